@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace talvix {
+
+// Launch at login as an XDG autostart entry: ~/.config/autostart/talvix.desktop.
+class AutostartEntry
+{
+public:
+    static QString path();
+    static bool isEnabled();
+    // Throws ChannelError when the entry cannot be written or removed.
+    static void setEnabled(bool enabled);
+
+    // The launch-at-login channel: "isEnabled" and "setEnabled" with {"enabled": bool}.
+    static QVariant handle(const QString &method, const QVariant &arguments);
+};
+
+} // namespace talvix

@@ -1,0 +1,76 @@
+#include <QApplication>
+#include <QIcon>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include "core/detach.h"
+#include "main.h"
+#include "platform/desktop-screen-info.h"
+#include "platform/keychain-store.h"
+#include "platform/main-window.h"
+#include "platform/platform.h"
+#include "platform/settings-preferences.h"
+#include "platform/tray-menu-bar-item.h"
+#include "runner.h"
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2];
+
+void onTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the session's hold on the app: they quit for real, from the event loop.
+void watchTerminateSignals(talvix::Runner &runner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &runner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &runner, [&runner] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        runner.terminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talvix"));
+    QApplication::setOrganizationName(QStringLiteral("Talvix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Talvix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/talvix.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace talvix;
+    auto *window = new MainWindow;
+    Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
+    Platform::registerPreferences(std::make_shared<SettingsPreferences>());
+    Platform::registerSecureStore(std::make_shared<KeychainStore>());
+    Platform::registerMenuBarItem(std::make_shared<TrayMenuBarItem>());
+    Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
+
+    Runner runner(window);
+    watchTerminateSignals(runner);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner, [&runner](QSessionManager &) {
+        runner.terminate();
+    });
+
+    detach(talvix::main());
+    const int code = QApplication::exec();
+    delete window;
+    return code;
+}

@@ -1,0 +1,67 @@
+#include "runner.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+#include "autostart-entry.h"
+#include "core/method-channel.h"
+
+namespace talvix {
+
+Runner::Runner(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
+{
+    MethodChannel(QString::fromLatin1(MethodChannel::kApp))
+        .setMethodCallHandler([this](const QString &method, const QVariant &) { return onAppMethod(method); });
+    MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin))
+        .setMethodCallHandler([](const QString &method, const QVariant &arguments) {
+            return AutostartEntry::handle(method, arguments);
+        });
+}
+
+Runner::~Runner()
+{
+    MethodChannel(QString::fromLatin1(MethodChannel::kApp)).setMethodCallHandler(nullptr);
+    MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin)).setMethodCallHandler(nullptr);
+}
+
+QVariant Runner::onAppMethod(const QString &method)
+{
+    if (method == QLatin1String("quit"))
+        terminate();
+    else if (method == QLatin1String("hide"))
+        hide();
+    else if (method == QLatin1String("show"))
+        show();
+    else
+        throw NotImplementedError(method.toStdString());
+    return {};
+}
+
+void Runner::terminate()
+{
+    _canTerminate = true;
+    QCoreApplication::quit();
+}
+
+void Runner::hide()
+{
+    if (!_window)
+        return;
+    // Without a tray there is no way back to a hidden window: minimise instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        _window->hide();
+    else
+        _window->showMinimized();
+}
+
+void Runner::show()
+{
+    if (!_window)
+        return;
+    _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
+    _window->show();
+    _window->raise();
+    _window->activateWindow();
+}
+
+} // namespace talvix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "platform/main-window.h"
+
+namespace talvix {
+
+// The program around the App: the main window and the answers to the App's two channels. Quitting is
+// allowed only when the App asks for it, or when the desktop session itself ends; every other quit
+// request hides the window instead.
+class Runner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Runner(MainWindow *window, QObject *parent = nullptr);
+    ~Runner() override;
+
+    bool canTerminate() const { return _canTerminate; }
+    // The session is ending (log out, shutdown, SIGTERM): quit for real.
+    void terminate();
+
+private:
+    QVariant onAppMethod(const QString &method);
+    void hide();
+    void show();
+
+    QPointer<MainWindow> _window;
+    bool _canTerminate = false;
+};
+
+} // namespace talvix

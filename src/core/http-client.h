@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace talvix {
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+};
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+    // A deadline for the whole exchange, not an inactivity timer.
+    std::optional<std::chrono::milliseconds> deadline;
+};
+
+// Sends requests through the one app-wide network manager. Any HTTP reply, whatever its status, is a
+// response; no reply at all throws NetworkError. Redirects are followed only within the same origin, so a
+// bearer header never travels to another host.
+class HttpClient
+{
+public:
+    static QNetworkAccessManager &manager();
+
+    static QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    static QCoro::Task<HttpResponse> get(QUrl url, Headers headers = {},
+                                         std::optional<std::chrono::milliseconds> deadline = {});
+    static QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonObject body, Headers headers = {},
+                                              std::optional<std::chrono::milliseconds> deadline = {});
+};
+
+} // namespace talvix

@@ -1,0 +1,220 @@
+#include "json-reader.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "core/errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace talvix {
+
+namespace {
+bool present(const QJsonValue &v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+qint64 truncated(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    constexpr double limit = 9.2e18;
+    return static_cast<qint64>(std::trunc(std::clamp(d, -limit, limit)));
+}
+} // namespace
+
+void JsonReader::throwTypeError(const QString &key, const QString &expected)
+{
+    throw JsonTypeError(QStringLiteral("\"%1\" is not %2").arg(key, expected).toStdString());
+}
+
+QString JsonReader::pick(std::initializer_list<const char *> keys) const
+{
+    QString last;
+    for (const char *key : keys) {
+        last = QString::fromLatin1(key);
+        if (has(last))
+            return last;
+    }
+    return last;
+}
+
+bool JsonReader::has(const QString &key) const
+{
+    return present(_object.value(key));
+}
+
+double JsonReader::numberOr0(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    return v.isDouble() ? v.toDouble() : 0;
+}
+
+double JsonReader::number(const QString &key, double fallback) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return fallback;
+    if (!v.isDouble())
+        throwTypeError(key, QStringLiteral("a number"));
+    return v.toDouble();
+}
+
+qint64 JsonReader::integer(const QString &key, qint64 fallback) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return fallback;
+    if (!v.isDouble())
+        throwTypeError(key, QStringLiteral("a number"));
+    return truncated(v.toDouble());
+}
+
+double JsonReader::numberOrDefault(const QString &key, double fallback) const
+{
+    const QJsonValue v = _object.value(key);
+    return v.isDouble() ? v.toDouble() : fallback;
+}
+
+double JsonReader::money(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return 0;
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double parsed = toText(v).trimmed().toDouble(&ok);
+    return ok ? parsed : 0;
+}
+
+QString JsonReader::text(const QString &key, const QString &fallback) const
+{
+    return optionalText(key).value_or(fallback);
+}
+
+std::optional<QString> JsonReader::optionalText(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return std::nullopt;
+    if (!v.isString())
+        throwTypeError(key, QStringLiteral("a text"));
+    return v.toString();
+}
+
+QString JsonReader::anyAsText(const QString &key, const QString &fallback) const
+{
+    const QJsonValue v = _object.value(key);
+    return present(v) ? toText(v) : fallback;
+}
+
+bool JsonReader::flag(const QString &key) const
+{
+    return _object.value(key) == QJsonValue(true);
+}
+
+bool JsonReader::flagOrDefault(const QString &key, bool fallback) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return fallback;
+    if (!v.isBool())
+        throwTypeError(key, QStringLiteral("true or false"));
+    return v.toBool();
+}
+
+std::optional<QDateTime> JsonReader::localTime(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return std::nullopt;
+    auto time = parseIsoTime(toText(v));
+    if (time)
+        time = time->toLocalTime();
+    return time;
+}
+
+std::optional<QDateTime> JsonReader::timeAsSent(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return std::nullopt;
+    if (!v.isString())
+        throwTypeError(key, QStringLiteral("a text"));
+    return parseIsoTime(v.toString());
+}
+
+JsonReader JsonReader::objectOrEmpty(const QString &key) const
+{
+    return JsonReader(_object.value(key).toObject());
+}
+
+QJsonArray JsonReader::listMember(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    if (!present(v))
+        return {};
+    if (!v.isArray())
+        throwTypeError(key, QStringLiteral("a list"));
+    return v.toArray();
+}
+
+QString JsonReader::toText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::trunc(d) == d && std::abs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return {};
+}
+
+std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    QTime time(0, 0);
+    if (m.hasCaptured(2)) {
+        const QString clock = m.captured(2);
+        time = QTime::fromString(clock, clock.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+        if (m.hasCaptured(3))
+            time = time.addMSecs(static_cast<int>(QStringLiteral("0.%1").arg(m.captured(3)).toDouble() * 1000));
+    }
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QString zone = m.captured(4).toUpper();
+    if (zone.isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    if (zone == QLatin1String("Z"))
+        return QDateTime(date, time, Qt::UTC);
+    const QString digits = QString(zone).remove(QLatin1Char(':'));
+    const int hours = digits.mid(1, 2).toInt();
+    const int minutes = digits.size() > 3 ? digits.mid(3, 2).toInt() : 0;
+    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+    return QDateTime(date, time, Qt::OffsetFromUTC, sign * (hours * 3600 + minutes * 60)).toUTC();
+}
+
+} // namespace talvix

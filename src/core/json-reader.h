@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+namespace talvix {
+
+// Reads the members of one JSON object by the reading rules every record uses. A JSON null counts as a
+// missing member everywhere. A member of a type the rule refuses throws JsonTypeError.
+class JsonReader
+{
+public:
+    explicit JsonReader(QJsonObject object) : _object(std::move(object)) {}
+
+    // The first of the keys whose member is present (not missing, not null), else the last key.
+    QString pick(std::initializer_list<const char *> keys) const;
+    bool has(const QString &key) const;
+    QJsonValue value(const QString &key) const { return _object.value(key); }
+    const QJsonObject &object() const { return _object; }
+
+    double numberOr0(const QString &key) const;
+    double number(const QString &key, double fallback = 0) const;
+    qint64 integer(const QString &key, qint64 fallback = 0) const;
+    double numberOrDefault(const QString &key, double fallback) const;
+    // A JSON number as is; any other value's text parsed as a decimal number (0 when it does not parse).
+    double money(const QString &key) const;
+    QString text(const QString &key, const QString &fallback = {}) const;
+    std::optional<QString> optionalText(const QString &key) const;
+    QString anyAsText(const QString &key, const QString &fallback = {}) const;
+    bool flag(const QString &key) const;
+    bool flagOrDefault(const QString &key, bool fallback) const;
+    std::optional<QDateTime> localTime(const QString &key) const;
+    std::optional<QDateTime> timeAsSent(const QString &key) const;
+    JsonReader objectOrEmpty(const QString &key) const;
+
+    template <typename Read> auto objectListStrict(const QString &key, Read read) const
+    {
+        return readObjectList(listMember(key), read, true);
+    }
+    template <typename Read> auto objectListLenient(const QString &key, Read read) const
+    {
+        return readObjectList(listMember(key), read, false);
+    }
+
+    // Items of an array become records in order; strict refuses non-object items, lenient skips them.
+    template <typename Read> static auto readObjectList(const QJsonArray &items, Read read, bool strict)
+    {
+        QList<decltype(read(JsonReader(QJsonObject())))> records;
+        records.reserve(items.size());
+        for (const QJsonValue &item : items) {
+            if (item.isObject())
+                records.append(read(JsonReader(item.toObject())));
+            else if (strict)
+                throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
+        }
+        return records;
+    }
+
+    // A JSON value in its text form: a string as is, an integer as its digits, a boolean as true or false.
+    static QString toText(const QJsonValue &value);
+    // ISO-8601 date and time: a date alone, T or a blank between date and time, optional fractional
+    // seconds, an optional Z or numeric offset. Without a zone the time is local.
+    static std::optional<QDateTime> parseIsoTime(const QString &text);
+    [[noreturn]] static void throwTypeError(const QString &key, const QString &expected);
+
+private:
+    QJsonArray listMember(const QString &key) const;
+
+    QJsonObject _object;
+};
+
+} // namespace talvix

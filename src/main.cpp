@@ -1,0 +1,76 @@
+#include "main.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include "core/detach.h"
+#include "platform/platform.h"
+#include "platform/window-manager.h"
+#include "services/auth.service.h"
+#include "services/biometric-lock.h"
+#include "services/currency.h"
+#include "services/menu-bar.service.h"
+#include "theme.h"
+#include "trading-app.h"
+
+namespace talvix {
+
+namespace {
+// Closing the window hides the app to the menu bar.
+class HideToTrayListener : public QObject
+{
+public:
+    explicit HideToTrayListener(WindowManager &windows) : QObject(&windows), _windows(windows)
+    {
+        connect(&windows, &WindowManager::closeRequested, this, [this] { detach(onWindowClose()); });
+    }
+
+    QCoro::Task<> onWindowClose()
+    {
+        if (co_await _windows.isPreventClose())
+            co_await MenuBarService::instance().hideWindow();
+    }
+
+private:
+    WindowManager &_windows;
+};
+
+QCoro::Task<> showAndFocus(WindowManager &windows)
+{
+    if (co_await windows.isMinimized())
+        co_await windows.restore();
+    co_await windows.show();
+    co_await windows.focus();
+}
+
+void loadFonts()
+{
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+} // namespace
+
+QCoro::Task<> main()
+{
+    loadFonts();
+    co_await ThemeController::load();
+    detach(Currency::init());
+    co_await BiometricLock::init();
+    AuthService::setOnSessionExpired(handleSessionExpired);
+
+    WindowManager &windows = Platform::windowManager();
+    co_await windows.ensureInitialized();
+    co_await windows.waitUntilReadyToShow(
+        {QSize(1400, 900), true, QSize(800, 600), QColor(0, 0, 0, 0), QStringLiteral("Talvix")},
+        [&windows] { return showAndFocus(windows); });
+    co_await windows.setPreventClose(true);
+    new HideToTrayListener(windows);
+    detach(MenuBarService::instance().start());
+    windows.setRootView(new TradingApp);
+}
+
+} // namespace talvix

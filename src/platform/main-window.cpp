@@ -1,0 +1,124 @@
+#include "main-window.h"
+
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "core/detach.h"
+#include "platform/platform.h"
+#include "platform/screen-info.h"
+
+namespace talvix {
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    auto *quit = new QShortcut(QKeySequence::Quit, this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+void MainWindow::setRootView(QWidget *root)
+{
+    if (_root)
+        _root->deleteLater();
+    _root = root;
+    root->setParent(this);
+    root->setGeometry(rect());
+    root->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!_preventClose) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    emit closeRequested();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_root)
+        _root->setGeometry(rect());
+}
+
+MainWindowManager::MainWindowManager(MainWindow *window) : _window(window)
+{
+    connect(window, &MainWindow::closeRequested, this, &WindowManager::closeRequested);
+}
+
+QCoro::Task<> MainWindowManager::ensureInitialized()
+{
+    co_return;
+}
+
+QCoro::Task<> MainWindowManager::waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready)
+{
+    if (_window) {
+        _window->setWindowState(Qt::WindowNoState);
+        if (options.size.isValid())
+            _window->resize(options.size);
+        if (options.center)
+            _window->setGeometry(Platform::screenInfo().centredFrame(_window->size()));
+        if (options.minimumSize.isValid())
+            _window->setMinimumSize(options.minimumSize);
+        // The background option is not applied: the root view paints the theme's background itself.
+        if (!options.title.isNull())
+            _window->setWindowTitle(options.title);
+    }
+    if (ready)
+        detach(ready());
+    co_return;
+}
+
+QCoro::Task<> MainWindowManager::setPreventClose(bool prevent)
+{
+    if (_window)
+        _window->setPreventClose(prevent);
+    co_return;
+}
+
+QCoro::Task<bool> MainWindowManager::isPreventClose()
+{
+    co_return _window && _window->preventClose();
+}
+
+QCoro::Task<bool> MainWindowManager::isMinimized()
+{
+    co_return _window && _window->isMinimized();
+}
+
+QCoro::Task<> MainWindowManager::restore()
+{
+    if (_window)
+        _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
+    co_return;
+}
+
+QCoro::Task<> MainWindowManager::show()
+{
+    if (_window) {
+        _window->show();
+        _window->raise();
+        _window->activateWindow();
+    }
+    co_return;
+}
+
+QCoro::Task<> MainWindowManager::focus()
+{
+    if (_window)
+        _window->activateWindow();
+    co_return;
+}
+
+void MainWindowManager::setRootView(QWidget *root)
+{
+    if (_window)
+        _window->setRootView(root);
+}
+
+} // namespace talvix

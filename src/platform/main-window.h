@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/window-manager.h"
+
+namespace talvix {
+
+// The one top-level window. With prevent-close on, the close button and the user's quit shortcut only
+// report a close request; the window is hidden or shown by the host program.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    bool preventClose() const { return _preventClose; }
+    void setPreventClose(bool prevent) { _preventClose = prevent; }
+    void setRootView(QWidget *root);
+
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool _preventClose = false;
+    QPointer<QWidget> _root;
+};
+
+// WindowManager over the MainWindow.
+class MainWindowManager : public WindowManager
+{
+    Q_OBJECT
+public:
+    MainWindowManager(MainWindow *window);
+
+    QCoro::Task<> ensureInitialized() override;
+    QCoro::Task<> waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready) override;
+    QCoro::Task<> setPreventClose(bool prevent) override;
+    QCoro::Task<bool> isPreventClose() override;
+    QCoro::Task<bool> isMinimized() override;
+    QCoro::Task<> restore() override;
+    QCoro::Task<> show() override;
+    QCoro::Task<> focus() override;
+    void setRootView(QWidget *root) override;
+
+private:
+    QPointer<MainWindow> _window;
+};
+
+} // namespace talvix

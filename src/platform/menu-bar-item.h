@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace talvix {
+
+struct MenuItem
+{
+    QString key; // empty for a separator
+    QString label;
+    bool disabled = false;
+    QList<MenuItem> submenu = {};
+
+    static MenuItem separator() { return {}; }
+    bool isSeparator() const { return key.isEmpty() && label.isEmpty(); }
+};
+
+// The menu-bar status item: a title, an icon and a context menu whose item clicks are reported by key.
+class MenuBarItem : public QObject
+{
+    Q_OBJECT
+public:
+    virtual void setIcon(const QImage &icon) = 0;
+    virtual void setTitle(const QString &title) = 0;
+    virtual void setMenu(const QList<MenuItem> &items) = 0;
+
+signals:
+    void itemClicked(const QString &key);
+    // The icon itself was clicked.
+    void clicked();
+};
+
+} // namespace talvix

@@ -1,0 +1,79 @@
+#include "platform.h"
+
+#include "platform/menu-bar-item.h"
+#include "platform/preferences.h"
+#include "platform/screen-info.h"
+#include "platform/secure-store.h"
+#include "platform/window-manager.h"
+
+#include <stdexcept>
+
+namespace talvix {
+
+namespace {
+struct Registry
+{
+    std::shared_ptr<ScreenInfo> screens;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<SecureStore> secureStore;
+    std::shared_ptr<MenuBarItem> menuBarItem;
+    std::shared_ptr<WindowManager> windows;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+template <typename T> T &registered(const std::shared_ptr<T> &facility, const char *name)
+{
+    if (!facility)
+        throw std::logic_error(std::string("no platform facility registered: ") + name);
+    return *facility;
+}
+} // namespace
+
+void Platform::registerScreenInfo(std::shared_ptr<ScreenInfo> screens)
+{
+    registry().screens = std::move(screens);
+}
+void Platform::registerPreferences(std::shared_ptr<Preferences> preferences)
+{
+    registry().preferences = std::move(preferences);
+}
+void Platform::registerSecureStore(std::shared_ptr<SecureStore> store)
+{
+    registry().secureStore = std::move(store);
+}
+void Platform::registerMenuBarItem(std::shared_ptr<MenuBarItem> item)
+{
+    registry().menuBarItem = std::move(item);
+}
+void Platform::registerWindowManager(std::shared_ptr<WindowManager> windows)
+{
+    registry().windows = std::move(windows);
+}
+
+ScreenInfo &Platform::screenInfo()
+{
+    return registered(registry().screens, "screen information");
+}
+Preferences &Platform::preferences()
+{
+    return registered(registry().preferences, "preferences");
+}
+SecureStore &Platform::secureStore()
+{
+    return registered(registry().secureStore, "secure store");
+}
+MenuBarItem &Platform::menuBarItem()
+{
+    return registered(registry().menuBarItem, "menu-bar item");
+}
+WindowManager &Platform::windowManager()
+{
+    return registered(registry().windows, "window management");
+}
+
+} // namespace talvix

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+namespace talvix {
+
+class Preferences;
+class SecureStore;
+class ScreenInfo;
+class WindowManager;
+class MenuBarItem;
+
+// The platform facilities the App uses, registered once by the program that hosts it (fakes in tests).
+class Platform
+{
+public:
+    static void registerScreenInfo(std::shared_ptr<ScreenInfo> screens);
+    static void registerPreferences(std::shared_ptr<Preferences> preferences);
+    static void registerSecureStore(std::shared_ptr<SecureStore> store);
+    static void registerMenuBarItem(std::shared_ptr<MenuBarItem> item);
+    static void registerWindowManager(std::shared_ptr<WindowManager> windows);
+
+    // Each throws std::logic_error when nothing is registered.
+    static ScreenInfo &screenInfo();
+    static Preferences &preferences();
+    static SecureStore &secureStore();
+    static MenuBarItem &menuBarItem();
+    static WindowManager &windowManager();
+};
+
+} // namespace talvix

@@ -1,0 +1,51 @@
+#include "tray-menu-bar-item.h"
+
+#include <QPixmap>
+
+namespace talvix {
+
+TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
+{
+    _tray.setContextMenu(_menu.get());
+    connect(&_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            emit clicked();
+    });
+}
+
+void TrayMenuBarItem::setIcon(const QImage &icon)
+{
+    _tray.setIcon(QIcon(QPixmap::fromImage(icon)));
+    _tray.show();
+}
+
+void TrayMenuBarItem::setTitle(const QString &title)
+{
+    _tray.setToolTip(title);
+}
+
+void TrayMenuBarItem::setMenu(const QList<MenuItem> &items)
+{
+    _menu->clear();
+    fill(_menu.get(), items);
+}
+
+void TrayMenuBarItem::fill(QMenu *menu, const QList<MenuItem> &items)
+{
+    for (const MenuItem &item : items) {
+        if (item.isSeparator()) {
+            menu->addSeparator();
+        } else if (!item.submenu.isEmpty()) {
+            QMenu *sub = menu->addMenu(item.label);
+            sub->setEnabled(!item.disabled);
+            fill(sub, item.submenu);
+        } else {
+            QAction *action = menu->addAction(item.label);
+            action->setEnabled(!item.disabled);
+            const QString key = item.key;
+            connect(action, &QAction::triggered, this, [this, key] { emit itemClicked(key); });
+        }
+    }
+}
+
+} // namespace talvix

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "platform/menu-bar-item.h"
+
+#include <memory>
+
+namespace talvix {
+
+// The menu-bar item as a system tray icon. A tray icon has no text title on Linux, so the title is also
+// its tooltip.
+class TrayMenuBarItem : public MenuBarItem
+{
+    Q_OBJECT
+public:
+    TrayMenuBarItem();
+
+    void setIcon(const QImage &icon) override;
+    void setTitle(const QString &title) override;
+    void setMenu(const QList<MenuItem> &items) override;
+
+private:
+    void fill(QMenu *menu, const QList<MenuItem> &items);
+
+    std::unique_ptr<QMenu> _menu;
+    QSystemTrayIcon _tray;
+};
+
+} // namespace talvix

@@ -1,0 +1,110 @@
+#include "fakes.h"
+
+#include <QCoro/QCoroSignal>
+
+#include "platform/platform.h"
+
+namespace talvix::testing {
+
+std::optional<QVariant> FakePreferences::value(const QString &key) const
+{
+    const auto it = values.find(key);
+    if (it == values.end())
+        return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
+{
+    if (!available || !items.contains(key))
+        co_return std::nullopt;
+    co_return items.value(key);
+}
+
+QCoro::Task<bool> FakeSecureStore::write(QString key, QString value)
+{
+    if (!available)
+        co_return false;
+    items.insert(key, value);
+    co_return true;
+}
+
+QCoro::Task<bool> FakeSecureStore::remove(QString key)
+{
+    items.remove(key);
+    co_return available;
+}
+
+QCoro::Task<> FakeWindowManager::record(const QString &call)
+{
+    calls << call;
+    if (hold == call)
+        co_await qCoro(this, &FakeWindowManager::released);
+}
+
+void FakeWindowManager::release()
+{
+    hold.clear();
+    emit released();
+}
+
+QCoro::Task<> FakeWindowManager::ensureInitialized()
+{
+    co_await record(QStringLiteral("ensureInitialized"));
+}
+
+QCoro::Task<> FakeWindowManager::waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready)
+{
+    this->options = options;
+    co_await record(QStringLiteral("waitUntilReadyToShow"));
+    if (ready)
+        ready(); // started, not awaited
+}
+
+QCoro::Task<> FakeWindowManager::setPreventClose(bool prevent)
+{
+    preventClose = prevent;
+    co_await record(QStringLiteral("setPreventClose"));
+}
+
+QCoro::Task<bool> FakeWindowManager::isPreventClose()
+{
+    co_return preventClose;
+}
+
+QCoro::Task<bool> FakeWindowManager::isMinimized()
+{
+    co_return false;
+}
+
+QCoro::Task<> FakeWindowManager::restore()
+{
+    co_await record(QStringLiteral("restore"));
+}
+
+QCoro::Task<> FakeWindowManager::show()
+{
+    co_await record(QStringLiteral("show"));
+}
+
+QCoro::Task<> FakeWindowManager::focus()
+{
+    co_await record(QStringLiteral("focus"));
+}
+
+void FakeWindowManager::setRootView(QWidget *root)
+{
+    calls << QStringLiteral("setRootView");
+    this->root = root;
+}
+
+FakePlatform::FakePlatform()
+{
+    Platform::registerScreenInfo(screens);
+    Platform::registerPreferences(preferences);
+    Platform::registerSecureStore(secureStore);
+    Platform::registerMenuBarItem(menuBar);
+    Platform::registerWindowManager(windows);
+}
+
+} // namespace talvix::testing

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include "platform/menu-bar-item.h"
+#include "platform/preferences.h"
+#include "platform/screen-info.h"
+#include "platform/secure-store.h"
+#include "platform/window-manager.h"
+
+#include <memory>
+
+namespace talvix::testing {
+
+class FakePreferences : public Preferences
+{
+public:
+    std::optional<QVariant> value(const QString &key) const override;
+    void setValue(const QString &key, const QVariant &value) override { values.insert(key, value); }
+    void remove(const QString &key) override { values.remove(key); }
+
+    QHash<QString, QVariant> values;
+};
+
+class FakeSecureStore : public SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+    QHash<QString, QString> items;
+    bool available = true;
+};
+
+class FakeScreenInfo : public ScreenInfo
+{
+public:
+    QList<QRect> visibleAreas() const override { return areas; }
+    QPoint cursorPosition() const override { return cursor; }
+
+    QList<QRect> areas{QRect(0, 0, 1920, 1080)};
+    QPoint cursor{10, 10};
+};
+
+class FakeMenuBarItem : public MenuBarItem
+{
+    Q_OBJECT
+public:
+    void setIcon(const QImage &icon) override { this->icon = icon; }
+    void setTitle(const QString &title) override { this->title = title; }
+    void setMenu(const QList<MenuItem> &items) override { menu = items; }
+
+    QImage icon;
+    QString title;
+    QList<MenuItem> menu;
+};
+
+// Records every call in order. While `hold` names a call, that call waits until release() is called.
+class FakeWindowManager : public WindowManager
+{
+    Q_OBJECT
+public:
+    QCoro::Task<> ensureInitialized() override;
+    QCoro::Task<> waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready) override;
+    QCoro::Task<> setPreventClose(bool prevent) override;
+    QCoro::Task<bool> isPreventClose() override;
+    QCoro::Task<bool> isMinimized() override;
+    QCoro::Task<> restore() override;
+    QCoro::Task<> show() override;
+    QCoro::Task<> focus() override;
+    void setRootView(QWidget *root) override;
+
+    void release();
+    void requestClose() { emit closeRequested(); }
+
+    QStringList calls;
+    QString hold;
+    WindowOptions options;
+    bool preventClose = false;
+    QWidget *root = nullptr;
+
+signals:
+    void released();
+
+private:
+    QCoro::Task<> record(const QString &call);
+};
+
+// Registers a fresh set of fakes as the platform; returns them for inspection.
+struct FakePlatform
+{
+    std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
+    std::shared_ptr<FakeSecureStore> secureStore = std::make_shared<FakeSecureStore>();
+    std::shared_ptr<FakeScreenInfo> screens = std::make_shared<FakeScreenInfo>();
+    std::shared_ptr<FakeMenuBarItem> menuBar = std::make_shared<FakeMenuBarItem>();
+    std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
+
+    FakePlatform();
+};
+
+} // namespace talvix::testing
