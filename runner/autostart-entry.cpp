@@ -22,7 +22,8 @@ QString quotedExec(QString path)
 
 QString AutostartEntry::path()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QStringLiteral("/autostart/talvix.desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+           QStringLiteral("/autostart/talvix.desktop");
 }
 
 bool AutostartEntry::isEnabled()
@@ -40,7 +41,8 @@ void AutostartEntry::setEnabled(bool enabled)
         return;
     if (!enabled) {
         if (!QFile::remove(path()))
-            throw ChannelError(QStringLiteral("autostart"), QStringLiteral("Could not remove the login item."));
+            throw ChannelError(QStringLiteral("autostart"),
+                               QStringLiteral("Could not remove the login item."));
         return;
     }
     QDir().mkpath(QFileInfo(path()).absolutePath());

@@ -65,9 +65,8 @@ int main(int argc, char *argv[])
 
     Runner runner(window);
     watchTerminateSignals(runner);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner, [&runner](QSessionManager &) {
-        runner.terminate();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner,
+                     [&runner](QSessionManager &) { runner.terminate(); });
 
     detach(talvix::main());
     const int code = QApplication::exec();

@@ -11,7 +11,8 @@ namespace talvix {
 Runner::Runner(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
 {
     MethodChannel(QString::fromLatin1(MethodChannel::kApp))
-        .setMethodCallHandler([this](const QString &method, const QVariant &) { return onAppMethod(method); });
+        .setMethodCallHandler(
+            [this](const QString &method, const QVariant &) { return onAppMethod(method); });
     MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin))
         .setMethodCallHandler([](const QString &method, const QVariant &arguments) {
             return AutostartEntry::handle(method, arguments);
@@ -40,7 +41,8 @@ QVariant Runner::onAppMethod(const QString &method)
 void Runner::terminate()
 {
     _canTerminate = true;
-    QCoreApplication::quit();
+    // quit() would first ask every window to close, and the main window refuses while prevent-close is on.
+    QCoreApplication::exit(0);
 }
 
 void Runner::hide()

@@ -47,7 +47,8 @@ QCoro::Task<> showAndFocus(WindowManager &windows)
 void loadFonts()
 {
     for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
@@ -64,9 +65,9 @@ QCoro::Task<> main()
 
     WindowManager &windows = Platform::windowManager();
     co_await windows.ensureInitialized();
-    co_await windows.waitUntilReadyToShow(
-        {QSize(1400, 900), true, QSize(800, 600), QColor(0, 0, 0, 0), QStringLiteral("Talvix")},
-        [&windows] { return showAndFocus(windows); });
+    // Named, not braced inside co_await: GCC 12 destroys such a temporary twice.
+    WindowOptions options{QSize(1400, 900), true, QSize(800, 600), QColor(0, 0, 0, 0), QStringLiteral("Talvix")};
+    co_await windows.waitUntilReadyToShow(std::move(options), [&windows] { return showAndFocus(windows); });
     co_await windows.setPreventClose(true);
     new HideToTrayListener(windows);
     detach(MenuBarService::instance().start());

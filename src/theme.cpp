@@ -1,7 +1,6 @@
 #include "theme.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -103,7 +102,7 @@ QPalette AppColors::lightTheme()
     return palette(AppColors(false), QColor(0xFFB00020));
 }
 
-ThemeToggle::ThemeToggle(QWidget *parent) : QWidget(parent)
+ThemeToggle::ThemeToggle(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("themeToggle"));
     setFixedSize(64, 32);
@@ -114,6 +113,7 @@ ThemeToggle::ThemeToggle(QWidget *parent) : QWidget(parent)
         a->setEasingCurve(QEasingCurve::OutCubic);
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
+    connect(this, &QAbstractButton::clicked, this, &ThemeToggle::toggle);
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { sync(true); });
     sync(false);
 }
@@ -127,7 +127,8 @@ void ThemeToggle::sync(bool animate)
     _slide.stop();
     _turn.stop();
     if (animate) {
-        _slide.setStartValue(_slide.currentValue().isValid() ? _slide.currentValue().toDouble() : 1.0 - target);
+        _slide.setStartValue(_slide.currentValue().isValid() ? _slide.currentValue().toDouble()
+                                                             : 1.0 - target);
         _slide.setEndValue(target);
         _slide.start();
         _turn.setStartValue(0.65);
@@ -176,18 +177,13 @@ void ThemeToggle::paintEvent(QPaintEvent *)
     p.restore();
 }
 
-void ThemeToggle::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (rect().contains(event->position().toPoint()))
-        toggle();
-}
-
 void ThemeToggle::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        toggle();
+    // The button itself answers the space bar; Return and Enter act the same here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        click();
     else
-        QWidget::keyPressEvent(event);
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace talvix

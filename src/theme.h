@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QObject>
 #include <QVariantAnimation>
@@ -9,7 +10,11 @@
 
 namespace talvix {
 
-enum class ThemeMode { dark, light };
+enum class ThemeMode
+{
+    dark,
+    light
+};
 
 // The user's choice of look for the whole process, kept in the preference `theme_mode`.
 class ThemeController : public QObject
@@ -67,8 +72,8 @@ private:
     explicit AppColors(bool dark) : isDark(dark) {}
 };
 
-// The pill switch between the dark and the light look.
-class ThemeToggle : public QWidget
+// The pill switch between the dark and the light look; a button, so assistive tools announce it as one.
+class ThemeToggle : public QAbstractButton
 {
     Q_OBJECT
 public:
@@ -78,7 +83,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

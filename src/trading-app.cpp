@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -29,11 +30,15 @@ public:
         setObjectName(QStringLiteral("splash"));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(new ProgressRing(36, 4), 0, Qt::AlignCenter);
-        detach(_route());
+        // From the event loop: a check that answers at once must still find the splash on the navigator.
+        QTimer::singleShot(0, this, [this] { detach(_route()); });
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppColors::of(this).background()); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppColors::of(this).background());
+    }
 
 private:
     QCoro::Task<> _route()

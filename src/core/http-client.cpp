@@ -35,7 +35,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     QNetworkReply *reply = request.body ? manager().sendCustomRequest(req, request.method, *request.body)
                                         : manager().sendCustomRequest(req, request.method);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     bool timedOut = false;
     QTimer deadline;
@@ -58,16 +59,18 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(QUrl url, Headers headers, std::optional<std::chrono::milliseconds> deadline)
+// Not coroutines: GCC 12 destroys a braced temporary inside a co_await expression twice.
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, Headers headers,
+                                          std::optional<std::chrono::milliseconds> deadline)
 {
-    co_return co_await send({"GET", std::move(url), std::move(headers), std::nullopt, deadline});
+    return send({"GET", std::move(url), std::move(headers), std::nullopt, deadline});
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendJson(QByteArray method, QUrl url, QJsonObject body, Headers headers,
                                                std::optional<std::chrono::milliseconds> deadline)
 {
-    co_return co_await send({std::move(method), std::move(url), std::move(headers),
-                             QJsonDocument(body).toJson(QJsonDocument::Compact), deadline});
+    return send({std::move(method), std::move(url), std::move(headers),
+                 QJsonDocument(body).toJson(QJsonDocument::Compact), deadline});
 }
 
 } // namespace talvix

@@ -44,7 +44,8 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     static QCoro::Task<HttpResponse> get(QUrl url, Headers headers = {},
                                          std::optional<std::chrono::milliseconds> deadline = {});
-    static QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonObject body, Headers headers = {},
+    static QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonObject body,
+                                              Headers headers = {},
                                               std::optional<std::chrono::milliseconds> deadline = {});
 };
 

@@ -1,13 +1,13 @@
 #include "json-reader.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include "core/errors.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace talvix {
 
@@ -88,7 +88,8 @@ double JsonReader::money(const QString &key) const
         return v.toDouble();
     bool ok = false;
     const double parsed = toText(v).trimmed().toDouble(&ok);
-    return ok ? parsed : 0;
+    // "nan" and "inf" parse, but are no decimal amount.
+    return ok && std::isfinite(parsed) ? parsed : 0;
 }
 
 QString JsonReader::text(const QString &key, const QString &fallback) const
@@ -171,10 +172,11 @@ QString JsonReader::toText(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // A whole number read back from its qint64 keeps all the digits an id may have.
         const double d = value.toDouble();
-        if (std::trunc(d) == d && std::abs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
+        if (std::trunc(d) == d && std::abs(d) < 9e18)
+            return QString::number(value.toInteger());
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Null:
     case QJsonValue::Undefined:
@@ -189,8 +191,9 @@ QString JsonReader::toText(const QJsonValue &value)
 
 std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())
@@ -199,9 +202,11 @@ std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
     QTime time(0, 0);
     if (m.hasCaptured(2)) {
         const QString clock = m.captured(2);
-        time = QTime::fromString(clock, clock.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+        time = QTime::fromString(clock,
+                                 clock.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
         if (m.hasCaptured(3))
-            time = time.addMSecs(static_cast<int>(QStringLiteral("0.%1").arg(m.captured(3)).toDouble() * 1000));
+            time =
+                time.addMSecs(static_cast<int>(QStringLiteral("0.%1").arg(m.captured(3)).toDouble() * 1000));
     }
     if (!date.isValid() || !time.isValid())
         return std::nullopt;

@@ -16,8 +16,7 @@ class ChannelError : public std::runtime_error
 public:
     ChannelError(QString code, const QString &message)
         : std::runtime_error(message.toStdString()), code(std::move(code))
-    {
-    }
+    {}
     QString code;
 };
 

@@ -55,7 +55,8 @@ QCoro::Task<> MainWindowManager::ensureInitialized()
     co_return;
 }
 
-QCoro::Task<> MainWindowManager::waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready)
+QCoro::Task<> MainWindowManager::waitUntilReadyToShow(WindowOptions options,
+                                                      std::function<QCoro::Task<>()> ready)
 {
     if (_window) {
         _window->setWindowState(Qt::WindowNoState);

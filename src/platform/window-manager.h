@@ -30,7 +30,8 @@ public:
     virtual QCoro::Task<> ensureInitialized() = 0;
     // Leaves full-screen, maximised and minimised states, applies the options in their order, then starts
     // `ready` without waiting for it.
-    virtual QCoro::Task<> waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready) = 0;
+    virtual QCoro::Task<> waitUntilReadyToShow(WindowOptions options,
+                                               std::function<QCoro::Task<>()> ready) = 0;
     virtual QCoro::Task<> setPreventClose(bool prevent) = 0;
     virtual QCoro::Task<bool> isPreventClose() = 0;
     virtual QCoro::Task<bool> isMinimized() = 0;

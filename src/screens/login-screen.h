@@ -2,14 +2,44 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
 namespace talvix {
 
-// The signed-out user's screen.
+class CheckRow;
+class FormBanner;
+class InputField;
+class PrimaryButton;
+class TextView;
+
+// The signed-out user's screen: password sign-in, with the second factor when the account has one. On
+// success it gives its place to the home shell.
 class LoginScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit LoginScreen(QWidget *parent = nullptr);
+
+    // The upper-case caption above a field, shared by every form with this look.
+    static TextView *_fieldLabel(const QString &text);
+
+private:
+    QWidget *_buildForm();
+    QCoro::Task<> _login();
+    void _openHome();
+    void _setBusy(bool busy);
+    void _setError(const std::optional<QString> &text);
+    void _setSuccess(const std::optional<QString> &text);
+
+    bool _busy = false;
+    InputField *_identifier = nullptr;
+    InputField *_password = nullptr;
+    CheckRow *_rememberMe = nullptr;
+    PrimaryButton *_signIn = nullptr;
+    FormBanner *_errorBanner = nullptr;
+    FormBanner *_successBanner = nullptr;
 };
 
 } // namespace talvix

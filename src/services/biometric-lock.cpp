@@ -13,7 +13,8 @@ BiometricLock &BiometricLock::instance()
 
 QCoro::Task<> BiometricLock::init()
 {
-    instance()._enabled = Platform::preferences().getBool(QStringLiteral("biometric_lock_enabled")).value_or(false);
+    instance()._enabled =
+        Platform::preferences().getBool(QStringLiteral("biometric_lock_enabled")).value_or(false);
     if (instance()._enabled)
         setLocked(true);
     co_return;

@@ -49,8 +49,8 @@ QCoro::Task<> Currency::set(DisplayCurrency currency)
         co_return;
     notifier()._current = currency;
     emit notifier().changed();
-    Platform::preferences().setValue(kCurrencyKey, currency == DisplayCurrency::toman ? QStringLiteral("toman")
-                                                                                      : QStringLiteral("usd"));
+    Platform::preferences().setValue(
+        kCurrencyKey, currency == DisplayCurrency::toman ? QStringLiteral("toman") : QStringLiteral("usd"));
 }
 
 QCoro::Task<> Currency::toggle()

@@ -9,7 +9,11 @@
 
 namespace talvix {
 
-enum class DisplayCurrency { usd, toman };
+enum class DisplayCurrency
+{
+    usd,
+    toman
+};
 
 // How money is shown: US dollars, or Toman at the web service's rate. Money texts listen to `changed`.
 class Currency : public QObject

@@ -11,7 +11,9 @@ namespace talvix {
 QCoro::Task<std::optional<double>> MarketService::fiatRate()
 {
     try {
-        const HttpResponse reply = co_await HttpClient::get(QUrl(ApiConfig::service(3004) + "/assets/fiat-rate"));
+        // Named, not built inside the co_await: GCC 12 freed such a temporary early and corrupted the heap.
+        const QUrl url(ApiConfig::service(3004) + "/assets/fiat-rate");
+        const HttpResponse reply = co_await HttpClient::get(url);
         if (reply.status != 200)
             co_return std::nullopt;
         const QJsonValue rate =

@@ -3,8 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QCoreApplication>
 
-#include <QCoro/QCoroSignal>
 
 namespace talvix {
 
@@ -22,10 +23,12 @@ void Route::resizeEvent(QResizeEvent *event)
 
 void Route::end(std::optional<QVariant> result)
 {
-    if (_ended)
+    if (_state->done)
         return;
-    _ended = true;
-    emit finished(std::move(result));
+    _state->done = true;
+    _state->result = std::move(result);
+    if (_state->waiter)
+        QTimer::singleShot(0, qApp, [state = _state] { state->waiter.resume(); });
 }
 
 PageRoute::PageRoute(QWidget *page) : Route(page)
@@ -43,7 +46,8 @@ void DialogRoute::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (QWidget *panel = content()) {
-        const QSize hint = panel->sizeHint().boundedTo(size() - QSize(32, 32)).expandedTo(panel->minimumSize());
+        const QSize hint =
+            panel->sizeHint().boundedTo(size() - QSize(32, 32)).expandedTo(panel->minimumSize());
         QRect frame(QPoint(0, 0), hint);
         frame.moveCenter(rect().center());
         panel->setGeometry(frame);
@@ -57,8 +61,9 @@ void DialogRoute::paintEvent(QPaintEvent *)
 
 void DialogRoute::mousePressEvent(QMouseEvent *event)
 {
-    // Presses inside the panel are taken by the panel; what reaches here fell on the barrier.
-    if (_barrierDismissible && event->button() == Qt::LeftButton) {
+    // Presses the panel's own widgets ignore bubble up here; only those outside it fall on the barrier.
+    const bool onPanel = content() && content()->geometry().contains(event->position().toPoint());
+    if (_barrierDismissible && !onPanel && event->button() == Qt::LeftButton) {
         if (Navigator *navigator = Navigator::of(this))
             navigator->popRoute(this);
     }
@@ -118,36 +123,31 @@ QList<Route *> Navigator::routes() const
     return list;
 }
 
-QCoro::Task<std::optional<QVariant>> Navigator::resultOf(Route *route)
-{
-    co_return co_await qCoro(route, &Route::finished);
-}
-
 QCoro::Task<std::optional<QVariant>> Navigator::push(Route *route)
 {
-    auto result = resultOf(route); // listens before the route can end
+    RouteResult result = route->result();
     insert(route);
-    co_return co_await std::move(result);
+    co_return co_await result;
 }
 
 QCoro::Task<std::optional<QVariant>> Navigator::pushReplacement(Route *route, std::optional<QVariant> result)
 {
-    auto pushed = resultOf(route);
+    RouteResult pushed = route->result();
     Route *old = top();
     insert(route);
     if (old)
         remove(old, std::move(result));
-    co_return co_await std::move(pushed);
+    co_return co_await pushed;
 }
 
 QCoro::Task<std::optional<QVariant>> Navigator::pushAndRemoveAll(Route *route)
 {
-    auto pushed = resultOf(route);
+    RouteResult pushed = route->result();
     const QList<Route *> below = routes();
     insert(route);
     for (Route *old : below)
         remove(old, std::nullopt);
-    co_return co_await std::move(pushed);
+    co_return co_await pushed;
 }
 
 void Navigator::pop(std::optional<QVariant> result)

@@ -8,12 +8,34 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <coroutine>
+#include <memory>
 #include <optional>
 
 namespace talvix {
 
 class Navigator;
+
+// The awaitable end of a route. Resumes its awaiter from the event loop, never from inside the navigator
+// operation that ended the route, and never drops it when the route is deleted.
+class RouteResult
+{
+public:
+    struct State
+    {
+        bool done = false;
+        std::optional<QVariant> result;
+        std::coroutine_handle<> waiter;
+    };
+
+    explicit RouteResult(std::shared_ptr<State> state) : _state(std::move(state)) {}
+    bool await_ready() const noexcept { return _state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { _state->waiter = waiter; }
+    std::optional<QVariant> await_resume() const { return _state->result; }
+
+private:
+    std::shared_ptr<State> _state;
+};
 
 // One entry of the navigator's stack. A route ends exactly once: popped with a result, or removed
 // (result none); whoever pushed it gets that result.
@@ -25,9 +47,6 @@ public:
     virtual bool isDialog() const { return false; }
     QWidget *content() const { return _content; }
 
-signals:
-    void finished(std::optional<QVariant> result);
-
 protected:
     explicit Route(QWidget *content);
     void resizeEvent(QResizeEvent *event) override;
@@ -36,8 +55,10 @@ private:
     friend class Navigator;
     void end(std::optional<QVariant> result);
 
+    RouteResult result() const { return RouteResult(_state); }
+
     QPointer<QWidget> _content;
-    bool _ended = false;
+    std::shared_ptr<RouteResult::State> _state = std::make_shared<RouteResult::State>();
 };
 
 // A full-window page.
@@ -53,7 +74,8 @@ class DialogRoute : public Route
 {
     Q_OBJECT
 public:
-    explicit DialogRoute(QWidget *panel, bool barrierDismissible = true, QColor barrier = QColor(0, 0, 0, 138));
+    explicit DialogRoute(QWidget *panel, bool barrierDismissible = true,
+                         QColor barrier = QColor(0, 0, 0, 138));
     bool isDialog() const override { return true; }
 
 protected:
@@ -106,7 +128,6 @@ private:
     void insert(Route *route);
     void remove(Route *route, std::optional<QVariant> result);
     void relayout();
-    static QCoro::Task<std::optional<QVariant>> resultOf(Route *route);
 
     QList<QPointer<Route>> _routes;
     QWidget *_overlay;

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "core/detach.h"
 #include "platform/platform.h"
 
 namespace talvix::testing {
@@ -35,7 +36,7 @@ QCoro::Task<bool> FakeSecureStore::remove(QString key)
     co_return available;
 }
 
-QCoro::Task<> FakeWindowManager::record(const QString &call)
+QCoro::Task<> FakeWindowManager::record(QString call)
 {
     calls << call;
     if (hold == call)
@@ -50,21 +51,23 @@ void FakeWindowManager::release()
 
 QCoro::Task<> FakeWindowManager::ensureInitialized()
 {
-    co_await record(QStringLiteral("ensureInitialized"));
+    return record(QStringLiteral("ensureInitialized"));
 }
 
-QCoro::Task<> FakeWindowManager::waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready)
+QCoro::Task<> FakeWindowManager::waitUntilReadyToShow(WindowOptions options,
+                                                      std::function<QCoro::Task<>()> ready)
 {
     this->options = options;
-    co_await record(QStringLiteral("waitUntilReadyToShow"));
+    const QString call = QStringLiteral("waitUntilReadyToShow");
+    co_await record(call);
     if (ready)
-        ready(); // started, not awaited
+        detach(ready()); // started, not awaited
 }
 
 QCoro::Task<> FakeWindowManager::setPreventClose(bool prevent)
 {
     preventClose = prevent;
-    co_await record(QStringLiteral("setPreventClose"));
+    return record(QStringLiteral("setPreventClose"));
 }
 
 QCoro::Task<bool> FakeWindowManager::isPreventClose()
@@ -79,17 +82,17 @@ QCoro::Task<bool> FakeWindowManager::isMinimized()
 
 QCoro::Task<> FakeWindowManager::restore()
 {
-    co_await record(QStringLiteral("restore"));
+    return record(QStringLiteral("restore"));
 }
 
 QCoro::Task<> FakeWindowManager::show()
 {
-    co_await record(QStringLiteral("show"));
+    return record(QStringLiteral("show"));
 }
 
 QCoro::Task<> FakeWindowManager::focus()
 {
-    co_await record(QStringLiteral("focus"));
+    return record(QStringLiteral("focus"));
 }
 
 void FakeWindowManager::setRootView(QWidget *root)

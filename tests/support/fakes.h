@@ -86,7 +86,7 @@ signals:
     void released();
 
 private:
-    QCoro::Task<> record(const QString &call);
+    QCoro::Task<> record(QString call);
 };
 
 // Registers a fresh set of fakes as the platform; returns them for inspection.

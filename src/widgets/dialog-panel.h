@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace talvix {
+
+class IconButton;
+
+// The panel of an in-window dialog: a rounded surface with a fixed header and a body that scrolls once
+// the panel reaches its greatest height. Keeps itself centred over its route as its content changes.
+class DialogPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // `maxHeightShare` is the panel's greatest height as a share of the window's.
+    DialogPanel(int maxWidth, qreal maxHeightShare = 1.0, QWidget *parent = nullptr);
+
+    void setHeader(QWidget *header);
+    // Replaces the body; the old one is deleted.
+    void setBody(QWidget *body);
+    QWidget *body() const { return _body; }
+
+    // Takes the size the current content asks for and centres the panel again.
+    void refit();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    int _maxWidth;
+    qreal _maxHeightShare;
+    QVBoxLayout *_layout;
+    QWidget *_header = nullptr;
+    QScrollArea *_scroll;
+    QWidget *_body = nullptr;
+};
+
+// A dialog's header row: a leading mark, the title, and the close button at the right end.
+QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close);
+
+} // namespace talvix

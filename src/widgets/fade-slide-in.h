@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QGraphicsEffect>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <chrono>
+
+namespace talvix {
+
+// Draws its widget at an opacity and moved down by a distance (up when negative). Drawing only: the
+// widget's place for the pointer does not move.
+class FadeSlideEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setState(qreal opacity, qreal shift);
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    qreal _opacity = 1;
+    qreal _shift = 0;
+};
+
+// An entrance: after a delay the child fades in while sliding `offset` pixels into place (positive from
+// below). Plays once, when first shown.
+class FadeSlideIn : public QWidget
+{
+    Q_OBJECT
+public:
+    FadeSlideIn(QWidget *child, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
+                qreal offset, QWidget *parent = nullptr);
+
+    QWidget *child() const { return _child; }
+    // 0 before the entrance starts, 1 once it has played.
+    qreal progress() const { return _progress; }
+
+    // The entrance's progress at `elapsed` into its run: 0 throughout the delay, then ease-out cubic to 1.
+    static qreal progressAt(std::chrono::milliseconds elapsed, std::chrono::milliseconds delay,
+                            std::chrono::milliseconds duration);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void apply(qreal progress);
+
+    QWidget *_child;
+    std::chrono::milliseconds _delay;
+    std::chrono::milliseconds _duration;
+    qreal _offset;
+    qreal _progress = 0;
+    bool _started = false;
+    FadeSlideEffect *_effect;
+    QVariantAnimation _run;
+};
+
+} // namespace talvix

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace talvix {
+
+class AppColors;
+
+// Plain text in a colour of the look in force, cut with an ellipsis after its last allowed line. Used for
+// every text that may come from the web service: it never interprets markup.
+class TextView : public QWidget
+{
+    Q_OBJECT
+public:
+    using ColourRole = std::function<QColor(const AppColors &)>;
+
+    TextView(const QString &text, const QFont &font, ColourRole colour, int maxLines = 1,
+             QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return _text; }
+    void setColourRole(ColourRole colour);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return _maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+    // The app font at a pixel size and weight.
+    static QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+    // Wraps `text` to `width`, at most `maxLines` lines, the last one cut with an ellipsis; returns the
+    // height used. Paints only when `painter` is given.
+    static qreal layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
+                        const QFont &font, int maxLines);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    QFont _font;
+    ColourRole _colour;
+    int _maxLines;
+};
+
+} // namespace talvix

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "auth-data.h"
+#include "user-data.h"
+
+namespace talvix::standin {
+
+// The state the demo service starts with; each area adds its own members, and tests may change them.
+struct DemoData
+{
+    double tmnPerUsd = 61250;
+    AuthData auth;
+    UserData user;
+    int unreadNotifications = 3;
+};
+
+} // namespace talvix::standin

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace talvix::standin {
+
+class StandIn;
+
+// One function per area of the service, each in its own *-routes.cpp, called by the StandIn constructor.
+void installMarketRoutes(StandIn &standIn);
+void installAuthRoutes(StandIn &standIn);
+void installUserRoutes(StandIn &standIn);
+void installNotificationRoutes(StandIn &standIn);
+
+} // namespace talvix::standin

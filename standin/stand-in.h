@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "demo-data.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace talvix::standin {
+
+// One request as the stand-in received it.
+struct RecordedRequest
+{
+    QByteArray method{};
+    QString path{}; // percent-decoded
+    QUrlQuery query{};
+    QMap<QByteArray, QByteArray> headers{}; // names lower-cased
+    QByteArray rawBody{};
+    // Undefined when the body is not a JSON object or array.
+    QJsonValue body = QJsonValue::Undefined;
+    // The ":name" segments of the pattern that answered, decoded.
+    QMap<QString, QString> params{};
+
+    QByteArray header(const QByteArray &name) const;
+    QString param(const QString &name) const { return params.value(name); }
+};
+
+// Every member has an initializer, so a reply may name only some of them, e.g. Reply{.status = 500}.
+struct Reply
+{
+    int status = 200;
+    QByteArray body{};
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers{};
+    // Answered after this long, without blocking the event loop.
+    std::chrono::milliseconds delay{0};
+
+    // {"data": envelopeData}
+    static Reply json(const QJsonValue &envelopeData, int status = 200);
+    // {"message": text}
+    static Reply message(int status, const QString &text);
+};
+
+using Handler = std::function<Reply(const RecordedRequest &)>;
+
+// The web service on 127.0.0.1, seeded with demo data. Every request is recorded; a test can override
+// any route with a fixed reply or its own handler.
+class StandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StandIn(QObject *parent = nullptr);
+    ~StandIn() override;
+
+    // 0 picks a free port. Returns the port bound, 0 on failure.
+    quint16 listen(quint16 port = 0);
+    QUrl origin() const;
+
+    DemoData &data() { return _data; }
+
+    // A pattern is a path whose segments may be ":name", matching any one segment.
+    void route(const QByteArray &method, const QString &pattern, Handler handler);
+    // Overrides take precedence over routes; a later one for the same method and pattern replaces it.
+    void override(const QByteArray &method, const QString &pattern, Reply reply);
+    void override(const QByteArray &method, const QString &pattern, Handler handler);
+    void clearOverrides();
+
+    QList<RecordedRequest> requests() const { return _requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests() { _requests.clear(); }
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+    class Server;
+
+    static void add(QList<Route> &table, const QByteArray &method, const QString &pattern, Handler handler);
+    Reply answer(RecordedRequest &request, const QStringList &segments);
+
+    std::unique_ptr<Server> _server;
+    quint16 _port = 0;
+    DemoData _data;
+    QList<Route> _routes;
+    QList<Route> _overrides;
+    QList<RecordedRequest> _requests;
+};
+
+} // namespace talvix::standin

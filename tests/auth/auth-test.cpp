@@ -1,0 +1,454 @@
+#include <QDateTime>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+
+#include "core/detach.h"
+#include "core/errors.h"
+#include "jwt.h"
+#include "screens/login-screen.h"
+#include "services/api-config.h"
+#include "services/auth.service.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "trading-app.h"
+#include "widgets/navigator.h"
+#include "widgets/snack-bar.h"
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::Jwt;
+using standin::RecordedRequest;
+using standin::Reply;
+using standin::StandIn;
+using Token = std::optional<QString>;
+
+namespace {
+const QString kRefreshPath = QStringLiteral("/api/3001/auth/refresh");
+const QString kLogoutPath = QStringLiteral("/api/3001/auth/logout");
+const QString kLoginPath = QStringLiteral("/api/3001/auth/login");
+constexpr qint64 kNoClaim = std::numeric_limits<qint64>::min();
+
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// An access token whose claims hold only what is given.
+QString token(qint64 exp, qint64 iat = kNoClaim, const QString &session = QStringLiteral("s-1"))
+{
+    QJsonObject claims{{QStringLiteral("sub"), QStringLiteral("u-1")}};
+    if (exp != kNoClaim)
+        claims.insert(QStringLiteral("exp"), exp);
+    if (iat != kNoClaim)
+        claims.insert(QStringLiteral("iat"), iat);
+    if (!session.isEmpty())
+        claims.insert(QStringLiteral("session_state"), session);
+    return Jwt::sign(claims);
+}
+
+Reply refreshed(const QString &access, const QString &refresh = QStringLiteral("refresh-2"))
+{
+    return Reply::json(
+        QJsonObject{{QStringLiteral("access_token"), access}, {QStringLiteral("refresh_token"), refresh}});
+}
+} // namespace
+
+class AuthTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void getValidToken_data();
+    void getValidToken();
+    void concurrentCallersShareOneRefresh();
+    void failedRefreshEndsTheSessionOnce();
+    void refreshAnsweringAfterLogoutIsDropped();
+    void watchEndsALapsedRememberedSession();
+    void sessionWindow_data();
+    void sessionWindow();
+    void logoutNamesTheSession_data();
+    void logoutNamesTheSession();
+    void secureStoreRoundTrip();
+    void sessionWithoutSecretService();
+    void legacyPreferenceKeysMoveToTheSecureStore();
+    void login_data();
+    void login();
+    void loginSendsWhatWasTyped();
+
+private:
+    std::unique_ptr<testing::FakePlatform> _platform;
+    std::unique_ptr<StandIn> _service;
+    int _hookRuns = 0;
+};
+
+void AuthTest::initTestCase()
+{
+    _platform = std::make_unique<testing::FakePlatform>();
+    _service = std::make_unique<StandIn>();
+    QVERIFY(_service->listen() != 0);
+    ApiConfig::setOrigin(_service->origin());
+    AuthService::setSessionWatchInterval(1h); // tests that need the watch shorten it
+}
+
+void AuthTest::init()
+{
+    AuthService::setOnSessionExpired({});
+    await(AuthService::logout());
+    AuthService::setSessionWatchInterval(1h);
+    _service->clearOverrides();
+    _service->clearRequests();
+    _platform->secureStore->items.clear();
+    _platform->secureStore->available = true;
+    _platform->preferences->values.clear();
+    _hookRuns = 0;
+    AuthService::setOnSessionExpired([this] { ++_hookRuns; });
+}
+
+void AuthTest::getValidToken_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<qint64>("expiresIn"); // seconds from now; kNoClaim leaves `exp` out
+    QTest::addColumn<int>("refreshStatus");
+    QTest::addColumn<bool>("givesFreshToken");
+    QTest::addColumn<int>("refreshRequests");
+    QTest::addColumn<int>("hookRuns");
+
+    QTest::newRow("no token") << false << qint64(600) << 200 << false << 0 << 0;
+    QTest::newRow("40 s left: as is") << true << qint64(40) << 200 << false << 0 << 0;
+    QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0;
+    QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0;
+    QTest::newRow("refresh refused: session ends") << true << qint64(10) << 401 << false << 1 << 1;
+    QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0;
+}
+
+void AuthTest::getValidToken()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(qint64, expiresIn);
+    QFETCH(int, refreshStatus);
+    QFETCH(bool, givesFreshToken);
+    QFETCH(int, refreshRequests);
+    QFETCH(int, hookRuns);
+
+    const QString old = token(expiresIn == kNoClaim ? kNoClaim : now() + expiresIn);
+    const QString fresh = token(now() + 900, now(), QStringLiteral("s-2"));
+    if (signedIn)
+        await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    _service->override("POST", kRefreshPath, [&](const RecordedRequest &) {
+        Reply reply = refreshed(fresh);
+        reply.status = refreshStatus;
+        return reply;
+    });
+
+    const Token got = await(AuthService::getValidToken());
+
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), refreshRequests);
+    if (refreshRequests)
+        QCOMPARE(_service->requestsTo(kRefreshPath).first().body[QStringLiteral("refreshToken")].toString(),
+                 QStringLiteral("refresh-1"));
+    QCOMPARE(_hookRuns, hookRuns);
+    if (givesFreshToken)
+        QCOMPARE(got, fresh);
+    else if (signedIn && hookRuns == 0)
+        QCOMPARE(got, old);
+    else
+        QVERIFY(!got);
+    if (hookRuns)
+        QVERIFY(!await(AuthService::getToken())); // signed out
+}
+
+void AuthTest::concurrentCallersShareOneRefresh()
+{
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
+    const QString fresh = token(now() + 900);
+    _service->override("POST", kRefreshPath, refreshed(fresh));
+
+    std::vector<QCoro::Task<Token>> callers;
+    for (int i = 0; i < 5; ++i)
+        callers.push_back(AuthService::getValidToken());
+    for (auto &caller : callers)
+        QCOMPARE(await(std::move(caller)), fresh);
+
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+}
+
+void AuthTest::failedRefreshEndsTheSessionOnce()
+{
+    QWidget window;
+    window.resize(1000, 700);
+    auto *navigator = new Navigator(&window);
+    navigator->resize(window.size());
+    auto *snackBars = new SnackBarHost(&window);
+    navigatorKey().attach(navigator);
+    scaffoldMessengerKey().attach(snackBars);
+    window.show();
+    detach(navigator->push(new PageRoute(new QWidget)));
+    detach(navigator->push(new DialogRoute(new QLabel(QStringLiteral("open dialog")))));
+    AuthService::setOnSessionExpired([this] {
+        ++_hookRuns;
+        handleSessionExpired();
+    });
+
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+    _service->override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
+    std::vector<QCoro::Task<Token>> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.push_back(AuthService::getValidToken());
+    for (auto &caller : callers)
+        QVERIFY(!await(std::move(caller)));
+
+    QCOMPARE(_hookRuns, 1);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QVERIFY(_platform->secureStore->items.isEmpty());
+    QTRY_COMPARE(navigator->routes().size(), 1);
+    QVERIFY(qobject_cast<LoginScreen *>(navigator->top()->content()));
+    QVERIFY(snackBars->current());
+    QCOMPARE(snackBars->current()->text(), QStringLiteral("Your session expired. Please sign in again."));
+
+    // A new sign-in arms the hook again.
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
+    QVERIFY(!await(AuthService::getValidToken()));
+    QCOMPARE(_hookRuns, 2);
+    navigatorKey().attach(nullptr);
+    scaffoldMessengerKey().attach(nullptr);
+}
+
+void AuthTest::refreshAnsweringAfterLogoutIsDropped()
+{
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+    Reply late = refreshed(token(now() + 900));
+    late.delay = 200ms;
+    _service->override("POST", kRefreshPath, late);
+
+    QCoro::Task<Token> caller = AuthService::getValidToken();
+    await(AuthService::logout());
+
+    QVERIFY(!await(std::move(caller)));
+    QVERIFY(!await(AuthService::getToken()));
+    QVERIFY(_platform->secureStore->items.isEmpty());
+    QCOMPARE(_hookRuns, 0); // signing out is not an expiry
+}
+
+void AuthTest::watchEndsALapsedRememberedSession()
+{
+    // A remembered session whose refresh fails: the start-up check gives false without ending it, and the
+    // watch ends it at its next tick.
+    _platform->secureStore->items = {{AuthService::kAccessTokenItem, token(now() - 60)},
+                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
+    _service->override("POST", kRefreshPath, Reply{.status = 401});
+    AuthService::setSessionWatchInterval(50ms);
+
+    QVERIFY(!await(AuthService::isLoggedIn()));
+    QCOMPARE(_hookRuns, 0);
+    QVERIFY(!_platform->secureStore->items.isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
+    QVERIFY(_platform->secureStore->items.isEmpty());
+}
+
+void AuthTest::sessionWindow_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<qint64>("remaining"); // -1: none
+    QTest::addColumn<double>("progress");  // -1: none
+
+    QTest::newRow("fresh") << token(now() + 900, now()) << qint64(900) << 1.0;
+    QTest::newRow("half way") << token(now() + 300, now() - 300) << qint64(300) << 0.5;
+    QTest::newRow("no iat: last 300 s") << token(now() + 600) << qint64(600) << 1.0;
+    QTest::newRow("no iat, 150 s left") << token(now() + 150) << qint64(150) << 0.5;
+    QTest::newRow("expired") << token(now() - 10, now() - 900) << qint64(0) << 0.0;
+    QTest::newRow("no exp") << token(kNoClaim, now()) << qint64(-1) << -1.0;
+    QTest::newRow("exp 0") << token(0, now()) << qint64(-1) << -1.0;
+    QTest::newRow("not a JWT") << QStringLiteral("opaque-token") << qint64(-1) << -1.0;
+}
+
+void AuthTest::sessionWindow()
+{
+    QFETCH(QString, access);
+    QFETCH(qint64, remaining);
+    QFETCH(double, progress);
+
+    await(AuthService::_storeSession(access, {}, false));
+
+    const auto left = AuthService::sessionRemaining();
+    const auto share = AuthService::sessionProgress();
+    if (remaining < 0) {
+        QVERIFY(!left);
+        QVERIFY(!share);
+        return;
+    }
+    QVERIFY(left && share);
+    QVERIFY(qAbs(left->count() - remaining) <= 1);
+    QVERIFY2(qAbs(*share - progress) < 0.01, qPrintable(QString::number(*share)));
+}
+
+void AuthTest::logoutNamesTheSession_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::newRow("with session_state") << QStringLiteral("s-42");
+    QTest::newRow("without session_state: no request") << QString();
+}
+
+void AuthTest::logoutNamesTheSession()
+{
+    QFETCH(QString, session);
+    const QString access = token(now() + 900, now(), session);
+    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    _service->clearRequests();
+
+    await(AuthService::logout());
+
+    const auto sent = _service->requestsTo(kLogoutPath);
+    QCOMPARE(sent.size(), session.isEmpty() ? 0 : 1);
+    if (!session.isEmpty()) {
+        QCOMPARE(sent.first().body[QStringLiteral("sessionId")].toString(), session);
+        QCOMPARE(sent.first().header("Authorization"), "Bearer " + access.toUtf8());
+    }
+    QVERIFY(!await(AuthService::getToken()));
+    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(!AuthService::currentSessionId());
+}
+
+void AuthTest::secureStoreRoundTrip()
+{
+    const QString access = token(now() + 5, now(), QStringLiteral("s-7"));
+    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    const auto remembered = _platform->secureStore->items;
+    QCOMPARE(remembered.value(AuthService::kAccessTokenItem), access);
+    QCOMPARE(remembered.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-1"));
+    QVERIFY(_platform->preferences->values.isEmpty());
+
+    // Next run: the same items are found and the session is remembered again after its refresh.
+    await(AuthService::logout());
+    _platform->secureStore->items = remembered;
+    const QString fresh = token(now() + 900);
+    _service->override("POST", kRefreshPath, refreshed(fresh, QStringLiteral("refresh-2")));
+
+    QCOMPARE(await(AuthService::getToken()), access);
+    QCOMPARE(AuthService::currentSessionId(), QStringLiteral("s-7"));
+    QCOMPARE(await(AuthService::getValidToken()), fresh);
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), fresh);
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
+             QStringLiteral("refresh-2"));
+
+    // Not remembered: nothing stays behind.
+    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), false));
+    QVERIFY(_platform->secureStore->items.isEmpty());
+}
+
+void AuthTest::sessionWithoutSecretService()
+{
+    _platform->secureStore->available = false;
+    const QString access = token(now() + 900);
+
+    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+
+    QCOMPARE(await(AuthService::getValidToken()), access); // this run only
+    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform->preferences->values.isEmpty());
+    QVERIFY(!await(AuthService::persistCurrentSession()));
+}
+
+void AuthTest::legacyPreferenceKeysMoveToTheSecureStore()
+{
+    const QString access = token(now() + 900);
+    _platform->preferences->setValue(QStringLiteral("access_token"), access);
+    _platform->preferences->setValue(QStringLiteral("refresh_token"), QStringLiteral("refresh-1"));
+
+    QCOMPARE(await(AuthService::getToken()), access);
+
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), access);
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
+             QStringLiteral("refresh-1"));
+    QVERIFY(!_platform->preferences->values.contains(QStringLiteral("access_token")));
+    QVERIFY(!_platform->preferences->values.contains(QStringLiteral("refresh_token")));
+}
+
+void AuthTest::login_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("throws");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("twoFactor");
+    QTest::addColumn<QString>("message");
+
+    const QString access = token(now() + 900);
+    const QByteArray tokens = "\"access_token\":\"" + access.toUtf8() + "\",\"refresh_token\":\"r\"";
+    QTest::newRow("200 in data") << 200 << "{\"data\":{" + tokens + "}}" << false << true << false
+                                 << QString();
+    QTest::newRow("201 at top level") << 201 << "{" + tokens + "}" << false << true << false << QString();
+    QTest::newRow("second factor") << 200
+                                   << QByteArray(R"({"data":{"requiresTwoFactor":true,"tempToken":"t-1"}})")
+                                   << false << true << true << QString();
+    QTest::newRow("second factor without temp token")
+        << 200 << QByteArray(R"({"data":{"requiresTwoFactor":true}})") << true << false << false << QString();
+    QTest::newRow("401") << 401 << QByteArray(R"({"message":"Bad credentials"})") << false << false << false
+                         << QStringLiteral("Invalid email or password.");
+    QTest::newRow("429 with message") << 429 << QByteArray(R"({"message":"Slow down for 60 s"})") << false
+                                      << false << false << QStringLiteral("Slow down for 60 s");
+    QTest::newRow("429 empty message") << 429 << QByteArray(R"({"message":""})") << false << false << false
+                                       << QStringLiteral("Too many attempts. Please wait and try again.");
+}
+
+void AuthTest::login()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, throws);
+    QFETCH(bool, success);
+    QFETCH(bool, twoFactor);
+    QFETCH(QString, message);
+    _service->override("POST", kLoginPath, Reply{status, body});
+
+    AuthService auth;
+    if (throws) {
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                                 await(auth.login(QStringLiteral("demo"), QStringLiteral("x"), true)));
+        return;
+    }
+    const LoginResult result = await(auth.login(QStringLiteral("demo"), QStringLiteral("x"), true));
+
+    QCOMPARE(result.success, success);
+    QCOMPARE(result.requiresTwoFactor, twoFactor);
+    QCOMPARE(result.tempToken.has_value(), twoFactor);
+    QCOMPARE(result.message.value_or(QString()), message);
+    const bool stored = success && !twoFactor;
+    QCOMPARE(await(AuthService::getToken()).has_value(), stored);
+    QCOMPARE(_platform->secureStore->items.size(), stored ? 2 : 0);
+}
+
+void AuthTest::loginSendsWhatWasTyped()
+{
+    AuthService auth;
+    const LoginResult result =
+        await(auth.login(QStringLiteral("demo@talvix.app"), QStringLiteral("demo1234"), false));
+    QVERIFY(result.success);
+
+    const RecordedRequest sent = _service->requestsTo(kLoginPath).first();
+    QCOMPARE(sent.header("User-Agent"), QByteArray("Talvix/1.0 (X11; Linux)"));
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(sent.body[QStringLiteral("username")].toString(), QStringLiteral("demo@talvix.app"));
+    QCOMPARE(sent.body[QStringLiteral("password")].toString(), QStringLiteral("demo1234"));
+    QCOMPARE(sent.body[QStringLiteral("rememberMe")], QJsonValue(false));
+    // A real token from the service: its session is named and its window is 15 minutes.
+    QVERIFY(AuthService::currentSessionId());
+    QVERIFY(qAbs(AuthService::sessionRemaining()->count() - 900) <= 1);
+    QVERIFY(_platform->secureStore->items.isEmpty());
+}
+
+} // namespace talvix
+
+QTEST_MAIN(talvix::AuthTest)
+#include "auth-test.moc"

@@ -1,0 +1,453 @@
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/detach.h"
+#include "screens/command-palette.h"
+#include "screens/dashboard-screen.h"
+#include "screens/home-shell.h"
+#include "screens/markets-screen.h"
+#include "services/api-config.h"
+#include "services/auth.service.h"
+#include "services/currency.h"
+#include "services/notification.service.h"
+#include "services/user.service.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/shots.h"
+#include "theme.h"
+#include "trading-app.h"
+#include "widgets/app-dock.h"
+#include "widgets/avatar-view.h"
+#include "widgets/session-ring.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+using standin::Reply;
+
+namespace {
+void loadFonts()
+{
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Markets",
+                               "Go to Leaderboard", "Go to Hub",     "Go to Notifications",
+                               "Go to Settings",    "Toggle theme"};
+} // namespace
+
+class HomeTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<TradingApp> _app;
+    HomeShell *_shell = nullptr;
+
+    void signIn()
+    {
+        standin::AuthData &auth = _service.data().auth;
+        const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
+        await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
+    }
+
+    // The app showing the home shell of a signed-in user as its only route.
+    bool openHome(int width = 1400)
+    {
+        _app = std::make_unique<TradingApp>();
+        _app->resize(width, 900);
+        _shell = new HomeShell(0);
+        detach(navigatorKey().current()->pushAndRemoveAll(new PageRoute(_shell)));
+        _app->show();
+        return QTest::qWaitForWindowExposed(_app.get());
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(_app->focusWidget(), Qt::Key(key), modifiers);
+    }
+
+    CommandPalette *openPalette()
+    {
+        press(Qt::Key_K);
+        return _app->findChild<CommandPalette *>();
+    }
+
+    QStringList offered() const
+    {
+        const QAbstractItemModel *model = find<QListView>(QStringLiteral("commandList"))->model();
+        QStringList titles;
+        for (int row = 0; row < model->rowCount(); ++row)
+            titles << model->index(row, 0).data().toString();
+        return titles;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadFonts();
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _service.data().unreadNotifications = 3;
+        _service.data().auth.accessLifetime = 15min;
+        SourceMode::set(false);
+        await(ThemeController::setDark(true));
+        signIn();
+    }
+
+    void cleanup()
+    {
+        _app.reset();
+        _shell = nullptr;
+        await(AuthService::logout());
+    }
+
+    // A tab's screen is made on its first visit and then kept, whichever way the user comes back.
+    void tabsAreMadeOnceAndKeptAlive()
+    {
+        QVERIFY(openHome());
+        QCOMPARE(_app->focusWidget(), _shell);
+        QPointer<QWidget> dashboard = _shell->tabScreen(0);
+        QVERIFY(qobject_cast<DashboardScreen *>(dashboard));
+        for (int tab = 1; tab < HomeShell::kTabCount; ++tab)
+            QVERIFY(!_shell->tabScreen(tab));
+
+        press(Qt::Key_3);
+        QCOMPARE(_shell->currentTab(), 2);
+        QPointer<QWidget> markets = _shell->tabScreen(2);
+        QVERIFY(qobject_cast<MarketsScreen *>(markets));
+        QVERIFY(markets->isVisible());
+        QVERIFY(!dashboard->isVisible());
+
+        press(Qt::Key_1, Qt::MetaModifier);
+        QCOMPARE(_shell->currentTab(), 0);
+        QCOMPARE(_shell->tabScreen(0), dashboard.data());
+        QVERIFY(dashboard->isVisible());
+        QVERIFY(markets); // kept while hidden
+        QCOMPARE(_app->findChildren<DashboardScreen *>().size(), 1);
+
+        QTest::mouseClick(find(QStringLiteral("dockTab2")), Qt::LeftButton);
+        QCOMPARE(_shell->tabScreen(2), markets.data());
+        QCOMPARE(_shell->currentTab(), 2);
+        QCOMPARE(HomeShell::of(markets), _shell);
+    }
+
+    void homeShots()
+    {
+        QVERIFY(openHome());
+        QTRY_VERIFY(_shell->dock()->profile().has_value());
+        QTest::qWait(700); // the dock's entrance
+        testing::saveShot(_app.get(), QStringLiteral("home-dark"));
+        await(ThemeController::setDark(false));
+        QTest::qWait(300);
+        testing::saveShot(_app.get(), QStringLiteral("home-light"));
+    }
+
+    void dockOffersWalletsOrLeaderboard()
+    {
+        QVERIFY(openHome());
+        QWidget *wallets = find(QStringLiteral("dockTab1"));
+        QWidget *leaderboard = find(QStringLiteral("dockTab3"));
+        QVERIFY(wallets->isVisible());
+        QVERIFY(!leaderboard->isVisible());
+        const int width = _shell->dock()->barSize().width();
+
+        SourceMode::set(true);
+        QVERIFY(!wallets->isVisible());
+        QVERIFY(leaderboard->isVisible());
+        QCOMPARE(_shell->dock()->barSize().width(), width);
+
+        // The shortcut reaches the tab the dock hides.
+        press(Qt::Key_2);
+        QCOMPARE(_shell->currentTab(), 1);
+        QVERIFY(_shell->tabScreen(1)->isVisible());
+    }
+
+    void dockAvatar_data()
+    {
+        QTest::addColumn<bool>("validImage");
+        QTest::newRow("picture") << true;
+        QTest::newRow("unreadable picture") << false;
+    }
+
+    // The dock shows the profile's picture, or the initials while it cannot be loaded.
+    void dockAvatar()
+    {
+        QFETCH(bool, validImage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("me.png"));
+        if (validImage) {
+            QImage image(60, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY(image.save(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        const auto id = await(UserService().uploadAvatar(path));
+        QVERIFY(id && await(UserService().setAvatar(*id)));
+
+        QVERIFY(openHome());
+        QTRY_VERIFY(_shell->dock()->profile().has_value());
+        QCOMPARE(_shell->dock()->profile()->initials(), QStringLiteral("DE"));
+        auto *avatar = _app->findChild<AvatarView *>();
+        if (validImage)
+            QTRY_VERIFY(avatar->hasPicture());
+        else
+            QTest::qWait(200);
+        QCOMPARE(avatar->hasPicture(), validImage);
+        _service.data().user.profiles[QStringLiteral("u-1001")].avatar.clear();
+    }
+
+    void unreadBadge_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("seven") << 7 << "7 unread";
+        QTest::newRow("a hundred") << 100 << "99+ unread";
+    }
+
+    void unreadBadge()
+    {
+        QFETCH(int, unread);
+        QFETCH(QString, badge);
+        NotificationService::unreadCount().setValue(42);
+        _service.data().unreadNotifications = unread;
+        QVERIFY(openHome());
+        QTRY_COMPARE(NotificationService::unreadCount().value(), unread);
+        QCOMPARE(find(QStringLiteral("dockTab5"))->accessibleDescription(), badge);
+    }
+
+    void refreshUnreadCount_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("count");
+        QTest::newRow("fraction") << QByteArray(R"({"data":{"count":3.9}})") << 200 << 3;
+        QTest::newRow("text") << QByteArray(R"({"data":{"count":"3"}})") << 200 << 5;
+        QTest::newRow("absent") << QByteArray(R"({"data":{}})") << 200 << 5;
+        QTest::newRow("not JSON") << QByteArray("oops") << 200 << 5;
+        QTest::newRow("refused") << QByteArray(R"({"data":{"count":1}})") << 201 << 5;
+    }
+
+    void refreshUnreadCount()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        NotificationService::unreadCount().setValue(5);
+        _service.override("GET", QStringLiteral("/api/3003/notifications/unread-count"),
+                          Reply{.status = status, .body = body});
+        await(NotificationService::refreshUnreadCount());
+        QTEST(NotificationService::unreadCount().value(), "count");
+        QVERIFY(_service.requests().last().header("Authorization").startsWith("Bearer "));
+    }
+
+    void refreshUnreadCountSignedOut()
+    {
+        await(AuthService::logout());
+        _service.clearRequests();
+        NotificationService::unreadCount().setValue(5);
+        await(NotificationService::refreshUnreadCount());
+        QCOMPARE(NotificationService::unreadCount().value(), 5);
+        QVERIFY(_service.requests().isEmpty());
+    }
+
+    void ringColour_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("0.51") << 0.51 << AppColors::gain();
+        QTest::newRow("0.5") << 0.5 << AppColors::warning();
+        QTest::newRow("0.21") << 0.21 << AppColors::warning();
+        QTest::newRow("0.2") << 0.2 << AppColors::loss();
+    }
+
+    void ringColour()
+    {
+        QFETCH(double, progress);
+        QTEST(SessionRing::ringColour(progress), "colour");
+    }
+
+    void ringText_data()
+    {
+        QTest::addColumn<int>("seconds"); // -1: unknown
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown") << -1 << "Profile";
+        QTest::newRow("59 s") << 59 << "Session · 59s left";
+        QTest::newRow("59 min 59 s") << 3599 << "Session · 59m left";
+        QTest::newRow("1 h 5 min") << 3900 << "Session · 1h 5m left";
+        QTest::newRow("2 h 3 min") << 7380 << "Session · 2h 3m left";
+    }
+
+    void ringText()
+    {
+        QFETCH(int, seconds);
+        const auto remaining = seconds < 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+        QTEST(SessionRing::ringText(remaining), "text");
+    }
+
+    void ringFollowsTheSession()
+    {
+        await(AuthService::logout());
+        _service.data().auth.accessLifetime = 2h + 3min + 20s;
+        signIn();
+        QVERIFY(openHome());
+        auto *ring = find<SessionRing>(QStringLiteral("sessionRing"));
+        QTRY_COMPARE(ring->toolTip(), QStringLiteral("Session · 2h 3m left"));
+        QVERIFY(ring->progress() > 0.99);
+
+        await(AuthService::logout());
+        QTRY_COMPARE(ring->toolTip(), QStringLiteral("Profile"));
+        QVERIFY(!ring->progress());
+    }
+
+    void dockShrinksInANarrowWindow()
+    {
+        QVERIFY(openHome(1400));
+        QCOMPARE(_shell->dock()->scale(), 1.0);
+        const QSize natural = _shell->dock()->barSize();
+        _app->resize(300, 700);
+        QTRY_VERIFY(_shell->dock()->scale() < 1.0);
+        QVERIFY(_shell->dock()->barSize().width() <= 300 - 32);
+        QVERIFY(_shell->dock()->barSize().height() < natural.height());
+        QVERIFY(find(QStringLiteral("dockTab0"))->width() < 46);
+        QTest::qWait(700); // the dock's entrance
+        testing::saveShot(_app.get(), QStringLiteral("home-narrow"));
+    }
+
+    void paletteFilters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("nothing") << "" << kAllCommands;
+        QTest::newRow("set") << "set" << QStringList{"Go to Settings"};
+        QTest::newRow("DARK, in a subtitle") << "DARK" << QStringList{"Toggle theme"};
+        QTest::newRow("spaces around") << "  hub  " << QStringList{"Go to Hub"};
+        QTest::newRow("hint not searched") << "⌘" << QStringList{};
+        QTest::newRow("no match") << "xyz" << QStringList{};
+    }
+
+    void paletteFilters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titles);
+        QVERIFY(openHome());
+        QVERIFY(openPalette());
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        QCOMPARE(_app->focusWidget(), search);
+        search->insert(typed); // as typed, without QTest's ASCII-only key table
+        QCOMPARE(offered(), titles);
+        QCOMPARE(find(QStringLiteral("commandEmpty"))->isVisible(), titles.isEmpty());
+    }
+
+    void paletteShots()
+    {
+        QVERIFY(openHome());
+        QTest::qWait(700); // the dock's entrance
+        QVERIFY(openPalette());
+        testing::saveShot(_app.get(), QStringLiteral("palette"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("set"));
+        testing::saveShot(_app.get(), QStringLiteral("palette-filtered"));
+        find<QLineEdit>(QStringLiteral("commandSearch"))->setText(QStringLiteral("xyz"));
+        testing::saveShot(_app.get(), QStringLiteral("palette-empty"));
+    }
+
+    void paletteArrowsWrapAround()
+    {
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        QCOMPARE(palette->highlighted(), 0);
+        QTest::keyClick(search, Qt::Key_Up);
+        QCOMPARE(palette->highlighted(), 7);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(palette->highlighted(), 0);
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(palette->highlighted(), 2);
+        QTest::keyClicks(search, QStringLiteral("go"));
+        QCOMPARE(palette->highlighted(), 0);
+
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 1);
+        QCOMPARE(_app->focusWidget(), _shell); // the shortcuts work again
+    }
+
+    void paletteRunsTheHighlightedCommand()
+    {
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        QTest::keyClicks(search, QStringLiteral("xyz"));
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(palette);
+        QCOMPARE(_shell->currentTab(), 0);
+
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("set"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 6);
+
+        palette = openPalette();
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("DARK"));
+        QTest::keyClick(find<QLineEdit>(QStringLiteral("commandSearch")), Qt::Key_Enter);
+        QTRY_VERIFY(!palette);
+        QVERIFY(!ThemeController::instance().isDark());
+    }
+
+    void paletteClosesWithoutAction()
+    {
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        QTest::keyClick(find<QLineEdit>(QStringLiteral("commandSearch")), Qt::Key_Escape);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 0);
+
+        palette = openPalette();
+        QTest::mouseClick(Navigator::routeOf(palette), Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 0);
+    }
+
+    void paletteReachesTabsTheDockHides()
+    {
+        SourceMode::set(true);
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        QTest::keyClicks(search, QStringLiteral("wallets"));
+        QCOMPARE(offered(), QStringList{"Go to Wallets"});
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 1);
+    }
+};
+
+QTEST_MAIN(HomeTest)
+#include "home-test.moc"

@@ -1,0 +1,341 @@
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTest>
+
+#include "core/error-text.h"
+#include "core/errors.h"
+#include "core/http-client.h"
+#include "stand-in.h"
+#include "support/await.h"
+
+#include <memory>
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+using standin::StandIn;
+
+namespace {
+
+QJsonValue parsed(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+enum class Target
+{
+    SameOrigin,
+    OtherPort,
+    OtherHostName
+};
+
+} // namespace
+
+class HttpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void returnsEveryStatusWithItsBody_data();
+    void returnsEveryStatusWithItsBody();
+    void standInAnswersItsRoutes_data();
+    void standInAnswersItsRoutes();
+    void overridesAndPathParameters();
+    void recordsTheRequestAsSent_data();
+    void recordsTheRequestAsSent();
+    void noReplyThrowsNetworkError();
+    void deadline_data();
+    void deadline();
+    void redirects_data();
+    void redirects();
+    void errorMessage_data();
+    void errorMessage();
+
+private:
+    QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
+
+    std::unique_ptr<StandIn> _service;
+};
+
+void HttpTest::init()
+{
+    _service = std::make_unique<StandIn>();
+    QVERIFY(_service->listen() != 0);
+}
+
+void HttpTest::cleanup()
+{
+    _service.reset();
+}
+
+void HttpTest::returnsEveryStatusWithItsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("200") << 200 << QByteArray("application/json") << QByteArray(R"({"data":{"id":7}})");
+    QTest::newRow("201") << 201 << QByteArray("application/json") << QByteArray(R"({"data":{"id":8}})");
+    QTest::newRow("404") << 404 << QByteArray("application/json")
+                         << QByteArray(R"({"message":"No such order"})");
+    QTest::newRow("500, text") << 500 << QByteArray("text/plain") << QByteArray("upstream exploded");
+    QTest::newRow("500, empty") << 500 << QByteArray("application/json") << QByteArray();
+}
+
+void HttpTest::returnsEveryStatusWithItsBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    _service->override("GET", QStringLiteral("/api/3005/orders/7"),
+                       Reply{.status = status, .body = body, .contentType = contentType});
+
+    const HttpResponse response = await(HttpClient::get(url(QStringLiteral("/api/3005/orders/7"))));
+
+    QCOMPARE(response.status, status);
+    QCOMPARE(response.body, body);
+}
+
+void HttpTest::standInAnswersItsRoutes_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("Toman rate") << QByteArray("GET") << QStringLiteral("/api/3004/assets/fiat-rate") << 200
+                                << QByteArray(R"({"data":{"tmnPerUsd":61250}})");
+    QTest::newRow("unknown path") << QByteArray("GET") << QStringLiteral("/api/3004/assets/fiat-rates") << 404
+                                  << QByteArray(R"({"message":"Not found"})");
+    QTest::newRow("known path, other method")
+        << QByteArray("POST") << QStringLiteral("/api/3004/assets/fiat-rate") << 404
+        << QByteArray(R"({"message":"Not found"})");
+}
+
+void HttpTest::standInAnswersItsRoutes()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    const HttpResponse response =
+        await(HttpClient::send({method, url(path), {}, std::nullopt, std::nullopt}));
+
+    QCOMPARE(response.status, status);
+    QCOMPARE(parsed(response.body), parsed(body));
+    QCOMPARE(_service->requestsTo(path).size(), 1);
+}
+
+void HttpTest::overridesAndPathParameters()
+{
+    const auto echoId = [](const RecordedRequest &request) {
+        return Reply::json(request.param(QStringLiteral("id")));
+    };
+    _service->route("GET", QStringLiteral("/api/3001/users/:id"), echoId);
+    _service->override("GET", QStringLiteral("/api/3001/users/me"), Reply::json(QStringLiteral("me")));
+    _service->override("GET", QStringLiteral("/api/3004/assets/fiat-rate"),
+                       Reply::message(503, QStringLiteral("down")));
+
+    // An encoded "/" stays inside its segment; a literal segment wins over a parameter.
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/a%2Fb")))).body),
+             parsed(R"({"data":"a/b"})"));
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/me")))).body),
+             parsed(R"({"data":"me"})"));
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 503);
+
+    _service->clearOverrides();
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/me")))).body),
+             parsed(R"({"data":"me"})"));
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 200);
+    QCOMPARE(_service->requests().size(), 5);
+    QCOMPARE(_service->requests().first().path, QStringLiteral("/api/3001/users/a/b"));
+}
+
+void HttpTest::recordsTheRequestAsSent_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+
+    QTest::newRow("GET") << QByteArray("GET") << false;
+    QTest::newRow("POST") << QByteArray("POST") << true;
+    QTest::newRow("PUT") << QByteArray("PUT") << true;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << true;
+}
+
+void HttpTest::recordsTheRequestAsSent()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    const QJsonObject body{{QStringLiteral("amount"), 1.5},
+                           {QStringLiteral("note"), QStringLiteral("خرید تتر")},
+                           {QStringLiteral("tags"), QJsonArray{QStringLiteral("a"), 2}},
+                           {QStringLiteral("meta"), QJsonObject{{QStringLiteral("x"), QJsonValue::Null}}}};
+    HttpClient::Headers headers{{"Authorization", "Bearer t0k3n"}, {"X-Client", "talvix"}};
+    if (withBody)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    const QUrl target = url(QStringLiteral("/api/3005/orders/42?page=2&q=a%20b"));
+
+    const HttpResponse response =
+        await(withBody ? HttpClient::sendJson(method, target, body, headers)
+                       : HttpClient::send({method, target, headers, std::nullopt, {}}));
+
+    QCOMPARE(response.status, 404);
+    QCOMPARE(_service->requests().size(), 1);
+    const RecordedRequest request = _service->requests().first();
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.path, QStringLiteral("/api/3005/orders/42"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a b"));
+    QCOMPARE(request.header("AUTHORIZATION"), QByteArray("Bearer t0k3n"));
+    QCOMPARE(request.headers.value("x-client"), QByteArray("talvix"));
+    if (withBody) {
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.body, QJsonValue(body));
+    } else {
+        QVERIFY(request.rawBody.isEmpty());
+        QVERIFY(request.body.isUndefined());
+    }
+}
+
+void HttpTest::noReplyThrowsNetworkError()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    QUrl closed = _service->origin();
+    closed.setPort(probe.serverPort());
+    probe.close();
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::get(closed)));
+}
+
+void HttpTest::deadline_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<bool>("timesOut");
+
+    QTest::newRow("reply past the deadline") << 1200 << 300 << true;
+    QTest::newRow("reply within the deadline") << 50 << 3000 << false;
+}
+
+void HttpTest::deadline()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, timesOut);
+    Reply slow = Reply::json(QStringLiteral("late"));
+    slow.delay = std::chrono::milliseconds(delayMs);
+    _service->override("GET", QStringLiteral("/slow"), slow);
+    const auto call = [&] {
+        return HttpClient::get(url(QStringLiteral("/slow")), {}, std::chrono::milliseconds(deadlineMs));
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    if (!timesOut) {
+        QCOMPARE(await(call()).status, 200);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(call()));
+    QVERIFY(clock.elapsed() < delayMs);
+
+    // The late reply meets a closed connection; the stand-in must drop it and keep serving.
+    QCOMPARE(_service->requestsTo(QStringLiteral("/slow")).size(), 1);
+    QTest::qWait(delayMs + 100);
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 200);
+}
+
+void HttpTest::redirects_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<Target>("target");
+
+    QTest::newRow("302 same origin") << 302 << QByteArray("GET") << Target::SameOrigin;
+    QTest::newRow("307 same origin keeps method and body") << 307 << QByteArray("POST") << Target::SameOrigin;
+    QTest::newRow("302 other port") << 302 << QByteArray("GET") << Target::OtherPort;
+    QTest::newRow("308 other port") << 308 << QByteArray("POST") << Target::OtherPort;
+    // Same server, but another host name is another origin.
+    QTest::newRow("302 other host name") << 302 << QByteArray("GET") << Target::OtherHostName;
+}
+
+void HttpTest::redirects()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(Target, target);
+    StandIn other;
+    QVERIFY(other.listen() != 0);
+
+    QUrl location = target == Target::OtherPort ? other.origin() : _service->origin();
+    if (target == Target::OtherHostName)
+        location.setHost(QStringLiteral("localhost"));
+    location.setPath(QStringLiteral("/landing"));
+    _service->override(method, QStringLiteral("/start"),
+                       Reply{.status = status, .headers = {{"Location", location.toEncoded()}}});
+    _service->override(method, QStringLiteral("/landing"), Reply::json(QStringLiteral("landed")));
+    other.override(method, QStringLiteral("/landing"), Reply::json(QStringLiteral("landed elsewhere")));
+    const QJsonObject body{{QStringLiteral("amount"), 3}};
+
+    const HttpResponse response = await(HttpClient::sendJson(method, url(QStringLiteral("/start")), body,
+                                                             {{"Authorization", "Bearer secret"}}));
+
+    if (target == Target::SameOrigin) {
+        QCOMPARE(response.status, 200);
+        QCOMPARE(parsed(response.body), parsed(R"({"data":"landed"})"));
+        const QList<RecordedRequest> landed = _service->requestsTo(QStringLiteral("/landing"));
+        QCOMPARE(landed.size(), 1);
+        QCOMPARE(landed.first().method, method);
+        QCOMPARE(landed.first().header("Authorization"), QByteArray("Bearer secret"));
+        if (method == "POST")
+            QCOMPARE(landed.first().body, QJsonValue(body));
+    } else {
+        QCOMPARE(response.status, status);
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
+    }
+}
+
+void HttpTest::errorMessage_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+
+    const QString fallback = QStringLiteral("fallback");
+    QTest::newRow("string") << QByteArray(R"({"message":"Insufficient balance"})")
+                            << QStringLiteral("Insufficient balance");
+    QTest::newRow("list") << QByteArray(R"({"message":["amount too small","address invalid"]})")
+                          << QStringLiteral("amount too small\naddress invalid");
+    QTest::newRow("empty list") << QByteArray(R"({"message":[]})") << QString();
+    QTest::newRow("empty string") << QByteArray(R"({"message":""})") << QString();
+    QTest::newRow("number") << QByteArray(R"({"message":42})") << fallback;
+    QTest::newRow("object") << QByteArray(R"({"message":{"text":"x"}})") << fallback;
+    QTest::newRow("null") << QByteArray(R"({"message":null})") << fallback;
+    QTest::newRow("missing") << QByteArray(R"({"error":"x"})") << fallback;
+    QTest::newRow("top-level list") << QByteArray(R"(["x"])") << fallback;
+    QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>") << fallback;
+    QTest::newRow("empty body") << QByteArray() << fallback;
+}
+
+void HttpTest::errorMessage()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+
+    QCOMPARE(talvix::errorMessage(body, QStringLiteral("fallback")), expected);
+}
+
+} // namespace talvix
+
+QTEST_MAIN(talvix::HttpTest)
+#include "http-test.moc"

@@ -1,0 +1,129 @@
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include "autostart-entry.h"
+#include "core/method-channel.h"
+#include "platform/main-window.h"
+#include "runner.h"
+#include "support/await.h"
+#include "support/fakes.h"
+
+using namespace talvix;
+
+class RunnerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QVariant call(const char *channel, const QString &method, const QVariant &arguments = {})
+    {
+        return await(MethodChannel(QString::fromLatin1(channel)).invokeMethod(method, arguments));
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void centresOnTheDisplayUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("primary") << QPoint(100, 100) << QRect(0, 0, 1920, 1080).center();
+        QTest::newRow("second display") << QPoint(2000, 500) << QRect(1920, 0, 2560, 1440).center();
+        QTest::newRow("outside every display") << QPoint(-500, -500) << QRect(0, 0, 1920, 1080).center();
+    }
+
+    void centresOnTheDisplayUnderThePointer()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(QPoint, centre);
+        testing::FakeScreenInfo screens;
+        screens.areas = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
+        screens.cursor = cursor;
+        const QRect frame = screens.centredFrame(QSize(1400, 900));
+        QCOMPARE(frame.size(), QSize(1400, 900));
+        QVERIFY(qAbs(frame.center().x() - centre.x()) <= 1 && qAbs(frame.center().y() - centre.y()) <= 1);
+    }
+
+    void closeButtonOnlyReportsWhilePreventCloseIsOn()
+    {
+        MainWindow window;
+        MainWindowManager windows(&window);
+        int requests = 0;
+        connect(&windows, &WindowManager::closeRequested, this, [&requests] { ++requests; });
+        window.show();
+        await(windows.setPreventClose(true));
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(requests, 1);
+        await(windows.setPreventClose(false));
+        QVERIFY(window.close());
+        QCOMPARE(requests, 1);
+    }
+
+    void appChannelHidesAndShows()
+    {
+        MainWindow window;
+        Runner runner(&window);
+        window.show();
+        call(MethodChannel::kApp, "hide");
+        // Offscreen there is no tray, so the window is minimised rather than lost.
+        QVERIFY(!window.isVisible() || window.isMinimized());
+        call(MethodChannel::kApp, "show");
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kApp, "showPopover"));
+        QVERIFY(!runner.canTerminate());
+    }
+
+    void launchAtLoginWritesTheAutostartEntry()
+    {
+        MainWindow window;
+        Runner runner(&window);
+        QFile::remove(AutostartEntry::path());
+        QCOMPARE(call(MethodChannel::kLaunchAtLogin, "isEnabled"), QVariant(false));
+        call(MethodChannel::kLaunchAtLogin, "setEnabled", QVariantMap{{"enabled", true}});
+        QCOMPARE(call(MethodChannel::kLaunchAtLogin, "isEnabled"), QVariant(true));
+        QFile entry(AutostartEntry::path());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\""));
+        call(MethodChannel::kLaunchAtLogin, "setEnabled", QVariantMap{{"enabled", true}}); // no change
+        // Anything but a boolean true turns it off.
+        call(MethodChannel::kLaunchAtLogin, "setEnabled", QVariantMap{{"enabled", "yes"}});
+        QCOMPARE(call(MethodChannel::kLaunchAtLogin, "isEnabled"), QVariant(false));
+        call(MethodChannel::kLaunchAtLogin, "setEnabled", QVariantMap{{"enabled", false}}); // already off
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kLaunchAtLogin, "toggle"));
+    }
+
+    void terminateSignalEndsTheProgram()
+    {
+        QProcess program;
+        program.setProgram(QCoreApplication::applicationDirPath() + "/../runner/talvix");
+        program.start();
+        QVERIFY(program.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Last: ending the event loop leaves this thread unable to run another nested loop.
+    void quitEndsTheEventLoop()
+    {
+        MainWindow window;
+        Runner runner(&window);
+        QEventLoop loop;
+        QTimer::singleShot(0, [] { MethodChannel(QString::fromLatin1(MethodChannel::kApp)).invokeMethod("quit"); });
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY(runner.canTerminate());
+    }
+};
+
+QTEST_MAIN(RunnerTest)
+#include "runner-test.moc"

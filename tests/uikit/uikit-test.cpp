@@ -1,0 +1,304 @@
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+#include "core/detach.h"
+#include "support/await.h"
+#include "support/shots.h"
+#include "theme.h"
+#include "trading-app.h"
+#include "widgets/animated-count.h"
+#include "widgets/app-toast.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/navigator.h"
+#include "widgets/refresh-button.h"
+#include "widgets/stat-card.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+
+namespace {
+void loadFonts()
+{
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+} // namespace
+
+class UikitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A window holding the root navigator with one page: a button where toasts appear.
+    struct Window
+    {
+        QWidget root;
+        Navigator *navigator = new Navigator(&root);
+        QPushButton *button = new QPushButton(QStringLiteral("Under the toast"));
+
+        Window()
+        {
+            root.resize(800, 600);
+            root.setPalette(AppColors::darkTheme());
+            root.setAutoFillBackground(true);
+            navigator->resize(root.size());
+            navigatorKey().attach(navigator);
+            auto *page = new QWidget;
+            button->setParent(page);
+            button->setGeometry(200, 20, 400, 80);
+            talvix::detach(navigator->push(new PageRoute(page)));
+            root.show();
+        }
+        ~Window() { navigatorKey().attach(nullptr); }
+    };
+
+    static QWidget *toastBox()
+    {
+        return AppToast::current()->findChild<QWidget *>(QStringLiteral("toastBox"));
+    }
+
+private slots:
+    void initTestCase() { loadFonts(); }
+
+    void cleanup() { AppToast::lifetime = 2800ms; }
+
+    // Only the newest toast is on screen, and it gets the whole lifetime.
+    void toastReplacesTheOldOne()
+    {
+        Window window;
+        AppToast::lifetime = 1000ms;
+        AppToast::success(QStringLiteral("Saved"));
+        QPointer<QWidget> first = AppToast::current();
+        QVERIFY(first);
+        QCOMPARE(first->accessibleName(), QStringLiteral("Saved"));
+        QTest::qWait(350); // past its entrance
+        testing::saveShot(&window.root, QStringLiteral("toast-success"));
+
+        AppToast::error(QStringLiteral("Could not save"));
+        QVERIFY(!first); // gone at once
+        QPointer<QWidget> second = AppToast::current();
+        QCOMPARE(second->accessibleName(), QStringLiteral("Could not save"));
+        QTest::qWait(350);
+        testing::saveShot(&window.root, QStringLiteral("toast-error"));
+
+        QTest::qWait(500); // past the end the first toast would have had
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, 1000);
+        QVERIFY(!AppToast::current());
+    }
+
+    void toastWithoutNavigatorIsDropped()
+    {
+        navigatorKey().attach(nullptr);
+        AppToast::success(QStringLiteral("Nobody sees this"));
+        QVERIFY(!AppToast::current());
+    }
+
+    void toastSize_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("Copied") << 1;
+        QTest::newRow("long") << QStringLiteral(
+                                     "The withdrawal could not be sent because the network is congested "
+                                     "and the fee estimate expired before it was signed; try again")
+                              << 2;
+    }
+
+    // As narrow as the message allows, never over 420 px, at most two lines.
+    void toastSize()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        Window window;
+        AppToast::success(message);
+        const QWidget *box = toastBox();
+        QVERIFY(box->width() <= 420);
+        QCOMPARE(box->width() == 420, lines == 2);
+        const qreal line = QFontMetricsF(TextView::font(13, QFont::Medium)).height();
+        QCOMPARE(box->height(), qCeil(qMax<qreal>(18, lines * line)) + 24);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).y(), 28);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).x(), (800 - box->width()) / 2);
+    }
+
+    void toastLetsClicksThrough()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        AppToast::success(QStringLiteral("Saved"));
+        const QWidget *box = toastBox();
+        QSignalSpy clicked(window.button, &QPushButton::clicked);
+        const QPoint centre = box->mapTo(&window.root, box->rect().center());
+        QTest::mouseClick(window.root.windowHandle(), Qt::LeftButton, {}, centre);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void animatedCount_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QColor>("flash");
+        QTest::newRow("up") << 10.0 << 12.0 << AppColors::gain();
+        QTest::newRow("down") << 12.0 << 10.0 << AppColors::loss();
+        QTest::newRow("same") << 10.0 << 10.0 << QColor(Qt::white);
+    }
+
+    void animatedCount()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QColor, flash);
+        AnimatedCount count(from, twoDecimals, QFont(), QColor(Qt::white), true, 650ms);
+        QCOMPARE(count.text(), twoDecimals(from));
+        count.setValue(to);
+        QVERIFY(near(count.textColour(), flash));
+        QTest::qWait(300);
+        if (from != to) {
+            const double shown = count.shown();
+            QVERIFY(shown != from && shown != to); // on its way
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(count.text(), twoDecimals(to), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(count.textColour(), QColor(Qt::white), 1500);
+    }
+
+    void fadeSlideInCurve_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("start") << 0 << 0.0;
+        QTest::newRow("end of delay") << 150 << 0.0;
+        QTest::newRow("half way") << 375 << 0.875; // ease-out cubic at one half
+        QTest::newRow("end") << 600 << 1.0;
+    }
+
+    void fadeSlideInCurve()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(double, progress);
+        QCOMPARE(FadeSlideIn::progressAt(std::chrono::milliseconds(elapsed), 150ms, 450ms), progress);
+    }
+
+    // Plays when first shown, once.
+    void fadeSlideInPlaysOnce()
+    {
+        QWidget parent;
+        auto *entrance = new FadeSlideIn(new QWidget, 50ms, 100ms, 28, &parent);
+        QTest::qWait(200);
+        QCOMPARE(entrance->progress(), 0.0); // not shown yet
+        parent.show();
+        QTRY_COMPARE_WITH_TIMEOUT(entrance->progress(), 1.0, 1000);
+        QVERIFY(!entrance->graphicsEffect());
+        parent.hide();
+        parent.show();
+        QCOMPARE(entrance->progress(), 1.0);
+    }
+
+    void refreshButtonRunsOneActionAtATime()
+    {
+        int runs = 0;
+        RefreshButton button(
+            [&runs]() -> QCoro::Task<> {
+                ++runs;
+                co_await QCoro::sleepFor(100ms);
+            },
+            18);
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(button.isBusy());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!button.isBusy(), 1000); // 100 ms of work, then 300 ms to rest
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+    }
+
+    void refreshButtonPassesFailuresOn()
+    {
+        RefreshButton button(
+            []() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(10ms);
+                throw std::runtime_error("offline");
+            },
+            16);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(button.tap()));
+        QVERIFY(!button.isBusy());
+    }
+
+    void statCard_data()
+    {
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<bool>("formatter");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("text only") << false << false << false;
+        QTest::newRow("number without formatter") << true << false << false;
+        QTest::newRow("formatter without number") << false << true << false;
+        QTest::newRow("number and formatter") << true << true << true;
+    }
+
+    void statCard()
+    {
+        QFETCH(bool, numeric);
+        QFETCH(bool, formatter);
+        QFETCH(bool, counts);
+        StatCard card({.label = QStringLiteral("TOTAL VALUE"),
+                       .valueText = QStringLiteral("$1,234.50"),
+                       .subText = QStringLiteral("Across all wallets"),
+                       .trendColour = AppColors::gain(),
+                       .eye = true,
+                       .numericValue = numeric ? std::optional<double>(1234.5) : std::nullopt,
+                       .formatter = formatter ? std::function<QString(double)>(twoDecimals) : nullptr});
+        auto *count = card.findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QCOMPARE(count != nullptr, counts);
+        if (count)
+            QCOMPARE(count->text(), QStringLiteral("1234.50"));
+    }
+
+    void statCardShots()
+    {
+        for (const bool dark : {true, false}) {
+            QWidget page;
+            page.setProperty("talvixDark", dark);
+            page.setAutoFillBackground(true);
+            page.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            page.resize(320, 160);
+            auto *card =
+                new StatCard({.label = QStringLiteral("TOTAL BALANCE"),
+                              .subText = QStringLiteral("Across all wallets"),
+                              .trendColour = AppColors::gain(),
+                              .eye = true,
+                              .numericValue = 48213.07,
+                              .formatter = [](double v) { return QStringLiteral("$") + twoDecimals(v); }},
+                             &page);
+            card->setGeometry(16, 16, 288, 128);
+            page.show();
+            testing::saveShot(&page,
+                              dark ? QStringLiteral("stat-card-dark") : QStringLiteral("stat-card-light"));
+        }
+    }
+};
+
+QTEST_MAIN(UikitTest)
+#include "uikit-test.moc"
