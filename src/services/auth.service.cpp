@@ -72,10 +72,14 @@ qint64 nowSeconds()
     return QDateTime::currentMSecsSinceEpoch() / 1000;
 }
 
+// Where older versions kept the tokens, in the clear.
+const QString kLegacyAccessKey = QStringLiteral("access_token");
+const QString kLegacyRefreshKey = QStringLiteral("refresh_token");
+
 void removeLegacyKeys()
 {
-    Platform::preferences().remove(AuthService::kAccessTokenItem);
-    Platform::preferences().remove(AuthService::kRefreshTokenItem);
+    Platform::preferences().remove(kLegacyAccessKey);
+    Platform::preferences().remove(kLegacyRefreshKey);
 }
 
 QUrl refreshUrl()
@@ -128,8 +132,8 @@ QCoro::Task<PersistedSession> loadPersisted()
     }
 
     Preferences &preferences = Platform::preferences();
-    const std::optional<QString> access = preferences.getString(AuthService::kAccessTokenItem);
-    const std::optional<QString> refresh = preferences.getString(AuthService::kRefreshTokenItem);
+    const std::optional<QString> access = preferences.getString(kLegacyAccessKey);
+    const std::optional<QString> refresh = preferences.getString(kLegacyRefreshKey);
     if (!access && !refresh)
         co_return PersistedSession{};
     removeLegacyKeys();

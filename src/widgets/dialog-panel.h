@@ -21,7 +21,6 @@ public:
     void setHeader(QWidget *header);
     // Replaces the body; the old one is deleted.
     void setBody(QWidget *body);
-    QWidget *body() const { return _body; }
 
     // Takes the size the current content asks for and centres the panel again.
     void refit();

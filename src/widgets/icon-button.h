@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QColor>
-
-#include <optional>
 
 namespace talvix {
 
@@ -16,8 +13,6 @@ public:
 
     void setIconName(const QString &iconName);
     void setTooltipText(const QString &tooltip);
-    // Without a colour the icon takes the text colour at 50 %.
-    void setColor(std::optional<QColor> colour);
 
     QSize sizeHint() const override;
 
@@ -29,7 +24,6 @@ protected:
 private:
     QString _iconName;
     int _iconSize;
-    std::optional<QColor> _colour;
     bool _hovered = false;
 };
 

@@ -1,11 +1,10 @@
 #include "navigator.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QCoreApplication>
-
 
 namespace talvix {
 

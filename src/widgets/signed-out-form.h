@@ -28,7 +28,6 @@ public:
 
     // Masks the text with "•" and adds the eye toggle.
     void setSecret(bool secret);
-    bool isTextHidden() const { return _hidden; }
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;
@@ -62,7 +61,6 @@ public:
     explicit PrimaryButton(const QString &label, const QString &trailingIcon = {}, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
 
     QSize sizeHint() const override;
 
@@ -100,7 +98,6 @@ public:
     explicit SocialButton(QWidget *parent = nullptr);
 
     void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
 
     QSize sizeHint() const override;
 

@@ -85,6 +85,8 @@ private slots:
     void login_data();
     void login();
     void loginSendsWhatWasTyped();
+    void accountCalls_data();
+    void accountCalls();
 
 private:
     std::unique_ptr<testing::FakePlatform> _platform;
@@ -446,6 +448,92 @@ void AuthTest::loginSendsWhatWasTyped()
     QVERIFY(AuthService::currentSessionId());
     QVERIFY(qAbs(AuthService::sessionRemaining()->count() - 900) <= 1);
     QVERIFY(_platform->secureStore->items.isEmpty());
+}
+
+// The calls whose answer is "none" on success, else a text to show, and the reset-code and factor checks.
+void AuthTest::accountCalls_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected"); // "-": none
+
+    QTest::newRow("register: list joined")
+        << "register"
+        << "/api/3001/auth/register" << 400 << QByteArray(R"({"message":["too short","taken"]})")
+        << QStringLiteral("too short\ntaken");
+    QTest::newRow("register: empty text kept")
+        << "register"
+        << "/api/3001/auth/register" << 409 << QByteArray(R"({"message":""})") << QString();
+    QTest::newRow("register: no message") << "register"
+                                          << "/api/3001/auth/register" << 500 << QByteArray("oops")
+                                          << QStringLiteral("Registration failed. Please try again.");
+    QTest::newRow("register: created")
+        << "register"
+        << "/api/3001/auth/register" << 201 << QByteArray("{}") << QStringLiteral("-");
+    QTest::newRow("forgot: empty message")
+        << "forgot"
+        << "/api/3001/auth/forgot-password" << 400 << QByteArray(R"({"message":""})")
+        << QStringLiteral("Could not send the code. Please try again.");
+    QTest::newRow("otp: refused") << "otp"
+                                  << "/api/3001/auth/verify-otp" << 400
+                                  << QByteArray(R"({"message":"Code expired"})")
+                                  << QStringLiteral("Code expired");
+    QTest::newRow("otp: empty reset token")
+        << "otp"
+        << "/api/3001/auth/verify-otp" << 200 << QByteArray(R"({"data":{"resetToken":""}})")
+        << QStringLiteral("Unexpected response. Please try again.");
+    QTest::newRow("otp: accepted") << "otp"
+                                   << "/api/3001/auth/verify-otp" << 200
+                                   << QByteArray(R"({"data":{"resetToken":"rt-1"}})")
+                                   << QStringLiteral("token rt-1");
+    QTest::newRow("reset: refused") << "reset"
+                                    << "/api/3001/auth/reset-password" << 400 << QByteArray("{}")
+                                    << QStringLiteral("Could not reset the password. Please try again.");
+    QTest::newRow("disable: refused") << "disable"
+                                      << "/api/3001/auth/2fa/disable" << 401 << QByteArray(R"({"message":7})")
+                                      << QStringLiteral("Failed to disable 2FA.");
+    QTest::newRow("status: on at top level")
+        << "status"
+        << "/api/3001/auth/2fa/status" << 200 << QByteArray(R"({"enabled":true})") << QStringLiteral("on");
+    QTest::newRow("status: \"true\" is off")
+        << "status"
+        << "/api/3001/auth/2fa/status" << 200 << QByteArray(R"({"data":{"enabled":"true"}})")
+        << QStringLiteral("off");
+}
+
+void AuthTest::accountCalls()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
+    _service->override(call == QLatin1String("status") ? "GET" : "POST", path, Reply{status, body});
+
+    AuthService auth;
+    std::optional<QString> got;
+    if (call == QLatin1String("register"))
+        got = await(
+            auth.registerAccount(QStringLiteral("neo"), QStringLiteral("neo@x.io"), QStringLiteral("pw")));
+    else if (call == QLatin1String("forgot"))
+        got = await(auth.forgotPassword(QStringLiteral("neo@x.io")));
+    else if (call == QLatin1String("reset"))
+        got = await(auth.resetPassword(QStringLiteral("rt-1"), QStringLiteral("new password")));
+    else if (call == QLatin1String("disable"))
+        got = await(AuthService::disableTwoFactor(QStringLiteral("pw")));
+    else if (call == QLatin1String("status"))
+        got = await(AuthService::twoFactorStatus()) ? QStringLiteral("on") : QStringLiteral("off");
+    else {
+        const ResetOtpResult result =
+            await(auth.verifyResetOtp(QStringLiteral("neo@x.io"), QStringLiteral("123456")));
+        QCOMPARE(result.error.has_value(), !result.token.has_value());
+        got = result.token ? QStringLiteral("token ") + *result.token : result.error;
+    }
+
+    QCOMPARE(got.value_or(QStringLiteral("-")), expected);
 }
 
 } // namespace talvix

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/detach.h"
 #include "screens/command-palette.h"
 #include "screens/dashboard-screen.h"
 #include "screens/home-shell.h"
@@ -64,14 +63,15 @@ private:
         await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
     }
 
-    // The app showing the home shell of a signed-in user as its only route.
+    // The app routed from its splash to the home shell of the signed-in user.
     bool openHome(int width = 1400)
     {
         _app = std::make_unique<TradingApp>();
         _app->resize(width, 900);
-        _shell = new HomeShell(0);
-        detach(navigatorKey().current()->pushAndRemoveAll(new PageRoute(_shell)));
         _app->show();
+        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+            return false;
+        _shell = _app->findChild<HomeShell *>();
         return QTest::qWaitForWindowExposed(_app.get());
     }
 

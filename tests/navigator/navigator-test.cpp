@@ -13,10 +13,17 @@ struct Outcome
     std::optional<QVariant> result;
 };
 
-QCoro::Task<> track(QCoro::Task<std::optional<QVariant>> pushed, Outcome &outcome)
+// Shared, since a route the navigator ends on its way out resumes its awaiter after the test returns.
+using Tracked = std::shared_ptr<Outcome>;
+
+Tracked track(QCoro::Task<std::optional<QVariant>> pushed)
 {
-    outcome.result = co_await std::move(pushed);
-    outcome.ended = true;
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<std::optional<QVariant>> route, Tracked into) -> QCoro::Task<> {
+        into->result = co_await std::move(route);
+        into->ended = true;
+    }(std::move(pushed), outcome);
+    return outcome;
 }
 } // namespace
 
@@ -33,16 +40,15 @@ private slots:
         auto *first = new QLabel("first");
         navigator.push(new PageRoute(first));
         auto *second = new QLabel("second");
-        Outcome outcome;
-        track(navigator.push(new PageRoute(second)), outcome);
+        const Tracked outcome = track(navigator.push(new PageRoute(second)));
 
         QCOMPARE(Navigator::of(second), &navigator);
         QVERIFY(second->isVisible());
         QVERIFY(!first->isVisible()); // kept alive below, not shown
 
         navigator.pop(QVariant(42));
-        QTRY_VERIFY(outcome.ended);
-        QCOMPARE(outcome.result, std::optional<QVariant>(QVariant(42)));
+        QTRY_VERIFY(outcome->ended);
+        QCOMPARE(outcome->result, std::optional<QVariant>(QVariant(42)));
         QVERIFY(first->isVisible());
     }
 
@@ -55,49 +61,46 @@ private slots:
         navigator.push(new PageRoute(page));
         auto *panel = new QLabel("panel");
         panel->setMinimumSize(200, 100);
-        Outcome outcome;
-        track(navigator.push(new DialogRoute(panel)), outcome);
+        const Tracked outcome = track(navigator.push(new DialogRoute(panel)));
 
         QVERIFY(page->isVisible());
         QVERIFY(panel->isVisible());
         // A click inside the panel does not dismiss; one on the barrier does, with no result.
         QTest::mouseClick(panel, Qt::LeftButton);
         QTest::qWait(10);
-        QVERIFY(!outcome.ended);
+        QVERIFY(!outcome->ended);
         QTest::mouseClick(navigator.top(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(outcome.ended);
-        QVERIFY(!outcome.result);
+        QTRY_VERIFY(outcome->ended);
+        QVERIFY(!outcome->result);
         QCOMPARE(navigator.routes().size(), 1);
     }
 
     void removedRoutesEndWithoutResult()
     {
         Navigator navigator;
-        Outcome a, b;
-        track(navigator.push(new PageRoute(new QLabel("a"))), a);
-        track(navigator.push(new DialogRoute(new QLabel("b"), false)), b);
+        const Tracked a = track(navigator.push(new PageRoute(new QLabel("a"))));
+        const Tracked b = track(navigator.push(new DialogRoute(new QLabel("b"), false)));
 
-        Outcome replaced;
-        track(navigator.pushAndRemoveAll(new PageRoute(new QLabel("c"))), replaced);
+        const Tracked replaced = track(navigator.pushAndRemoveAll(new PageRoute(new QLabel("c"))));
 
-        QTRY_VERIFY(a.ended && b.ended);
-        QVERIFY(!a.result && !b.result);
-        QVERIFY(!replaced.ended);
+        QTRY_VERIFY(a->ended && b->ended);
+        QVERIFY(!a->result && !b->result);
+        QVERIFY(!replaced->ended);
         QCOMPARE(navigator.routes().size(), 1);
 
-        track(navigator.pushReplacement(new PageRoute(new QLabel("d")), QVariant("gone")), a);
-        QTRY_VERIFY(replaced.ended);
-        QCOMPARE(replaced.result, std::optional<QVariant>(QVariant("gone")));
+        track(navigator.pushReplacement(new PageRoute(new QLabel("d")), QVariant("gone")));
+        QTRY_VERIFY(replaced->ended);
+        QCOMPARE(replaced->result, std::optional<QVariant>(QVariant("gone")));
     }
 
     void awaitedRoutesEndWhenTheNavigatorGoes()
     {
-        Outcome outcome;
+        Tracked outcome;
         {
             Navigator navigator;
-            track(navigator.push(new PageRoute(new QLabel("a"))), outcome);
+            outcome = track(navigator.push(new PageRoute(new QLabel("a"))));
         }
-        QTRY_VERIFY(outcome.ended);
+        QTRY_VERIFY(outcome->ended);
     }
 };
 

@@ -237,7 +237,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("me.JPG"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray bytes("\xff\xd8\xff\xe0 not really a jpeg", 24);
+        const QByteArray bytes = QByteArray("\xff\xd8\xff\xe0") + " not really a jpeg";
         file.write(bytes);
         file.close();
 
