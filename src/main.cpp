@@ -1,7 +1,5 @@
 #include "main.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include "core/detach.h"
@@ -44,20 +42,11 @@ QCoro::Task<> showAndFocus(WindowManager &windows)
     co_await windows.focus();
 }
 
-void loadFonts()
-{
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
-}
 } // namespace
 
 QCoro::Task<> main()
 {
-    loadFonts();
+    loadAppFonts();
     co_await ThemeController::load();
     detach(Currency::init());
     co_await BiometricLock::init();
@@ -66,7 +55,8 @@ QCoro::Task<> main()
     WindowManager &windows = Platform::windowManager();
     co_await windows.ensureInitialized();
     // Named, not braced inside co_await: GCC 12 destroys such a temporary twice.
-    WindowOptions options{QSize(1400, 900), true, QSize(800, 600), QColor(0, 0, 0, 0), QStringLiteral("Talvix")};
+    WindowOptions options{QSize(1400, 900), true, QSize(800, 600), QColor(0, 0, 0, 0),
+                          QStringLiteral("Talvix")};
     co_await windows.waitUntilReadyToShow(std::move(options), [&windows] { return showAndFocus(windows); });
     co_await windows.setPreventClose(true);
     new HideToTrayListener(windows);

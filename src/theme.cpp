@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +16,16 @@ namespace talvix {
 
 namespace {
 const QString kThemeKey = QStringLiteral("theme_mode");
+}
+
+void loadAppFonts()
+{
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
 }
 
 ThemeController &ThemeController::instance()

@@ -16,6 +16,9 @@ enum class ThemeMode
     light
 };
 
+// Registers the embedded Inter faces and makes Inter the application font.
+void loadAppFonts();
+
 // The user's choice of look for the whole process, kept in the preference `theme_mode`.
 class ThemeController : public QObject
 {

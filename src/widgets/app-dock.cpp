@@ -27,7 +27,7 @@ constexpr int kLeaderboardTab = 3;
 constexpr int kNotificationsTab = 5;
 constexpr QMargins kBarPadding{10, 8, 10, 8};
 
-struct TabSpec
+struct TabDef
 {
     int index;
     const char *icon;
@@ -92,11 +92,11 @@ protected:
 class TabButton : public Item
 {
 public:
-    TabButton(const TabSpec &spec, std::function<void(int)> onSelect)
-        : Item(QSizeF(46, 46)), _index(spec.index), _icon(QString::fromLatin1(spec.icon)),
+    TabButton(const TabDef &tab, std::function<void(int)> onSelect)
+        : Item(QSizeF(46, 46)), _index(tab.index), _icon(QString::fromLatin1(tab.icon)),
           _onSelect(std::move(onSelect))
     {
-        const QString label = QString::fromLatin1(spec.label);
+        const QString label = QString::fromLatin1(tab.label);
         setObjectName(QStringLiteral("dockTab%1").arg(_index));
         setAccessibleName(label);
         setToolTip(label);
@@ -202,7 +202,7 @@ private:
 class BellButton : public TabButton
 {
 public:
-    BellButton(const TabSpec &spec, std::function<void(int)> onSelect) : TabButton(spec, std::move(onSelect))
+    BellButton(const TabDef &tab, std::function<void(int)> onSelect) : TabButton(tab, std::move(onSelect))
     {
         connect(&NotificationService::unreadCount(), &UnreadCount::changed, this, &BellButton::sync);
         sync();
@@ -327,13 +327,13 @@ AppDock::AppDock(int selectedTab, std::function<void(int)> onSelect, QWidget *pa
     layout->addWidget(_bar);
 
     const auto select = [this](int tab) { _onSelect(tab); };
-    const TabSpec beforeDivider[] = {{0, "bar_chart", "Dashboard"},
-                                     {kWalletsTab, "account_balance_wallet", "Wallets"},
-                                     {2, "show_chart", "Markets"},
-                                     {kLeaderboardTab, "emoji_events", "Leaderboard"},
-                                     {4, "lightbulb", "Hub"}};
-    for (const TabSpec &spec : beforeDivider)
-        _tabs << new dock::TabButton(spec, select);
+    const TabDef beforeDivider[] = {{0, "bar_chart", "Dashboard"},
+                                    {kWalletsTab, "account_balance_wallet", "Wallets"},
+                                    {2, "show_chart", "Markets"},
+                                    {kLeaderboardTab, "emoji_events", "Leaderboard"},
+                                    {4, "lightbulb", "Hub"}};
+    for (const TabDef &tab : beforeDivider)
+        _tabs << new dock::TabButton(tab, select);
     _tabs << new dock::BellButton({kNotificationsTab, "notifications", "Notifications"}, select)
           << new dock::TabButton({6, "settings", "Settings"}, select);
 

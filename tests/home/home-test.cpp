@@ -1,4 +1,3 @@
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -31,15 +30,6 @@ using namespace talvix;
 using standin::Reply;
 
 namespace {
-void loadFonts()
-{
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
-}
 
 const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Markets",
                                "Go to Leaderboard", "Go to Hub",     "Go to Notifications",
@@ -100,7 +90,7 @@ private:
 private slots:
     void initTestCase()
     {
-        loadFonts();
+        loadAppFonts();
         QVERIFY(_service.listen());
         ApiConfig::setOrigin(_service.origin());
     }

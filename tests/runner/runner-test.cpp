@@ -118,7 +118,8 @@ private slots:
         MainWindow window;
         Runner runner(&window);
         QEventLoop loop;
-        QTimer::singleShot(0, [] { MethodChannel(QString::fromLatin1(MethodChannel::kApp)).invokeMethod("quit"); });
+        QTimer::singleShot(
+            0, [] { MethodChannel(QString::fromLatin1(MethodChannel::kApp)).invokeMethod("quit"); });
         QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
         QCOMPARE(loop.exec(), 0);
         QVERIFY(runner.canTerminate());

@@ -60,8 +60,9 @@ private slots:
         platform.preferences->values.insert("display_currency", "toman");
         platform.preferences->values.insert("biometric_lock_enabled", true);
         // The rate arrives late: start-up must not wait for it.
-        _service.override("GET", "/api/3004/assets/fiat-rate",
-                          Reply{.body = R"({"data":{"tmnPerUsd":500}})", .delay = std::chrono::milliseconds(400)});
+        _service.override(
+            "GET", "/api/3004/assets/fiat-rate",
+            Reply{.body = R"({"data":{"tmnPerUsd":500}})", .delay = std::chrono::milliseconds(400)});
         platform.windows->hold = "ensureInitialized";
 
         detach(talvix::main());
@@ -72,8 +73,8 @@ private slots:
 
         platform.windows->release();
         QTRY_COMPARE(platform.windows->calls.last(), QString("setRootView"));
-        QCOMPARE(platform.windows->calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show", "focus",
-                                                       "setPreventClose", "setRootView"}));
+        QCOMPARE(platform.windows->calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show",
+                                                       "focus", "setPreventClose", "setRootView"}));
         QCOMPARE(platform.windows->options.size, QSize(1400, 900));
         QCOMPARE(platform.windows->options.minimumSize, QSize(800, 600));
         QVERIFY(platform.windows->options.center);

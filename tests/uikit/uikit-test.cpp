@@ -1,4 +1,3 @@
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,15 +25,6 @@ using namespace std::chrono_literals;
 using namespace talvix;
 
 namespace {
-void loadFonts()
-{
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
-}
 
 QString twoDecimals(double value)
 {
@@ -81,7 +71,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { loadFonts(); }
+    void initTestCase() { loadAppFonts(); }
 
     void cleanup() { AppToast::lifetime = 2800ms; }
 
