@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #include <QCoreApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <QSystemTrayIcon>
 
 #include "autostart-entry.h"
@@ -33,6 +35,8 @@ QVariant Runner::onAppMethod(const QString &method)
         hide();
     else if (method == QLatin1String("show"))
         show();
+    else if (method == QLatin1String("showPopover"))
+        showPopover();
     else
         throw NotImplementedError(method.toStdString());
     return {};
@@ -60,6 +64,23 @@ void Runner::show()
 {
     if (!_window)
         return;
+    _window->clearMask(); // square corners again after a popover
+    bringToFront();
+}
+
+void Runner::showPopover()
+{
+    if (!_window)
+        return;
+    _window->setWindowFlags(_window->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(_window->rect()), 14, 14);
+    _window->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    bringToFront();
+}
+
+void Runner::bringToFront()
+{
     _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
     _window->show();
     _window->raise();

@@ -25,6 +25,9 @@ private:
     QVariant onAppMethod(const QString &method);
     void hide();
     void show();
+    // A rounded floating panel; nothing in the App asks for it today.
+    void showPopover();
+    void bringToFront();
 
     QPointer<MainWindow> _window;
     bool _canTerminate = false;

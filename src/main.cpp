@@ -26,7 +26,9 @@ public:
 
     QCoro::Task<> onWindowClose()
     {
-        if (co_await _windows.isPreventClose())
+        // Awaited into a local: GCC 12 miscompiles co_await inside a condition.
+        const bool preventClose = co_await _windows.isPreventClose();
+        if (preventClose)
             co_await MenuBarService::instance().hideWindow();
     }
 
@@ -36,7 +38,8 @@ private:
 
 QCoro::Task<> showAndFocus(WindowManager &windows)
 {
-    if (co_await windows.isMinimized())
+    const bool minimized = co_await windows.isMinimized();
+    if (minimized)
         co_await windows.restore();
     co_await windows.show();
     co_await windows.focus();

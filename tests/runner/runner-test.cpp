@@ -75,7 +75,12 @@ private slots:
         call(MethodChannel::kApp, "show");
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
-        QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kApp, "showPopover"));
+        call(MethodChannel::kApp, "showPopover");
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.mask().isEmpty());
+        call(MethodChannel::kApp, "show");
+        QVERIFY(window.mask().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kApp, "maximize"));
         QVERIFY(!runner.canTerminate());
     }
 

@@ -71,16 +71,20 @@ private slots:
         QCOMPARE(BiometricLock::locked(), true);
         QCOMPARE(platform.windows->calls, QStringList{"ensureInitialized"});
 
+        // Showing the window is started, not awaited: a "show" still pending does not hold the sequence.
         platform.windows->release();
+        platform.windows->hold = "show";
         QTRY_COMPARE(platform.windows->calls.last(), QString("setRootView"));
         QCOMPARE(platform.windows->calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show",
-                                                       "focus", "setPreventClose", "setRootView"}));
+                                                       "setPreventClose", "setRootView"}));
         QCOMPARE(platform.windows->options.size, QSize(1400, 900));
         QCOMPARE(platform.windows->options.minimumSize, QSize(800, 600));
         QVERIFY(platform.windows->options.center);
         QCOMPARE(platform.windows->options.backgroundColor.alpha(), 0);
         QCOMPARE(platform.windows->options.title, QString("Talvix"));
         QVERIFY(platform.windows->preventClose);
+        platform.windows->release();
+        QTRY_COMPARE(platform.windows->calls.last(), QString("focus"));
 
         // The menu-bar item was started.
         QCOMPARE(platform.menuBar->title, QString("Talvix"));
