@@ -6,6 +6,7 @@
 #include "core/method-channel.h"
 #include "platform/menu-bar-item.h"
 #include "platform/platform.h"
+#include "services/biometric-lock.h"
 
 namespace talvix {
 
@@ -48,12 +49,16 @@ void MenuBarService::_onMenuClick(const QString &key)
 
 QCoro::Task<> MenuBarService::showWindow()
 {
-    co_await appChannel().invokeMethod(QStringLiteral("show"));
+    BiometricLock::lockIfEnabled();
+    // Started outside the co_await: GCC 12 mishandles temporaries inside it.
+    QCoro::Task<QVariant> call = appChannel().invokeMethod(QStringLiteral("show"));
+    co_await std::move(call);
 }
 
 QCoro::Task<> MenuBarService::hideWindow()
 {
-    co_await appChannel().invokeMethod(QStringLiteral("hide"));
+    QCoro::Task<QVariant> call = appChannel().invokeMethod(QStringLiteral("hide"));
+    co_await std::move(call);
 }
 
 } // namespace talvix
