@@ -4,7 +4,9 @@
 //   "2fa@talvix.app" / "demo1234" with a second factor, whose code is "123456".
 // Access tokens live 15 minutes and refresh tokens 7 days unless a test shortens them.
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,9 +15,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <qrencode.h>
+
 #include "jwt.h"
 #include "routes.h"
 #include "stand-in.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace talvix::standin {
 
@@ -46,6 +53,33 @@ QString randomCode(int length, const char *alphabet)
     for (int i = 0; i < length; ++i)
         code += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(size)]);
     return code;
+}
+
+// The service's picture of an authenticator link: a PNG data URL of its QR code, 4 px a module.
+QString qrCodeDataUrl(const QString &text)
+{
+    const std::unique_ptr<QRcode, void (*)(QRcode *)> symbol(
+        QRcode_encodeString8bit(text.toUtf8().constData(), 0, QR_ECLEVEL_M), QRcode_free);
+    constexpr int kModule = 4;
+    constexpr int kQuietModules = 4;
+    const int side = symbol ? symbol->width : 0;
+    QImage image((side + 2 * kQuietModules) * kModule, (side + 2 * kQuietModules) * kModule,
+                 QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (!(symbol->data[y * side + x] & 1)) // bit 0: a dark module
+                continue;
+            for (int row = 0; row < kModule; ++row) {
+                uchar *line = image.scanLine((y + kQuietModules) * kModule + row);
+                std::fill_n(line + (x + kQuietModules) * kModule, kModule, uchar(0));
+            }
+        }
+    }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
 }
 
 QStringList registrationProblems(const QString &username, const QString &email, const QString &password)
@@ -181,10 +215,7 @@ void installTwoFactor(StandIn &standIn)
         const QString uri =
             QStringLiteral("otpauth://totp/Talvix:%1?secret=%2&issuer=Talvix")
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(account->email)), account->pendingSecret);
-        // The service's picture of the secret; the stand-in sends the text it would picture.
-        const QString qrCode =
-            QStringLiteral("data:text/plain;base64,") + QString::fromLatin1(uri.toUtf8().toBase64());
-        return Reply::json(QJsonObject{{QStringLiteral("qrCode"), qrCode},
+        return Reply::json(QJsonObject{{QStringLiteral("qrCode"), qrCodeDataUrl(uri)},
                                        {QStringLiteral("secret"), account->pendingSecret}});
     });
     standIn.route("POST", kBase + QStringLiteral("/2fa/enable"), [&auth](const RecordedRequest &request) {

@@ -1,22 +1,24 @@
 #include "command-palette.h"
 
 #include <QAbstractListModel>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "screens/home-shell.h"
 #include "theme.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
+#include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
+#include "widgets/themed-shadow.h"
 
 namespace talvix {
 
@@ -183,11 +185,7 @@ public:
     Box()
     {
         setObjectName(QStringLiteral("commandPaletteBox"));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setOffset(0, 16);
-        shadow->setBlurRadius(40);
-        shadow->setColor(QColor(0, 0, 0, ThemeController::instance().isDark() ? 128 : 38));
-        setGraphicsEffect(shadow);
+        new ThemedShadow(this, 0.5, 0.15, {0, 16}, 40);
     }
 
 protected:
@@ -232,6 +230,9 @@ CommandPalette::CommandPalette(std::function<void(int)> onSelect, QWidget *paren
     _search->setFrame(false);
     _search->setFont(TextView::font(15));
     _search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette field = _search->palette();
+    field.setColor(QPalette::PlaceholderText, AppColors::of(this).text(0.3));
+    _search->setPalette(field);
     _search->installEventFilter(this);
     connect(_search, &QLineEdit::textChanged, this, [this] {
         _highlighted = 0;
@@ -259,13 +260,7 @@ CommandPalette::CommandPalette(std::function<void(int)> onSelect, QWidget *paren
     QPalette clear = _list->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     _list->setPalette(clear);
-    // A slim bar like the rest of the app; the palette closes before the look can change.
-    _list->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(AppColors::of(this).text(0.2).name(QColor::HexArgb)));
+    useSlimScrollBar(_list);
     connect(_list, &QListView::entered, this, [this](const QModelIndex &index) { _highlight(index.row()); });
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { _run(index.row()); });
 
@@ -309,7 +304,7 @@ QCoro::Task<> CommandPalette::show(QWidget *context, std::function<void(int)> on
 
 QSize CommandPalette::sizeHint() const
 {
-    // The whole route: the box is placed by hand, and clicks beside it fall through to the barrier.
+    // The whole route: the box is placed by hand.
     return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 }
 
@@ -317,25 +312,23 @@ const QList<CommandPalette::Command> &CommandPalette::_all()
 {
     if (!_commands.isEmpty())
         return _commands;
-    const auto tab = [this](const char *icon, const char *title, const char *subtitle, int index) {
-        return Command{QString::fromLatin1(icon), QString::fromUtf8(title), QString::fromUtf8(subtitle),
-                       QStringLiteral("⌘%1").arg(index + 1), [this, index] { _selectTab(index); }};
+    const char *const subtitles[HomeShell::kTabCount] = {
+        "Overview & balances",         "On-chain wallets & transfers", "Live prices & charts",
+        "Top traders by PnL",          "Post & upvote ideas",          "Your notification feed",
+        "Profile, security & support",
     };
-    _commands = {
-        tab("bar_chart", "Go to Dashboard", "Overview & balances", 0),
-        tab("account_balance_wallet", "Go to Wallets", "On-chain wallets & transfers", 1),
-        tab("show_chart", "Go to Markets", "Live prices & charts", 2),
-        tab("emoji_events", "Go to Leaderboard", "Top traders by PnL", 3),
-        tab("lightbulb", "Go to Hub", "Post & upvote ideas", 4),
-        tab("notifications", "Go to Notifications", "Your notification feed", 5),
-        tab("settings", "Go to Settings", "Profile, security & support", 6),
-        Command{QStringLiteral("dark_mode"), QStringLiteral("Toggle theme"),
-                QStringLiteral("Switch between dark and light"), QString(),
-                [this] {
-                    _close();
-                    detach(ThemeController::setDark(!ThemeController::instance().isDark()));
-                }},
-    };
+    for (int index = 0; index < HomeShell::kTabCount; ++index) {
+        const HomeShell::Tab &tab = HomeShell::kTabs[size_t(index)];
+        _commands << Command{QString::fromLatin1(tab.icon),
+                             QStringLiteral("Go to ") + QLatin1String(tab.label),
+                             QString::fromUtf8(subtitles[index]), QStringLiteral("⌘%1").arg(index + 1),
+                             [this, index] { _selectTab(index); }};
+    }
+    _commands << Command{QStringLiteral("dark_mode"), QStringLiteral("Toggle theme"),
+                         QStringLiteral("Switch between dark and light"), QString(), [this] {
+                             _close();
+                             detach(ThemeController::setDark(!ThemeController::instance().isDark()));
+                         }};
     return _commands;
 }
 
@@ -419,6 +412,13 @@ bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CommandPalette::mousePressEvent(QMouseEvent *event)
+{
+    // This view spans the whole route; only its box is the palette, the rest is barrier.
+    if (event->button() == Qt::LeftButton && !_box->geometry().contains(event->position().toPoint()))
+        _close();
 }
 
 void CommandPalette::resizeEvent(QResizeEvent *event)

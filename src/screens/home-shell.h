@@ -19,6 +19,22 @@ class HomeShell : public QWidget
 public:
     static constexpr int kTabCount = 7;
 
+    // What the dock and the command palette show of each tab, in tab order.
+    struct Tab
+    {
+        const char *label;
+        const char *icon; // Material icon name
+    };
+    static constexpr std::array<Tab, kTabCount> kTabs{{
+        {"Dashboard", "bar_chart"},
+        {"Wallets", "account_balance_wallet"},
+        {"Markets", "show_chart"},
+        {"Leaderboard", "emoji_events"},
+        {"Hub", "lightbulb"},
+        {"Notifications", "notifications"},
+        {"Settings", "settings"},
+    }};
+
     explicit HomeShell(int initialTab, QWidget *parent = nullptr);
 
     // The home shell around a view; nullptr outside one.

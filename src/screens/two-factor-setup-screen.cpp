@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -19,7 +17,6 @@
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
-#include "widgets/qr-code.h"
 #include "widgets/signed-out-form.h"
 #include "widgets/text-view.h"
 
@@ -80,6 +77,43 @@ protected:
         p.drawText(inner, Qt::AlignCenter,
                    QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, inner.width()));
     }
+};
+
+// The picture of a data URL: the Base64 text after its last ",". A null image when it is unreadable.
+QImage imageOf(const QString &dataUrl)
+{
+    const QString base64 = dataUrl.mid(dataUrl.lastIndexOf(QLatin1Char(',')) + 1);
+    return QImage::fromData(QByteArray::fromBase64(base64.toLatin1()));
+}
+
+// The service's QR code on a white rounded tile (white in both looks, so that every camera reads it).
+class QrTile : public QWidget
+{
+public:
+    explicit QrTile(QImage image) : _image(std::move(image))
+    {
+        setObjectName(QStringLiteral("twoFactorQrCode"));
+        setAccessibleName(QStringLiteral("QR code"));
+        setFixedSize(196, 196);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppColors::of(this).text(0.08), 1)); // sets the tile off a light panel
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        QRect picture(QPoint(0, 0), _image.size().scaled(size() - QSize(16, 16), Qt::KeepAspectRatio));
+        picture.moveCenter(rect().center());
+        // Enlarged modules keep their hard edges; a large picture is reduced smoothly.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, picture.width() < _image.width());
+        p.drawImage(picture, _image);
+    }
+
+private:
+    QImage _image;
 };
 
 // The backup codes, one a row, each after a small accent dot.
@@ -152,16 +186,6 @@ TwoFactorSetupDialog::TwoFactorSetupDialog(QWidget *parent) : DialogPanel(460, 0
     detach(_loadSetup());
 }
 
-QByteArray TwoFactorSetupDialog::otpauthUri(const QString &secret)
-{
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("secret"), secret);
-    query.addQueryItem(QStringLiteral("issuer"), QStringLiteral("Talvix"));
-    QUrl uri(QStringLiteral("otpauth://totp/Talvix"));
-    uri.setQuery(query);
-    return uri.toEncoded();
-}
-
 QWidget *TwoFactorSetupDialog::buildHeader()
 {
     auto *shield = new IconView(QStringLiteral("shield"), 22);
@@ -201,9 +225,7 @@ QWidget *TwoFactorSetupDialog::_buildSetupForm()
         text(QStringLiteral("Open Google Authenticator (or any TOTP app), tap +, and scan the code below."),
              TextView::font(13), 0.55));
     column->addSpacing(20);
-    auto *qr = new QrCodeView(otpauthUri(*_secret), 196);
-    qr->setObjectName(QStringLiteral("twoFactorQrCode"));
-    column->addWidget(qr, 0, Qt::AlignHCenter);
+    column->addWidget(new QrTile(_qrCode), 0, Qt::AlignHCenter);
     column->addSpacing(20);
     column->addWidget(text(QStringLiteral("Can't scan?"), TextView::font(12), 0.5, 1));
     column->addSpacing(6);
@@ -298,10 +320,13 @@ QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
         const std::optional<TwoFactorSetup> setup = co_await AuthService::setupTwoFactor();
         if (!self)
             co_return;
-        if (setup)
-            _secret = setup->secret;
-        else
+        const QImage qrCode = setup ? imageOf(setup->qrCode) : QImage();
+        if (qrCode.isNull()) {
             _loadError = kLoadFailedText;
+        } else {
+            _secret = setup->secret;
+            _qrCode = qrCode;
+        }
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ 2FA setup error:" << e.what();
         if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -22,9 +23,6 @@ class TwoFactorSetupDialog : public DialogPanel
 public:
     explicit TwoFactorSetupDialog(QWidget *parent = nullptr);
 
-    // What an authenticator app scans to add the account.
-    static QByteArray otpauthUri(const QString &secret);
-
 private:
     QWidget *buildHeader();
     void _buildContent();
@@ -36,6 +34,7 @@ private:
     QCoro::Task<> _enable();
 
     std::optional<QString> _secret;
+    QImage _qrCode;
     std::optional<QStringList> _backupCodes;
     bool _loading = true;
     bool _enabling = false;

@@ -25,7 +25,6 @@ const QString kDisableFailedText = QStringLiteral("Failed to disable 2FA.");
 // The sign-in call names the client this way to the service's login history.
 const QByteArray kUserAgent = "Talvix/1.0 (X11; Linux)";
 
-const QByteArray kPost = "POST";
 const QString kLoginPath = QStringLiteral("/auth/login");
 const QString kVerifyPath = QStringLiteral("/auth/2fa/verify");
 const QString kRegisterPath = QStringLiteral("/auth/register");
@@ -36,7 +35,6 @@ const QString kStatusPath = QStringLiteral("/auth/2fa/status");
 const QString kSetupPath = QStringLiteral("/auth/2fa/setup");
 const QString kEnablePath = QStringLiteral("/auth/2fa/enable");
 const QString kDisablePath = QStringLiteral("/auth/2fa/disable");
-const HttpClient::Headers kJsonHeaders{{"Content-Type", "application/json"}};
 
 QJsonValue messageOf(const QByteArray &body)
 {
@@ -53,20 +51,6 @@ JsonReader payloadOf(const QByteArray &body)
     if (!payload.isObject())
         JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
     return JsonReader(payload.toObject());
-}
-
-// Built outside the awaiting coroutines: GCC 12 cannot keep literal temporaries across a co_await.
-QCoro::Task<HttpResponse> post(const QString &path, const QJsonObject &body,
-                               const HttpClient::Headers &headers = kJsonHeaders)
-{
-    return HttpClient::sendJson(kPost, QUrl(AuthService::_baseUrl() + path), body, headers);
-}
-
-HttpClient::Headers bearerHeaders(const QString &token)
-{
-    HttpClient::Headers headers = kJsonHeaders;
-    headers.append({"Authorization", "Bearer " + token.toUtf8()});
-    return headers;
 }
 
 bool succeeded(const HttpResponse &reply)
@@ -89,9 +73,9 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString password, 
     const QJsonObject body{{QStringLiteral("username"), username},
                            {QStringLiteral("password"), password},
                            {QStringLiteral("rememberMe"), rememberMe}};
-    HttpClient::Headers headers = kJsonHeaders;
+    HttpClient::Headers headers = _jsonHeaders();
     headers.append({"User-Agent", kUserAgent});
-    const HttpResponse reply = co_await post(kLoginPath, body, headers);
+    const HttpResponse reply = co_await _post(kLoginPath, body, headers);
     qInfo().noquote() << "📡 Status:" << reply.status;
     if (succeeded(reply)) {
         const JsonReader payload = payloadOf(reply.body);
@@ -114,7 +98,7 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString password, 
 QCoro::Task<bool> AuthService::verifyTwoFactor(QString tempToken, QString code)
 {
     const QJsonObject body{{QStringLiteral("tempToken"), tempToken}, {QStringLiteral("code"), code}};
-    const HttpResponse reply = co_await post(kVerifyPath, body);
+    const HttpResponse reply = co_await _post(kVerifyPath, body);
     if (reply.status != 200)
         co_return false;
     const SessionTokens tokens = SessionTokens::read(payloadOf(reply.body));
@@ -129,7 +113,7 @@ QCoro::Task<std::optional<QString>> AuthService::registerAccount(QString usernam
     const QJsonObject body{{QStringLiteral("username"), username},
                            {QStringLiteral("email"), email},
                            {QStringLiteral("password"), password}};
-    const HttpResponse reply = co_await post(kRegisterPath, body);
+    const HttpResponse reply = co_await _post(kRegisterPath, body);
     qInfo().noquote() << "📡 Status:" << reply.status;
     if (succeeded(reply)) {
         qInfo().noquote() << "✅ Registered successfully";
@@ -142,7 +126,7 @@ QCoro::Task<std::optional<QString>> AuthService::registerAccount(QString usernam
 QCoro::Task<std::optional<QString>> AuthService::forgotPassword(QString email)
 {
     const QJsonObject body{{QStringLiteral("email"), email}};
-    const HttpResponse reply = co_await post(kForgotPasswordPath, body);
+    const HttpResponse reply = co_await _post(kForgotPasswordPath, body);
     if (succeeded(reply))
         co_return std::nullopt;
     co_return _extractError(reply.body, kSendCodeFailedText);
@@ -151,7 +135,7 @@ QCoro::Task<std::optional<QString>> AuthService::forgotPassword(QString email)
 QCoro::Task<ResetOtpResult> AuthService::verifyResetOtp(QString email, QString otp)
 {
     const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("otp"), otp}};
-    const HttpResponse reply = co_await post(kVerifyOtpPath, body);
+    const HttpResponse reply = co_await _post(kVerifyOtpPath, body);
     if (!succeeded(reply))
         co_return ResetOtpResult{_extractError(reply.body, kInvalidCodeText), std::nullopt};
     const QJsonValue token = QJsonDocument::fromJson(reply.body)
@@ -168,7 +152,7 @@ QCoro::Task<std::optional<QString>> AuthService::resetPassword(QString resetToke
 {
     const QJsonObject body{{QStringLiteral("resetToken"), resetToken},
                            {QStringLiteral("newPassword"), newPassword}};
-    const HttpResponse reply = co_await post(kResetPasswordPath, body);
+    const HttpResponse reply = co_await _post(kResetPasswordPath, body);
     if (succeeded(reply))
         co_return std::nullopt;
     co_return _extractError(reply.body, kResetFailedText);
@@ -201,7 +185,8 @@ QCoro::Task<std::optional<QJsonObject>> AuthService::_authPost(QString path, QJs
     const std::optional<QString> token = co_await getValidToken();
     if (!token)
         co_return std::nullopt;
-    const HttpResponse reply = co_await post(path, body, bearerHeaders(*token));
+    const HttpClient::Headers headers = _bearerHeaders(*token);
+    const HttpResponse reply = co_await _post(path, body, headers);
     if (reply.status != 200)
         co_return std::nullopt;
     co_return _unwrap(reply.body);
@@ -248,7 +233,8 @@ QCoro::Task<std::optional<QString>> AuthService::disableTwoFactor(QString passwo
         body.insert(QStringLiteral("code"), *code);
     if (backupCode)
         body.insert(QStringLiteral("backupCode"), *backupCode);
-    const HttpResponse reply = co_await post(kDisablePath, body, bearerHeaders(*token));
+    const HttpClient::Headers headers = _bearerHeaders(*token);
+    const HttpResponse reply = co_await _post(kDisablePath, body, headers);
     if (reply.status == 200)
         co_return std::nullopt;
     const QJsonValue message = messageOf(reply.body);

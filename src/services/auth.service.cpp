@@ -24,8 +24,8 @@ namespace talvix {
 
 namespace {
 
-const QByteArray kPost = "POST";
-const HttpClient::Headers kJsonHeaders{{"Content-Type", "application/json"}};
+const QString kRefreshPath = QStringLiteral("/auth/refresh");
+const QString kLogoutPath = QStringLiteral("/auth/logout");
 
 // The one refresh request in progress; every caller that meets an expired token waits for it.
 class RefreshFlight : public QObject
@@ -80,16 +80,6 @@ void removeLegacyKeys()
 {
     Platform::preferences().remove(kLegacyAccessKey);
     Platform::preferences().remove(kLegacyRefreshKey);
-}
-
-QUrl refreshUrl()
-{
-    return QUrl(AuthService::_baseUrl() + QStringLiteral("/auth/refresh"));
-}
-
-QUrl logoutUrl()
-{
-    return QUrl(AuthService::_baseUrl() + QStringLiteral("/auth/logout"));
 }
 
 struct PersistedSession
@@ -148,6 +138,26 @@ QCoro::Task<PersistedSession> loadPersisted()
 QString AuthService::_baseUrl()
 {
     return ApiConfig::service(3001);
+}
+
+const HttpClient::Headers &AuthService::_jsonHeaders()
+{
+    static const HttpClient::Headers headers{{"Content-Type", "application/json"}};
+    return headers;
+}
+
+HttpClient::Headers AuthService::_bearerHeaders(const QString &token)
+{
+    HttpClient::Headers headers = _jsonHeaders();
+    headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    return headers;
+}
+
+QCoro::Task<HttpResponse> AuthService::_post(const QString &path, const QJsonObject &body,
+                                             const HttpClient::Headers &headers)
+{
+    static const QByteArray post = "POST";
+    return HttpClient::sendJson(post, QUrl(_baseUrl() + path), body, headers);
 }
 
 void AuthService::setOnSessionExpired(std::function<void()> handler)
@@ -308,7 +318,7 @@ QCoro::Task<std::optional<QString>> AuthService::_doRefresh()
     const quint64 epoch = s.epoch;
     try {
         const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
-        const HttpResponse reply = co_await HttpClient::sendJson(kPost, refreshUrl(), body, kJsonHeaders);
+        const HttpResponse reply = co_await _post(kRefreshPath, body);
         if (reply.status != 200 && reply.status != 201) {
             // Only the service's message: the raw body of an auth reply is not for the log.
             qWarning().noquote() << "❌ Refresh failed:" << reply.status << errorMessage(reply.body, {});
@@ -384,10 +394,9 @@ QCoro::Task<> AuthService::logout()
     const std::optional<QString> sessionId = currentSessionId();
     if (sessionId && hasText(s.accessToken)) {
         try {
-            HttpClient::Headers headers = kJsonHeaders;
-            headers.append({"Authorization", "Bearer " + s.accessToken->toUtf8()});
+            const HttpClient::Headers headers = _bearerHeaders(*s.accessToken);
             const QJsonObject body{{QStringLiteral("sessionId"), *sessionId}};
-            co_await HttpClient::sendJson(kPost, logoutUrl(), body, headers);
+            co_await _post(kLogoutPath, body, headers);
         } catch (const std::exception &) {
             // The local session ends whatever the service says.
         }

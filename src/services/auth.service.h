@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/http-client.h"
 #include "services/auth-models.h"
 
 #include <chrono>
@@ -83,6 +84,12 @@ private:
     // (start, expiry) of a token in seconds since the epoch.
     static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
 
+    // JSON requests to the account base. `_post` is no coroutine and takes references, so that its callers
+    // await it without temporaries.
+    static const HttpClient::Headers &_jsonHeaders();
+    static HttpClient::Headers _bearerHeaders(const QString &token);
+    static QCoro::Task<HttpResponse> _post(const QString &path, const QJsonObject &body,
+                                           const HttpClient::Headers &headers = _jsonHeaders());
     static QCoro::Task<std::optional<QJsonObject>> _authGet(QString path);
     static QCoro::Task<std::optional<QJsonObject>> _authPost(QString path, QJsonObject body);
     static QJsonObject _unwrap(const QByteArray &body);

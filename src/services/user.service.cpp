@@ -8,7 +8,6 @@
 #include <QJsonObject>
 
 #include "core/error-text.h"
-#include "core/errors.h"
 #include "core/json-reader.h"
 #include "services/api-config.h"
 #include "services/auth.service.h"
@@ -20,10 +19,25 @@ namespace talvix {
 std::chrono::milliseconds UserService::timeout{12000};
 
 namespace {
-// Literals stay out of co_await and co_return expressions: GCC 12 mishandles them there.
+// Arguments and results stay out of co_await and co_return expressions as named values: GCC 12
+// mishandles temporaries there.
 const QByteArray kGet = "GET";
 const QByteArray kPost = "POST";
 const QByteArray kDelete = "DELETE";
+const std::optional<QJsonObject> kNoBody;
+constexpr bool kTimed = true;
+constexpr bool kUntimed = false;
+
+const QString kMePath = QStringLiteral("/user/me");
+const QString kLoginLogsPath = QStringLiteral("/user/me/login-logs?page=%1&limit=20");
+const QString kSetAvatarPath = QStringLiteral("/user/me/set-avatar");
+const QString kUploadPath = QStringLiteral("/file/upload-file");
+const QString kDownloadPath = QStringLiteral("/file/download/");
+const QString kFollowPath = QStringLiteral("/user/follow/");
+const QString kFollowingPath = QStringLiteral("/user/me/following");
+const QString kSessionsPath = QStringLiteral("/user/me/sessions");
+const QString kChangePasswordPath = QStringLiteral("/user/me/change-password");
+
 const QString kSessionExpiredText = QStringLiteral("Session expired.");
 const QString kConnectionErrorText = QStringLiteral("Connection error.");
 const QString kUserNotFoundText = QStringLiteral("User not found.");
@@ -35,11 +49,6 @@ const QString kSignInAgainText = QStringLiteral("Session expired. Please sign in
 const QString kPasswordFailedText = QStringLiteral("Could not change your password. Please try again.");
 const QString kDataKey = QStringLiteral("data");
 const QString kSessionsKey = QStringLiteral("sessions");
-
-HttpClient::Headers bearerHeaders(const QString &token)
-{
-    return {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
-}
 
 // An id or name as one path segment: a "/" or "?" in it cannot reach another resource.
 QString segment(const QString &value)
@@ -63,21 +72,25 @@ QJsonObject bodyObject(const QByteArray &body)
 // The reply's `data`, which must be an object.
 JsonReader dataObject(const QByteArray &body)
 {
-    const QJsonValue data = bodyObject(body).value(QLatin1String("data"));
+    const QJsonValue data = bodyObject(body).value(kDataKey);
     if (!data.isObject())
-        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
+        JsonReader::throwTypeError(kDataKey, QStringLiteral("an object"));
     return JsonReader(data.toObject());
 }
 
-QString replyLine(const HttpResponse &response)
+// "❌ <what> failed: <status> <body>"
+void logRefused(const char *what, const HttpResponse &response)
 {
-    return QString::number(response.status) + QLatin1Char(' ') + QString::fromUtf8(response.body);
+    qWarning().noquote() << QStringLiteral("❌ %1 failed: %2 %3")
+                                .arg(QLatin1String(what), QString::number(response.status),
+                                     QString::fromUtf8(response.body));
 }
 
-// A request to the user base with the deadline of the follow and session calls.
-HttpRequest timed(const QByteArray &method, const QString &path, const HttpClient::Headers &headers)
+// "❌ <what> error: <error>", for the calls that turn every failure into their result.
+void logError(const char *what, const std::exception &error)
 {
-    return {method, url(UserService::_userBaseUrl(), path), headers, std::nullopt, UserService::timeout};
+    qWarning().noquote()
+        << QStringLiteral("❌ %1 error: %2").arg(QLatin1String(what), QString::fromUtf8(error.what()));
 }
 
 bool isOk(int status)
@@ -96,12 +109,22 @@ QString UserService::_fileBaseUrl()
     return ApiConfig::service(3002);
 }
 
-QCoro::Task<std::optional<HttpClient::Headers>> UserService::_authHeaders()
+QCoro::Task<std::optional<HttpResponse>> UserService::_send(QByteArray method, QString path,
+                                                            std::optional<QJsonObject> body, bool timed)
 {
     const std::optional<QString> token = co_await AuthService::getValidToken();
     if (!token || token->isEmpty())
         co_return std::nullopt;
-    co_return bearerHeaders(*token);
+    HttpRequest request;
+    request.method = method;
+    request.url = url(_userBaseUrl(), path);
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token->toUtf8()}};
+    if (body)
+        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    if (timed)
+        request.deadline = timeout;
+    const HttpResponse response = co_await HttpClient::send(request);
+    co_return response;
 }
 
 QString UserService::_mimeFromName(const QString &fileName)
@@ -122,49 +145,47 @@ QUrl UserService::avatarUrl(const QString &fileId)
 {
     if (fileId.isEmpty())
         return {};
-    return url(_fileBaseUrl(), QStringLiteral("/file/download/") + segment(fileId));
+    return url(_fileBaseUrl(), kDownloadPath + segment(fileId));
 }
 
 QCoro::Task<std::optional<UserProfile>> UserService::fetchMe()
 {
-    const auto headers = co_await _authHeaders();
-    if (!headers)
+    const auto response = co_await _send(kGet, kMePath, kNoBody, kUntimed);
+    if (!response)
         co_return std::nullopt;
-    const QUrl target = url(_userBaseUrl(), QStringLiteral("/user/me"));
-    const HttpResponse response = co_await HttpClient::get(target, *headers);
-    if (response.status == 200)
-        co_return UserProfile::read(dataObject(response.body));
-    qWarning().noquote() << "❌ /user/me failed: " + replyLine(response);
-    if (response.status == 401)
+    if (response->status == 200) {
+        const UserProfile profile = UserProfile::read(dataObject(response->body));
+        co_return profile;
+    }
+    logRefused("/user/me", *response);
+    if (response->status == 401)
         co_await AuthService::_handleSessionExpired();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<LoginLogPage>> UserService::fetchLoginLogs(int page)
 {
-    const auto headers = co_await _authHeaders();
-    if (!headers)
+    const QString path = kLoginLogsPath.arg(page);
+    const auto response = co_await _send(kGet, path, kNoBody, kUntimed);
+    if (!response)
         co_return std::nullopt;
-    QUrl target = url(_userBaseUrl(), QStringLiteral("/user/me/login-logs"));
-    target.setQuery(QStringLiteral("page=%1&limit=20").arg(page));
-    const HttpResponse response = co_await HttpClient::get(target, *headers);
-    if (response.status == 200)
-        co_return LoginLogPage::read(dataObject(response.body), page);
-    qWarning().noquote() << "❌ login-logs failed: " + replyLine(response);
+    if (response->status == 200) {
+        const LoginLogPage logs = LoginLogPage::read(dataObject(response->body), page);
+        co_return logs;
+    }
+    logRefused("login-logs", *response);
     co_return std::nullopt;
 }
 
 QCoro::Task<bool> UserService::setAvatar(QString fileId)
 {
-    const auto headers = co_await _authHeaders();
-    if (!headers)
+    const std::optional<QJsonObject> body = QJsonObject{{QStringLiteral("avatarToken"), fileId}};
+    const auto response = co_await _send(kPost, kSetAvatarPath, body, kUntimed);
+    if (!response)
         co_return false;
-    const QUrl target = url(_userBaseUrl(), QStringLiteral("/user/me/set-avatar"));
-    const QJsonObject body{{QStringLiteral("avatarToken"), fileId}};
-    const HttpResponse response = co_await HttpClient::sendJson(kPost, target, body, *headers);
-    if (isOk(response.status))
+    if (isOk(response->status))
         co_return true;
-    qWarning().noquote() << "❌ set-avatar failed: " + replyLine(response);
+    logRefused("set-avatar", *response);
     co_return false;
 }
 
@@ -172,64 +193,62 @@ QCoro::Task<std::optional<QString>> UserService::uploadAvatar(QString filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
     const QString name = QFileInfo(filePath).fileName();
     const QJsonObject body{
         {QStringLiteral("filename"), name},
         {QStringLiteral("originalName"), name},
         {QStringLiteral("mimeType"), _mimeFromName(name)},
-        {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())},
+        {QStringLiteral("data"), QString::fromLatin1(file.readAll().toBase64())},
     };
-    const QUrl target = url(_fileBaseUrl(), QStringLiteral("/file/upload-file"));
+    // The file service takes uploads without the bearer header.
+    const QUrl target = url(_fileBaseUrl(), kUploadPath);
     const HttpClient::Headers headers{{"Content-Type", "application/json"}};
     const HttpResponse response = co_await HttpClient::sendJson(kPost, target, body, headers);
-    if (isOk(response.status)) {
-        const JsonReader reply(bodyObject(response.body));
-        if (!reply.has(QStringLiteral("data")))
-            co_return std::nullopt;
-        co_return reply.anyAsText(kDataKey);
+    if (!isOk(response.status)) {
+        logRefused("Avatar upload", response);
+        co_return std::nullopt;
     }
-    qWarning().noquote() << "❌ Avatar upload failed: " + replyLine(response);
-    co_return std::nullopt;
+    const JsonReader reply(bodyObject(response.body));
+    if (!reply.has(kDataKey))
+        co_return std::nullopt;
+    const QString fileId = reply.anyAsText(kDataKey);
+    co_return fileId;
 }
 
 QCoro::Task<std::optional<QString>> UserService::follow(QString username)
 {
+    if (username.isEmpty())
+        co_return kUserNotFoundText;
     try {
-        const auto headers = co_await _authHeaders();
-        if (!headers)
+        const QString path = kFollowPath + segment(username);
+        const auto response = co_await _send(kPost, path, kNoBody, kTimed);
+        if (!response)
             co_return kSessionExpiredText;
-        if (username.isEmpty())
-            co_return kUserNotFoundText;
-        const HttpRequest request =
-            timed(kPost, QStringLiteral("/user/follow/") + segment(username), *headers);
-        const HttpResponse response = co_await HttpClient::send(request);
-        if (isOk(response.status))
+        if (isOk(response->status))
             co_return std::nullopt;
-        co_return response.status == 404 ? kUserNotFoundText : kFollowFailedText;
+        co_return response->status == 404 ? kUserNotFoundText : kFollowFailedText;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ follow error: " + QString::fromUtf8(e.what());
+        logError("follow", e);
     }
     co_return kConnectionErrorText;
 }
 
 QCoro::Task<std::optional<QString>> UserService::unfollow(QString username)
 {
+    if (username.isEmpty())
+        co_return kUserNotFoundText;
     try {
-        const auto headers = co_await _authHeaders();
-        if (!headers)
+        const QString path = kFollowPath + segment(username);
+        const auto response = co_await _send(kDelete, path, kNoBody, kTimed);
+        if (!response)
             co_return kSessionExpiredText;
-        if (username.isEmpty())
-            co_return kUserNotFoundText;
-        const HttpRequest request =
-            timed(kDelete, QStringLiteral("/user/follow/") + segment(username), *headers);
-        const HttpResponse response = co_await HttpClient::send(request);
-        if (response.status == 200)
+        if (response->status == 200)
             co_return std::nullopt;
-        co_return response.status == 404 ? kUserNotFoundText : kUnfollowFailedText;
+        co_return response->status == 404 ? kUserNotFoundText : kUnfollowFailedText;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ unfollow error: " + QString::fromUtf8(e.what());
+        logError("unfollow", e);
     }
     co_return kConnectionErrorText;
 }
@@ -237,19 +256,15 @@ QCoro::Task<std::optional<QString>> UserService::unfollow(QString username)
 QCoro::Task<std::optional<QList<FollowedTrader>>> UserService::listFollowing()
 {
     try {
-        const auto headers = co_await _authHeaders();
-        if (!headers)
+        const auto response = co_await _send(kGet, kFollowingPath, kNoBody, kTimed);
+        if (!response || response->status != 200)
             co_return std::nullopt;
-        const HttpRequest request = timed(kGet, QStringLiteral("/user/me/following"), *headers);
-        const HttpResponse response = co_await HttpClient::send(request);
-        if (response.status != 200)
-            co_return std::nullopt;
-        const QJsonValue data = bodyObject(response.body).value(QLatin1String("data"));
-        if (!data.isArray())
-            co_return QList<FollowedTrader>();
-        co_return JsonReader::readObjectList(data.toArray(), FollowedTrader::read, false);
+        // Anything but a list counts as following nobody; items that are not objects are skipped.
+        const QJsonArray data = bodyObject(response->body).value(kDataKey).toArray();
+        const QList<FollowedTrader> traders = JsonReader::readObjectList(data, FollowedTrader::read, false);
+        co_return traders;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ listFollowing error: " + QString::fromUtf8(e.what());
+        logError("listFollowing", e);
     }
     co_return std::nullopt;
 }
@@ -257,59 +272,57 @@ QCoro::Task<std::optional<QList<FollowedTrader>>> UserService::listFollowing()
 QCoro::Task<std::optional<QList<UserSession>>> UserService::listSessions()
 {
     try {
-        const auto headers = co_await _authHeaders();
-        if (!headers)
+        const auto response = co_await _send(kGet, kSessionsPath, kNoBody, kTimed);
+        if (!response)
             co_return std::nullopt;
-        const HttpRequest request = timed(kGet, QStringLiteral("/user/me/sessions"), *headers);
-        const HttpResponse response = co_await HttpClient::send(request);
-        if (response.status != 200) {
-            qWarning().noquote() << "❌ /user/me/sessions failed: " + QString::number(response.status);
+        if (response->status != 200) {
+            qWarning().noquote() << "❌ /user/me/sessions failed: " + QString::number(response->status);
             co_return std::nullopt;
         }
-        const QJsonObject body = bodyObject(response.body);
-        const QJsonValue data = body.value(QLatin1String("data"));
+        // The list sits in `data`, or in the body itself when there is no `data`.
+        const QJsonObject body = bodyObject(response->body);
+        const QJsonValue data = body.value(kDataKey);
         const QJsonValue holder = data.isUndefined() || data.isNull() ? QJsonValue(body) : data;
         if (!holder.isObject())
-            JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-        co_return JsonReader(holder.toObject()).objectListStrict(kSessionsKey, UserSession::read);
+            JsonReader::throwTypeError(kDataKey, QStringLiteral("an object"));
+        const QList<UserSession> sessions =
+            JsonReader(holder.toObject()).objectListStrict(kSessionsKey, UserSession::read);
+        co_return sessions;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ listSessions error: " + QString::fromUtf8(e.what());
+        logError("listSessions", e);
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> UserService::revokeSession(QString sessionId)
 {
+    if (sessionId.isEmpty())
+        co_return kSessionNotFoundText;
     try {
-        const auto headers = co_await _authHeaders();
-        if (!headers)
+        const QString path = kSessionsPath + QLatin1Char('/') + segment(sessionId);
+        const auto response = co_await _send(kDelete, path, kNoBody, kTimed);
+        if (!response)
             co_return kSessionExpiredText;
-        if (sessionId.isEmpty())
-            co_return kSessionNotFoundText;
-        const HttpRequest request =
-            timed(kDelete, QStringLiteral("/user/me/sessions/") + segment(sessionId), *headers);
-        const HttpResponse response = co_await HttpClient::send(request);
-        if (response.status == 200)
+        if (response->status == 200)
             co_return std::nullopt;
-        co_return response.status == 404 ? kSessionNotFoundText : kRevokeFailedText;
+        co_return response->status == 404 ? kSessionNotFoundText : kRevokeFailedText;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ revokeSession error: " + QString::fromUtf8(e.what());
+        logError("revokeSession", e);
     }
     co_return kConnectionErrorText;
 }
 
 QCoro::Task<std::optional<QString>> UserService::changePassword(QString currentPassword, QString newPassword)
 {
-    const auto headers = co_await _authHeaders();
-    if (!headers)
+    const std::optional<QJsonObject> body = QJsonObject{{QStringLiteral("currentPassword"), currentPassword},
+                                                        {QStringLiteral("newPassword"), newPassword}};
+    const auto response = co_await _send(kPost, kChangePasswordPath, body, kUntimed);
+    if (!response)
         co_return kSignInAgainText;
-    const QUrl target = url(_userBaseUrl(), QStringLiteral("/user/me/change-password"));
-    const QJsonObject body{{QStringLiteral("currentPassword"), currentPassword},
-                           {QStringLiteral("newPassword"), newPassword}};
-    const HttpResponse response = co_await HttpClient::sendJson(kPost, target, body, *headers);
-    if (isOk(response.status))
+    if (isOk(response->status))
         co_return std::nullopt;
-    co_return errorMessage(response.body, kPasswordFailedText);
+    const QString error = errorMessage(response->body, kPasswordFailedText);
+    co_return error;
 }
 
 } // namespace talvix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -43,8 +44,10 @@ public:
     static QString _fileBaseUrl();
 
 private:
-    // The bearer and JSON headers; none while signed out.
-    static QCoro::Task<std::optional<HttpClient::Headers>> _authHeaders();
+    // Sends a request to the user base with the JSON and bearer headers (`timed`: the 12 s deadline).
+    // None while signed out: nothing is sent.
+    static QCoro::Task<std::optional<HttpResponse>> _send(QByteArray method, QString path,
+                                                          std::optional<QJsonObject> body, bool timed);
 };
 
 } // namespace talvix

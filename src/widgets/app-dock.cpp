@@ -1,7 +1,6 @@
 #include "app-dock.h"
 
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,14 +9,17 @@
 #include <QVariantAnimation>
 
 #include "core/detach.h"
+#include "screens/home-shell.h"
 #include "services/currency.h"
 #include "services/notification.service.h"
 #include "services/user.service.h"
 #include "theme.h"
 #include "widgets/avatar-view.h"
+#include "widgets/curves.h"
 #include "widgets/icon.h"
 #include "widgets/session-ring.h"
 #include "widgets/text-view.h"
+#include "widgets/themed-shadow.h"
 
 namespace talvix {
 
@@ -26,20 +28,6 @@ constexpr int kWalletsTab = 1;
 constexpr int kLeaderboardTab = 3;
 constexpr int kNotificationsTab = 5;
 constexpr QMargins kBarPadding{10, 8, 10, 8};
-
-struct TabDef
-{
-    int index;
-    const char *icon;
-    const char *label;
-};
-
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1, 1));
-    return curve;
-}
 
 QEasingCurve elasticOut()
 {
@@ -92,18 +80,18 @@ protected:
 class TabButton : public Item
 {
 public:
-    TabButton(const TabDef &tab, std::function<void(int)> onSelect)
-        : Item(QSizeF(46, 46)), _index(tab.index), _icon(QString::fromLatin1(tab.icon)),
-          _onSelect(std::move(onSelect))
+    TabButton(int index, std::function<void(int)> onSelect)
+        : Item(QSizeF(46, 46)), _index(index),
+          _icon(QString::fromLatin1(HomeShell::kTabs[size_t(index)].icon)), _onSelect(std::move(onSelect))
     {
-        const QString label = QString::fromLatin1(tab.label);
+        const QString label = QString::fromLatin1(HomeShell::kTabs[size_t(index)].label);
         setObjectName(QStringLiteral("dockTab%1").arg(_index));
         setAccessibleName(label);
         setToolTip(label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         _fill.setDuration(200);
-        _fill.setEasingCurve(easeOut());
+        _fill.setEasingCurve(easeOutCurve());
         _grow.setDuration(350);
         _grow.setEasingCurve(elasticOut());
         connect(&_fill, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {
@@ -202,7 +190,7 @@ private:
 class BellButton : public TabButton
 {
 public:
-    BellButton(const TabDef &tab, std::function<void(int)> onSelect) : TabButton(tab, std::move(onSelect))
+    BellButton(int index, std::function<void(int)> onSelect) : TabButton(index, std::move(onSelect))
     {
         connect(&NotificationService::unreadCount(), &UnreadCount::changed, this, &BellButton::sync);
         sync();
@@ -269,11 +257,7 @@ public:
     Bar()
     {
         setObjectName(QStringLiteral("dockBar"));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(24);
-        setGraphicsEffect(shadow);
-        syncShadow();
-        connect(&ThemeController::instance(), &ThemeController::changed, this, &Bar::syncShadow);
+        _shadow = new ThemedShadow(this, 0.35, 0.1, {0, 8}, 24);
         _row = new QHBoxLayout(this);
         _row->setSpacing(0);
         setScale(1);
@@ -287,7 +271,7 @@ public:
         const auto m = [scale](int v) { return qRound(v * scale); };
         _row->setContentsMargins(m(kBarPadding.left()), m(kBarPadding.top()), m(kBarPadding.right()),
                                  m(kBarPadding.bottom()));
-        static_cast<QGraphicsDropShadowEffect *>(graphicsEffect())->setOffset(0, 8 * scale);
+        _shadow->setOffset(0, 8 * scale);
         update();
     }
 
@@ -305,12 +289,7 @@ protected:
     }
 
 private:
-    void syncShadow()
-    {
-        static_cast<QGraphicsDropShadowEffect *>(graphicsEffect())
-            ->setColor(QColor(0, 0, 0, AppColors::of(this).isDark ? 89 : 26));
-    }
-
+    ThemedShadow *_shadow;
     QHBoxLayout *_row;
     qreal _scale = 1;
 };
@@ -327,20 +306,14 @@ AppDock::AppDock(int selectedTab, std::function<void(int)> onSelect, QWidget *pa
     layout->addWidget(_bar);
 
     const auto select = [this](int tab) { _onSelect(tab); };
-    const TabDef beforeDivider[] = {{0, "bar_chart", "Dashboard"},
-                                    {kWalletsTab, "account_balance_wallet", "Wallets"},
-                                    {2, "show_chart", "Markets"},
-                                    {kLeaderboardTab, "emoji_events", "Leaderboard"},
-                                    {4, "lightbulb", "Hub"}};
-    for (const TabDef &tab : beforeDivider)
-        _tabs << new dock::TabButton(tab, select);
-    _tabs << new dock::BellButton({kNotificationsTab, "notifications", "Notifications"}, select)
-          << new dock::TabButton({6, "settings", "Settings"}, select);
-
-    for (dock::TabButton *tab : std::as_const(_tabs)) {
-        if (tab->index() == kNotificationsTab)
+    for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
+        if (tab == kNotificationsTab) {
             _items << new dock::Divider;
-        _items << tab;
+            _tabs << new dock::BellButton(tab, select);
+        } else {
+            _tabs << new dock::TabButton(tab, select);
+        }
+        _items << _tabs.last();
     }
     _items << new dock::Divider << new dock::ProfileItem(_ring);
     for (dock::Item *item : std::as_const(_items))

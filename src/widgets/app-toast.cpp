@@ -1,7 +1,6 @@
 #include "app-toast.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
+#include "widgets/themed-shadow.h"
 
 namespace talvix {
 
@@ -41,11 +41,7 @@ public:
     ToastBox(const QString &message, bool success) : _message(message), _success(success)
     {
         setObjectName(QStringLiteral("toastBox"));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setOffset(0, 8);
-        shadow->setBlurRadius(24);
-        setGraphicsEffect(shadow);
-        syncShadow();
+        new ThemedShadow(this, 0.4, 0.12, {0, 8}, 24);
     }
 
     // The box for the room available: as narrow as its message allows, at most 420 px wide.
@@ -62,13 +58,6 @@ public:
     }
 
 protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            syncShadow();
-        return QWidget::event(event);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         const AppColors colors = AppColors::of(this);
@@ -93,12 +82,6 @@ protected:
 
 private:
     static QFont messageFont() { return TextView::font(13, QFont::Medium); }
-
-    void syncShadow()
-    {
-        static_cast<QGraphicsDropShadowEffect *>(graphicsEffect())
-            ->setColor(QColor(0, 0, 0, AppColors::of(this).isDark ? 102 : 31));
-    }
 
     QString _message;
     bool _success;

@@ -9,6 +9,7 @@
 
 #include "theme.h"
 #include "widgets/icon-button.h"
+#include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -28,6 +29,7 @@ DialogPanel::DialogPanel(int maxWidth, qreal maxHeightShare, QWidget *parent)
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);
     _layout->addWidget(_scroll, 1);
 }

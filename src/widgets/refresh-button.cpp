@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "theme.h"
+#include "widgets/curves.h"
 #include "widgets/icon.h"
 
 #include <exception>
@@ -18,13 +19,6 @@ namespace talvix {
 namespace {
 constexpr std::chrono::milliseconds kTurn{700};
 constexpr std::chrono::milliseconds kSettle{300};
-
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1, 1));
-    return curve;
-}
 } // namespace
 
 RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
@@ -53,9 +47,11 @@ QCoro::Task<> RefreshButton::tap()
     _spin.setLoopCount(-1);
     _spin.start();
 
+    // Run a copy: the button may be closed while the action runs, and what the action captured must live on.
+    const Action action = _action;
     std::exception_ptr failure;
     try {
-        co_await _action();
+        co_await action();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -66,7 +62,7 @@ QCoro::Task<> RefreshButton::tap()
         _spin.setLoopCount(1);
         _spin.setStartValue(at);
         _spin.setDuration(int(kSettle.count()));
-        _spin.setEasingCurve(easeOut());
+        _spin.setEasingCurve(easeOutCurve());
         _spin.start();
         co_await QCoro::sleepFor(kSettle);
         if (self) {

@@ -8,6 +8,7 @@
 
 #include "theme.h"
 #include "widgets/icon.h"
+#include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 
 #include <array>
@@ -240,6 +241,7 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(content);
     content->setAutoFillBackground(false); // the page paints its own background

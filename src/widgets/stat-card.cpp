@@ -28,18 +28,19 @@ QFont valueFont()
 StatCard::StatCard(Fields fields, QWidget *parent)
     : QWidget(parent),
       _caption(new TextView({}, captionFont(), [](const AppColors &c) { return c.text(0.45); })),
-      _eye(new IconView(QStringLiteral("visibility"), 16)), _valueSlot(new QVBoxLayout),
+      _eyeSlot(new QWidget), _valueSlot(new QVBoxLayout),
       _trend(new IconView(QStringLiteral("trending_up"), 14)),
       _sub(new TextView({}, TextView::font(14), [](const AppColors &c) { return c.text(); }))
 {
     setObjectName(QStringLiteral("statCard"));
     _caption->setObjectName(QStringLiteral("statCardLabel"));
     _sub->setObjectName(QStringLiteral("statCardSub"));
+    _eyeSlot->setFixedSize(16, 16);
 
     auto *captionRow = new QHBoxLayout;
     captionRow->setContentsMargins(0, 0, 0, 0);
     captionRow->addWidget(_caption, 1);
-    captionRow->addWidget(_eye);
+    captionRow->addWidget(_eyeSlot);
 
     _valueSlot->setContentsMargins(0, 0, 0, 0);
 
@@ -64,8 +65,7 @@ void StatCard::setFields(Fields fields)
 {
     _fields = std::move(fields);
     _caption->setText(_fields.label);
-    _eye->setVisible(_fields.eye);
-    _eye->setColor(AppColors::of(this).text(0.3));
+    _eyeSlot->setVisible(_fields.eye);
     _trend->setVisible(_fields.trendColour.has_value());
     if (_fields.trendColour)
         _trend->setColor(*_fields.trendColour);
@@ -103,12 +103,14 @@ void StatCard::showValue()
 void StatCard::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
-    _eye->setColor(colors.text(0.3)); // follows the look
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colors.text(0.06), 1));
     p.setBrush(colors.surface());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    // Painted here rather than by a child view, so it follows the look without being told.
+    if (_fields.eye)
+        Icon::paint(p, QRectF(_eyeSlot->geometry()), QStringLiteral("visibility"), colors.text(0.3));
 }
 
 } // namespace talvix

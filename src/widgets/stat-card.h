@@ -48,7 +48,7 @@ private:
 
     Fields _fields;
     TextView *_caption;
-    IconView *_eye;
+    QWidget *_eyeSlot; // where the eye icon is painted
     QVBoxLayout *_valueSlot;
     TextView *_valueText = nullptr;
     AnimatedCount *_count = nullptr;

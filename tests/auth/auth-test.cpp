@@ -75,6 +75,7 @@ private slots:
     void failedRefreshEndsTheSessionOnce();
     void refreshAnsweringAfterLogoutIsDropped();
     void watchEndsALapsedRememberedSession();
+    void refreshWithoutNewRefreshTokenEndsTheNextExpiry();
     void sessionWindow_data();
     void sessionWindow();
     void logoutNamesTheSession_data();
@@ -259,6 +260,27 @@ void AuthTest::watchEndsALapsedRememberedSession()
     QVERIFY(_platform->secureStore->items.isEmpty());
 }
 
+void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
+{
+    // The watch's own tick ends the session here, without any request: a token without a session id
+    // sends no sign-out, and an empty refresh token sends no refresh.
+    AuthService::setSessionWatchInterval(50ms);
+    await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-1"), true));
+    const QString shortLived = token(now() + 10, now(), {});
+    _service->override("POST", kRefreshPath,
+                       Reply::json(QJsonObject{{QStringLiteral("access_token"), shortLived}}));
+
+    QCOMPARE(await(AuthService::getValidToken()), shortLived);
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem), QString());
+
+    QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QVERIFY(_service->requestsTo(kLogoutPath).isEmpty());
+    QVERIFY(!await(AuthService::getToken()));
+    QTest::qWait(150); // the stopped watch stays quiet
+    QCOMPARE(_hookRuns, 1);
+}
+
 void AuthTest::sessionWindow_data()
 {
     QTest::addColumn<QString>("access");
@@ -320,6 +342,8 @@ void AuthTest::logoutNamesTheSession()
     QVERIFY(!await(AuthService::getToken()));
     QVERIFY(_platform->secureStore->items.isEmpty());
     QVERIFY(!AuthService::currentSessionId());
+    QVERIFY(!await(AuthService::persistCurrentSession())); // nothing left to remember
+    QVERIFY(_platform->secureStore->items.isEmpty());
 }
 
 void AuthTest::secureStoreRoundTrip()
@@ -344,9 +368,13 @@ void AuthTest::secureStoreRoundTrip()
     QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
              QStringLiteral("refresh-2"));
 
-    // Not remembered: nothing stays behind.
+    // Not remembered: nothing stays behind, until the session is made to last.
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), false));
     QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(await(AuthService::persistCurrentSession()));
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), access);
+    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
+             QStringLiteral("refresh-1"));
 }
 
 void AuthTest::sessionWithoutSecretService()
@@ -494,6 +522,10 @@ void AuthTest::accountCalls_data()
     QTest::newRow("disable: refused") << "disable"
                                       << "/api/3001/auth/2fa/disable" << 401 << QByteArray(R"({"message":7})")
                                       << QStringLiteral("Failed to disable 2FA.");
+    QTest::newRow("second factor: 201 is a refusal")
+        << "verify"
+        << "/api/3001/auth/2fa/verify" << 201 << QByteArray(R"({"data":{"access_token":"a"}})")
+        << QStringLiteral("off");
     QTest::newRow("status: on at top level")
         << "status"
         << "/api/3001/auth/2fa/status" << 200 << QByteArray(R"({"enabled":true})") << QStringLiteral("on");
@@ -526,6 +558,10 @@ void AuthTest::accountCalls()
         got = await(AuthService::disableTwoFactor(QStringLiteral("pw")));
     else if (call == QLatin1String("status"))
         got = await(AuthService::twoFactorStatus()) ? QStringLiteral("on") : QStringLiteral("off");
+    else if (call == QLatin1String("verify"))
+        got = await(AuthService::verifyTwoFactor(QStringLiteral("t-1"), QStringLiteral("123456")))
+                  ? QStringLiteral("on")
+                  : QStringLiteral("off");
     else {
         const ResetOtpResult result =
             await(auth.verifyResetOtp(QStringLiteral("neo@x.io"), QStringLiteral("123456")));

@@ -136,7 +136,9 @@ private slots:
         QVERIFY(markets); // kept while hidden
         QCOMPARE(_app->findChildren<DashboardScreen *>().size(), 1);
 
-        QTest::mouseClick(find(QStringLiteral("dockTab2")), Qt::LeftButton);
+        const QWidget *marketsButton = find(QStringLiteral("dockTab2"));
+        QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {},
+                          marketsButton->mapTo(_app.get(), marketsButton->rect().center()));
         QCOMPARE(_shell->tabScreen(2), markets.data());
         QCOMPARE(_shell->currentTab(), 2);
         QCOMPARE(HomeShell::of(markets), _shell);
@@ -354,14 +356,18 @@ private slots:
 
     void paletteShots()
     {
-        QVERIFY(openHome());
-        QTest::qWait(700); // the dock's entrance
-        QVERIFY(openPalette());
-        testing::saveShot(_app.get(), QStringLiteral("palette"));
-        QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("set"));
-        testing::saveShot(_app.get(), QStringLiteral("palette-filtered"));
-        find<QLineEdit>(QStringLiteral("commandSearch"))->setText(QStringLiteral("xyz"));
-        testing::saveShot(_app.get(), QStringLiteral("palette-empty"));
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            const QString look = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+            QVERIFY(openHome());
+            QTest::qWait(700); // the dock's entrance
+            QVERIFY(openPalette());
+            testing::saveShot(_app.get(), QStringLiteral("palette") + look);
+            QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("set"));
+            testing::saveShot(_app.get(), QStringLiteral("palette-filtered") + look);
+            find<QLineEdit>(QStringLiteral("commandSearch"))->setText(QStringLiteral("xyz"));
+            testing::saveShot(_app.get(), QStringLiteral("palette-empty") + look);
+        }
     }
 
     void paletteArrowsWrapAround()
@@ -385,6 +391,21 @@ private slots:
         QTRY_VERIFY(!palette);
         QCOMPARE(_shell->currentTab(), 1);
         QCOMPARE(_app->focusWidget(), _shell); // the shortcuts work again
+    }
+
+    // Pointing at an entry highlights it; clicking it runs it.
+    void palettePointer()
+    {
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        auto *list = find<QListView>(QStringLiteral("commandList"));
+        const QPoint markets = list->visualRect(list->model()->index(2, 0)).center();
+        QTest::mouseMove(_app->windowHandle(), list->viewport()->mapTo(_app.get(), markets));
+        QTRY_COMPARE(palette->highlighted(), 2);
+        QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {},
+                          list->viewport()->mapTo(_app.get(), markets));
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 2);
     }
 
     void paletteRunsTheHighlightedCommand()
@@ -411,18 +432,38 @@ private slots:
         QVERIFY(!ThemeController::instance().isDark());
     }
 
+    void paletteClosesWithoutAction_data()
+    {
+        QTest::addColumn<QPoint>("click"); // none: Escape
+        QTest::newRow("Escape") << QPoint();
+        QTest::newRow("barrier at the edge") << QPoint(5, 5);
+        QTest::newRow("barrier beside the box") << QPoint(150, 300);
+        QTest::newRow("barrier below the box") << QPoint(700, 700);
+    }
+
     void paletteClosesWithoutAction()
+    {
+        QFETCH(QPoint, click);
+        QVERIFY(openHome());
+        QPointer<CommandPalette> palette = openPalette();
+        if (click.isNull())
+            QTest::keyClick(find<QLineEdit>(QStringLiteral("commandSearch")), Qt::Key_Escape);
+        else
+            QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {}, click);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), 0);
+    }
+
+    // A click inside the box, but on no entry, keeps it open.
+    void paletteStaysOpenOnItsBox()
     {
         QVERIFY(openHome());
         QPointer<CommandPalette> palette = openPalette();
-        QTest::keyClick(find<QLineEdit>(QStringLiteral("commandSearch")), Qt::Key_Escape);
-        QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 0);
-
-        palette = openPalette();
-        QTest::mouseClick(Navigator::routeOf(palette), Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
-        QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 0);
+        const QWidget *search = find(QStringLiteral("commandSearch"));
+        const QPoint besideTheField = search->mapTo(_app.get(), QPoint(-8, search->height() / 2));
+        QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {}, besideTheField);
+        QTest::qWait(50);
+        QVERIFY(palette);
     }
 
     void paletteReachesTabsTheDockHides()

@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QFontDatabase>
+#include <QImage>
+#include <QJsonObject>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
@@ -18,15 +22,18 @@
 #include "theme.h"
 #include "trading-app.h"
 #include "widgets/navigator.h"
-#include "widgets/qr-code.h"
 #include "widgets/signed-out-form.h"
 #include "widgets/signed-out-layout.h"
 #include "widgets/text-view.h"
 
 #include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
 
 namespace talvix {
 
+using standin::Reply;
 using standin::StandIn;
 
 namespace {
@@ -46,6 +53,20 @@ template <typename T> T *find(QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
 }
+
+// A picture of `size` px whose left half is black and right half white, as a data URL.
+QString halfBlackPng(int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size / 2; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
+}
 } // namespace
 
 class LoginTest : public QObject
@@ -61,14 +82,21 @@ private slots:
     void layoutFollowsTheWindowWidth();
     void signIn_data();
     void signIn();
+    void enterWhileSigningInSendsNothing();
+    void signInWithoutReply();
     void codeDialog_data();
     void codeDialog();
     void closingTheCodeDialogEndsSilently();
-    void setupDialogShowsTheQrCodeThenBackupCodes();
-    void setupDialogWithoutReply();
+    void codeDialogIgnoresCloseWhileVerifying();
+    void setupDialogShowsTheServicePicture();
+    void setupDialog_data();
+    void setupDialog();
+    void setupDialogLoadFailures_data();
+    void setupDialogLoadFailures();
 
 private:
     LoginScreen *openLoginScreen(QSize size = {1400, 900});
+    QWidget *openSetupDialog(bool reachable = true);
     void type(const QString &field, const QString &text);
     void click(const QString &button);
     QString bannerText() const;
@@ -78,6 +106,8 @@ private:
     std::unique_ptr<StandIn> _service;
     std::unique_ptr<QWidget> _window;
     Navigator *_navigator = nullptr;
+    // What the set-up dialog gave, once it closed.
+    std::optional<bool> _setupResult;
 };
 
 void LoginTest::initTestCase()
@@ -100,6 +130,7 @@ void LoginTest::init()
     await(AuthService::logout());
     _service->clearOverrides();
     _service->clearRequests();
+    _setupResult.reset();
     _window = std::make_unique<QWidget>();
     _window->setPalette(AppColors::of(_window.get()).isDark ? AppColors::darkTheme()
                                                             : AppColors::lightTheme());
@@ -158,13 +189,16 @@ void LoginTest::layoutFollowsTheWindowWidth_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("compact");
+    QTest::addColumn<int>("panelMargin"); // side margin of the brand panel
 
-    QTest::newRow("login-wide-dark") << 1400 << true << false;
-    QTest::newRow("login-wide-light") << 1400 << false << false;
-    QTest::newRow("login-900") << 900 << true << false;
-    QTest::newRow("login-899") << 899 << true << true;
-    QTest::newRow("login-compact-dark") << 820 << true << true;
-    QTest::newRow("login-compact-light") << 820 << false << true;
+    QTest::newRow("login-wide-dark") << 1400 << true << false << 56;
+    QTest::newRow("login-wide-light") << 1400 << false << false << 56;
+    QTest::newRow("login-1200") << 1200 << true << false << 56;
+    QTest::newRow("login-1199") << 1199 << true << false << 32;
+    QTest::newRow("login-900") << 900 << true << false << 32;
+    QTest::newRow("login-899") << 899 << true << true << 32;
+    QTest::newRow("login-compact-dark") << 820 << true << true << 32;
+    QTest::newRow("login-compact-light") << 820 << false << true << 32;
 }
 
 void LoginTest::layoutFollowsTheWindowWidth()
@@ -172,6 +206,7 @@ void LoginTest::layoutFollowsTheWindowWidth()
     QFETCH(int, width);
     QFETCH(bool, dark);
     QFETCH(bool, compact);
+    QFETCH(int, panelMargin);
     await(ThemeController::setDark(dark));
     _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
 
@@ -179,7 +214,9 @@ void LoginTest::layoutFollowsTheWindowWidth()
     QVERIFY(screen);
     auto *layout = screen->findChild<SignedOutLayout *>();
     QTRY_COMPARE(layout->isCompact(), compact);
-    QCOMPARE(find<QWidget>(screen, QStringLiteral("brandPanel"))->isVisible(), !compact);
+    QWidget *brand = find<QWidget>(screen, QStringLiteral("brandPanel"));
+    QCOMPARE(brand->isVisible(), !compact);
+    QCOMPARE(brand->layout()->contentsMargins().left(), panelMargin);
     testing::saveShot(_window.get(), QString::fromLatin1(QTest::currentDataTag()));
 }
 
@@ -234,6 +271,34 @@ void LoginTest::signIn()
         QCOMPARE(sent.first().body[QStringLiteral("username")].toString(), sentIdentifier);
         QCOMPARE(sent.first().body[QStringLiteral("password")].toString(), password); // as typed
     }
+}
+
+void LoginTest::enterWhileSigningInSendsNothing()
+{
+    QVERIFY(openLoginScreen());
+    _service->override("POST", kLoginPath, Reply{.status = 401, .delay = 200ms});
+    type(QStringLiteral("identifierField"), QStringLiteral("demo"));
+    type(QStringLiteral("passwordField"), QStringLiteral("wrong"));
+    auto *password = find<QLineEdit>(_window.get(), QStringLiteral("passwordField"));
+
+    QTest::keyClick(password, Qt::Key_Return);
+    QVERIFY(!find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+    QTest::keyClick(password, Qt::Key_Return);
+
+    QTRY_COMPARE(bannerText(), QStringLiteral("Invalid email or password."));
+    QCOMPARE(_service->requestsTo(kLoginPath).size(), 1);
+}
+
+void LoginTest::signInWithoutReply()
+{
+    QVERIFY(openLoginScreen());
+    ApiConfig::setOrigin(deadOrigin());
+    type(QStringLiteral("identifierField"), QStringLiteral("demo"));
+    type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
+    click(QStringLiteral("signInButton"));
+
+    QTRY_COMPARE(bannerText(), QStringLiteral("Connection error. Check your server."));
+    QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
 }
 
 void LoginTest::codeDialog_data()
@@ -308,81 +373,150 @@ void LoginTest::closingTheCodeDialogEndsSilently()
     QVERIFY(!await(AuthService::getToken()));
 }
 
-void LoginTest::setupDialogShowsTheQrCodeThenBackupCodes()
+void LoginTest::codeDialogIgnoresCloseWhileVerifying()
+{
+    QVERIFY(openLoginScreen());
+    type(QStringLiteral("identifierField"), QStringLiteral("2fa@talvix.app"));
+    type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
+    click(QStringLiteral("signInButton"));
+    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(topContent()));
+    QWidget *dialog = topContent();
+    _service->override("POST", QStringLiteral("/api/3001/auth/2fa/verify"),
+                       Reply{.status = 401, .delay = 300ms});
+
+    type(QStringLiteral("twoFactorCodeField"), QStringLiteral("123456"));
+    click(QStringLiteral("twoFactorCloseButton"));
+    click(QStringLiteral("twoFactorVerifyButton"));
+
+    QTRY_COMPARE(find<TextView>(dialog, QStringLiteral("twoFactorError"))->text(),
+                 QStringLiteral("Invalid code. Please try again."));
+    QCOMPARE(topContent(), dialog);
+    QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/2fa/verify")).size(), 1);
+}
+
+// Signs in to the demo account without a second factor and opens the set-up dialog over a page; when
+// not `reachable`, the service stops answering first.
+QWidget *LoginTest::openSetupDialog(bool reachable)
 {
     AuthService auth;
-    QVERIFY(await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)).success);
+    if (!await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)).success)
+        return nullptr;
+    if (!reachable)
+        ApiConfig::setOrigin(deadOrigin());
     _window->resize(1000, 900);
     _navigator->resize(_window->size());
     auto *page = new QWidget;
     detach(_navigator->push(new PageRoute(page)));
     _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-
-    bool closedWith = false;
-    bool closed = false;
-    auto opened = [](QWidget *screen, bool &result, bool &done) -> QCoro::Task<> {
-        result = co_await showTwoFactorSetupDialog(screen);
-        done = true;
+    if (!QTest::qWaitForWindowExposed(_window.get()))
+        return nullptr;
+    auto opened = [](QWidget *screen, std::optional<bool> &result) -> QCoro::Task<> {
+        const bool enabled = co_await showTwoFactorSetupDialog(screen);
+        result = enabled;
     };
-    detach(opened(page, closedWith, closed));
+    detach(opened(page, _setupResult));
+    return qobject_cast<TwoFactorSetupDialog *>(topContent());
+}
 
-    QrCodeView *qr = nullptr;
-    QTRY_VERIFY((qr = find<QrCodeView>(_window.get(), QStringLiteral("twoFactorQrCode"))));
+void LoginTest::setupDialogShowsTheServicePicture()
+{
+    _service->override(
+        "GET", QStringLiteral("/api/3001/auth/2fa/setup"),
+        Reply::json(QJsonObject{{QStringLiteral("qrCode"), halfBlackPng(60)},
+                                {QStringLiteral("secret"), QStringLiteral("JBSWY3DPEHPK3PXP")}}));
+    QVERIFY(openSetupDialog());
+
+    QWidget *tile = nullptr;
+    QTRY_VERIFY((tile = find<QWidget>(_window.get(), QStringLiteral("twoFactorQrCode"))));
+    const QImage shown = tile->grab().toImage();
+    const int middle = shown.height() / 2;
+    QCOMPARE(qGray(shown.pixel(shown.width() / 4, middle)), 0);
+    QCOMPARE(qGray(shown.pixel(shown.width() * 3 / 4, middle)), 255);
+    QCOMPARE(qGray(shown.pixel(shown.width() / 2, 2)), 255); // the tile around it
+}
+
+void LoginTest::setupDialog_data()
+{
+    QTest::addColumn<QString>("closeWith");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("done") << QStringLiteral("twoFactorDoneButton") << true;
+    QTest::newRow("close icon, light") << QStringLiteral("twoFactorSetupCloseButton") << false;
+}
+
+void LoginTest::setupDialog()
+{
+    QFETCH(QString, closeWith);
+    QFETCH(bool, dark);
+    await(ThemeController::setDark(dark));
+    _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+    const QString look = dark ? QString() : QStringLiteral("-light");
+    QVERIFY(openSetupDialog());
+    QTRY_VERIFY(find<QWidget>(_window.get(), QStringLiteral("twoFactorQrCode")));
     const QString secret = _service->data().auth.accountByLogin(QStringLiteral("demo"))->pendingSecret;
     QVERIFY(!secret.isEmpty());
-    QCOMPARE(qr->text(), TwoFactorSetupDialog::otpauthUri(secret));
-    QVERIFY(qr->text().contains("secret=" + secret.toLatin1()));
-    QVERIFY(qr->code() && qr->code()->size() >= 21);
-    // Dark modules on a white tile.
-    const QImage shot = qr->grab().toImage();
-    QCOMPARE(QColor(shot.pixel(qr->width() / 2, 2)), QColor(Qt::white));
-    int dark = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            dark += qGray(shot.pixel(x, y)) < 40;
-    QVERIFY(dark > shot.width() * shot.height() / 5);
-    testing::saveShot(_window.get(), QStringLiteral("two-factor-setup"));
+    testing::saveShot(_window.get(), QStringLiteral("two-factor-setup") + look);
 
     auto *enable = find<QAbstractButton>(_window.get(), QStringLiteral("twoFactorEnableButton"));
-    type(QStringLiteral("twoFactorSetupCodeField"), QStringLiteral("12345"));
+    type(QStringLiteral("twoFactorSetupCodeField"), QStringLiteral("00000"));
     QVERIFY(!enable->isEnabled()); // five characters are not enough, and typing does not submit
     QTest::keyClicks(find<QLineEdit>(_window.get(), QStringLiteral("twoFactorSetupCodeField")),
-                     QStringLiteral("6"));
+                     QStringLiteral("0"));
     QVERIFY(enable->isEnabled());
     QTest::mouseClick(enable, Qt::LeftButton);
+    QTRY_COMPARE(find<TextView>(_window.get(), QStringLiteral("twoFactorSetupCodeError"))->text(),
+                 QStringLiteral("Invalid code. Please try again."));
+    testing::saveShot(_window.get(), QStringLiteral("two-factor-setup-error") + look);
 
+    type(QStringLiteral("twoFactorSetupCodeField"), QStringLiteral("123456"));
+    QTest::mouseClick(enable, Qt::LeftButton);
     QTRY_VERIFY(find<QWidget>(_window.get(), QStringLiteral("backupCodeList")));
-    QCOMPARE(_service->data().auth.accountByLogin(QStringLiteral("demo"))->backupCodes.size(), 8);
-    QVERIFY(_service->data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor);
+    const auto enableSent = _service->requestsTo(QStringLiteral("/api/3001/auth/2fa/enable"));
+    QCOMPARE(enableSent.size(), 2);
+    QCOMPARE(enableSent.last().body[QStringLiteral("secret")].toString(), secret);
     QVERIFY(await(AuthService::twoFactorStatus()));
-    testing::saveShot(_window.get(), QStringLiteral("two-factor-backup-codes"));
+    testing::saveShot(_window.get(), QStringLiteral("two-factor-backup-codes") + look);
 
-    click(QStringLiteral("twoFactorDoneButton"));
-    QTRY_VERIFY(closed);
-    QVERIFY(closedWith);
+    click(closeWith);
+    QTRY_COMPARE(_setupResult, std::optional<bool>(true));
 
     auto *demo = _service->data().auth.accountByLogin(QStringLiteral("demo"));
     demo->twoFactor = false;
     demo->backupCodes.clear();
 }
 
-void LoginTest::setupDialogWithoutReply()
+void LoginTest::setupDialogLoadFailures_data()
 {
-    AuthService auth;
-    QVERIFY(await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)).success);
-    _window->resize(1000, 900);
-    _navigator->resize(_window->size());
-    auto *page = new QWidget;
-    detach(_navigator->push(new PageRoute(page)));
-    _window->show();
-    ApiConfig::setOrigin(deadOrigin());
+    QTest::addColumn<int>("status"); // 0: no reply at all
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
 
-    detach(showTwoFactorSetupDialog(page));
+    QTest::newRow("refused") << 401 << QByteArray(R"({"message":"Unauthorized"})")
+                             << QStringLiteral("Could not generate 2FA setup.");
+    QTest::newRow("unreadable picture")
+        << 200 << QByteArray(R"({"data":{"qrCode":"data:image/png;base64,AAAA","secret":"S"}})")
+        << QStringLiteral("Could not generate 2FA setup.");
+    QTest::newRow("secret not text") << 200 << QByteArray(R"({"data":{"qrCode":"x","secret":7}})")
+                                     << QStringLiteral("Connection error.");
+    QTest::newRow("no reply") << 0 << QByteArray() << QStringLiteral("Connection error.");
+}
 
-    QTRY_VERIFY(find<TextView>(_window.get(), QStringLiteral("twoFactorSetupError")));
-    QCOMPARE(find<TextView>(_window.get(), QStringLiteral("twoFactorSetupError"))->text(),
-             QStringLiteral("Connection error."));
+void LoginTest::setupDialogLoadFailures()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    if (status)
+        _service->override("GET", QStringLiteral("/api/3001/auth/2fa/setup"), Reply{status, body});
+    QVERIFY(openSetupDialog(status != 0));
+
+    TextView *shown = nullptr;
+    QTRY_VERIFY((shown = find<TextView>(_window.get(), QStringLiteral("twoFactorSetupError"))));
+    QCOMPARE(shown->text(), error);
+    if (QTest::currentDataTag() == QByteArray("refused"))
+        testing::saveShot(_window.get(), QStringLiteral("two-factor-setup-load-error"));
+
+    click(QStringLiteral("twoFactorSetupCloseButton"));
+    QTRY_COMPARE(_setupResult, std::optional<bool>(false));
 }
 
 } // namespace talvix

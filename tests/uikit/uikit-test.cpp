@@ -35,6 +35,21 @@ bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
 }
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 } // namespace
 
 class UikitTest : public QObject
@@ -85,19 +100,34 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->accessibleName(), QStringLiteral("Saved"));
         QTest::qWait(350); // past its entrance
-        testing::saveShot(&window.root, QStringLiteral("toast-success"));
 
         AppToast::error(QStringLiteral("Could not save"));
         QVERIFY(!first); // gone at once
         QPointer<QWidget> second = AppToast::current();
         QCOMPARE(second->accessibleName(), QStringLiteral("Could not save"));
-        QTest::qWait(350);
-        testing::saveShot(&window.root, QStringLiteral("toast-error"));
 
-        QTest::qWait(500); // past the end the first toast would have had
+        QTest::qWait(850); // past the end the first toast would have had
         QVERIFY(second);
         QTRY_VERIFY_WITH_TIMEOUT(!second, 1000);
         QVERIFY(!AppToast::current());
+    }
+
+    void toastShots()
+    {
+        for (const bool dark : {true, false}) {
+            Window window;
+            window.root.setProperty("talvixDark", dark);
+            window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            AppToast::success(QStringLiteral("Wallet added"));
+            QTest::qWait(350); // past its entrance
+            testing::saveShot(&window.root, QStringLiteral("toast-success-") + look);
+            AppToast::error(
+                QStringLiteral("The withdrawal could not be sent because the network is congested "
+                               "and the fee estimate expired before it was signed; try again"));
+            QTest::qWait(350);
+            testing::saveShot(&window.root, QStringLiteral("toast-error-") + look);
+        }
     }
 
     void toastWithoutNavigatorIsDropped()
@@ -225,6 +255,25 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
+    // The action may outlive its button (a screen closed while refreshing): what it captured stays valid.
+    void refreshButtonGoneDuringTheAction()
+    {
+        auto captured = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = captured;
+        auto *button = new RefreshButton(
+            [captured]() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(50ms);
+                ++*captured;
+            },
+            18);
+        captured.reset();
+        auto tap = button->tap();
+        delete button;
+        QVERIFY(!watch.expired());
+        await(std::move(tap));
+        QVERIFY(watch.expired());
+    }
+
     void refreshButtonPassesFailuresOn()
     {
         RefreshButton button(
@@ -264,6 +313,23 @@ private slots:
         QCOMPARE(count != nullptr, counts);
         if (count)
             QCOMPARE(count->text(), QStringLiteral("1234.50"));
+    }
+
+    // A card at rest is not drawn again and again.
+    void statCardAtRestIsNotRedrawn()
+    {
+        QWidget page;
+        page.resize(320, 160);
+        auto *card = new StatCard(
+            {.label = QStringLiteral("TOTAL VALUE"), .valueText = QStringLiteral("$1.00"), .eye = true},
+            &page);
+        card->setGeometry(16, 16, 288, 128);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintCounter paints(card);
+        QTest::qWait(200);
+        QCOMPARE(paints.count, 0);
     }
 
     void statCardShots()

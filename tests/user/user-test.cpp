@@ -205,6 +205,10 @@ private slots:
         QVERIFY(!page->data.first().success);
 
         _service.override("GET", QStringLiteral("/api/3001/user/me/login-logs"),
+                          dataReply(QJsonObject{{QStringLiteral("total"), 4}}));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(UserService().fetchLoginLogs()));
+
+        _service.override("GET", QStringLiteral("/api/3001/user/me/login-logs"),
                           Reply::message(500, QStringLiteral("x")));
         QVERIFY(!await(UserService().fetchLoginLogs()));
     }
