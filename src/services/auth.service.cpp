@@ -116,7 +116,8 @@ QCoro::Task<> removePersisted()
 QCoro::Task<PersistedSession> loadPersisted()
 {
     SecureStore &store = Platform::secureStore();
-    if (const auto stored = co_await store.read(AuthService::kAccessTokenItem); hasText(stored)) {
+    const std::optional<QString> stored = co_await store.read(AuthService::kAccessTokenItem);
+    if (hasText(stored)) {
         const auto storedRefresh = co_await store.read(AuthService::kRefreshTokenItem);
         co_return PersistedSession{stored, storedRefresh};
     }
