@@ -10,6 +10,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 
 namespace talvix {
@@ -167,12 +168,9 @@ void ThemeToggle::paintEvent(QPaintEvent *)
     const AppColors colors = AppColors::of(this);
     const double t = _slide.currentValue().toDouble();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    p.setPen(QPen(colors.text(0.12), 1));
-    p.setBrush(AppColors::blend(QColor(0xFF0D1117), QColor(0xFFE2E7F3), t));
     // A 20 px radius on a 32 px pill is clamped to a full half-circle end.
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+    paintBorderedBox(p, rect(), AppColors::blend(QColor(0xFF0D1117), QColor(0xFFE2E7F3), t),
+                     colors.text(0.12), 15.5);
 
     const QRectF knob(3 + t * (width() - 6 - 26), 3, 26, 26);
     p.setPen(Qt::NoPen);

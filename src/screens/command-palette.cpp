@@ -14,6 +14,7 @@
 #include "core/detach.h"
 #include "screens/home-shell.h"
 #include "theme.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
 #include "widgets/slim-scroll-bar.h"
@@ -193,10 +194,7 @@ protected:
     {
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors.text(0.08), 1));
-        p.setBrush(colors.surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), 16);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "services/auth.service.h"
 #include "theme.h"
 #include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
@@ -101,10 +102,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppColors::of(this).text(0.08), 1)); // sets the tile off a light panel
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        // The border sets the tile off a light panel.
+        paintBorderedBox(p, rect(), Qt::white, AppColors::of(this).text(0.08), 12);
         QRect picture(QPoint(0, 0), _image.size().scaled(size() - QSize(16, 16), Qt::KeepAspectRatio));
         picture.moveCenter(rect().center());
         // Enlarged modules keep their hard edges; a large picture is reduced smoothly.

@@ -15,6 +15,7 @@
 #include "services/user.service.h"
 #include "theme.h"
 #include "widgets/avatar-view.h"
+#include "widgets/bordered-box.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
 #include "widgets/session-ring.h"
@@ -280,12 +281,9 @@ protected:
     {
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors.text(0.08), 1));
-        p.setBrush(colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55)
-                                 : QColor(255, 255, 255, 153));
-        const qreal radius = qMin(28 * _scale, height() / 2.0);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        const QColor fill =
+            colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153);
+        paintBorderedBox(p, rect(), fill, colors.text(0.08), qMin(28 * _scale, height() / 2.0));
     }
 
 private:

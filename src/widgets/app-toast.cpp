@@ -8,6 +8,7 @@
 
 #include "theme.h"
 #include "trading-app.h"
+#include "widgets/bordered-box.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
@@ -63,10 +64,7 @@ protected:
         const AppColors colors = AppColors::of(this);
         const QColor state = _success ? AppColors::gain() : AppColors::loss();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppColors::withOpacity(state, 0.4), 1));
-        p.setBrush(colors.surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        paintBorderedBox(p, rect(), colors.surface(), AppColors::withOpacity(state, 0.4), 12);
 
         const QRectF content = QRectF(rect()).marginsRemoved(kPadding);
         const QFont font = messageFont();

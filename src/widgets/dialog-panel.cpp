@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "theme.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
@@ -88,10 +89,7 @@ void DialogPanel::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.text(0.08), 1));
-    p.setBrush(colors.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), 16);
 }
 
 QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close)

@@ -6,6 +6,7 @@
 
 #include "theme.h"
 #include "widgets/animated-count.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
 
@@ -104,10 +105,7 @@ void StatCard::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.text(0.06), 1));
-    p.setBrush(colors.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
     // Painted here rather than by a child view, so it follows the look without being told.
     if (_fields.eye)
         Icon::paint(p, QRectF(_eyeSlot->geometry()), QStringLiteral("visibility"), colors.text(0.3));
