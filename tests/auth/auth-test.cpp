@@ -264,7 +264,6 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
 {
     // The watch's own tick ends the session here, without any request: a token without a session id
     // sends no sign-out, and an empty refresh token sends no refresh.
-    AuthService::setSessionWatchInterval(50ms);
     await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-1"), true));
     const QString shortLived = token(now() + 10, now(), {});
     _service->override("POST", kRefreshPath,
@@ -273,6 +272,8 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
     QCOMPARE(await(AuthService::getValidToken()), shortLived);
     QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem), QString());
 
+    // Shortened only now, so no tick races the refresh above.
+    AuthService::setSessionWatchInterval(50ms);
     QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
     QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
     QVERIFY(_service->requestsTo(kLogoutPath).isEmpty());
