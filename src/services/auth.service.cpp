@@ -34,6 +34,7 @@ class RefreshFlight : public QObject
 public:
     bool done = false;
     std::optional<QString> result;
+    quint64 epoch = 0; // the session it was started for
 
 signals:
     void finished();
@@ -294,12 +295,14 @@ QCoro::Task<bool> AuthService::isLoggedIn()
 QCoro::Task<std::optional<QString>> AuthService::_refresh()
 {
     TokenState &s = state();
-    if (std::shared_ptr<RefreshFlight> flight = s.inFlight) {
+    // A refresh started for an earlier session is not this session's to share.
+    if (std::shared_ptr<RefreshFlight> flight = s.inFlight; flight && flight->epoch == s.epoch) {
         if (!flight->done)
             co_await qCoro(flight.get(), &RefreshFlight::finished);
         co_return std::optional<QString>(flight->result);
     }
     auto flight = std::make_shared<RefreshFlight>();
+    flight->epoch = s.epoch;
     s.inFlight = flight;
     flight->result = co_await _doRefresh();
     flight->done = true;

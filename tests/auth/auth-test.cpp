@@ -74,6 +74,7 @@ private slots:
     void concurrentCallersShareOneRefresh();
     void failedRefreshEndsTheSessionOnce();
     void refreshAnsweringAfterLogoutIsDropped();
+    void newSessionDoesNotJoinAnOldRefresh();
     void watchEndsALapsedRememberedSession();
     void refreshWithoutNewRefreshTokenEndsTheNextExpiry();
     void sessionWindow_data();
@@ -243,6 +244,26 @@ void AuthTest::refreshAnsweringAfterLogoutIsDropped()
     QCOMPARE(_hookRuns, 0); // signing out is not an expiry
 }
 
+void AuthTest::newSessionDoesNotJoinAnOldRefresh()
+{
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-old"), true));
+    Reply late = refreshed(token(now() + 900));
+    late.delay = 300ms;
+    _service->override("POST", kRefreshPath, late);
+    QCoro::Task<Token> oldCaller = AuthService::getValidToken();
+    await(AuthService::logout());
+
+    // A new sign-in whose token is already near its end refreshes on its own, and keeps its session.
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-new"), true));
+    _service->override("POST", kRefreshPath, refreshed(token(now() + 900)));
+    QVERIFY(await(AuthService::getValidToken()));
+    QVERIFY(await(AuthService::getToken()));
+    QVERIFY(!await(std::move(oldCaller)));
+    QCOMPARE(_hookRuns, 0);
+    QCOMPARE(_service->requestsTo(kRefreshPath).last().body.toObject().value("refreshToken").toString(),
+             QStringLiteral("refresh-new"));
+}
+
 void AuthTest::watchEndsALapsedRememberedSession()
 {
     // A remembered session whose refresh fails: the start-up check gives false without ending it, and the
@@ -264,7 +285,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
 {
     // The watch's own tick ends the session here, without any request: a token without a session id
     // sends no sign-out, and an empty refresh token sends no refresh.
-    await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-1"), true));
+    await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-only"), true));
     const QString shortLived = token(now() + 10, now(), {});
     _service->override("POST", kRefreshPath,
                        Reply::json(QJsonObject{{QStringLiteral("access_token"), shortLived}}));
@@ -275,7 +296,14 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
     // Shortened only now, so no tick races the refresh above.
     AuthService::setSessionWatchInterval(50ms);
     QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
-    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    // Counted by token: a refresh the previous test's watch left in flight may still land in the log.
+    const auto ours = [this] {
+        const auto log = _service->requests();
+        return std::count_if(log.cbegin(), log.cend(), [](const auto &r) {
+            return r.body.toObject().value("refreshToken").toString() == QStringLiteral("refresh-only");
+        });
+    };
+    QCOMPARE(ours(), 1);
     QVERIFY(_service->requestsTo(kLogoutPath).isEmpty());
     QVERIFY(!await(AuthService::getToken()));
     QTest::qWait(150); // the stopped watch stays quiet
