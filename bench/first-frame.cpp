@@ -5,9 +5,9 @@
 #include <QTimer>
 
 #include "core/detach.h"
+#include "main-window.h"
 #include "main.h"
 #include "platform/desktop-screen-info.h"
-#include "platform/main-window.h"
 #include "platform/platform.h"
 #include "runner.h"
 #include "support/fakes.h"

@@ -4,14 +4,14 @@
 #include <QSocketNotifier>
 
 #include "core/detach.h"
+#include "main-window.h"
 #include "main.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/keychain-store.h"
-#include "platform/main-window.h"
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
-#include "platform/tray-menu-bar-item.h"
 #include "runner.h"
+#include "tray-menu-bar-item.h"
 
 #include <csignal>
 #include <sys/socket.h>

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "platform/main-window.h"
+#include "main-window.h"
 
 namespace talvix {
 

@@ -3,9 +3,10 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "services/api-config.h"
-#include "services/currency.h"
-#include "services/market.service.h"
+#include "services/markets/market.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/currency.h"
+#include "services/shell/source-mode.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"

@@ -4,24 +4,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "screens/command-palette.h"
-#include "screens/dashboard-screen.h"
-#include "screens/home-shell.h"
-#include "screens/markets-screen.h"
-#include "services/api-config.h"
-#include "services/auth.service.h"
-#include "services/currency.h"
-#include "services/notification.service.h"
-#include "services/user.service.h"
+#include "screens/dashboard/dashboard-screen.h"
+#include "screens/markets/markets-screen.h"
+#include "screens/shell/app-dock.h"
+#include "screens/shell/command-palette.h"
+#include "screens/shell/home-shell.h"
+#include "screens/shell/session-ring.h"
+#include "services/account/auth.service.h"
+#include "services/account/user.service.h"
+#include "services/notifications/notification.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/currency.h"
+#include "services/shell/source-mode.h"
+#include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
-#include "theme.h"
 #include "trading-app.h"
-#include "widgets/app-dock.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
 #include "widgets/avatar-view.h"
-#include "widgets/session-ring.h"
 
 #include <memory>
 
@@ -117,21 +120,21 @@ private slots:
     {
         QVERIFY(openHome());
         QCOMPARE(_app->focusWidget(), _shell);
-        QPointer<QWidget> dashboard = _shell->tabScreen(0);
+        QPointer<QWidget> dashboard = _shell->tabScreen(Tab::dashboard);
         QVERIFY(qobject_cast<DashboardScreen *>(dashboard));
-        for (int tab = 1; tab < HomeShell::kTabCount; ++tab)
-            QVERIFY(!_shell->tabScreen(tab));
+        for (int tab = 1; tab < kTabCount; ++tab)
+            QVERIFY(!_shell->tabScreen(Tab(tab)));
 
         press(Qt::Key_3);
-        QCOMPARE(_shell->currentTab(), 2);
-        QPointer<QWidget> markets = _shell->tabScreen(2);
+        QCOMPARE(_shell->currentTab(), Tab::markets);
+        QPointer<QWidget> markets = _shell->tabScreen(Tab::markets);
         QVERIFY(qobject_cast<MarketsScreen *>(markets));
         QVERIFY(markets->isVisible());
         QVERIFY(!dashboard->isVisible());
 
         press(Qt::Key_1, Qt::MetaModifier);
-        QCOMPARE(_shell->currentTab(), 0);
-        QCOMPARE(_shell->tabScreen(0), dashboard.data());
+        QCOMPARE(_shell->currentTab(), Tab::dashboard);
+        QCOMPARE(_shell->tabScreen(Tab::dashboard), dashboard.data());
         QVERIFY(dashboard->isVisible());
         QVERIFY(markets); // kept while hidden
         QCOMPARE(_app->findChildren<DashboardScreen *>().size(), 1);
@@ -139,8 +142,8 @@ private slots:
         const QWidget *marketsButton = find(QStringLiteral("dockTab2"));
         QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {},
                           marketsButton->mapTo(_app.get(), marketsButton->rect().center()));
-        QCOMPARE(_shell->tabScreen(2), markets.data());
-        QCOMPARE(_shell->currentTab(), 2);
+        QCOMPARE(_shell->tabScreen(Tab::markets), markets.data());
+        QCOMPARE(_shell->currentTab(), Tab::markets);
         QCOMPARE(HomeShell::of(markets), _shell);
     }
 
@@ -171,8 +174,8 @@ private slots:
 
         // The shortcut reaches the tab the dock hides.
         press(Qt::Key_2);
-        QCOMPARE(_shell->currentTab(), 1);
-        QVERIFY(_shell->tabScreen(1)->isVisible());
+        QCOMPARE(_shell->currentTab(), Tab::wallets);
+        QVERIFY(_shell->tabScreen(Tab::wallets)->isVisible());
     }
 
     void dockAvatar_data()
@@ -337,7 +340,7 @@ private slots:
         QTest::newRow("set") << "set" << QStringList{"Go to Settings"};
         QTest::newRow("DARK, in a subtitle") << "DARK" << QStringList{"Toggle theme"};
         QTest::newRow("spaces around") << "  hub  " << QStringList{"Go to Hub"};
-        QTest::newRow("hint not searched") << "⌘" << QStringList{};
+        QTest::newRow("hint not searched") << "Ctrl+" << QStringList{};
         QTest::newRow("no match") << "xyz" << QStringList{};
     }
 
@@ -389,7 +392,7 @@ private slots:
         QTest::keyClick(search, Qt::Key_Down);
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 1);
+        QCOMPARE(_shell->currentTab(), Tab::wallets);
         QCOMPARE(_app->focusWidget(), _shell); // the shortcuts work again
     }
 
@@ -405,7 +408,7 @@ private slots:
         QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {},
                           list->viewport()->mapTo(_app.get(), markets));
         QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 2);
+        QCOMPARE(_shell->currentTab(), Tab::markets);
     }
 
     void paletteRunsTheHighlightedCommand()
@@ -417,13 +420,13 @@ private slots:
         QTest::keyClick(search, Qt::Key_Down);
         QTest::keyClick(search, Qt::Key_Return);
         QVERIFY(palette);
-        QCOMPARE(_shell->currentTab(), 0);
+        QCOMPARE(_shell->currentTab(), Tab::dashboard);
 
         search->clear();
         QTest::keyClicks(search, QStringLiteral("set"));
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 6);
+        QCOMPARE(_shell->currentTab(), Tab::settings);
 
         palette = openPalette();
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("DARK"));
@@ -451,7 +454,7 @@ private slots:
         else
             QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {}, click);
         QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 0);
+        QCOMPARE(_shell->currentTab(), Tab::dashboard);
     }
 
     // A click inside the box, but on no entry, keeps it open.
@@ -476,7 +479,7 @@ private slots:
         QCOMPARE(offered(), QStringList{"Go to Wallets"});
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_VERIFY(!palette);
-        QCOMPARE(_shell->currentTab(), 1);
+        QCOMPARE(_shell->currentTab(), Tab::wallets);
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFontDatabase>
@@ -9,21 +10,22 @@
 #include <QTest>
 
 #include "core/detach.h"
-#include "screens/home-shell.h"
-#include "screens/login-screen.h"
-#include "screens/two-factor-setup-screen.h"
-#include "screens/two-factor-verify-screen.h"
-#include "services/api-config.h"
-#include "services/auth.service.h"
+#include "screens/account/login-screen.h"
+#include "screens/account/signed-out-layout.h"
+#include "screens/account/two-factor-setup-dialog.h"
+#include "screens/account/two-factor-verify-dialog.h"
+#include "screens/shell/home-shell.h"
+#include "services/account/auth.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
-#include "theme.h"
 #include "trading-app.h"
+#include "widgets/app-colors.h"
+#include "widgets/form-banner.h"
 #include "widgets/navigator.h"
-#include "widgets/signed-out-form.h"
-#include "widgets/signed-out-layout.h"
 #include "widgets/text-view.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include "autostart-entry.h"
 #include "core/method-channel.h"
-#include "platform/main-window.h"
+#include "main-window.h"
 #include "runner.h"
 #include "support/await.h"
 #include "support/fakes.h"

@@ -3,10 +3,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include "services/shell/theme-controller.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
-#include "theme.h"
+#include "widgets/app-colors.h"
+#include "widgets/theme-toggle.h"
 
 #include <memory>
 

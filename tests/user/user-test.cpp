@@ -6,9 +6,9 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "services/api-config.h"
-#include "services/auth.service.h"
-#include "services/user.service.h"
+#include "services/account/auth.service.h"
+#include "services/account/user.service.h"
+#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"

@@ -1,0 +1,184 @@
+#include "login-screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/signed-out-layout.h"
+#include "screens/account/two-factor-verify-dialog.h"
+#include "screens/shell/home-shell.h"
+#include "services/account/auth.service.h"
+#include "widgets/app-colors.h"
+#include "widgets/check-row.h"
+#include "widgets/form-banner.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/or-divider.h"
+#include "widgets/primary-button.h"
+#include "widgets/prompt-row.h"
+#include "widgets/social-button.h"
+#include "widgets/text-link.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+const QString kEmptyFieldsText = QStringLiteral("Please enter email and password.");
+const QString kInvalidCredentialsText = QStringLiteral("Invalid email or password.");
+const QString kConnectionErrorText = QStringLiteral("Connection error. Check your server.");
+
+const HeroCopy kHero{QStringLiteral("Your markets,"),
+                     QStringLiteral("your edge."),
+                     {QStringLiteral("Professional-grade trading tools with real-time"),
+                      QStringLiteral("analytics, portfolio tracking, and smart alerts"),
+                      QStringLiteral("— all in one place.")}};
+} // namespace
+
+LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SignedOutLayout(kHero, _buildForm()));
+}
+
+TextView *LoginScreen::_fieldLabel(const QString &text)
+{
+    QFont font = TextView::font(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    return new TextView(text, font, [](const AppColors &c) { return c.text(0.45); });
+}
+
+QWidget *LoginScreen::_buildForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("loginForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new TextView(QStringLiteral("Sign in"), TextView::font(26, QFont::Bold),
+                                   [](const AppColors &c) { return c.text(); }));
+    column->addSpacing(6);
+    auto *createAccount = new TextLink(QStringLiteral("Create one free"), 14);
+    createAccount->setObjectName(QStringLiteral("createAccountLink"));
+    column->addWidget(new PromptRow(QStringLiteral("Don't have an account? "), createAccount));
+    column->addSpacing(32);
+
+    _successBanner = new FormBanner(FormBanner::Kind::success, 20);
+    _successBanner->setObjectName(QStringLiteral("successBanner"));
+    column->addWidget(_successBanner);
+    _errorBanner = new FormBanner(FormBanner::Kind::error, 20);
+    _errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    column->addWidget(_errorBanner);
+
+    column->addWidget(_fieldLabel(QStringLiteral("USERNAME")));
+    column->addSpacing(8);
+    _identifier = new InputField(QStringLiteral("Username or email"), QStringLiteral("mail_outline"),
+                                 QStringLiteral("you@example.com"));
+    _identifier->edit()->setObjectName(QStringLiteral("identifierField"));
+    _identifier->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    column->addWidget(_identifier);
+    column->addSpacing(20);
+
+    auto *passwordCaption = new QHBoxLayout;
+    passwordCaption->setSpacing(12);
+    passwordCaption->addWidget(_fieldLabel(QStringLiteral("PASSWORD")), 1);
+    auto *forgot = new TextLink(QStringLiteral("Forgot password?"), 13);
+    forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
+    passwordCaption->addWidget(forgot);
+    column->addLayout(passwordCaption);
+    column->addSpacing(8);
+    _password = new InputField(QStringLiteral("Password"), QStringLiteral("lock_outline"),
+                               QStringLiteral("••••••••"));
+    _password->edit()->setObjectName(QStringLiteral("passwordField"));
+    _password->setSecret(true);
+    connect(_password, &InputField::submitted, this, [this] { detach(_login()); });
+    column->addWidget(_password);
+    column->addSpacing(20);
+
+    _rememberMe = new CheckRow(QStringLiteral("Remember me for 30 days"));
+    _rememberMe->setObjectName(QStringLiteral("rememberMe"));
+    column->addWidget(_rememberMe);
+    column->addSpacing(24);
+
+    _signIn = new PrimaryButton(QStringLiteral("Sign in"), QStringLiteral("arrow_forward"));
+    _signIn->setObjectName(QStringLiteral("signInButton"));
+    connect(_signIn, &QAbstractButton::clicked, this, [this] { detach(_login()); });
+    column->addWidget(_signIn);
+    column->addSpacing(24);
+
+    column->addWidget(new OrDivider);
+    column->addSpacing(20);
+    auto *google = new SocialButton;
+    google->setObjectName(QStringLiteral("googleButton"));
+    column->addWidget(google);
+    return form;
+}
+
+void LoginScreen::_setBusy(bool busy)
+{
+    _busy = busy;
+    _signIn->setBusy(busy);
+}
+
+void LoginScreen::_setError(const std::optional<QString> &text)
+{
+    _errorBanner->setMessage(text);
+}
+
+void LoginScreen::_setSuccess(const std::optional<QString> &text)
+{
+    _successBanner->setMessage(text);
+}
+
+void LoginScreen::_openHome()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        detach(navigator->pushReplacement(new PageRoute(new HomeShell(Tab::dashboard))));
+}
+
+QCoro::Task<> LoginScreen::_login()
+{
+    if (_busy)
+        co_return; // Enter while a sign-in is under way
+    const QString identifier = _identifier->text().trimmed();
+    // The password goes out as typed; only a blank one counts as missing.
+    const QString password = _password->text();
+    if (identifier.isEmpty() || password.trimmed().isEmpty()) {
+        _setError(kEmptyFieldsText);
+        co_return;
+    }
+    QPointer self(this);
+    _setBusy(true);
+    _setError(std::nullopt);
+    _setSuccess(std::nullopt);
+    try {
+        AuthService auth;
+        const LoginResult result = co_await auth.login(identifier, password, _rememberMe->isChecked());
+        if (!self)
+            co_return;
+        if (!result.success) {
+            _setError(result.message.value_or(kInvalidCredentialsText));
+        } else if (result.requiresTwoFactor && result.tempToken) {
+            const bool verified = co_await showTwoFactorVerifyDialog(this, *result.tempToken);
+            if (!self)
+                co_return;
+            if (verified)
+                _openHome();
+        } else {
+            _openHome();
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Login error:" << e.what();
+        if (!self)
+            co_return;
+        _setError(kConnectionErrorText);
+    }
+    _setBusy(false);
+}
+
+} // namespace talvix

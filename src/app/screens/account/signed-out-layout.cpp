@@ -1,0 +1,290 @@
+#include "signed-out-layout.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/app-colors.h"
+#include "widgets/icon.h"
+#include "widgets/slim-scroll-bar.h"
+#include "widgets/text-view.h"
+
+#include <array>
+
+namespace talvix {
+
+namespace {
+constexpr int kFormMaxWidth = 440;
+constexpr qreal kGridGap = 12;
+
+struct Figure
+{
+    const char *value;
+    const char *label;
+};
+constexpr std::array<Figure, 4> kFigures{{
+    {"12,400+", "Assets Tracked"},
+    {"$2.4B", "Daily Volume"},
+    {"84,000+", "Active Traders"},
+    {"99.99%", "Uptime"},
+}};
+
+// Text drawn in a line box taller than the font, the extra room shared above and below.
+void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor &colour, qreal top,
+              qreal lineHeight, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QPointF(0, top + (lineHeight - metrics.height()) / 2 + metrics.ascent()),
+               metrics.elidedText(text, Qt::ElideRight, width));
+}
+} // namespace
+
+BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+}
+
+QSize BrandLogo::sizeHint() const
+{
+    return {
+        40 + 10 +
+            qCeil(
+                QFontMetricsF(TextView::font(18, QFont::Bold)).horizontalAdvance(QStringLiteral("Talvix"))) +
+            2,
+        40};
+}
+
+void BrandLogo::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::accent());
+    p.drawRoundedRect(QRectF(0, 0, 40, 40), 10, 10);
+    Icon::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("bar_chart"), Qt::white);
+    p.translate(50, 0);
+    drawLine(p, QStringLiteral("Talvix"), TextView::font(18, QFont::Bold), AppColors::of(this).text(), 0, 40,
+             width() - 50);
+}
+
+HeroText::HeroText(HeroCopy copy, bool compact, QWidget *parent)
+    : QWidget(parent), _copy(std::move(copy)), _compact(compact)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont HeroText::titleFont() const
+{
+    return TextView::font(_compact ? 32 : 48, QFont::Bold);
+}
+
+QFont HeroText::copyFont() const
+{
+    return TextView::font(_compact ? 14 : 16);
+}
+
+qreal HeroText::titleLine() const
+{
+    return (_compact ? 32 : 48) * 1.15;
+}
+
+qreal HeroText::copyLine() const
+{
+    return (_compact ? 14 : 16) * 1.6;
+}
+
+QSize HeroText::sizeHint() const
+{
+    const QFontMetricsF title(titleFont());
+    const QFontMetricsF copy(copyFont());
+    qreal width = qMax(title.horizontalAdvance(_copy.title), title.horizontalAdvance(_copy.accentTitle));
+    for (const QString &line : _copy.lines)
+        width = qMax(width, copy.horizontalAdvance(line));
+    return {qCeil(width) + 1, minimumSizeHint().height()};
+}
+
+QSize HeroText::minimumSizeHint() const
+{
+    return {80, qCeil(2 * titleLine() + 20 + _copy.lines.size() * copyLine())};
+}
+
+void HeroText::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawLine(p, _copy.title, titleFont(), colors.text(), 0, titleLine(), width());
+    drawLine(p, _copy.accentTitle, titleFont(), AppColors::accent(), titleLine(), titleLine(), width());
+    qreal top = 2 * titleLine() + 20;
+    for (const QString &line : _copy.lines) {
+        drawLine(p, line, copyFont(), colors.text(0.55), top, copyLine(), width());
+        top += copyLine();
+    }
+}
+
+StatsGrid::StatsGrid(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qreal StatsGrid::cellHeight(qreal gridWidth)
+{
+    const qreal cellWidth = qMax<qreal>(0, (gridWidth - kGridGap) / 2);
+    return cellWidth / qBound(1.3, cellWidth / 84, 2.4);
+}
+
+QSize StatsGrid::sizeHint() const
+{
+    return {400, heightForWidth(400)};
+}
+
+int StatsGrid::heightForWidth(int width) const
+{
+    return qCeil(2 * cellHeight(width) + kGridGap);
+}
+
+void StatsGrid::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    const QFont valueFont = TextView::font(20, QFont::Bold);
+    const QFont labelFont = TextView::font(12);
+    const QFontMetricsF value(valueFont);
+    const QFontMetricsF label(labelFont);
+    const qreal cellWidth = (width() - kGridGap) / 2;
+    const qreal cellHigh = cellHeight(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < kFigures.size(); ++i) {
+        const QRectF cell((i % 2) * (cellWidth + kGridGap), (i / 2) * (cellHigh + kGridGap), cellWidth,
+                          cellHigh);
+        p.setPen(QPen(colors.text(0.07), 1));
+        p.setBrush(colors.text(0.04));
+        p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const QRectF inner = cell.adjusted(18, 14, -18, -14);
+        const qreal block = value.height() + 2 + label.height();
+        const qreal top = inner.top() + qMax<qreal>(0, (inner.height() - block) / 2);
+        p.setFont(valueFont);
+        p.setPen(AppColors::accent());
+        p.drawText(QPointF(inner.left(), top + value.ascent()),
+                   value.elidedText(QString::fromUtf8(kFigures[i].value), Qt::ElideRight, inner.width()));
+        p.setFont(labelFont);
+        p.setPen(colors.text(0.5));
+        p.drawText(QPointF(inner.left(), top + value.height() + 2 + label.ascent()),
+                   label.elidedText(QString::fromUtf8(kFigures[i].label), Qt::ElideRight, inner.width()));
+    }
+}
+
+BrandPanel::BrandPanel(const HeroCopy &copy, QWidget *parent)
+    : QWidget(parent), _layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("brandPanel"));
+    _layout->setSpacing(0);
+    _layout->addWidget(new BrandLogo);
+    _layout->addStretch(1);
+    _layout->addWidget(new HeroText(copy, false));
+    _layout->addStretch(1);
+    _layout->addWidget(new StatsGrid);
+    _layout->addSpacing(48);
+    setSideMargin(32);
+}
+
+void BrandPanel::setSideMargin(int margin)
+{
+    _layout->setContentsMargins(margin, 48, margin, 48);
+}
+
+void BrandPanel::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    // Centred at (-0.3, 0.6) of the panel, radius 0.8 of its shorter side.
+    QRadialGradient glow(QPointF(width() * 0.35, height() * 0.8), 0.8 * qMin(width(), height()));
+    glow.setColorAt(0, colors.isDark ? QColor(0xFF1E1B4B) : QColor(0xFFDCD8FF));
+    glow.setColorAt(1, colors.background());
+    QPainter(this).fillRect(rect(), glow);
+}
+
+SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *parent)
+    : QWidget(parent), _brand(new BrandPanel(copy)), _scroll(new QScrollArea), _frame(new QHBoxLayout),
+      _column(new QVBoxLayout), _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
+{
+    auto *content = new QWidget;
+    auto *column = new QWidget;
+    column->setMaximumWidth(kFormMaxWidth);
+    column->setLayout(_column);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(40);
+
+    auto *logo = new BrandLogo;
+    auto *hero = new HeroText(copy, true);
+    auto *stats = new StatsGrid;
+    _compactOnly = {logo, hero, stats};
+    _column->addItem(_top);
+    _column->addWidget(logo);
+    _column->addWidget(hero);
+    _column->addWidget(form);
+    _column->addWidget(stats);
+    _column->addStretch(1);
+    _column->setStretch(0, 1);
+
+    _frame->addStretch(1);
+    _frame->addWidget(column, 1000);
+    _frame->addStretch(1);
+    content->setLayout(_frame);
+
+    _scroll->setObjectName(QStringLiteral("signedOutScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useSlimScrollBar(_scroll);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the page paints its own background
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1); // the hairline between the panels is painted in this gap
+    row->addWidget(_brand, 1);
+    row->addWidget(_scroll, 1);
+    arrange();
+}
+
+void SignedOutLayout::arrange()
+{
+    const bool compact = width() < kTwoPanelWidth;
+    if (!_arranged || compact != _compact) {
+        _arranged = true;
+        _compact = compact;
+        _brand->setVisible(!compact);
+        for (QWidget *w : std::as_const(_compactOnly))
+            w->setVisible(compact);
+        // The form stands centred beside the brand panel, at the top of the single column.
+        _top->changeSize(0, 0, QSizePolicy::Minimum, compact ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        _column->invalidate();
+    }
+    const int margin = width() >= kWideMarginWidth ? 56 : 32;
+    _brand->setSideMargin(margin);
+    _frame->setContentsMargins(compact ? QMargins(24, 32, 24, 32) : QMargins(margin, 48, margin, 48));
+}
+
+void SignedOutLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void SignedOutLayout::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    p.fillRect(rect(), colors.background());
+    if (!_compact)
+        p.fillRect(QRect(_brand->geometry().right() + 1, 0, 1, height()), colors.text(0.07));
+}
+
+} // namespace talvix

@@ -1,0 +1,383 @@
+#include "two-factor-setup-dialog.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "services/account/auth.service.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/outline-button.h"
+#include "widgets/primary-button.h"
+#include "widgets/progress-ring.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+const QString kLoadFailedText = QStringLiteral("Could not generate 2FA setup.");
+const QString kConnectionErrorText = QStringLiteral("Connection error.");
+const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
+constexpr int kCodeLength = 6;
+
+QFont monoFont(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 4)
+{
+    return new TextView(
+        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
+}
+
+void paintFrame(QPainter &p, const QRectF &box, const AppColors &colors, bool active = false)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(active ? AppColors::withOpacity(AppColors::accent(), 0.6) : colors.text(0.1), 1));
+    p.setBrush(colors.text(0.04));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+// The secret in a framed box; a click copies it.
+class SecretBox : public QAbstractButton
+{
+public:
+    explicit SecretBox(const QString &secret)
+    {
+        setObjectName(QStringLiteral("secretBox"));
+        setText(secret);
+        setToolTip(QStringLiteral("Copy secret"));
+        setAccessibleName(QStringLiteral("Copy secret"));
+        setCursor(Qt::PointingHandCursor);
+        setFont(monoFont(14));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(qCeil(QFontMetricsF(font()).height()) + 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        paintFrame(p, rect(), colors, underMouse() || hasFocus());
+        p.setFont(font());
+        p.setPen(colors.text(0.85));
+        const QRectF inner = QRectF(rect()).adjusted(14, 0, -14, 0);
+        p.drawText(inner, Qt::AlignCenter,
+                   QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, inner.width()));
+    }
+};
+
+// The picture of a data URL: the Base64 text after its last ",". A null image when it is unreadable.
+QImage imageOf(const QString &dataUrl)
+{
+    const QString base64 = dataUrl.mid(dataUrl.lastIndexOf(QLatin1Char(',')) + 1);
+    return QImage::fromData(QByteArray::fromBase64(base64.toLatin1()));
+}
+
+// The service's QR code on a white rounded tile (white in both looks, so that every camera reads it).
+class QrTile : public QWidget
+{
+public:
+    explicit QrTile(QImage image) : _image(std::move(image))
+    {
+        setObjectName(QStringLiteral("twoFactorQrCode"));
+        setAccessibleName(QStringLiteral("QR code"));
+        setFixedSize(196, 196);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        // The border sets the tile off a light panel.
+        paintBorderedBox(p, rect(), Qt::white, AppColors::of(this).text(0.08), 12);
+        QRect picture(QPoint(0, 0), _image.size().scaled(size() - QSize(16, 16), Qt::KeepAspectRatio));
+        picture.moveCenter(rect().center());
+        // Enlarged modules keep their hard edges; a large picture is reduced smoothly.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, picture.width() < _image.width());
+        p.drawImage(picture, _image);
+    }
+
+private:
+    QImage _image;
+};
+
+// The backup codes, one a row, each after a small accent dot.
+class CodeList : public QWidget
+{
+public:
+    explicit CodeList(QStringList codes) : _codes(std::move(codes))
+    {
+        setObjectName(QStringLiteral("backupCodeList"));
+        setFont(monoFont(14));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(int(_codes.size()) * kRow + 2 * kPadding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        const QFontMetricsF metrics(font());
+        QPainter p(this);
+        paintFrame(p, rect(), colors);
+        p.setFont(font());
+        for (qsizetype i = 0; i < _codes.size(); ++i) {
+            const qreal middle = kPadding + i * kRow + kRow / 2.0;
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppColors::accent());
+            p.drawEllipse(QPointF(kPadding + 3, middle), 3, 3);
+            p.setPen(colors.text(0.9));
+            p.drawText(QPointF(kPadding + 16, middle - metrics.height() / 2 + metrics.ascent()), _codes[i]);
+        }
+    }
+
+private:
+    static constexpr int kRow = 28;
+    static constexpr int kPadding = 12;
+    QStringList _codes;
+};
+
+QWidget *spinnerBody()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("twoFactorSetupLoading"));
+    body->setMinimumHeight(160);
+    auto *column = new QVBoxLayout(body);
+    column->addWidget(new ProgressRing(32, 3), 0, Qt::AlignCenter);
+    return body;
+}
+
+QWidget *loadErrorBody(const QString &message)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 24, 0, 24);
+    column->setSpacing(12);
+    auto *icon = new IconView(QStringLiteral("error_outline"), 48);
+    icon->setColor(AppColors::of(body).text(0.25));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    TextView *error = text(message, TextView::font(14), 0.6);
+    error->setObjectName(QStringLiteral("twoFactorSetupError"));
+    column->addWidget(error, 0, Qt::AlignHCenter);
+    return body;
+}
+} // namespace
+
+TwoFactorSetupDialog::TwoFactorSetupDialog(QWidget *parent) : DialogPanel(460, 0.85, parent)
+{
+    setObjectName(QStringLiteral("twoFactorSetupDialog"));
+    setHeader(buildHeader());
+    _buildContent();
+    detach(_loadSetup());
+}
+
+QWidget *TwoFactorSetupDialog::buildHeader()
+{
+    auto *shield = new IconView(QStringLiteral("shield"), 22);
+    shield->setColor(AppColors::accent());
+    auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("twoFactorSetupCloseButton"));
+    connect(close, &QAbstractButton::clicked, this, &TwoFactorSetupDialog::_close);
+    return dialogHeader(shield, QStringLiteral("Two-factor authentication"), close);
+}
+
+void TwoFactorSetupDialog::_buildContent()
+{
+    _code = nullptr;
+    _codeError = nullptr;
+    _enableButton = nullptr;
+    if (_loading)
+        setBody(spinnerBody());
+    else if (_loadError)
+        setBody(loadErrorBody(*_loadError));
+    else if (_backupCodes)
+        setBody(_buildBackupCodes());
+    else
+        setBody(_buildSetupForm());
+}
+
+QWidget *TwoFactorSetupDialog::_buildSetupForm()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("twoFactorSetupForm"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(text(QStringLiteral("Scan this QR code with your authenticator app"),
+                           TextView::font(15, QFont::DemiBold), 1.0, 2));
+    column->addSpacing(6);
+    column->addWidget(
+        text(QStringLiteral("Open Google Authenticator (or any TOTP app), tap +, and scan the code below."),
+             TextView::font(13), 0.55));
+    column->addSpacing(20);
+    column->addWidget(new QrTile(_qrCode), 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(text(QStringLiteral("Can't scan?"), TextView::font(12), 0.5, 1));
+    column->addSpacing(6);
+    auto *secret = new SecretBox(*_secret);
+    connect(secret, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(*_secret);
+        AppToast::success(QStringLiteral("Secret copied to clipboard"));
+    });
+    column->addWidget(secret);
+    column->addSpacing(20);
+    column->addWidget(text(QStringLiteral("Enter the 6-digit code from the app"),
+                           TextView::font(13, QFont::DemiBold), 0.8, 1));
+    column->addSpacing(8);
+    _code = codeField(QStringLiteral("twoFactorSetupCodeField"), kCodeLength);
+    connect(_code->edit(), &QLineEdit::textChanged, this, &TwoFactorSetupDialog::_refreshForm);
+    column->addWidget(_code);
+    _codeError = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 3);
+    _codeError->setObjectName(QStringLiteral("twoFactorSetupCodeError"));
+    column->addSpacing(10);
+    column->addWidget(_codeError);
+    column->addSpacing(10);
+    _enableButton = new PrimaryButton(QStringLiteral("Verify & enable"));
+    _enableButton->setObjectName(QStringLiteral("twoFactorEnableButton"));
+    connect(_enableButton, &QAbstractButton::clicked, this, [this] { detach(_enable()); });
+    column->addWidget(_enableButton);
+    _refreshForm();
+    return body;
+}
+
+QWidget *TwoFactorSetupDialog::_buildBackupCodes()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("twoFactorBackupCodes"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *check = new IconView(QStringLiteral("check_circle"), 48);
+    check->setColor(AppColors::gain());
+    column->addWidget(check, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    TextView *title = text(QStringLiteral("Two-factor authentication is now active"),
+                           TextView::font(16, QFont::DemiBold), 1.0, 2);
+    column->addWidget(title);
+    column->addSpacing(8);
+    column->addWidget(
+        text(QStringLiteral("Save these backup codes in a secure place. Each code can be used only "
+                            "once to sign in if you lose access to your authenticator app."),
+             TextView::font(13), 0.55));
+    column->addSpacing(16);
+    column->addWidget(new CodeList(*_backupCodes));
+    column->addSpacing(16);
+    auto *copy = new OutlineButton(QStringLiteral("Copy backup codes"), QStringLiteral("content_copy"));
+    copy->setObjectName(QStringLiteral("copyBackupCodesButton"));
+    connect(copy, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(_backupCodes->join(QLatin1Char('\n')));
+        AppToast::success(QStringLiteral("Backup codes copied"));
+    });
+    column->addWidget(copy);
+    column->addSpacing(12);
+    auto *done = new PrimaryButton(QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("twoFactorDoneButton"));
+    connect(done, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+    });
+    column->addWidget(done);
+    return body;
+}
+
+void TwoFactorSetupDialog::_refreshForm()
+{
+    if (!_code)
+        return;
+    _codeError->setText(_error.value_or(QString()));
+    _codeError->setVisible(_error.has_value());
+    _enableButton->setBusy(_enabling);
+    _enableButton->setEnabled(!_enabling && _code->text().size() == kCodeLength);
+    refit();
+}
+
+void TwoFactorSetupDialog::_close()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->popRoute(Navigator::routeOf(this), _backupCodes.has_value());
+}
+
+QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
+{
+    QPointer self(this);
+    try {
+        const std::optional<TwoFactorSetup> setup = co_await AuthService::setupTwoFactor();
+        if (!self)
+            co_return;
+        const QImage qrCode = setup ? imageOf(setup->qrCode) : QImage();
+        if (qrCode.isNull()) {
+            _loadError = kLoadFailedText;
+        } else {
+            _secret = setup->secret;
+            _qrCode = qrCode;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ 2FA setup error:" << e.what();
+        if (!self)
+            co_return;
+        _loadError = kConnectionErrorText;
+    }
+    _loading = false;
+    _buildContent();
+}
+
+QCoro::Task<> TwoFactorSetupDialog::_enable()
+{
+    const QString code = _code ? _code->text().trimmed() : QString();
+    if (code.size() != kCodeLength || !_secret || _enabling)
+        co_return;
+    QPointer self(this);
+    _enabling = true;
+    _error.reset();
+    _refreshForm();
+    try {
+        const std::optional<QStringList> codes = co_await AuthService::enableTwoFactor(*_secret, code);
+        if (!self)
+            co_return;
+        if (codes) {
+            _backupCodes = codes;
+            AppToast::success(QStringLiteral("2FA enabled successfully!"));
+        } else {
+            _error = kInvalidCodeText;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ 2FA enable error:" << e.what();
+        if (!self)
+            co_return;
+        _error = kConnectionErrorText;
+    }
+    _enabling = false;
+    if (_backupCodes)
+        _buildContent();
+    else
+        _refreshForm();
+}
+
+QCoro::Task<bool> showTwoFactorSetupDialog(QWidget *screen)
+{
+    Navigator *navigator = Navigator::of(screen);
+    if (!navigator)
+        co_return false;
+    const std::optional<QVariant> result =
+        co_await navigator->push(new DialogRoute(new TwoFactorSetupDialog, true, QColor(0, 0, 0, 140)));
+    co_return result && result->toBool();
+}
+
+} // namespace talvix

@@ -1,0 +1,406 @@
+#include "app-dock.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include "core/detach.h"
+#include "screens/shell/session-ring.h"
+#include "screens/shell/tab.h"
+#include "services/account/user.service.h"
+#include "services/notifications/notification.service.h"
+#include "services/shell/currency.h"
+#include "services/shell/source-mode.h"
+#include "widgets/app-colors.h"
+#include "widgets/avatar-view.h"
+#include "widgets/bordered-box.h"
+#include "widgets/curves.h"
+#include "widgets/icon.h"
+#include "widgets/text-view.h"
+#include "widgets/themed-shadow.h"
+
+namespace talvix {
+
+namespace {
+constexpr QMargins kBarPadding{10, 8, 10, 8};
+
+QEasingCurve elasticOut()
+{
+    QEasingCurve curve(QEasingCurve::OutElastic);
+    curve.setAmplitude(1);
+    curve.setPeriod(0.4);
+    return curve;
+}
+} // namespace
+
+namespace dock {
+
+// Anything in the bar's row: drawn at its base size times the dock's scale.
+class Item : public QWidget
+{
+public:
+    explicit Item(QSizeF base) : _base(base) { setScale(1); }
+
+    virtual void setScale(qreal scale)
+    {
+        _scale = scale;
+        setFixedSize(qCeil(_base.width() * scale), qCeil(_base.height() * scale));
+        update();
+    }
+    QSizeF base() const { return _base; }
+
+protected:
+    qreal _scale = 1;
+
+private:
+    QSizeF _base;
+};
+
+// A 1 x 24 line with 8 px either side.
+class Divider : public Item
+{
+public:
+    Divider() : Item(QSizeF(17, 24)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.scale(_scale, _scale);
+        p.fillRect(QRectF(8, 0, 1, 24), AppColors::of(this).text(0.1));
+    }
+};
+
+// A 42 x 42 button with 2 px around it; the selected one is tinted and its icon grows.
+class TabButton : public Item
+{
+public:
+    TabButton(Tab tab, std::function<void(Tab)> onSelect)
+        : Item(QSizeF(46, 46)), _tab(tab), _icon(QString::fromLatin1(tabInfo(tab).icon)),
+          _onSelect(std::move(onSelect))
+    {
+        const QString label = QString::fromLatin1(tabInfo(tab).label);
+        setObjectName(QStringLiteral("dockTab%1").arg(tabIndex(tab)));
+        setAccessibleName(label);
+        setToolTip(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        _fill.setDuration(200);
+        _fill.setEasingCurve(easeOutCurve());
+        _grow.setDuration(350);
+        _grow.setEasingCurve(elasticOut());
+        connect(&_fill, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {
+            _fillLevel = level.toDouble();
+            update();
+        });
+        connect(&_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {
+            _growLevel = level.toDouble();
+            update();
+        });
+    }
+
+    Tab tab() const { return _tab; }
+
+    void setSelected(bool selected, bool animate)
+    {
+        if (selected == _selected)
+            return;
+        _selected = selected;
+        const double fill = selected ? 1.0 : 0.0;
+        const double grow = selected ? 1.18 : 1.0;
+        if (animate) {
+            start(_fill, _fillLevel, fill);
+            start(_grow, _growLevel, grow);
+            return;
+        }
+        _fill.stop();
+        _grow.stop();
+        _fillLevel = fill;
+        _growLevel = grow;
+        update();
+    }
+
+protected:
+    virtual void paintOverIcon(QPainter &, const QRectF &) {}
+
+    QColor iconColour() const { return _selected ? AppColors::accent() : AppColors::of(this).text(0.55); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(_scale, _scale);
+        const QRectF box(2, 2, 42, 42);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.18 * _fillLevel));
+        p.drawRoundedRect(box, 14, 14);
+
+        p.translate(box.center());
+        p.scale(_growLevel, _growLevel);
+        const QRectF icon(-10.5, -10.5, 21, 21);
+        Icon::paint(p, icon, _icon, iconColour());
+        paintOverIcon(p, icon);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            activate();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            activate();
+        else
+            Item::keyPressEvent(event);
+    }
+
+private:
+    void activate()
+    {
+        if (!_selected)
+            _onSelect(_tab);
+    }
+
+    static void start(QVariantAnimation &motion, double from, double to)
+    {
+        motion.stop();
+        motion.setStartValue(from);
+        motion.setEndValue(to);
+        motion.start();
+    }
+
+    Tab _tab;
+    QString _icon;
+    std::function<void(Tab)> _onSelect;
+    bool _selected = false;
+    QVariantAnimation _fill;
+    QVariantAnimation _grow;
+    double _fillLevel = 0; // 0 to 1
+    double _growLevel = 1; // the icon's scale
+};
+
+// The Notifications button with the unread count over the bell's top-right corner.
+class BellButton : public TabButton
+{
+public:
+    BellButton(Tab tab, std::function<void(Tab)> onSelect) : TabButton(tab, std::move(onSelect))
+    {
+        connect(&NotificationService::unreadCount(), &UnreadCount::changed, this, &BellButton::sync);
+        sync();
+    }
+
+protected:
+    void paintOverIcon(QPainter &p, const QRectF &icon) override
+    {
+        const QString text = badge();
+        if (text.isEmpty())
+            return;
+        const QFont font = TextView::font(9, QFont::Bold);
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+        const qreal border = 1.5;
+        const QSizeF size(qMax<qreal>(16, textWidth + 2 * (4 + border)), 9 + 2 * (2 + border));
+        const QRectF pill(icon.right() + 7 - size.width(), icon.top() - 5, size.width(), size.height());
+        p.setPen(QPen(AppColors::of(this).background(), border));
+        p.setBrush(AppColors::loss());
+        p.drawRoundedRect(pill.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, text);
+    }
+
+private:
+    static QString badge()
+    {
+        return AppDock::badgeText(NotificationService::unreadCount().value()).value_or(QString());
+    }
+
+    void sync()
+    {
+        const QString text = badge();
+        setAccessibleDescription(text.isEmpty() ? QString() : text + QStringLiteral(" unread"));
+        update();
+    }
+};
+
+// The avatar in its session ring.
+class ProfileItem : public Item
+{
+public:
+    explicit ProfileItem(SessionRing *ring) : Item(QSizeF(41, 41)), _ring(ring)
+    {
+        setObjectName(QStringLiteral("dockProfile"));
+        setAccessibleName(QStringLiteral("Profile"));
+        ring->setParent(this);
+    }
+
+    void setScale(qreal scale) override
+    {
+        Item::setScale(scale);
+        _ring->setScale(scale);
+    }
+
+private:
+    SessionRing *_ring;
+};
+
+// The bar: a translucent rounded fill with a hairline border and a soft shadow.
+class Bar : public QWidget
+{
+public:
+    Bar()
+    {
+        setObjectName(QStringLiteral("dockBar"));
+        _shadow = new ThemedShadow(this, 0.35, 0.1, {0, 8}, 24);
+        _row = new QHBoxLayout(this);
+        _row->setSpacing(0);
+        setScale(1);
+    }
+
+    QHBoxLayout *row() const { return _row; }
+
+    void setScale(qreal scale)
+    {
+        _scale = scale;
+        const auto m = [scale](int v) { return qRound(v * scale); };
+        _row->setContentsMargins(m(kBarPadding.left()), m(kBarPadding.top()), m(kBarPadding.right()),
+                                 m(kBarPadding.bottom()));
+        _shadow->setOffset(0, 8 * scale);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        const QColor fill =
+            colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153);
+        paintBorderedBox(p, rect(), fill, colors.text(0.08), qMin(28 * _scale, height() / 2.0));
+    }
+
+private:
+    ThemedShadow *_shadow;
+    QHBoxLayout *_row;
+    qreal _scale = 1;
+};
+
+} // namespace dock
+
+AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *parent)
+    : QWidget(parent), _onSelect(std::move(onSelect)), _bar(new dock::Bar), _avatar(new AvatarView),
+      _ring(new SessionRing(_avatar))
+{
+    setObjectName(QStringLiteral("appDock"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(shadowRoom());
+    layout->addWidget(_bar);
+
+    const auto select = [this](Tab tab) { _onSelect(tab); };
+    for (const TabInfo &info : kTabs) {
+        if (info.tab == Tab::notifications) {
+            _items << new dock::Divider;
+            _tabs << new dock::BellButton(info.tab, select);
+        } else {
+            _tabs << new dock::TabButton(info.tab, select);
+        }
+        _items << _tabs.last();
+    }
+    _items << new dock::Divider << new dock::ProfileItem(_ring);
+    for (dock::Item *item : std::as_const(_items))
+        _bar->row()->addWidget(item, 0, Qt::AlignVCenter);
+
+    for (dock::TabButton *tab : std::as_const(_tabs))
+        tab->setSelected(tab->tab() == selectedTab, false);
+    _showRow();
+    connect(&SourceMode::instance(), &SourceMode::changed, this, &AppDock::_showRow);
+
+    detach(_loadProfile());
+    detach(NotificationService::refreshUnreadCount());
+}
+
+bool AppDock::isOffered(const QWidget *item)
+{
+    const auto *tab = dynamic_cast<const dock::TabButton *>(item);
+    if (tab && tab->tab() == Tab::wallets)
+        return !SourceMode::isExchange();
+    if (tab && tab->tab() == Tab::leaderboard)
+        return SourceMode::isExchange();
+    return true;
+}
+
+std::optional<QString> AppDock::badgeText(int count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void AppDock::setSelectedTab(Tab tab)
+{
+    for (dock::TabButton *button : std::as_const(_tabs))
+        button->setSelected(button->tab() == tab, true);
+}
+
+void AppDock::_showRow()
+{
+    for (dock::Item *item : std::as_const(_items))
+        item->setVisible(isOffered(item));
+    fitWidth(_fitWidth);
+}
+
+void AppDock::fitWidth(int width)
+{
+    _fitWidth = width;
+    _scale = width > 0 ? qMin<qreal>(1, width / naturalBarSize().width()) : 1;
+    for (dock::Item *item : std::as_const(_items))
+        item->setScale(_scale);
+    _bar->setScale(_scale);
+    _bar->setFixedSize(barSize());
+    updateGeometry();
+}
+
+QSizeF AppDock::naturalBarSize() const
+{
+    qreal width = 0;
+    qreal height = 0;
+    for (dock::Item *item : std::as_const(_items)) {
+        if (!isOffered(item))
+            continue;
+        width += item->base().width();
+        height = qMax(height, item->base().height());
+    }
+    return {width + kBarPadding.left() + kBarPadding.right(),
+            height + kBarPadding.top() + kBarPadding.bottom()};
+}
+
+QSize AppDock::barSize() const
+{
+    const QSizeF natural = naturalBarSize();
+    return {qCeil(natural.width() * _scale), qCeil(natural.height() * _scale)};
+}
+
+QCoro::Task<> AppDock::_loadProfile()
+{
+    QPointer self(this);
+    try {
+        auto profile = co_await UserService().fetchMe();
+        if (!self)
+            co_return;
+        _profile = std::move(profile);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Dock profile load error: " + QString::fromUtf8(e.what());
+        if (!self)
+            co_return;
+    }
+    _avatar->setInitials(_profile ? _profile->initials() : QString());
+    const QString fileId = _profile ? _profile->avatar.value_or(QString()) : QString();
+    _avatar->setSource(UserService::avatarUrl(fileId));
+}
+
+} // namespace talvix

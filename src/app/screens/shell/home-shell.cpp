@@ -1,0 +1,198 @@
+#include "home-shell.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+
+#include "core/detach.h"
+#include "screens/community/leaderboard-screen.h"
+#include "screens/dashboard/dashboard-screen.h"
+#include "screens/hub/hub-screen.h"
+#include "screens/markets/markets-screen.h"
+#include "screens/notifications/notifications-screen.h"
+#include "screens/settings/settings-screen.h"
+#include "screens/shell/app-dock.h"
+#include "screens/shell/command-palette.h"
+#include "screens/wallets/wallets-screen.h"
+#include "widgets/app-colors.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/navigator.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kTransitionMs = 260;
+// The content rises into place from this share of its height below.
+constexpr qreal kTransitionRise = 0.012;
+constexpr int kDockSide = 16;
+constexpr int kDockBottom = 12;
+} // namespace
+
+HomeShell::HomeShell(Tab initialTab, QWidget *parent)
+    : QWidget(parent), _currentTab(initialTab), _content(new QWidget(this))
+{
+    setObjectName(QStringLiteral("homeShell"));
+    setFocusPolicy(Qt::StrongFocus);
+    _content->setObjectName(QStringLiteral("homeContent"));
+    new QStackedLayout(_content);
+
+    _transition.setStartValue(0.0);
+    _transition.setEndValue(1.0);
+    _transition.setDuration(kTransitionMs);
+    _transition.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        if (_transitionEffect)
+            _transitionEffect->setState(t, (1 - t) * kTransitionRise * _content->height());
+    });
+    connect(&_transition, &QVariantAnimation::finished, this, [this] {
+        _content->setGraphicsEffect(nullptr); // deletes it; nothing is drawn off screen at rest
+        _transitionEffect = nullptr;
+    });
+
+    _dock = new AppDock(_currentTab, [this](Tab tab) { select(tab); });
+    _dockEntrance =
+        new FadeSlideIn(_dock, std::chrono::milliseconds(150), std::chrono::milliseconds(450), 28, this);
+    _build();
+}
+
+HomeShell *HomeShell::of(const QWidget *view)
+{
+    for (QWidget *w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *shell = qobject_cast<HomeShell *>(w))
+            return shell;
+    }
+    return nullptr;
+}
+
+QWidget *HomeShell::tabScreen(Tab tab) const
+{
+    return _slots[size_t(tabIndex(tab))];
+}
+
+QWidget *HomeShell::_makeScreen(Tab tab)
+{
+    switch (tab) {
+    case Tab::dashboard:
+        return new DashboardScreen;
+    case Tab::wallets:
+        return new WalletsScreen;
+    case Tab::markets:
+        return new MarketsScreen;
+    case Tab::leaderboard:
+        return new LeaderboardScreen;
+    case Tab::hub:
+        return new HubScreen;
+    case Tab::notifications:
+        return new NotificationsScreen;
+    case Tab::settings:
+        break;
+    }
+    return new SettingsScreen;
+}
+
+void HomeShell::_build()
+{
+    auto *stack = static_cast<QStackedLayout *>(_content->layout());
+    QWidget *&slot = _slots[size_t(tabIndex(_currentTab))];
+    if (!slot) {
+        slot = _makeScreen(_currentTab);
+        stack->addWidget(slot);
+    }
+    stack->setCurrentWidget(slot);
+}
+
+void HomeShell::select(Tab tab)
+{
+    if (tab == _currentTab)
+        return;
+    _currentTab = tab;
+    _build();
+    _dock->setSelectedTab(tab);
+    _startTransition();
+}
+
+void HomeShell::_startTransition()
+{
+    if (!_transitionEffect) {
+        _transitionEffect = new FadeSlideEffect;
+        _content->setGraphicsEffect(_transitionEffect);
+    }
+    _transition.stop();
+    _transitionEffect->setState(0, kTransitionRise * _content->height());
+    _transition.start();
+}
+
+void HomeShell::_openPalette()
+{
+    detach(CommandPalette::open(this, [self = QPointer(this)](Tab tab) {
+        if (self)
+            self->select(tab);
+    }));
+}
+
+void HomeShell::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && !(mods & (Qt::AltModifier | Qt::ShiftModifier))) {
+        const int key = event->key();
+        if (key == Qt::Key_K) {
+            _openPalette();
+            return;
+        }
+        if (key >= Qt::Key_1 && key < Qt::Key_1 + kTabCount) {
+            select(Tab(key - Qt::Key_1));
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HomeShell::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).background());
+}
+
+void HomeShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _content->setGeometry(rect());
+    _placeDock();
+}
+
+void HomeShell::_placeDock()
+{
+    _dock->fitWidth(width() - 2 * kDockSide);
+    const QSize bar = _dock->barSize();
+    const QRect frame(QPoint((width() - bar.width()) / 2, height() - kDockBottom - bar.height()), bar);
+    _dockEntrance->setGeometry(frame.marginsAdded(AppDock::shadowRoom()));
+    _dockEntrance->raise();
+}
+
+void HomeShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && !_watchingNavigator) {
+        // Routes take the focus when pushed and drop it when popped; the shell wants it back whenever
+        // its route is on top again, or its keys stop working.
+        _watchingNavigator = true;
+        connect(navigator, &Navigator::changed, this, &HomeShell::_takeFocus);
+    }
+    _takeFocus();
+}
+
+void HomeShell::_takeFocus()
+{
+    const Navigator *navigator = Navigator::of(this);
+    if (!isVisible() || (navigator && navigator->top() != Navigator::routeOf(this)))
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused != this && !isAncestorOf(focused))
+        setFocus();
+}
+
+} // namespace talvix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "screens/shell/tab.h"
+
+#include <array>
+
+namespace talvix {
+
+class AppDock;
+class FadeSlideEffect;
+class FadeSlideIn;
+
+// The signed-in user's screen: seven tab screens, each made on its first visit and kept alive from then
+// on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7 and Ctrl/Cmd-K.
+class HomeShell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HomeShell(Tab initialTab, QWidget *parent = nullptr);
+
+    // The home shell around a view; nullptr outside one.
+    static HomeShell *of(const QWidget *view);
+
+    // Shows a tab, making its screen on the first visit. Any tab may be selected, also one the dock does
+    // not offer at the moment.
+    void select(Tab tab);
+    Tab currentTab() const { return _currentTab; }
+    // A tab's screen; nullptr until the tab has been shown.
+    QWidget *tabScreen(Tab tab) const;
+    AppDock *dock() const { return _dock; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _build();
+    void _openPalette();
+    void _startTransition();
+    void _placeDock();
+    void _takeFocus();
+    static QWidget *_makeScreen(Tab tab);
+
+    Tab _currentTab;
+    std::array<QWidget *, kTabCount> _slots{};
+    QWidget *_content;
+    FadeSlideEffect *_transitionEffect = nullptr;
+    QVariantAnimation _transition;
+    AppDock *_dock;
+    FadeSlideIn *_dockEntrance;
+    bool _watchingNavigator = false;
+};
+
+} // namespace talvix

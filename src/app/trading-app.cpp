@@ -1,0 +1,120 @@
+#include "trading-app.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/login-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/account/auth.service.h"
+#include "services/shell/biometric-lock.h"
+#include "services/shell/theme-controller.h"
+#include "widgets/app-colors.h"
+#include "widgets/progress-ring.h"
+
+namespace talvix {
+
+namespace {
+const QString kSessionExpiredText = QStringLiteral("Your session expired. Please sign in again.");
+
+// The first route: a spinner while the sign-in check runs, then the home shell or the sign-in screen.
+class SplashRouter : public QWidget
+{
+public:
+    SplashRouter()
+    {
+        setObjectName(QStringLiteral("splash"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new ProgressRing(36, 4), 0, Qt::AlignCenter);
+        // From the event loop: a check that answers at once must still find the splash on the navigator.
+        QTimer::singleShot(0, this, [this] { detach(_route()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppColors::of(this).background());
+    }
+
+private:
+    QCoro::Task<> _route()
+    {
+        QPointer self(this);
+        const bool signedIn = co_await AuthService().isLoggedIn();
+        if (!signedIn)
+            BiometricLock::setLocked(false);
+        if (!self)
+            co_return; // replaced or removed while checking
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator)
+            co_return;
+        QWidget *next = signedIn ? static_cast<QWidget *>(new HomeShell(Tab::dashboard)) : new LoginScreen;
+        detach(navigator->pushReplacement(new PageRoute(next)));
+    }
+};
+} // namespace
+
+TradingApp::TradingApp(QWidget *parent)
+    : QWidget(parent), _navigator(new Navigator(this)), _snackBars(new SnackBarHost(this))
+{
+    setObjectName(QStringLiteral("tradingApp"));
+    setWindowTitle(QStringLiteral("Talvix"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    navigatorKey().attach(_navigator);
+    scaffoldMessengerKey().attach(_snackBars);
+    applyTheme(false);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { applyTheme(true); });
+    detach(_navigator->push(new PageRoute(new SplashRouter)));
+}
+
+void TradingApp::applyTheme(bool animate)
+{
+    if (animate && isVisible() && !size().isEmpty()) {
+        // Cross-fade: the old look fades out over the new one.
+        auto *snapshot = new QLabel(this);
+        snapshot->setPixmap(grab());
+        snapshot->setGeometry(rect());
+        snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *effect = new QGraphicsOpacityEffect(snapshot);
+        snapshot->setGraphicsEffect(effect);
+        snapshot->show();
+        snapshot->raise();
+        auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
+        fade->setDuration(200);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+        fade->start();
+    }
+    const bool dark = ThemeController::instance().isDark();
+    setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+    update();
+}
+
+void TradingApp::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).background());
+}
+
+void TradingApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _navigator->setGeometry(rect());
+}
+
+void handleSessionExpired()
+{
+    Navigator *navigator = navigatorKey().current();
+    if (!navigator)
+        return;
+    detach(navigator->pushAndRemoveAll(new PageRoute(new LoginScreen)));
+    if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
+        snackBars->showSnackBar(kSessionExpiredText, AppColors::notice(), 4000);
+}
+
+} // namespace talvix

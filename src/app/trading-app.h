@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "widgets/navigator.h"
+#include "widgets/snack-bar.h"
+
+namespace talvix {
+
+// The root view: the navigator with every route and dialog, the snack bars and, while the app is locked,
+// the lock view over all of them. Follows the theme with a short cross-fade.
+class TradingApp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TradingApp(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyTheme(bool animate);
+
+    Navigator *_navigator;
+    SnackBarHost *_snackBars;
+};
+
+// Puts a fresh sign-in screen as the only route and tells the user the session expired.
+void handleSessionExpired();
+
+} // namespace talvix

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include "core/http-client.h"
+#include "services/account/auth-models.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvix {
+
+// The signed-in user's token state, shared by the whole process, and the account calls that create it.
+// Every call made for the signed-in user takes its bearer token from getValidToken. The token state is
+// static; an instance carries only the sign-in, registration and password-reset calls and holds nothing.
+class AuthService
+{
+public:
+    // The secure-store items of a remembered session (never the preferences).
+    static inline const QString kAccessTokenItem = QStringLiteral("access_token");
+    static inline const QString kRefreshTokenItem = QStringLiteral("refresh_token");
+
+    // The account base, also the user base.
+    static QString _baseUrl();
+
+    // Run once per stored session when that session ends by itself (installed at start-up).
+    static void setOnSessionExpired(std::function<void()> handler);
+    static const std::function<void()> &onSessionExpired();
+
+    // The access token held, loading a remembered session first when none is held.
+    static QCoro::Task<std::optional<QString>> getToken();
+    // An access token that is good for at least 30 s more, refreshed first when needed; none when signed
+    // out or when the refresh fails, which ends the session when `triggerOnExpiry` is set.
+    static QCoro::Task<std::optional<QString>> getValidToken(bool triggerOnExpiry = true);
+    static QCoro::Task<bool> isLoggedIn();
+    // Tells the service (when the token names its session) and forgets the session everywhere.
+    static QCoro::Task<> logout();
+    // Remembers the current session across restarts; false when there is none or nothing could keep it.
+    static QCoro::Task<bool> persistCurrentSession();
+    static std::optional<QString> currentSessionId();
+    static std::optional<std::chrono::seconds> sessionRemaining();
+    // 1.0 for a fresh access token, falling to 0.0 at its expiry.
+    static std::optional<double> sessionProgress();
+
+    static QCoro::Task<> _storeSession(QString accessToken, QString refreshToken, bool rememberMe);
+    // Signs out and runs the session-expired hook, at most once per stored session.
+    static QCoro::Task<> _handleSessionExpired();
+
+    // How often the signed-in session is checked (15 s; tests shorten it).
+    static void setSessionWatchInterval(std::chrono::milliseconds interval);
+
+    // Sign-in, second factor, registration, password reset. A request without any reply throws.
+    QCoro::Task<LoginResult> login(QString username, QString password, bool rememberMe);
+    static QCoro::Task<bool> verifyTwoFactor(QString tempToken, QString code);
+    // None when the account was created, else the text to show.
+    QCoro::Task<std::optional<QString>> registerAccount(QString username, QString email, QString password);
+    QCoro::Task<std::optional<QString>> forgotPassword(QString email);
+    QCoro::Task<ResetOtpResult> verifyResetOtp(QString email, QString otp);
+    QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
+
+    // The second factor of the signed-in account.
+    static QCoro::Task<bool> twoFactorStatus();
+    static QCoro::Task<std::optional<TwoFactorSetup>> setupTwoFactor();
+    // The one-time backup codes once the factor is on; none when the code was refused.
+    static QCoro::Task<std::optional<QStringList>> enableTwoFactor(QString secret, QString code);
+    // None when the factor is off, else the text to show.
+    static QCoro::Task<std::optional<QString>> disableTwoFactor(QString password,
+                                                                std::optional<QString> backupCode = {},
+                                                                std::optional<QString> code = {});
+
+private:
+    static std::optional<QJsonObject> _decodeClaims(const QString &token);
+    static bool _isExpired(const QString &token);
+    static QCoro::Task<std::optional<QString>> _refresh();
+    static QCoro::Task<std::optional<QString>> _doRefresh();
+    static void _ensureSessionWatch();
+    static void _stopSessionWatch();
+    // (start, expiry) of a token in seconds since the epoch.
+    static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
+
+    // JSON requests to the account base. `_post` is no coroutine and takes references, so that its callers
+    // await it without temporaries.
+    static const HttpClient::Headers &_jsonHeaders();
+    static HttpClient::Headers _bearerHeaders(const QString &token);
+    static QCoro::Task<HttpResponse> _post(const QString &path, const QJsonObject &body,
+                                           const HttpClient::Headers &headers = _jsonHeaders());
+    static QCoro::Task<std::optional<QJsonObject>> _authGet(QString path);
+    static QCoro::Task<std::optional<QJsonObject>> _authPost(QString path, QJsonObject body);
+    static QJsonObject _unwrap(const QByteArray &body);
+    static QString _extractError(const QByteArray &body, const QString &fallback);
+};
+
+} // namespace talvix

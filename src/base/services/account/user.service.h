@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include "core/http-client.h"
+#include "services/account/user-models.h"
+
+#include <chrono>
+#include <optional>
+
+namespace talvix {
+
+// The client of the signed-in user's own resources: profile, login history, device sessions, password,
+// avatar and follows. Holds no state. Calls that give a text give the error to show; none means success.
+class UserService
+{
+public:
+    QCoro::Task<std::optional<UserProfile>> fetchMe();
+    QCoro::Task<std::optional<LoginLogPage>> fetchLoginLogs(int page = 1);
+    QCoro::Task<bool> setAvatar(QString fileId);
+    // Uploads an image file; gives the new file's id.
+    QCoro::Task<std::optional<QString>> uploadAvatar(QString filePath);
+    // Where the image of a file id is downloaded; empty for an empty id.
+    static QUrl avatarUrl(const QString &fileId);
+
+    QCoro::Task<std::optional<QString>> follow(QString username);
+    QCoro::Task<std::optional<QString>> unfollow(QString username);
+    QCoro::Task<std::optional<QList<FollowedTrader>>> listFollowing();
+    QCoro::Task<std::optional<QList<UserSession>>> listSessions();
+    QCoro::Task<std::optional<QString>> revokeSession(QString sessionId);
+    QCoro::Task<std::optional<QString>> changePassword(QString currentPassword, QString newPassword);
+
+    // The deadline of the follow and session calls: 12 s (tests shorten it).
+    static std::chrono::milliseconds timeout;
+
+    static QString _mimeFromName(const QString &fileName);
+    // The account base and the file base.
+    static QString _userBaseUrl();
+    static QString _fileBaseUrl();
+
+private:
+    // Sends a request to the user base with the JSON and bearer headers (`timed`: the 12 s deadline).
+    // None while signed out: nothing is sent.
+    static QCoro::Task<std::optional<HttpResponse>> _send(QByteArray method, QString path,
+                                                          std::optional<QJsonObject> body, bool timed);
+};
+
+} // namespace talvix

@@ -1,0 +1,117 @@
+#include "currency.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "services/markets/market.service.h"
+
+namespace talvix {
+
+namespace {
+const QString kCurrencyKey = QStringLiteral("display_currency");
+
+// The C library's fixed-point text of the exact double, rounded to `decimals` places.
+QString fixed(double value, int decimals)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return QString::fromLatin1(buffer);
+}
+} // namespace
+
+Currency &Currency::notifier()
+{
+    static Currency instance;
+    return instance;
+}
+
+QCoro::Task<> Currency::init()
+{
+    if (Platform::preferences().getString(kCurrencyKey) == QLatin1String("toman"))
+        notifier()._current = DisplayCurrency::toman;
+    co_await refreshRate();
+}
+
+QCoro::Task<> Currency::refreshRate()
+{
+    const std::optional<double> rate = co_await MarketService().fiatRate();
+    if (rate && *rate > 0) {
+        notifier()._rate = rate;
+        emit notifier().changed();
+    }
+}
+
+QCoro::Task<> Currency::set(DisplayCurrency currency)
+{
+    if (notifier()._current == currency)
+        co_return;
+    notifier()._current = currency;
+    emit notifier().changed();
+    Platform::preferences().setValue(
+        kCurrencyKey, currency == DisplayCurrency::toman ? QStringLiteral("toman") : QStringLiteral("usd"));
+}
+
+QCoro::Task<> Currency::toggle()
+{
+    co_await set(isToman() ? DisplayCurrency::usd : DisplayCurrency::toman);
+}
+
+void Currency::reset()
+{
+    notifier()._current = DisplayCurrency::usd;
+    notifier()._rate.reset();
+}
+
+QString Currency::format(double usd, bool compact)
+{
+    const auto r = rate();
+    if (isToman() && r && *r > 0)
+        return tomanText(usd * *r, compact) + QStringLiteral(" TMN");
+    return dollarText(usd, compact);
+}
+
+QString Currency::dollarText(double amount, bool compact)
+{
+    const double a = std::abs(amount);
+    QString text;
+    if (compact && a >= 1'000'000)
+        text = QStringLiteral("$") + fixed(a / 1'000'000, 2) + QStringLiteral("M");
+    else if (compact && a >= 1'000)
+        text = QStringLiteral("$") + fixed(a / 1'000, 1) + QStringLiteral("K");
+    else if (a > 0 && a < 0.01)
+        text = QStringLiteral("<$0.01");
+    else
+        text = QStringLiteral("$") + grouped(fixed(a, 2));
+    return amount < 0 ? QStringLiteral("-") + text : text;
+}
+
+QString Currency::tomanText(double amount, bool compact)
+{
+    const double a = std::abs(amount);
+    QString text;
+    if (compact && a >= 1'000'000'000)
+        text = fixed(a / 1'000'000'000, 2) + QStringLiteral("B");
+    else if (compact && a >= 1'000'000)
+        text = fixed(a / 1'000'000, 1) + QStringLiteral("M");
+    else
+        text = grouped(fixed(a, 0));
+    return amount < 0 ? QStringLiteral("-") + text : text;
+}
+
+QString Currency::grouped(const QString &fixedPoint)
+{
+    const qsizetype dot = fixedPoint.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? fixedPoint : fixedPoint.left(dot);
+    const QString rest = dot < 0 ? QString() : fixedPoint.mid(dot);
+    QString out;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += whole.at(i);
+    }
+    return out + rest;
+}
+
+} // namespace talvix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+namespace talvix {
+
+enum class ThemeMode
+{
+    dark,
+    light
+};
+
+// The user's choice of look for the whole process, kept in the preference `theme_mode`.
+class ThemeController : public QObject
+{
+    Q_OBJECT
+public:
+    static ThemeController &instance();
+
+    ThemeMode mode() const { return _mode; }
+    bool isDark() const { return _mode != ThemeMode::light; }
+
+    static QCoro::Task<> load();
+    static QCoro::Task<> setDark(bool dark);
+
+signals:
+    void changed();
+
+private:
+    void setMode(ThemeMode mode);
+
+    ThemeMode _mode = ThemeMode::dark;
+};
+
+} // namespace talvix

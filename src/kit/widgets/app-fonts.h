@@ -1,0 +1,8 @@
+#pragma once
+
+namespace talvix {
+
+// Registers the embedded Inter faces and makes Inter the application font.
+void loadAppFonts();
+
+} // namespace talvix

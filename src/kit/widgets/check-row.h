@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace talvix {
+
+// A check box row that toggles when clicked anywhere: an 18 px box and its label.
+class CheckRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit CheckRow(const QString &label, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace talvix

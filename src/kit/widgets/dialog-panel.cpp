@@ -1,0 +1,110 @@
+#include "dialog-panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/icon-button.h"
+#include "widgets/slim-scroll-bar.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kPadding = 24;
+constexpr int kHeaderGap = 16;
+constexpr int kWindowMargin = 16; // kept free around the panel
+} // namespace
+
+DialogPanel::DialogPanel(int maxWidth, qreal maxHeightShare, QWidget *parent)
+    : QWidget(parent), _maxWidth(maxWidth), _maxHeightShare(maxHeightShare), _layout(new QVBoxLayout(this)),
+      _scroll(new QScrollArea(this))
+{
+    _layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _layout->setSpacing(kHeaderGap);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useSlimScrollBar(_scroll);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _layout->addWidget(_scroll, 1);
+}
+
+void DialogPanel::setHeader(QWidget *header)
+{
+    delete _header;
+    _header = header;
+    _layout->insertWidget(0, header);
+}
+
+void DialogPanel::setBody(QWidget *body)
+{
+    if (QWidget *old = _scroll->takeWidget())
+        old->deleteLater();
+    _body = body;
+    _scroll->setWidget(body);
+    body->setAutoFillBackground(false); // on the panel's surface
+    refit();
+}
+
+QSize DialogPanel::sizeHint() const
+{
+    const QWidget *window = parentWidget();
+    const int width = window ? qMin(_maxWidth, window->width() - 2 * kWindowMargin) : _maxWidth;
+    const int inner = width - 2 * kPadding;
+    int height = 2 * kPadding;
+    if (_header)
+        height += _header->sizeHint().height() + kHeaderGap;
+    if (_body)
+        height += _body->hasHeightForWidth() ? _body->heightForWidth(inner) : _body->sizeHint().height();
+    if (window)
+        height = qMin(height, int(window->height() * _maxHeightShare));
+    return {width, height};
+}
+
+void DialogPanel::refit()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    QRect frame(QPoint(0, 0),
+                sizeHint().boundedTo(window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)));
+    frame.moveCenter(window->rect().center());
+    setGeometry(frame);
+}
+
+bool DialogPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &DialogPanel::refit);
+    return QWidget::event(event);
+}
+
+void DialogPanel::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), 16);
+}
+
+QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close)
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(leading);
+    auto *titleView =
+        new TextView(title, TextView::font(17, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    titleView->setObjectName(QStringLiteral("dialogTitle"));
+    row->addWidget(titleView, 1);
+    row->addWidget(close);
+    return header;
+}
+
+} // namespace talvix

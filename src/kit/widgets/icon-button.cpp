@@ -1,0 +1,67 @@
+#include "icon-button.h"
+
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+#include "widgets/icon.h"
+
+namespace talvix {
+
+IconButton::IconButton(const QString &iconName, int iconSize, const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent), _iconName(iconName), _iconSize(iconSize)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(sizeHint());
+    setTooltipText(tooltip);
+}
+
+void IconButton::setIconName(const QString &iconName)
+{
+    _iconName = iconName;
+    update();
+}
+
+void IconButton::setTooltipText(const QString &tooltip)
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+}
+
+QSize IconButton::sizeHint() const
+{
+    return {_iconSize + 12, _iconSize + 12};
+}
+
+void IconButton::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if ((_hovered || hasFocus()) && isEnabled()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.text(0.06));
+        p.drawEllipse(QRectF(rect()));
+    }
+    QColor colour = colors.text(_hovered ? 0.8 : 0.5);
+    if (!isEnabled())
+        colour = AppColors::withOpacity(colour, 0.4);
+    const QRectF box((width() - _iconSize) / 2.0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
+    Icon::paint(p, box, _iconName, colour);
+}
+
+} // namespace talvix

@@ -1,0 +1,57 @@
+#include "icon.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+
+namespace talvix {
+
+QString Icon::fontFamily()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+void Icon::paint(QPainter &painter, const QRectF &box, const QString &name, const QColor &colour)
+{
+    QFont font(fontFamily());
+    font.setPixelSize(qRound(box.height()));
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignCenter, name);
+    painter.restore();
+}
+
+IconView::IconView(const QString &name, int size, QWidget *parent) : QWidget(parent), _name(name)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconView::setName(const QString &name)
+{
+    _name = name;
+    update();
+}
+
+void IconView::setColor(const QColor &colour)
+{
+    _colour = colour;
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    Icon::paint(p, rect(), _name, _colour.isValid() ? _colour : AppColors::of(this).text());
+}
+
+} // namespace talvix

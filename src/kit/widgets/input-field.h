@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace talvix {
+
+class IconButton;
+class IconView;
+
+// A 52 px field box: optional leading icon, the text, and for a secret an eye that shows or hides it.
+class InputField : public QWidget
+{
+    Q_OBJECT
+public:
+    // An empty icon name leaves the leading icon out.
+    InputField(const QString &accessibleName, const QString &iconName, const QString &placeholder,
+               QWidget *parent = nullptr);
+
+    // Masks the text with "•" and adds the eye toggle.
+    void setSecret(bool secret);
+
+    QLineEdit *edit() const { return _edit; }
+    QString text() const;
+
+signals:
+    void submitted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    void setTextHidden(bool hidden);
+
+    IconView *_icon = nullptr;
+    QLineEdit *_edit;
+    IconButton *_eye = nullptr;
+    bool _hidden = false;
+};
+
+// A field for a one-time code: centred monospace digits, "000000" as its hint, at most `length` characters.
+InputField *codeField(const QString &objectName, int length);
+
+} // namespace talvix

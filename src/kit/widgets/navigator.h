@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "widgets/global-key.h"
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+namespace talvix {
+
+class Navigator;
+
+// The awaitable end of a route. Resumes its awaiter from the event loop, never from inside the navigator
+// operation that ended the route, and never drops it when the route is deleted.
+class RouteResult
+{
+public:
+    struct State
+    {
+        bool done = false;
+        std::optional<QVariant> result;
+        std::coroutine_handle<> waiter;
+    };
+
+    explicit RouteResult(std::shared_ptr<State> state) : _state(std::move(state)) {}
+    bool await_ready() const noexcept { return _state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { _state->waiter = waiter; }
+    std::optional<QVariant> await_resume() const { return _state->result; }
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+// One entry of the navigator's stack. A route ends exactly once: popped with a result, or removed
+// (result none); whoever pushed it gets that result.
+class Route : public QWidget
+{
+    Q_OBJECT
+public:
+    // Dialog routes keep the routes below them visible.
+    virtual bool isDialog() const { return false; }
+    QWidget *content() const { return _content; }
+
+protected:
+    explicit Route(QWidget *content);
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class Navigator;
+    void end(std::optional<QVariant> result);
+
+    RouteResult result() const { return RouteResult(_state); }
+
+    QPointer<QWidget> _content;
+    std::shared_ptr<RouteResult::State> _state = std::make_shared<RouteResult::State>();
+};
+
+// A full-window page.
+class PageRoute : public Route
+{
+    Q_OBJECT
+public:
+    explicit PageRoute(QWidget *page);
+};
+
+// A panel over a dimming barrier. A click on the barrier dismisses it (result none) when allowed.
+class DialogRoute : public Route
+{
+    Q_OBJECT
+public:
+    explicit DialogRoute(QWidget *panel, bool barrierDismissible = true,
+                         QColor barrier = QColor(0, 0, 0, 138));
+    bool isDialog() const override { return true; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool _barrierDismissible;
+    QColor _barrier;
+};
+
+// The in-window stack of routes. Routes below the top page stay alive but hidden.
+class Navigator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The nearest navigator above a view; nullptr outside one.
+    static Navigator *of(const QWidget *view);
+
+    // Each resolves with the result the route ends with.
+    QCoro::Task<std::optional<QVariant>> push(Route *route);
+    QCoro::Task<std::optional<QVariant>> pushReplacement(Route *route, std::optional<QVariant> result = {});
+    // Removes every route below the new one.
+    QCoro::Task<std::optional<QVariant>> pushAndRemoveAll(Route *route);
+
+    // Ends the top route with a result.
+    void pop(std::optional<QVariant> result = {});
+    void popRoute(Route *route, std::optional<QVariant> result = {});
+    bool canPop() const { return _routes.size() > 1; }
+
+    QList<Route *> routes() const;
+    Route *top() const { return _routes.isEmpty() ? nullptr : _routes.last().data(); }
+    // The route that holds `view`.
+    static Route *routeOf(const QWidget *view);
+    // A layer above every route that lets pointer events through (the toast lives here).
+    QWidget *overlay() const { return _overlay; }
+
+signals:
+    void changed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void insert(Route *route);
+    void remove(Route *route, std::optional<QVariant> result);
+    void relayout();
+
+    QList<QPointer<Route>> _routes;
+    QWidget *_overlay;
+};
+
+// The root navigator, for what has no view of its own to start from (the toast, the session-expired hook).
+GlobalKey<Navigator> &navigatorKey();
+
+} // namespace talvix

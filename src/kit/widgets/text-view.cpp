@@ -1,0 +1,112 @@
+#include "text-view.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "widgets/app-colors.h"
+
+#include <cmath>
+
+namespace talvix {
+
+TextView::TextView(const QString &text, const QFont &font, ColourRole colour, int maxLines, QWidget *parent)
+    : QWidget(parent), _text(text), _font(font), _colour(std::move(colour)), _maxLines(qMax(1, maxLines))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Wrapping text may take more lines than its size hint: a layout must not cap it at that height.
+    QSizePolicy policy(QSizePolicy::Preferred, _maxLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    policy.setHeightForWidth(_maxLines > 1);
+    setSizePolicy(policy);
+}
+
+void TextView::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    updateGeometry();
+    update();
+}
+
+void TextView::setColourRole(ColourRole colour)
+{
+    _colour = std::move(colour);
+    update();
+}
+
+QFont TextView::font(qreal pixelSize, QFont::Weight weight)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(qRound(pixelSize));
+    f.setWeight(weight);
+    return f;
+}
+
+QSize TextView::sizeHint() const
+{
+    const QFontMetricsF metrics(_font);
+    return {qCeil(metrics.horizontalAdvance(_text)) + 1, qCeil(metrics.height())};
+}
+
+QSize TextView::minimumSizeHint() const
+{
+    return {0, qCeil(QFontMetricsF(_font).height())};
+}
+
+int TextView::heightForWidth(int width) const
+{
+    return qCeil(layOut(nullptr, {}, width, _text, _font, _maxLines));
+}
+
+qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
+                       const QFont &font, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (int lineNo = 0; lineNo < maxLines; ++lineNo) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const bool last = lineNo == maxLines - 1;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text.size()) {
+            // The rest of the text goes on this line, cut where it no longer fits.
+            const QString rest = text.mid(line.textStart()).simplified();
+            if (painter)
+                painter->drawText(QPointF(topLeft.x(), topLeft.y() + y + metrics.ascent()),
+                                  metrics.elidedText(rest, Qt::ElideRight, width));
+        } else if (painter) {
+            line.draw(painter, QPointF(topLeft.x(), topLeft.y() + y));
+        }
+        y += metrics.height();
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return qMax(y, metrics.height());
+}
+
+void TextView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(_colour(AppColors::of(this)));
+    const QFontMetricsF metrics(_font);
+    if (_maxLines == 1) {
+        const QString shown = metrics.elidedText(_text, Qt::ElideRight, width());
+        const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+        p.drawText(QPointF(0, baseline), shown);
+        return;
+    }
+    layOut(&p, {0, 0}, width(), _text, _font, _maxLines);
+}
+
+} // namespace talvix

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace talvix {
+
+// The pill switch between the dark and the light look; a button, so assistive tools announce it as one.
+class ThemeToggle : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ThemeToggle(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {64, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void sync(bool animate);
+    void toggle();
+
+    bool _dark = true;
+    QVariantAnimation _slide; // 0 at the dark end, 1 at the light end
+    QVariantAnimation _turn;  // the icon's turn and fade, 0.65 to 1
+};
+
+} // namespace talvix
