@@ -1,0 +1,117 @@
+#include "poller.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QVariant>
+
+#include "core/detach.h"
+#include "services/account/session.h"
+#include "services/shell/biometric-lock.h"
+
+namespace talvix {
+
+Poller::Poller(std::chrono::milliseconds interval, Load load, QObject *owner)
+    : QObject(owner), _interval(interval), _load(std::move(load)), _owner(owner)
+{
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &Poller::_tick);
+    connect(&Session::instance(), &Session::signedIn, this, &Poller::_update);
+    connect(&Session::instance(), &Session::signedOut, this, &Poller::_update);
+    connect(&BiometricLock::instance(), &BiometricLock::changed, this, &Poller::_update);
+    if (owner) {
+        // A widget's "visible" property is true only while it and every ancestor are shown.
+        _shown = owner->property("visible").toBool();
+        owner->installEventFilter(this);
+    }
+}
+
+void Poller::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    _sinceLoad.start();
+    _update();
+}
+
+void Poller::stop()
+{
+    _started = false;
+    _update();
+}
+
+void Poller::setInterval(std::chrono::milliseconds interval)
+{
+    _interval = interval;
+    if (_timer.isActive())
+        _timer.start(_interval);
+}
+
+void Poller::pollNow()
+{
+    if (!_loading)
+        detach(_run());
+}
+
+bool Poller::_mayRun() const
+{
+    return _started && _shown && Session::instance().isSignedIn() && !BiometricLock::locked();
+}
+
+bool Poller::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _owner && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        _shown = _owner->property("visible").toBool();
+        _update();
+    }
+    return false;
+}
+
+void Poller::_update()
+{
+    const bool mayRun = _mayRun();
+    if (mayRun == _running)
+        return;
+    _running = mayRun;
+    if (!_running) {
+        _timer.stop();
+        return;
+    }
+    const auto elapsed = std::chrono::milliseconds(_sinceLoad.elapsed());
+    if (elapsed >= _interval)
+        _tick(); // a load fell due while the poller was paused
+    else
+        _timer.start(_interval - elapsed);
+}
+
+void Poller::_tick()
+{
+    if (!_running)
+        return;
+    if (_loading)
+        _timer.start(_interval); // this tick is skipped: never two loads at once
+    else
+        detach(_run());
+}
+
+QCoro::Task<> Poller::_run()
+{
+    QPointer self(this);
+    _loading = true;
+    _sinceLoad.start();
+    if (_running)
+        _timer.start(_interval);
+    // A copy: the load keeps running if the poller goes away meanwhile.
+    const Load load = _load;
+    try {
+        co_await load();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Poll error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    emit loaded();
+}
+
+} // namespace talvix

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace talvix {
+
+// Runs one load again and again, every `interval`, while it may: it was started, its owner is shown
+// (when it has one), somebody is signed in and the app is not locked. A load never overlaps the one
+// before it. When the poller may run again after a pause in which a load fell due, it loads once at once
+// to catch up, then keeps its rhythm from there.
+class Poller : public QObject
+{
+    Q_OBJECT
+public:
+    using Load = std::function<QCoro::Task<>()>;
+
+    // `owner` is the view whose visibility gates the poller (a widget: its Show and Hide events); none
+    // for app-wide work such as the menu bar. The poller is a child of `owner` when one is given.
+    Poller(std::chrono::milliseconds interval, Load load, QObject *owner = nullptr);
+
+    // Arms the poller; its first load comes one interval later (the owner makes its first load itself).
+    void start();
+    void stop();
+    void setInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds interval() const { return _interval; }
+
+    // Loads at once unless a load is running; the next tick then comes a full interval later.
+    void pollNow();
+
+    // Whether the conditions to run hold at the moment.
+    bool isRunning() const { return _running; }
+    bool isLoading() const { return _loading; }
+
+signals:
+    void loaded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _update();
+    void _tick();
+    QCoro::Task<> _run();
+    bool _mayRun() const;
+
+    std::chrono::milliseconds _interval;
+    Load _load;
+    QPointer<QObject> _owner;
+    QTimer _timer;
+    QElapsedTimer _sinceLoad; // invalid until the first load, or the start
+    bool _started = false;
+    bool _shown = true;
+    bool _running = false;
+    bool _loading = false;
+};
+
+} // namespace talvix
