@@ -84,6 +84,22 @@ private slots:
         QVERIFY(!runner.canTerminate());
     }
 
+    void showAfterPopoverRestoresTheWindowFrame()
+    {
+        MainWindow window;
+        Runner runner(&window);
+        window.show();
+        const Qt::WindowFlags own = window.windowFlags();
+        call(MethodChannel::kApp, "showPopover");
+        call(MethodChannel::kApp, "showPopover"); // the popover's flags are not taken for the window's own
+        QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        call(MethodChannel::kApp, "show");
+        QCOMPARE(window.windowFlags(), own);
+        QVERIFY(window.mask().isEmpty());
+        QVERIFY(window.isVisible());
+    }
+
     void launchAtLoginWritesTheAutostartEntry()
     {
         MainWindow window;
