@@ -82,6 +82,34 @@ private slots:
         QVERIFY(qAbs(frame.center().x() - centre.x()) <= 1 && qAbs(frame.center().y() - centre.y()) <= 1);
     }
 
+    void centresTheWholeWindowFrameIncluded_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("area");
+        const QRect primary(0, 0, 1920, 1080);
+        const QRect second(1920, 0, 2560, 1440);
+        QTest::newRow("no frame") << QPoint(100, 100) << QMargins() << primary;
+        QTest::newRow("title bar") << QPoint(100, 100) << QMargins(1, 30, 1, 1) << primary;
+        QTest::newRow("title bar, second display") << QPoint(2000, 500) << QMargins(1, 30, 1, 1) << second;
+        QTest::newRow("wide left border") << QPoint(2000, 500) << QMargins(40, 0, 0, 0) << second;
+    }
+
+    void centresTheWholeWindowFrameIncluded()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, area);
+        testing::FakeScreenInfo screens;
+        screens.areas = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
+        screens.cursor = cursor;
+        const QRect client = centredWindowGeometry(screens, QSize(1400, 900), frame);
+        QCOMPARE(client.size(), QSize(1400, 900));
+        const QPoint offset = client.marginsAdded(frame).center() - area.center();
+        QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+                 qPrintable(QStringLiteral("frame off centre by %1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
     void closeButtonOnlyReportsWhilePreventCloseIsOn()
     {
         MainWindow window;
