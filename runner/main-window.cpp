@@ -10,6 +10,22 @@
 
 namespace talvix {
 
+namespace {
+// Zero until the platform knows the window's decorations (on X11, once it has been shown).
+QMargins knownFrameMargins(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+} // namespace
+
+QRect centredWindowGeometry(const ScreenInfo &screens, QSize size, QMargins frameMargins)
+{
+    return screens.centredFrame(size.grownBy(frameMargins)).marginsRemoved(frameMargins);
+}
+
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -63,7 +79,8 @@ QCoro::Task<> MainWindowManager::waitUntilReadyToShow(WindowOptions options,
         if (options.size.isValid())
             _window->resize(options.size);
         if (options.center)
-            _window->setGeometry(Platform::screenInfo().centredFrame(_window->size()));
+            _window->setGeometry(
+                centredWindowGeometry(Platform::screenInfo(), _window->size(), knownFrameMargins(*_window)));
         if (options.minimumSize.isValid())
             _window->setMinimumSize(options.minimumSize);
         // The background option is not applied: the root view paints the theme's background itself.

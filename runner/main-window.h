@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
 #include "platform/window-manager.h"
 
 namespace talvix {
+
+class ScreenInfo;
+
+// Where the client area of a window of `size` goes so that the whole window, `frameMargins` included,
+// is centred in the visible area under the pointer.
+QRect centredWindowGeometry(const ScreenInfo &screens, QSize size, QMargins frameMargins);
 
 // The one top-level window. With prevent-close on, the close button and the user's quit shortcut only
 // report a close request; the window is hidden or shown by the host program.

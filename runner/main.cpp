@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
 #include "runner.h"
+#include "services/shell/menu-bar.service.h"
+#include "single-instance.h"
 #include "tray-menu-bar-item.h"
 
 #include <csignal>
@@ -56,6 +58,14 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace talvix;
+    // A second copy would refresh with a token the first has already spent, signing both out.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    // The same way back as the menu bar's: through the lock when it is on.
+    QObject::connect(&instance, &SingleInstance::showRequested, &instance,
+                     [] { detach(MenuBarService::instance().showWindow()); });
+
     auto *window = new MainWindow;
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerPreferences(std::make_shared<SettingsPreferences>());
@@ -71,5 +81,7 @@ int main(int argc, char *argv[])
     detach(talvix::main());
     const int code = QApplication::exec();
     delete window;
+    // Whoever awaited a route of the window resumes from the event loop; let them finish.
+    QCoreApplication::sendPostedEvents();
     return code;
 }

@@ -8,6 +8,8 @@
 #include "autostart-entry.h"
 #include "core/method-channel.h"
 
+#include <utility>
+
 namespace talvix {
 
 Runner::Runner(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
@@ -64,7 +66,10 @@ void Runner::show()
 {
     if (!_window)
         return;
-    _window->clearMask(); // square corners again after a popover
+    if (_flagsBeforePopover) {
+        _window->setWindowFlags(*std::exchange(_flagsBeforePopover, std::nullopt));
+        _window->clearMask();
+    }
     bringToFront();
 }
 
@@ -72,7 +77,9 @@ void Runner::showPopover()
 {
     if (!_window)
         return;
-    _window->setWindowFlags(_window->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (!_flagsBeforePopover)
+        _flagsBeforePopover = _window->windowFlags();
+    _window->setWindowFlags(*_flagsBeforePopover | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(_window->rect()), 14, 14);
     _window->setMask(QRegion(rounded.toFillPolygon().toPolygon()));

@@ -5,6 +5,8 @@
 
 #include "main-window.h"
 
+#include <optional>
+
 namespace talvix {
 
 // The program around the App: the main window and the answers to the App's two channels. Quitting is
@@ -31,6 +33,8 @@ private:
 
     QPointer<MainWindow> _window;
     bool _canTerminate = false;
+    // The window's own flags while it is a popover; "show" puts them back.
+    std::optional<Qt::WindowFlags> _flagsBeforePopover;
 };
 
 } // namespace talvix

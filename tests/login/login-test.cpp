@@ -143,6 +143,8 @@ void LoginTest::init()
 void LoginTest::cleanup()
 {
     _window.reset();
+    // A route's awaiter resumes from the event loop, also when the route went with its window.
+    QCoreApplication::sendPostedEvents();
     navigatorKey().attach(nullptr);
     await(ThemeController::setDark(true));
 }

@@ -1,7 +1,11 @@
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -9,10 +13,40 @@
 #include "core/method-channel.h"
 #include "main-window.h"
 #include "runner.h"
+#include "single-instance.h"
 #include "support/await.h"
 #include "support/fakes.h"
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace talvix;
+
+namespace {
+// A socket file nobody listens on, as a copy that crashed leaves it.
+bool leaveStaleSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    if (name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+bool answers(const QString &socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    return socket.waitForConnected(1000);
+}
+} // namespace
 
 class RunnerTest : public QObject
 {
@@ -46,6 +80,34 @@ private slots:
         const QRect frame = screens.centredFrame(QSize(1400, 900));
         QCOMPARE(frame.size(), QSize(1400, 900));
         QVERIFY(qAbs(frame.center().x() - centre.x()) <= 1 && qAbs(frame.center().y() - centre.y()) <= 1);
+    }
+
+    void centresTheWholeWindowFrameIncluded_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("area");
+        const QRect primary(0, 0, 1920, 1080);
+        const QRect second(1920, 0, 2560, 1440);
+        QTest::newRow("no frame") << QPoint(100, 100) << QMargins() << primary;
+        QTest::newRow("title bar") << QPoint(100, 100) << QMargins(1, 30, 1, 1) << primary;
+        QTest::newRow("title bar, second display") << QPoint(2000, 500) << QMargins(1, 30, 1, 1) << second;
+        QTest::newRow("wide left border") << QPoint(2000, 500) << QMargins(40, 0, 0, 0) << second;
+    }
+
+    void centresTheWholeWindowFrameIncluded()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, area);
+        testing::FakeScreenInfo screens;
+        screens.areas = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
+        screens.cursor = cursor;
+        const QRect client = centredWindowGeometry(screens, QSize(1400, 900), frame);
+        QCOMPARE(client.size(), QSize(1400, 900));
+        const QPoint offset = client.marginsAdded(frame).center() - area.center();
+        QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+                 qPrintable(QStringLiteral("frame off centre by %1, %2").arg(offset.x()).arg(offset.y())));
     }
 
     void closeButtonOnlyReportsWhilePreventCloseIsOn()
@@ -82,6 +144,96 @@ private slots:
         QVERIFY(window.mask().isEmpty());
         QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kApp, "maximize"));
         QVERIFY(!runner.canTerminate());
+    }
+
+    void showAfterPopoverRestoresTheWindowFrame()
+    {
+        MainWindow window;
+        Runner runner(&window);
+        window.show();
+        const Qt::WindowFlags own = window.windowFlags();
+        call(MethodChannel::kApp, "showPopover");
+        call(MethodChannel::kApp, "showPopover"); // the popover's flags are not taken for the window's own
+        QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        call(MethodChannel::kApp, "show");
+        QCOMPARE(window.windowFlags(), own);
+        QVERIFY(window.mask().isEmpty());
+        QVERIFY(window.isVisible());
+    }
+
+    void laterCopyShowsTheFirst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("instance.socket");
+        {
+            SingleInstance first(path);
+            QSignalSpy shows(&first, &SingleInstance::showRequested);
+            QVERIFY(first.claim());
+            SingleInstance second(path);
+            QVERIFY(!second.claim());
+            QTRY_COMPARE(shows.count(), 1);
+            SingleInstance third(path);
+            QVERIFY(!third.claim());
+            QTRY_COMPARE(shows.count(), 2);
+        }
+        // A copy that ended cleanly leaves the place free.
+        QVERIFY(!QFileInfo::exists(path));
+        SingleInstance next(path);
+        QVERIFY(next.claim());
+    }
+
+    void socketLeftByACrashIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("instance.socket");
+        QVERIFY(leaveStaleSocket(path));
+        SingleInstance revived(path);
+        QSignalSpy shows(&revived, &SingleInstance::showRequested);
+        QVERIFY(revived.claim());
+        SingleInstance later(path);
+        QVERIFY(!later.claim());
+        QTRY_COMPARE(shows.count(), 1);
+    }
+
+    void secondLaunchLeavesTheFirstRunning()
+    {
+        QTemporaryDir runtime; // the program's own place, apart from any copy the user runs
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString socketPath = SingleInstance::defaultSocketPath();
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+        auto launch = [&environment](QProcess &program) {
+            program.setProcessEnvironment(environment);
+            program.setProgram(QCoreApplication::applicationDirPath() + "/../runner/talvix");
+            program.start();
+            return program.waitForStarted();
+        };
+
+        QProcess first;
+        QVERIFY(launch(first));
+        QTRY_VERIFY_WITH_TIMEOUT(answers(socketPath), 20000);
+        QProcess second;
+        QVERIFY(launch(second));
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Killed, the first copy leaves its socket behind; the next launch takes it over and runs.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(socketPath));
+        QVERIFY(!answers(socketPath));
+        QProcess third;
+        QVERIFY(launch(third));
+        QTRY_VERIFY_WITH_TIMEOUT(answers(socketPath), 20000);
+        QCOMPARE(third.state(), QProcess::Running);
+        third.terminate();
+        QVERIFY(third.waitForFinished(10000));
+        QCOMPARE(third.exitCode(), 0);
     }
 
     void launchAtLoginWritesTheAutostartEntry()

@@ -2,15 +2,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCoro/QCoroSignal>
+
 #include "core/detach.h"
 #include "core/method-channel.h"
+#include "main-window.h"
 #include "main.h"
+#include "platform/platform.h"
 #include "screens/account/login-screen.h"
 #include "services/shell/api-config.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
 #include "trading-app.h"
@@ -18,6 +23,22 @@
 using namespace talvix;
 using namespace talvix::testing;
 using talvix::standin::Reply;
+
+namespace {
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+QCoro::Task<> waitAtGate(Gate &gate, bool &started, bool &finished)
+{
+    started = true;
+    co_await qCoro(&gate, &Gate::opened);
+    finished = true;
+}
+} // namespace
 
 class StartupTest : public QObject
 {
@@ -51,6 +72,9 @@ private slots:
         Currency::reset();
         listenOnAppChannel();
     }
+
+    // A route's awaiter resumes from the event loop, also when the route went with its window.
+    void cleanup() { QCoreApplication::sendPostedEvents(); }
 
     // Awaited steps hold the sequence; started steps do not.
     void startsInOrder()
@@ -104,6 +128,89 @@ private slots:
         QCOMPARE(BiometricLock::locked(), false);
         saveShot(root.get(), "startup-light");
         detach(ThemeController::setDark(true));
+    }
+
+    void readyToShowAppliesTheOptionsInOrder_data()
+    {
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimumSize");
+        QTest::newRow("normal") << Qt::WindowNoState << QSize(1400, 900) << QSize(800, 600);
+        QTest::newRow("minimised") << Qt::WindowMinimized << QSize(1400, 900) << QSize(800, 600);
+        QTest::newRow("maximised") << Qt::WindowMaximized << QSize(1400, 900) << QSize(800, 600);
+        QTest::newRow("full screen") << Qt::WindowFullScreen << QSize(1400, 900) << QSize(800, 600);
+        // Centred at the size it was given; the larger minimum then grows it from that corner.
+        QTest::newRow("smaller than the minimum") << Qt::WindowNoState << QSize(700, 500) << QSize(800, 600);
+    }
+
+    void readyToShowAppliesTheOptionsInOrder()
+    {
+        QFETCH(Qt::WindowState, state);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimumSize);
+        FakePlatform platform;
+        MainWindow window;
+        MainWindowManager windows(&window);
+        window.setWindowState(state);
+        WindowOptions options{size, true, minimumSize, QColor(0, 0, 0, 0), QStringLiteral("Talvix")};
+        await(windows.waitUntilReadyToShow(options, {}));
+        QCOMPARE(window.windowState(), Qt::WindowNoState);
+        const QRect centred = platform.screens->centredFrame(size);
+        QCOMPARE(window.geometry(), QRect(centred.topLeft(), size.expandedTo(minimumSize)));
+        QCOMPARE(window.minimumSize(), minimumSize);
+        QCOMPARE(window.windowTitle(), QString("Talvix"));
+    }
+
+    void readyToShowStartsReadyWithoutWaitingForIt()
+    {
+        FakePlatform platform;
+        MainWindow window;
+        MainWindowManager windows(&window);
+        Gate gate;
+        bool started = false;
+        bool finished = false;
+        WindowOptions options;
+        await(windows.waitUntilReadyToShow(options, [&] { return waitAtGate(gate, started, finished); }));
+        QVERIFY(started);
+        QVERIFY(!finished);
+        emit gate.opened();
+        QTRY_VERIFY(finished);
+    }
+
+    void startsInTheRealWindow_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void startsInTheRealWindow()
+    {
+        QFETCH(bool, minimised);
+        FakePlatform platform;
+        MainWindow window;
+        auto windows = std::make_shared<MainWindowManager>(&window);
+        Platform::registerWindowManager(windows);
+        if (minimised)
+            window.showMinimized();
+
+        detach(talvix::main());
+        QTRY_VERIFY(window.findChild<TradingApp *>());
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(window.size(), QSize(1400, 900));
+        QCOMPARE(window.minimumSize(), QSize(800, 600));
+        QCOMPARE(window.windowTitle(), QString("Talvix"));
+        QVERIFY(window.preventClose());
+        // Centred frame and all, as far as this platform draws a frame.
+        const QPoint offset = window.frameGeometry().center() - platform.screens->areas.first().center();
+        QVERIFY(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1);
+
+        // Minimised later, the window comes back the way the App shows it.
+        window.showMinimized();
+        QVERIFY(await(windows->isMinimized()));
+        await(windows->restore());
+        QVERIFY(!window.isMinimized());
     }
 
     void closeHidesToTheMenuBar()
