@@ -62,7 +62,7 @@ QCoro::Task<> RefreshButton::tap()
         _spin.setLoopCount(1);
         _spin.setStartValue(at);
         _spin.setDuration(int(kSettle.count()));
-        _spin.setEasingCurve(easeOutCurve());
+        _spin.setEasingCurve(easeCurve());
         _spin.start();
         co_await QCoro::sleepFor(kSettle);
         if (self) {

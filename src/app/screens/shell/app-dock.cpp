@@ -90,7 +90,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         _fill.setDuration(200);
-        _fill.setEasingCurve(easeOutCurve());
+        _fill.setEasingCurve(easeCurve());
         _grow.setDuration(350);
         _grow.setEasingCurve(elasticOut());
         connect(&_fill, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {
