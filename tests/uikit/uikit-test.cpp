@@ -6,7 +6,9 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "services/shell/theme-controller.h"
 #include "support/await.h"
+#include "support/fakes.h"
 #include "support/shots.h"
 #include "trading-app.h"
 #include "widgets/animated-count.h"
@@ -15,7 +17,9 @@
 #include "widgets/app-toast.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/navigator.h"
+#include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
+#include "widgets/social-button.h"
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
 
@@ -58,6 +62,8 @@ class UikitTest : public QObject
     Q_OBJECT
 
 private:
+    testing::FakePlatform _platform;
+
     // A window holding the root navigator with one page: a button where toasts appear.
     struct Window
     {
@@ -89,7 +95,11 @@ private:
 private slots:
     void initTestCase() { loadAppFonts(); }
 
-    void cleanup() { AppToast::lifetime = 2800ms; }
+    void cleanup()
+    {
+        AppToast::lifetime = 2800ms;
+        await(ThemeController::setDark(true));
+    }
 
     // Only the newest toast is on screen, and it gets the whole lifetime.
     void toastReplacesTheOldOne()
@@ -285,6 +295,33 @@ private slots:
             16);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(button.tap()));
         QVERIFY(!button.isBusy());
+    }
+
+    // The spinner takes the look's ink when the look or the button's place changes, never while the button
+    // paints: a colour set there asks for yet another paint.
+    void socialButtonSpinnerFollowsTheLook()
+    {
+        const QColor darkInk = AppColors::forMode(true).text(0.7);
+        const QColor lightInk = AppColors::forMode(false).text(0.7);
+        auto *button = new SocialButton;
+        auto *spinner = button->findChild<ProgressRing *>();
+        QCOMPARE(spinner->color(), darkInk);
+        await(ThemeController::setDark(false));
+        QCOMPARE(spinner->color(), lightInk);
+
+        QWidget page;
+        page.setProperty("talvixDark", true);
+        page.resize(240, 80);
+        button->setParent(&page);
+        button->setGeometry(20, 16, 200, 48);
+        QCOMPARE(spinner->color(), darkInk);
+
+        button->setBusy(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        spinner->setColor(Qt::red);
+        button->grab();
+        QCOMPARE(spinner->color(), QColor(Qt::red));
     }
 
     void statCard_data()
