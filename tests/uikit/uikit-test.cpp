@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -322,6 +323,42 @@ private slots:
         spinner->setColor(Qt::red);
         button->grab();
         QCOMPARE(spinner->color(), QColor(Qt::red));
+    }
+
+    void textViewReadsInFull_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("one line") << QStringLiteral("Withdrawal to 0x8f3a…c21 could not be sent") << 1;
+        QTest::newRow("markup and ampersands")
+            << QStringLiteral("Fees & <b>limits</b> apply: &amp; R&D <a href='x'>link</a>") << 1;
+        QTest::newRow("two lines")
+            << QStringLiteral("The withdrawal could not be sent because the network is congested and the fee "
+                              "estimate expired before it was signed; try again")
+            << 2;
+    }
+
+    // The screen cuts the text where it no longer fits; a screen reader gets all of it, as written.
+    void textViewReadsInFull()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QWidget page;
+        page.resize(200, 120);
+        auto *view = new TextView(
+            text, TextView::font(14), [](const AppColors &c) { return c.text(0.5); }, maxLines, &page);
+        view->setGeometry(0, 0, 120, view->heightForWidth(120));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(view->sizeHint().width() > view->width()); // cut on screen
+        QCOMPARE(view->textFormat(), Qt::PlainText);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QCOMPARE(read->text(QAccessible::Name), text);
+        // Drawn in its colour role of the look in force, whatever the palette says.
+        QCOMPARE(view->colour(), AppColors::forMode(true).text(0.5));
+        page.setProperty("talvixDark", false);
+        QCOMPARE(view->colour(), AppColors::forMode(false).text(0.5));
     }
 
     void statCard_data()
