@@ -8,10 +8,12 @@
 
 #include "core/detach.h"
 #include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
 #include "trading-app.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
@@ -20,6 +22,7 @@
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
+#include "widgets/snack-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
@@ -94,7 +97,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { loadAppFonts(); }
+    void initTestCase()
+    {
+        loadAppFonts();
+        qRegisterMetaType<QWidget *>();
+    }
 
     void cleanup()
     {
@@ -139,6 +146,33 @@ private slots:
                                "and the fee estimate expired before it was signed; try again"));
             QTest::qWait(350);
             testing::saveShot(&window.root, QStringLiteral("toast-error-") + look);
+        }
+    }
+
+    // Screen readers read each toast and snack bar out as an alert, once, as it appears.
+    void toastAndSnackBarAnnounceThemselves()
+    {
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Window window;
+        auto *snackBars = new SnackBarHost(&window.root);
+        for (const QString &message : {QStringLiteral("Saved"), QStringLiteral("Could not save")}) {
+            AppToast::success(message);
+            QWidget *toast = AppToast::current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), toast);
+            const auto shown = testing::findAccessible(
+                &window.root, [toast](const testing::AccessibleNode &node) { return node.object == toast; });
+            QCOMPARE(shown.role, QAccessible::AlertMessage);
+            QCOMPARE(shown.name, message);
+            QCOMPARE(shown.description, message);
+
+            snackBars->showSnackBar(message, AppColors::notice());
+            QLabel *bar = snackBars->current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), bar);
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+            QCOMPARE(read->role(), QAccessible::AlertMessage);
+            QCOMPARE(read->text(QAccessible::Name), message);
         }
     }
 
