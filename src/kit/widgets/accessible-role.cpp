@@ -64,6 +64,10 @@ void setAccessibleRole(QWidget *view, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     view->setProperty(kRoleProperty, int(role));
+    // An interface made before (a label makes one as soon as it gets a text) would keep its old role.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(view);
+    if (made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace talvix

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
@@ -24,6 +25,7 @@ constexpr std::chrono::milliseconds kSettle{300};
 RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
     : QWidget(parent), _action(std::move(action)), _iconSize(iconSize)
 {
+    setAccessibleRole(this, QAccessible::Button);
     setObjectName(QStringLiteral("refreshButton"));
     setAccessibleName(QStringLiteral("Refresh"));
     setFixedSize(qCeil(iconSize), qCeil(iconSize));

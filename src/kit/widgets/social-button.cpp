@@ -49,6 +49,7 @@ void SocialButton::showEvent(QShowEvent *event)
 void SocialButton::setBusy(bool busy)
 {
     _busy = busy;
+    setAccessibleDescription(busy ? QStringLiteral("Waiting…") : QString());
     _spinner->setVisible(busy);
     update();
 }
