@@ -45,6 +45,25 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
 }
 
+// The same colour but for rounding: tells the dark surface from the dark background.
+bool same(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (same(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject
 {
@@ -131,22 +150,48 @@ private slots:
         QVERIFY(!AppToast::current());
     }
 
+    // Each toast in each look: whole in the window, on the look's surface, its icon in the state's colour and
+    // its text in the look's.
+    void toastShots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const QString long_ =
+            QStringLiteral("The withdrawal could not be sent because the network is congested and "
+                           "the fee estimate expired before it was signed; try again");
+        QTest::newRow("toast-success-dark") << true << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-dark") << true << false << long_;
+        QTest::newRow("toast-success-light") << false << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-light") << false << false << long_;
+    }
+
     void toastShots()
     {
-        for (const bool dark : {true, false}) {
-            Window window;
-            window.root.setProperty("talvixDark", dark);
-            window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            AppToast::success(QStringLiteral("Wallet added"));
-            QTest::qWait(350); // past its entrance
-            testing::saveShot(&window.root, QStringLiteral("toast-success-") + look);
-            AppToast::error(
-                QStringLiteral("The withdrawal could not be sent because the network is congested "
-                               "and the fee estimate expired before it was signed; try again"));
-            QTest::qWait(350);
-            testing::saveShot(&window.root, QStringLiteral("toast-error-") + look);
-        }
+        QFETCH(bool, dark);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        Window window;
+        window.root.setProperty("talvixDark", dark);
+        window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        success ? AppToast::success(message) : AppToast::error(message);
+        QTRY_COMPARE(AppToast::current()->findChild<FadeSlideIn *>()->progress(), 1.0); // past its entrance
+        testing::saveShot(&window.root, QString::fromLatin1(QTest::currentDataTag()));
+
+        const AppColors look = AppColors::forMode(dark);
+        QCOMPARE(AppToast::current()->accessibleName(), message);
+        const QWidget *box = toastBox();
+        const QRect placed(box->mapTo(&window.root, QPoint(0, 0)), box->size());
+        QVERIFY(window.root.rect().contains(placed));
+        const QImage shown = window.root.grab().toImage();
+        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        const QColor state = success ? AppColors::gain() : AppColors::loss();
+        const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
+        const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
+                         placed.height() - 24);
+        QVERIFY(anyPixel(shown, icon, state));
+        QVERIFY(anyPixel(shown, text, look.text()));
     }
 
     // Screen readers read each toast and snack bar out as an alert, once, as it appears.
@@ -441,6 +486,8 @@ private slots:
         QCOMPARE(paints.count, 0);
     }
 
+    // A counting card in each look: whole on its page, on the look's surface, with its caption, value and
+    // sub-line, each in its colour of the look.
     void statCardShots()
     {
         for (const bool dark : {true, false}) {
@@ -459,8 +506,29 @@ private slots:
                              &page);
             card->setGeometry(16, 16, 288, 128);
             page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
             testing::saveShot(&page,
                               dark ? QStringLiteral("stat-card-dark") : QStringLiteral("stat-card-light"));
+
+            const AppColors look = AppColors::forMode(dark);
+            auto *caption = card->findChild<TextView *>(QStringLiteral("statCardLabel"));
+            auto *value = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            auto *sub = card->findChild<TextView *>(QStringLiteral("statCardSub"));
+            QCOMPARE(caption->text(), QStringLiteral("TOTAL BALANCE"));
+            QCOMPARE(value->text(), QStringLiteral("$48213.07"));
+            QCOMPARE(sub->text(), QStringLiteral("Across all wallets"));
+            QCOMPARE(caption->colour(), look.text(0.45));
+            QCOMPARE(value->textColour(), look.text());
+            QCOMPARE(sub->colour(), look.text());
+            for (const QWidget *part : {static_cast<QWidget *>(caption), static_cast<QWidget *>(value),
+                                        static_cast<QWidget *>(sub)}) {
+                QVERIFY(part->isVisible());
+                QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
+            }
+            const QImage shown = page.grab().toImage();
+            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
+            QVERIFY(anyPixel(shown, valueArea, look.text()));
         }
     }
 };
