@@ -41,17 +41,24 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
 
-// Whether some pixel of the view, drawn on its own, has this colour (an icon's full-coverage strokes do).
-bool shows(QWidget *view, const QColor &colour)
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
 {
-    const QImage image = view->grab().toImage();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
             if (near(image.pixelColor(x, y), colour))
                 return true;
         }
     }
     return false;
+}
+
+// The same for a view drawn on its own.
+bool shows(QWidget *view, const QColor &colour)
+{
+    const QImage image = view->grab().toImage();
+    return anyPixel(image, image.rect(), colour);
 }
 
 const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Markets",
@@ -182,12 +189,15 @@ private slots:
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
             const AppColors look = AppColors::forMode(dark);
-            QTRY_VERIFY(
-                near(_app->grab().toImage().pixelColor(5, 5), look.background())); // after the cross-fade
-            QVERIFY(_shell->tabScreen(Tab::dashboard)->isVisible());
-
             const QWidget *bar = find(QStringLiteral("dockBar"));
             const QRect barRect(bar->mapTo(_app.get(), QPoint(0, 0)), bar->size());
+            QVERIFY(_shell->tabScreen(Tab::dashboard)->isVisible());
+            // The page above the dock has its text in the look's ink once the cross-fade from the old look is
+            // over.
+            const QRect page(0, 0, _app->width(), barRect.top() - 16);
+            QTRY_VERIFY(anyPixel(_app->grab().toImage(), page, look.text()));
+            QVERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
+
             QVERIFY(_app->rect().contains(barRect));
             QCOMPARE(_app->height() - (barRect.y() + barRect.height()), 12);
             QVERIFY(qAbs(barRect.center().x() - _app->width() / 2) <= 1);
