@@ -47,13 +47,15 @@ QColor FormBanner::colour() const
 
 void FormBanner::setMessage(const std::optional<QString> &message)
 {
-    _text->setText(message.value_or(QString()));
+    const QString text = message.value_or(QString());
+    _text->setText(text);
     setVisible(message.has_value());
     if (message && isVisible()) {
-        AccessibleAlerts::announce(this, *message);
+        AccessibleAlerts::announce(this, text);
     } else {
-        setAccessibleName({});
-        setAccessibleDescription({});
+        // Shown later with its screen, or gone: nothing to read out now.
+        setAccessibleName(text);
+        setAccessibleDescription(text);
     }
 }
 
