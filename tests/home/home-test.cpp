@@ -25,6 +25,8 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/avatar-view.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/text-view.h"
 
 #include <memory>
 
@@ -33,6 +35,31 @@ using namespace talvix;
 using standin::Reply;
 
 namespace {
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (near(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The same for a view drawn on its own.
+bool shows(QWidget *view, const QColor &colour)
+{
+    const QImage image = view->grab().toImage();
+    return anyPixel(image, image.rect(), colour);
+}
 
 const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Markets",
                                "Go to Leaderboard", "Go to Hub",     "Go to Notifications",
@@ -69,6 +96,11 @@ private:
     }
 
     template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
+
+    FadeSlideIn *dockEntrance() const
+    {
+        return _shell->findChild<FadeSlideIn *>(QString(), Qt::FindDirectChildrenOnly);
+    }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
@@ -147,15 +179,37 @@ private slots:
         QCOMPARE(HomeShell::of(markets), _shell);
     }
 
+    // The home shell in each look: the page in the look's background with the dashboard on it, the whole dock
+    // at the bottom centre with the selected tab in the accent.
     void homeShots()
     {
         QVERIFY(openHome());
         QTRY_VERIFY(_shell->dock()->profile().has_value());
-        QTest::qWait(700); // the dock's entrance
-        testing::saveShot(_app.get(), QStringLiteral("home-dark"));
-        await(ThemeController::setDark(false));
-        QTest::qWait(300);
-        testing::saveShot(_app.get(), QStringLiteral("home-light"));
+        QTRY_COMPARE(dockEntrance()->progress(), 1.0);
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            const AppColors look = AppColors::forMode(dark);
+            const QWidget *bar = find(QStringLiteral("dockBar"));
+            const QRect barRect(bar->mapTo(_app.get(), QPoint(0, 0)), bar->size());
+            QVERIFY(_shell->tabScreen(Tab::dashboard)->isVisible());
+            // The page above the dock has its text in the look's ink once the cross-fade from the old look is
+            // over.
+            const QRect page(0, 0, _app->width(), barRect.top() - 16);
+            QTRY_VERIFY(anyPixel(_app->grab().toImage(), page, look.text()));
+            QVERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
+
+            QVERIFY(_app->rect().contains(barRect));
+            QCOMPARE(_app->height() - (barRect.y() + barRect.height()), 12);
+            QVERIFY(qAbs(barRect.center().x() - _app->width() / 2) <= 1);
+            for (int tab = 0; tab < kTabCount; ++tab) {
+                const QWidget *button = find(QStringLiteral("dockTab%1").arg(tab));
+                if (button->isVisible())
+                    QVERIFY(bar->rect().contains(QRect(button->mapTo(bar, QPoint(0, 0)), button->size())));
+            }
+            QVERIFY(shows(find(QStringLiteral("dockTab0")), AppColors::accent()));
+            QVERIFY(!shows(find(QStringLiteral("dockTab2")), AppColors::accent()));
+            testing::saveShot(_app.get(), dark ? QStringLiteral("home-dark") : QStringLiteral("home-light"));
+        }
     }
 
     void dockOffersWalletsOrLeaderboard()
@@ -207,10 +261,7 @@ private slots:
         QTRY_VERIFY(_shell->dock()->profile().has_value());
         QCOMPARE(_shell->dock()->profile()->initials(), QStringLiteral("DE"));
         auto *avatar = _app->findChild<AvatarView *>();
-        if (validImage)
-            QTRY_VERIFY(avatar->hasPicture());
-        else
-            QTest::qWait(200);
+        QTRY_VERIFY(!avatar->isLoading());
         QCOMPARE(avatar->hasPicture(), validImage);
         _service.data().user.profiles[QStringLiteral("u-1001")].avatar.clear();
     }
@@ -357,19 +408,40 @@ private slots:
         QCOMPARE(find(QStringLiteral("commandEmpty"))->isVisible(), titles.isEmpty());
     }
 
+    // The palette in each look: its box whole in the window, centred, on the look's surface, with every
+    // command, one after filtering, and the empty note when nothing matches.
     void paletteShots()
     {
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
-            const QString look = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+            const AppColors look = AppColors::forMode(dark);
+            const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
             QVERIFY(openHome());
-            QTest::qWait(700); // the dock's entrance
+            QTRY_COMPARE(dockEntrance()->progress(), 1.0);
             QVERIFY(openPalette());
-            testing::saveShot(_app.get(), QStringLiteral("palette") + look);
+            const QWidget *box = find(QStringLiteral("commandPaletteBox"));
+            const auto placed = [&] { return QRect(box->mapTo(_app.get(), QPoint(0, 0)), box->size()); };
+            QVERIFY(_app->rect().contains(placed()));
+            QCOMPARE(placed().width(), 520);
+            QVERIFY(qAbs(placed().center().x() - _app->width() / 2) <= 1);
+            QCOMPARE(offered(), kAllCommands);
+            const QImage shown = _app->grab().toImage();
+            QVERIFY(near(shown.pixelColor(placed().center().x(), placed().top() + 4), look.surface()));
+            testing::saveShot(_app.get(), QStringLiteral("palette") + suffix);
+
+            const int fullHeight = placed().height();
             QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), QStringLiteral("set"));
-            testing::saveShot(_app.get(), QStringLiteral("palette-filtered") + look);
+            QCOMPARE(offered(), QStringList{"Go to Settings"});
+            QVERIFY(placed().height() < fullHeight);
+            testing::saveShot(_app.get(), QStringLiteral("palette-filtered") + suffix);
+
             find<QLineEdit>(QStringLiteral("commandSearch"))->setText(QStringLiteral("xyz"));
-            testing::saveShot(_app.get(), QStringLiteral("palette-empty") + look);
+            auto *empty = find<TextView>(QStringLiteral("commandEmpty"));
+            QVERIFY(empty->isVisible());
+            QCOMPARE(empty->text(), QStringLiteral("No matching commands"));
+            QCOMPARE(empty->colour(), look.text(0.4));
+            QVERIFY(_app->rect().contains(placed()));
+            testing::saveShot(_app.get(), QStringLiteral("palette-empty") + suffix);
         }
     }
 

@@ -1,5 +1,8 @@
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "support/await.h"
 #include "widgets/navigator.h"
@@ -91,6 +94,85 @@ private slots:
         track(navigator.pushReplacement(new PageRoute(new QLabel("d")), QVariant("gone")));
         QTRY_VERIFY(replaced->ended);
         QCOMPARE(replaced->result, std::optional<QVariant>(QVariant("gone")));
+    }
+
+    void deletedRouteEndsWithoutResult_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("page") << false;
+        QTest::newRow("dialog") << true;
+    }
+
+    // A route deleted other than through the navigator still answers its awaiter, and the stack moves on.
+    void deletedRouteEndsWithoutResult()
+    {
+        QFETCH(bool, dialog);
+        Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        auto *page = new QLabel("page");
+        navigator.push(new PageRoute(page));
+        auto *content = new QLabel("deleted");
+        Route *route = dialog ? static_cast<Route *>(new DialogRoute(content)) : new PageRoute(content);
+        const Tracked outcome = track(navigator.push(route));
+        QCOMPARE(page->isVisible(), dialog);
+
+        delete route;
+        QVERIFY(!outcome->ended); // from the event loop, never inside the deletion
+        QTRY_VERIFY(outcome->ended);
+        QVERIFY(!outcome->result);
+        QCOMPARE(navigator.routes().size(), 1);
+        QVERIFY(page->isVisible());
+    }
+
+    // While a dialog is up, the page below takes neither focus nor typing; when it closes, the focus goes
+    // back where it was.
+    void dialogKeepsTheKeyboard()
+    {
+        Navigator navigator;
+        navigator.resize(800, 600);
+        auto *page = new QWidget;
+        auto *pageField = new QLineEdit(page);
+        pageField->setGeometry(20, 20, 200, 30);
+        auto *pageOther = new QLineEdit(page);
+        pageOther->setGeometry(20, 60, 200, 30);
+        navigator.push(new PageRoute(page));
+        navigator.show();
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        pageField->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pageField);
+
+        auto *panel = new QWidget;
+        panel->setMinimumSize(300, 200);
+        auto *column = new QVBoxLayout(panel);
+        auto *first = new QLineEdit;
+        auto *second = new QLineEdit;
+        column->addWidget(first);
+        column->addWidget(second);
+        const Tracked outcome = track(navigator.push(new DialogRoute(panel, false)));
+        Route *dialog = navigator.top();
+
+        for (const int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab,
+                              Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused == first || focused == second);
+            QTest::keyClicks(focused, QStringLiteral("x"));
+        }
+        QVERIFY(!first->text().isEmpty() && !second->text().isEmpty()); // Tab went round both
+        // Neither a click where the page's field lies nor a call gives the page the focus.
+        QTest::mouseClick(navigator.windowHandle(), Qt::LeftButton, {}, pageOther->geometry().center());
+        pageOther->setFocus();
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("y"));
+        QCOMPARE(pageField->text(), QString());
+        QCOMPARE(pageOther->text(), QString());
+        QVERIFY(!outcome->ended);
+
+        navigator.pop();
+        QTRY_VERIFY(outcome->ended);
+        QCOMPARE(QApplication::focusWidget(), pageField);
     }
 
     void awaitedRoutesEndWhenTheNavigatorGoes()

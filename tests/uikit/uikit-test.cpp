@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -6,16 +7,23 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
 #include "support/await.h"
+#include "support/fakes.h"
 #include "support/shots.h"
 #include "trading-app.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/navigator.h"
+#include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
+#include "widgets/snack-bar.h"
+#include "widgets/social-button.h"
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
 
@@ -35,6 +43,25 @@ QString twoDecimals(double value)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+// The same colour but for rounding: tells the dark surface from the dark background.
+bool same(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (same(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Counts the paint events a widget gets.
@@ -58,6 +85,8 @@ class UikitTest : public QObject
     Q_OBJECT
 
 private:
+    testing::FakePlatform _platform;
+
     // A window holding the root navigator with one page: a button where toasts appear.
     struct Window
     {
@@ -87,9 +116,17 @@ private:
     }
 
 private slots:
-    void initTestCase() { loadAppFonts(); }
+    void initTestCase()
+    {
+        loadAppFonts();
+        qRegisterMetaType<QWidget *>();
+    }
 
-    void cleanup() { AppToast::lifetime = 2800ms; }
+    void cleanup()
+    {
+        AppToast::lifetime = 2800ms;
+        await(ThemeController::setDark(true));
+    }
 
     // Only the newest toast is on screen, and it gets the whole lifetime.
     void toastReplacesTheOldOne()
@@ -113,21 +150,74 @@ private slots:
         QVERIFY(!AppToast::current());
     }
 
+    // Each toast in each look: whole in the window, on the look's surface, its icon in the state's colour and
+    // its text in the look's.
+    void toastShots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const QString long_ =
+            QStringLiteral("The withdrawal could not be sent because the network is congested and "
+                           "the fee estimate expired before it was signed; try again");
+        QTest::newRow("toast-success-dark") << true << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-dark") << true << false << long_;
+        QTest::newRow("toast-success-light") << false << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-light") << false << false << long_;
+    }
+
     void toastShots()
     {
-        for (const bool dark : {true, false}) {
-            Window window;
-            window.root.setProperty("talvixDark", dark);
-            window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            AppToast::success(QStringLiteral("Wallet added"));
-            QTest::qWait(350); // past its entrance
-            testing::saveShot(&window.root, QStringLiteral("toast-success-") + look);
-            AppToast::error(
-                QStringLiteral("The withdrawal could not be sent because the network is congested "
-                               "and the fee estimate expired before it was signed; try again"));
-            QTest::qWait(350);
-            testing::saveShot(&window.root, QStringLiteral("toast-error-") + look);
+        QFETCH(bool, dark);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        Window window;
+        window.root.setProperty("talvixDark", dark);
+        window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        success ? AppToast::success(message) : AppToast::error(message);
+        QTRY_COMPARE(AppToast::current()->findChild<FadeSlideIn *>()->progress(), 1.0); // past its entrance
+        testing::saveShot(&window.root, QString::fromLatin1(QTest::currentDataTag()));
+
+        const AppColors look = AppColors::forMode(dark);
+        QCOMPARE(AppToast::current()->accessibleName(), message);
+        const QWidget *box = toastBox();
+        const QRect placed(box->mapTo(&window.root, QPoint(0, 0)), box->size());
+        QVERIFY(window.root.rect().contains(placed));
+        const QImage shown = window.root.grab().toImage();
+        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        const QColor state = success ? AppColors::gain() : AppColors::loss();
+        const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
+        const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
+                         placed.height() - 24);
+        QVERIFY(anyPixel(shown, icon, state));
+        QVERIFY(anyPixel(shown, text, look.text()));
+    }
+
+    // Screen readers read each toast and snack bar out as an alert, once, as it appears.
+    void toastAndSnackBarAnnounceThemselves()
+    {
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Window window;
+        auto *snackBars = new SnackBarHost(&window.root);
+        for (const QString &message : {QStringLiteral("Saved"), QStringLiteral("Could not save")}) {
+            AppToast::success(message);
+            QWidget *toast = AppToast::current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), toast);
+            const auto shown = testing::findAccessible(
+                &window.root, [toast](const testing::AccessibleNode &node) { return node.object == toast; });
+            QCOMPARE(shown.role, QAccessible::AlertMessage);
+            QCOMPARE(shown.name, message);
+            QCOMPARE(shown.description, message);
+
+            snackBars->showSnackBar(message, AppColors::notice());
+            QLabel *bar = snackBars->current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), bar);
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+            QCOMPARE(read->role(), QAccessible::AlertMessage);
+            QCOMPARE(read->text(QAccessible::Name), message);
         }
     }
 
@@ -287,6 +377,69 @@ private slots:
         QVERIFY(!button.isBusy());
     }
 
+    // The spinner takes the look's ink when the look or the button's place changes, never while the button
+    // paints: a colour set there asks for yet another paint.
+    void socialButtonSpinnerFollowsTheLook()
+    {
+        const QColor darkInk = AppColors::forMode(true).text(0.7);
+        const QColor lightInk = AppColors::forMode(false).text(0.7);
+        auto *button = new SocialButton;
+        auto *spinner = button->findChild<ProgressRing *>();
+        QCOMPARE(spinner->color(), darkInk);
+        await(ThemeController::setDark(false));
+        QCOMPARE(spinner->color(), lightInk);
+
+        QWidget page;
+        page.setProperty("talvixDark", true);
+        page.resize(240, 80);
+        button->setParent(&page);
+        button->setGeometry(20, 16, 200, 48);
+        QCOMPARE(spinner->color(), darkInk);
+
+        button->setBusy(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        spinner->setColor(Qt::red);
+        button->grab();
+        QCOMPARE(spinner->color(), QColor(Qt::red));
+    }
+
+    void textViewReadsInFull_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("one line") << QStringLiteral("Withdrawal to 0x8f3a…c21 could not be sent") << 1;
+        QTest::newRow("markup and ampersands")
+            << QStringLiteral("Fees & <b>limits</b> apply: &amp; R&D <a href='x'>link</a>") << 1;
+        QTest::newRow("two lines")
+            << QStringLiteral("The withdrawal could not be sent because the network is congested and the fee "
+                              "estimate expired before it was signed; try again")
+            << 2;
+    }
+
+    // The screen cuts the text where it no longer fits; a screen reader gets all of it, as written.
+    void textViewReadsInFull()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QWidget page;
+        page.resize(200, 120);
+        auto *view = new TextView(
+            text, TextView::font(14), [](const AppColors &c) { return c.text(0.5); }, maxLines, &page);
+        view->setGeometry(0, 0, 120, view->heightForWidth(120));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(view->sizeHint().width() > view->width()); // cut on screen
+        QCOMPARE(view->textFormat(), Qt::PlainText);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QCOMPARE(read->text(QAccessible::Name), text);
+        // Drawn in its colour role of the look in force, whatever the palette says.
+        QCOMPARE(view->colour(), AppColors::forMode(true).text(0.5));
+        page.setProperty("talvixDark", false);
+        QCOMPARE(view->colour(), AppColors::forMode(false).text(0.5));
+    }
+
     void statCard_data()
     {
         QTest::addColumn<bool>("numeric");
@@ -333,6 +486,8 @@ private slots:
         QCOMPARE(paints.count, 0);
     }
 
+    // A counting card in each look: whole on its page, on the look's surface, with its caption, value and
+    // sub-line, each in its colour of the look.
     void statCardShots()
     {
         for (const bool dark : {true, false}) {
@@ -351,8 +506,29 @@ private slots:
                              &page);
             card->setGeometry(16, 16, 288, 128);
             page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
             testing::saveShot(&page,
                               dark ? QStringLiteral("stat-card-dark") : QStringLiteral("stat-card-light"));
+
+            const AppColors look = AppColors::forMode(dark);
+            auto *caption = card->findChild<TextView *>(QStringLiteral("statCardLabel"));
+            auto *value = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            auto *sub = card->findChild<TextView *>(QStringLiteral("statCardSub"));
+            QCOMPARE(caption->text(), QStringLiteral("TOTAL BALANCE"));
+            QCOMPARE(value->text(), QStringLiteral("$48213.07"));
+            QCOMPARE(sub->text(), QStringLiteral("Across all wallets"));
+            QCOMPARE(caption->colour(), look.text(0.45));
+            QCOMPARE(value->textColour(), look.text());
+            QCOMPARE(sub->colour(), look.text());
+            for (const QWidget *part : {static_cast<QWidget *>(caption), static_cast<QWidget *>(value),
+                                        static_cast<QWidget *>(sub)}) {
+                QVERIFY(part->isVisible());
+                QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
+            }
+            const QImage shown = page.grab().toImage();
+            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
+            QVERIFY(anyPixel(shown, valueArea, look.text()));
         }
     }
 };

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 
 namespace talvix {
@@ -13,6 +14,9 @@ AnimatedCount::AnimatedCount(double value, Formatter formatter, const QFont &fon
     : QWidget(parent), _formatter(std::move(formatter)), _font(font), _colour(colour), _flash(flash),
       _from(value), _to(value)
 {
+    // Read as the value it counts to, not the figures passing by.
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(_formatter(value));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _count.setStartValue(0.0);
@@ -42,6 +46,7 @@ void AnimatedCount::setValue(double value)
     const double previous = _to;
     _from = shown();
     _to = value;
+    setAccessibleName(_formatter(value));
     if (_flash) {
         _flashColour = value >= previous ? AppColors::gain() : AppColors::loss();
         _fade.stop();

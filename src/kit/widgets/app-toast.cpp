@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/fade-slide-in.h"
@@ -94,7 +96,8 @@ public:
         : QWidget(overlay), _box(new ToastBox(message, success))
     {
         setObjectName(QStringLiteral("toast"));
-        setAccessibleName(message); // read out by screen readers
+        setAccessibleRole(this, QAccessible::AlertMessage);
+        setAccessibleName(message);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *room = new QWidget;
         auto *roomLayout = new QVBoxLayout(room);
@@ -156,6 +159,7 @@ void AppToast::_show(const QString &message, bool success)
     auto *bubble = new ToastBubble(message, success, overlay);
     bubble->show();
     bubble->raise();
+    AccessibleAlerts::announce(bubble, message);
     currentEntry() = bubble;
     auto *timer = new QTimer(bubble);
     timer->setSingleShot(true);

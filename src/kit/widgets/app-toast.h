@@ -9,7 +9,8 @@ class QWidget;
 namespace talvix {
 
 // A short success or error bubble at the top of the window, above every route. One at a time: a new toast
-// removes the old one at once. Dropped silently while the app has no root navigator.
+// removes the old one at once. Dropped silently while the app has no root navigator. Screen readers read
+// each one out as an alert.
 class AppToast
 {
 public:

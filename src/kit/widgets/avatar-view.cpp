@@ -24,6 +24,7 @@ void AvatarView::setSource(const QUrl &url)
         return;
     _source = url;
     _picture = QImage();
+    _loading = !url.isEmpty();
     update();
     if (!url.isEmpty())
         detach(_load(url));
@@ -47,8 +48,10 @@ QCoro::Task<> AvatarView::_load(QUrl url)
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Avatar image error:" << e.what();
     }
-    if (self)
+    if (self && url == _source) {
+        _loading = false;
         update();
+    }
 }
 
 void AvatarView::paintEvent(QPaintEvent *)

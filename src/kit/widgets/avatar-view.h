@@ -21,6 +21,8 @@ public:
     void setSource(const QUrl &url);
     void setInitials(const QString &initials);
     bool hasPicture() const { return !_picture.isNull(); }
+    // A picture is being fetched; the fallback shows meanwhile.
+    bool isLoading() const { return _loading; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,6 +33,7 @@ private:
     QUrl _source;
     QImage _picture;
     QString _initials;
+    bool _loading = false;
 };
 
 } // namespace talvix

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
@@ -101,6 +102,7 @@ QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close)
     row->addWidget(leading);
     auto *titleView =
         new TextView(title, TextView::font(17, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(titleView, QAccessible::Heading);
     titleView->setObjectName(QStringLiteral("dialogTitle"));
     row->addWidget(titleView, 1);
     row->addWidget(close);

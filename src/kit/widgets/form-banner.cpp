@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
@@ -15,6 +17,7 @@ FormBanner::FormBanner(Kind kind, int gapBelow, QWidget *parent)
       _text(new TextView(
           {}, TextView::font(13), [this](const AppColors &) { return colour(); }, 50, this))
 {
+    setAccessibleRole(this, QAccessible::AlertMessage);
     _text->setObjectName(QStringLiteral("bannerText"));
     const QString icon = kind == Kind::success ? QStringLiteral("check_circle_outline")
                          : kind == Kind::error ? QStringLiteral("error_outline")
@@ -44,9 +47,16 @@ QColor FormBanner::colour() const
 
 void FormBanner::setMessage(const std::optional<QString> &message)
 {
-    _text->setText(message.value_or(QString()));
-    setAccessibleDescription(message.value_or(QString()));
+    const QString text = message.value_or(QString());
+    _text->setText(text);
     setVisible(message.has_value());
+    if (message && isVisible()) {
+        AccessibleAlerts::announce(this, text);
+    } else {
+        // Shown later with its screen, or gone: nothing to read out now.
+        setAccessibleName(text);
+        setAccessibleDescription(text);
+    }
 }
 
 QString FormBanner::text() const

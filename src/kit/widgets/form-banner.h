@@ -9,7 +9,8 @@ namespace talvix {
 class TextView;
 
 // A coloured message above a form: green for success, red for an error, the accent for information.
-// Hidden while it has no message; `gapBelow` is the room it keeps under itself while shown.
+// Hidden while it has no message; `gapBelow` is the room it keeps under itself while shown. An alert for
+// screen readers: each message it shows is read out.
 class FormBanner : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "navigator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +17,14 @@ GlobalKey<Navigator> &navigatorKey()
 Route::Route(QWidget *content) : _content(content)
 {
     content->setParent(this);
+}
+
+Route::~Route()
+{
+    // Deleted directly or with its parent: whoever awaits it still gets an answer, and the stack moves on.
+    end(std::nullopt);
+    if (_navigator)
+        _navigator->forget(this);
 }
 
 void Route::resizeEvent(QResizeEvent *event)
@@ -84,19 +92,49 @@ void DialogRoute::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+bool takesTabFocus(const QWidget *widget, const QWidget *within)
+{
+    // A widget with a focus proxy passes the focus on; the proxy has its own place in the chain.
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
+           widget->isVisibleTo(within) && !widget->focusProxy();
+}
+} // namespace
+
+bool DialogRoute::focusNextPrevChild(bool next)
+{
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next); // on its way out: the navigator settles the focus
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    for (QWidget *w = next ? start->nextInFocusChain() : start->previousInFocusChain(); w && w != start;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != this && isAncestorOf(w) && takesTabFocus(w, this)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // nothing else to go to: the focus stays
+}
+
 Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(this))
 {
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(qApp, &QApplication::focusChanged, this, &Navigator::guardFocus);
 }
 
 Navigator::~Navigator()
 {
-    // Whoever awaits a route must not wait forever.
+    // The routes go with the navigator's children, after its own members: they must not call back.
+    disconnect(qApp, nullptr, this, nullptr);
     for (const auto &route : std::as_const(_routes)) {
-        if (route)
-            route->end(std::nullopt);
+        if (route) {
+            route->_navigator = nullptr;
+            route->end(std::nullopt); // whoever awaits a route must not wait forever
+        }
     }
 }
 
@@ -169,6 +207,9 @@ void Navigator::popRoute(Route *route, std::optional<QVariant> result)
 
 void Navigator::insert(Route *route)
 {
+    QWidget *focused = QApplication::focusWidget();
+    route->_focusBefore = isAncestorOf(focused) ? focused : nullptr;
+    route->_navigator = this;
     route->setParent(this);
     route->setGeometry(rect());
     _routes.append(route);
@@ -180,12 +221,58 @@ void Navigator::insert(Route *route)
 
 void Navigator::remove(Route *route, std::optional<QVariant> result)
 {
+    const bool wasTop = route == top();
+    route->_navigator = nullptr;
     _routes.removeAll(route);
     route->hide();
     relayout();
+    if (wasTop)
+        settleFocus(route->_focusBefore);
     route->end(std::move(result));
     route->deleteLater();
     emit changed();
+}
+
+void Navigator::forget(Route *route)
+{
+    const bool wasTop = route == top();
+    route->_navigator = nullptr;
+    _routes.removeAll(route);
+    _routes.removeIf([](const QPointer<Route> &entry) { return entry.isNull(); });
+    relayout();
+    if (wasTop)
+        settleFocus(route->_focusBefore);
+    emit changed();
+}
+
+void Navigator::settleFocus(QWidget *before)
+{
+    Route *now = top();
+    if (!now)
+        return;
+    if (before && (before == now || now->isAncestorOf(before)) && before->isVisible() &&
+        before->isEnabled()) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || (focused != now && !now->isAncestorOf(focused)))
+        now->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::guardFocus(QWidget *old, QWidget *now)
+{
+    Route *dialog = top();
+    if (!now || !dialog || !dialog->isDialog() || now == dialog || dialog->isAncestorOf(now))
+        return;
+    for (const auto &route : std::as_const(_routes)) {
+        if (route && route != dialog && route->isAncestorOf(now)) {
+            // A route below the dialog took the focus (asked for in code): the dialog keeps it.
+            QWidget *back = old && (old == dialog || dialog->isAncestorOf(old)) ? old : dialog;
+            back->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void Navigator::relayout()

@@ -39,12 +39,14 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// One entry of the navigator's stack. A route ends exactly once: popped with a result, or removed
-// (result none); whoever pushed it gets that result.
+// One entry of the navigator's stack. A route ends exactly once: popped with a result, or removed or
+// deleted (result none); whoever pushed it gets that result.
 class Route : public QWidget
 {
     Q_OBJECT
 public:
+    ~Route() override;
+
     // Dialog routes keep the routes below them visible.
     virtual bool isDialog() const { return false; }
     QWidget *content() const { return _content; }
@@ -61,6 +63,8 @@ private:
 
     QPointer<QWidget> _content;
     std::shared_ptr<RouteResult::State> _state = std::make_shared<RouteResult::State>();
+    Navigator *_navigator = nullptr; // while on a navigator's stack
+    QPointer<QWidget> _focusBefore;  // what had the focus when the route was pushed
 };
 
 // A full-window page.
@@ -71,7 +75,8 @@ public:
     explicit PageRoute(QWidget *page);
 };
 
-// A panel over a dimming barrier. A click on the barrier dismisses it (result none) when allowed.
+// A panel over a dimming barrier. A click on the barrier dismisses it (result none) when allowed. While it
+// is on top, the routes below take neither focus nor input, and Tab goes round the dialog's own controls.
 class DialogRoute : public Route
 {
     Q_OBJECT
@@ -85,13 +90,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool _barrierDismissible;
     QColor _barrier;
 };
 
-// The in-window stack of routes. Routes below the top page stay alive but hidden.
+// The in-window stack of routes. Routes below the top page stay alive but hidden. When the top route goes,
+// the focus returns to what had it before that route came.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -127,9 +134,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class Route;
     void insert(Route *route);
     void remove(Route *route, std::optional<QVariant> result);
+    // A route deleted without the navigator leaves the stack.
+    void forget(Route *route);
     void relayout();
+    void settleFocus(QWidget *before);
+    void guardFocus(QWidget *old, QWidget *now);
 
     QList<QPointer<Route>> _routes;
     QWidget *_overlay;

@@ -2,13 +2,20 @@
 
 #include <QPainter>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
 
+namespace {
+const QString kLabel = QStringLiteral("or continue with");
+}
+
 OrDivider::OrDivider(QWidget *parent) : QWidget(parent)
 {
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(kLabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(TextView::font(13));
 }
@@ -21,9 +28,8 @@ QSize OrDivider::sizeHint() const
 void OrDivider::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
-    const QString label = QStringLiteral("or continue with");
     const QFontMetricsF metrics(font());
-    const qreal labelWidth = metrics.horizontalAdvance(label);
+    const qreal labelWidth = metrics.horizontalAdvance(kLabel);
     const qreal lineWidth = qMax<qreal>(0, (width() - labelWidth - 28) / 2);
     const qreal middle = height() / 2.0;
     QPainter p(this);
@@ -31,7 +37,7 @@ void OrDivider::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(width() - lineWidth, middle - 0.5, lineWidth, 1), colors.text(0.1));
     p.setFont(font());
     p.setPen(colors.text(0.35));
-    p.drawText(QPointF(lineWidth + 14, (height() - metrics.height()) / 2 + metrics.ascent()), label);
+    p.drawText(QPointF(lineWidth + 14, (height() - metrics.height()) / 2 + metrics.ascent()), kLabel);
 }
 
 } // namespace talvix

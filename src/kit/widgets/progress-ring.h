@@ -13,6 +13,7 @@ class ProgressRing : public QWidget
 public:
     explicit ProgressRing(int size = 36, qreal stroke = 4, QWidget *parent = nullptr);
     void setColor(const QColor &colour);
+    QColor color() const { return _colour; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

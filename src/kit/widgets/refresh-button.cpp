@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
@@ -24,6 +25,7 @@ constexpr std::chrono::milliseconds kSettle{300};
 RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
     : QWidget(parent), _action(std::move(action)), _iconSize(iconSize)
 {
+    setAccessibleRole(this, QAccessible::Button);
     setObjectName(QStringLiteral("refreshButton"));
     setAccessibleName(QStringLiteral("Refresh"));
     setFixedSize(qCeil(iconSize), qCeil(iconSize));
@@ -62,7 +64,7 @@ QCoro::Task<> RefreshButton::tap()
         _spin.setLoopCount(1);
         _spin.setStartValue(at);
         _spin.setDuration(int(kSettle.count()));
-        _spin.setEasingCurve(easeOutCurve());
+        _spin.setEasingCurve(easeCurve());
         _spin.start();
         co_await QCoro::sleepFor(kSettle);
         if (self) {

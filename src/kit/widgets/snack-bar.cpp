@@ -2,6 +2,9 @@
 
 #include <QEvent>
 
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+
 namespace talvix {
 
 GlobalKey<SnackBarHost> &scaffoldMessengerKey()
@@ -26,6 +29,7 @@ void SnackBarHost::showSnackBar(const QString &text, const QColor &background, i
         _bar->deleteLater();
     _bar = new QLabel(_window);
     _bar->setObjectName(QStringLiteral("snackBar"));
+    setAccessibleRole(_bar, QAccessible::AlertMessage);
     _bar->setTextFormat(Qt::PlainText);
     _bar->setWordWrap(true);
     _bar->setText(text);
@@ -35,6 +39,7 @@ void SnackBarHost::showSnackBar(const QString &text, const QColor &background, i
     place();
     _bar->show();
     _bar->raise();
+    AccessibleAlerts::announce(_bar, text);
     _timer.start(milliseconds);
 }
 

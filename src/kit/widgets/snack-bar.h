@@ -9,7 +9,8 @@
 
 namespace talvix {
 
-// Floating snack bars at the bottom of the window, one at a time; a new one replaces the old.
+// Floating snack bars at the bottom of the window, one at a time; a new one replaces the old. Screen readers
+// read each one out as an alert.
 class SnackBarHost : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "social-button.h"
 
+#include <QEvent>
 #include <QPainter>
 
+#include "services/shell/theme-controller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/progress-ring.h"
@@ -17,11 +19,37 @@ SocialButton::SocialButton(QWidget *parent) : QAbstractButton(parent), _spinner(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(48);
     _spinner->hide();
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &SocialButton::syncInk);
+    syncInk();
+}
+
+QColor SocialButton::ink() const
+{
+    return AppColors::of(this).text(0.7);
+}
+
+void SocialButton::syncInk()
+{
+    _spinner->setColor(ink());
+}
+
+void SocialButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        syncInk(); // the look in force may differ at the new place
+}
+
+void SocialButton::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    syncInk();
 }
 
 void SocialButton::setBusy(bool busy)
 {
     _busy = busy;
+    setAccessibleDescription(busy ? QStringLiteral("Waiting…") : QString());
     _spinner->setVisible(busy);
     update();
 }
@@ -42,7 +70,7 @@ void SocialButton::resizeEvent(QResizeEvent *event)
 void SocialButton::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
-    const QColor ink = colors.text(0.7);
+    const QColor ink = this->ink();
     QPainter p(this);
     paintBorderedBox(p, rect(),
                      isDown() || hasFocus() ? AppColors::blend(colors.surface(), colors.text(), 0.04)
@@ -59,7 +87,6 @@ void SocialButton::paintEvent(QPaintEvent *)
         p.setPen(ink);
         p.drawText(QRectF(x, (height() - glyph) / 2, glyph, glyph), Qt::AlignCenter, QStringLiteral("G"));
     }
-    _spinner->setColor(ink);
     p.setFont(font);
     p.setPen(ink);
     p.drawText(QPointF(x + glyph + 8, (height() - metrics.height()) / 2 + metrics.ascent()), label);

@@ -20,8 +20,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The label's colour in the look in force; the spinner takes it here, never while painting.
+    QColor ink() const;
+    void syncInk();
+
     ProgressRing *_spinner;
     bool _busy = false;
 };

@@ -65,6 +65,7 @@ StatCard::StatCard(Fields fields, QWidget *parent)
 void StatCard::setFields(Fields fields)
 {
     _fields = std::move(fields);
+    setAccessibleName(_fields.label);
     _caption->setText(_fields.label);
     _eyeSlot->setVisible(_fields.eye);
     _trend->setVisible(_fields.trendColour.has_value());

@@ -12,28 +12,28 @@
 namespace talvix {
 
 TextView::TextView(const QString &text, const QFont &font, ColourRole colour, int maxLines, QWidget *parent)
-    : QWidget(parent), _text(text), _font(font), _colour(std::move(colour)), _maxLines(qMax(1, maxLines))
+    : QLabel(parent), _colour(std::move(colour)), _maxLines(qMax(1, maxLines))
 {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(font);
+    setText(text);
     // Wrapping text may take more lines than its size hint: a layout must not cap it at that height.
     QSizePolicy policy(QSizePolicy::Preferred, _maxLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(_maxLines > 1);
     setSizePolicy(policy);
 }
 
-void TextView::setText(const QString &text)
-{
-    if (text == _text)
-        return;
-    _text = text;
-    updateGeometry();
-    update();
-}
-
 void TextView::setColourRole(ColourRole colour)
 {
     _colour = std::move(colour);
     update();
+}
+
+QColor TextView::colour() const
+{
+    return _colour(AppColors::of(this));
 }
 
 QFont TextView::font(qreal pixelSize, QFont::Weight weight)
@@ -46,18 +46,18 @@ QFont TextView::font(qreal pixelSize, QFont::Weight weight)
 
 QSize TextView::sizeHint() const
 {
-    const QFontMetricsF metrics(_font);
-    return {qCeil(metrics.horizontalAdvance(_text)) + 1, qCeil(metrics.height())};
+    const QFontMetricsF metrics(font());
+    return {qCeil(metrics.horizontalAdvance(text())) + 1, qCeil(metrics.height())};
 }
 
 QSize TextView::minimumSizeHint() const
 {
-    return {0, qCeil(QFontMetricsF(_font).height())};
+    return {0, qCeil(QFontMetricsF(font()).height())};
 }
 
 int TextView::heightForWidth(int width) const
 {
-    return qCeil(layOut(nullptr, {}, width, _text, _font, _maxLines));
+    return qCeil(layOut(nullptr, {}, width, text(), font(), _maxLines));
 }
 
 qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
@@ -96,17 +96,18 @@ qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, c
 
 void TextView::paintEvent(QPaintEvent *)
 {
+    // Drawn here rather than by the label, which would neither cut the last line nor use the look's colour.
     QPainter p(this);
-    p.setFont(_font);
-    p.setPen(_colour(AppColors::of(this)));
-    const QFontMetricsF metrics(_font);
+    p.setFont(font());
+    p.setPen(colour());
+    const QFontMetricsF metrics(font());
     if (_maxLines == 1) {
-        const QString shown = metrics.elidedText(_text, Qt::ElideRight, width());
+        const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
         const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         p.drawText(QPointF(0, baseline), shown);
         return;
     }
-    layOut(&p, {0, 0}, width(), _text, _font, _maxLines);
+    layOut(&p, {0, 0}, width(), text(), font(), _maxLines);
 }
 
 } // namespace talvix

@@ -2,8 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -14,8 +14,9 @@ namespace talvix {
 class AppColors;
 
 // Plain text in a colour of the look in force, cut with an ellipsis after its last allowed line. Used for
-// every text that may come from the web service: it never interprets markup.
-class TextView : public QWidget
+// every text that may come from the web service: it never interprets markup. A label, so screen readers
+// read its whole text, also where the screen shows it cut.
+class TextView : public QLabel
 {
     Q_OBJECT
 public:
@@ -24,15 +25,16 @@ public:
     TextView(const QString &text, const QFont &font, ColourRole colour, int maxLines = 1,
              QWidget *parent = nullptr);
 
-    void setText(const QString &text);
-    QString text() const { return _text; }
     void setColourRole(ColourRole colour);
+    // The colour the text is drawn in where the view stands.
+    QColor colour() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return _maxLines > 1; }
     int heightForWidth(int width) const override;
 
+    using QLabel::font;
     // The app font at a pixel size and weight.
     static QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
     // Wraps `text` to `width`, at most `maxLines` lines, the last one cut with an ellipsis; returns the
@@ -44,8 +46,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString _text;
-    QFont _font;
     ColourRole _colour;
     int _maxLines;
 };

@@ -22,7 +22,7 @@ ThemeToggle::ThemeToggle(QWidget *parent) : QAbstractButton(parent)
         a->setEasingCurve(QEasingCurve::OutCubic);
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    connect(this, &QAbstractButton::clicked, this, &ThemeToggle::toggle);
+    connect(this, &QAbstractButton::clicked, this, &ThemeToggle::switchLook);
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { sync(true); });
     sync(false);
 }
@@ -54,19 +54,27 @@ void ThemeToggle::sync(bool animate)
     update();
 }
 
-void ThemeToggle::toggle()
+QColor ThemeToggle::fillAt(double t)
+{
+    return AppColors::blend(QColor(0xFF0D1117), QColor(0xFFE2E7F3), t);
+}
+
+QColor ThemeToggle::borderAt(double t)
+{
+    return AppColors::blend(AppColors::forMode(true).text(0.12), AppColors::forMode(false).text(0.12), t);
+}
+
+void ThemeToggle::switchLook()
 {
     detach(ThemeController::setDark(!AppColors::of(this).isDark));
 }
 
 void ThemeToggle::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
     const double t = _slide.currentValue().toDouble();
     QPainter p(this);
     // A 20 px radius on a 32 px pill is clamped to a full half-circle end.
-    paintBorderedBox(p, rect(), AppColors::blend(QColor(0xFF0D1117), QColor(0xFFE2E7F3), t),
-                     colors.text(0.12), 15.5);
+    paintBorderedBox(p, rect(), fillAt(t), borderAt(t), 15.5);
 
     const QRectF knob(3 + t * (width() - 6 - 26), 3, 26, 26);
     p.setPen(Qt::NoPen);

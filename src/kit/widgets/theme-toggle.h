@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QVariantAnimation>
 
 namespace talvix {
@@ -14,13 +15,18 @@ public:
 
     QSize sizeHint() const override { return {64, 32}; }
 
+    // The track's fill and border with the knob `t` of the way from the dark end (0) to the light end (1):
+    // both change with the slide, so the border never jumps ahead of the fill.
+    static QColor fillAt(double t);
+    static QColor borderAt(double t);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void sync(bool animate);
-    void toggle();
+    void switchLook();
 
     bool _dark = true;
     QVariantAnimation _slide; // 0 at the dark end, 1 at the light end

@@ -11,6 +11,7 @@
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
@@ -60,8 +61,11 @@ QWidget *LoginScreen::_buildForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new TextView(QStringLiteral("Sign in"), TextView::font(26, QFont::Bold),
-                                   [](const AppColors &c) { return c.text(); }));
+    auto *heading = new TextView(QStringLiteral("Sign in"), TextView::font(26, QFont::Bold),
+                                 [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(heading, QAccessible::Heading);
+    heading->setObjectName(QStringLiteral("loginHeading"));
+    column->addWidget(heading);
     column->addSpacing(6);
     auto *createAccount = new TextLink(QStringLiteral("Create one free"), 14);
     createAccount->setObjectName(QStringLiteral("createAccountLink"));

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
 #include "widgets/slim-scroll-bar.h"
@@ -45,6 +46,8 @@ void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor 
 
 BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent)
 {
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(QStringLiteral("Talvix"));
     setFixedSize(sizeHint());
 }
 
@@ -74,6 +77,9 @@ void BrandLogo::paintEvent(QPaintEvent *)
 HeroText::HeroText(HeroCopy copy, bool compact, QWidget *parent)
     : QWidget(parent), _copy(std::move(copy)), _compact(compact)
 {
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(_copy.title + QLatin1Char(' ') + _copy.accentTitle);
+    setAccessibleDescription(_copy.lines.join(QLatin1Char(' ')));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -128,6 +134,11 @@ void HeroText::paintEvent(QPaintEvent *)
 
 StatsGrid::StatsGrid(QWidget *parent) : QWidget(parent)
 {
+    setAccessibleRole(this, QAccessible::StaticText);
+    QStringList figures;
+    for (const Figure &figure : kFigures)
+        figures << QString::fromUtf8(figure.value) + QLatin1Char(' ') + QString::fromUtf8(figure.label);
+    setAccessibleName(figures.join(QStringLiteral(", ")));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -11,6 +11,7 @@
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
@@ -62,6 +63,7 @@ public:
         setText(secret);
         setToolTip(QStringLiteral("Copy secret"));
         setAccessibleName(QStringLiteral("Copy secret"));
+        setAccessibleDescription(secret);
         setCursor(Qt::PointingHandCursor);
         setFont(monoFont(14));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -123,6 +125,9 @@ class CodeList : public QWidget
 public:
     explicit CodeList(QStringList codes) : _codes(std::move(codes))
     {
+        setAccessibleRole(this, QAccessible::StaticText);
+        setAccessibleName(QStringLiteral("Backup codes"));
+        setAccessibleDescription(_codes.join(QStringLiteral(", ")));
         setObjectName(QStringLiteral("backupCodeList"));
         setFont(monoFont(14));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

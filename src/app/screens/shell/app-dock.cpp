@@ -15,6 +15,7 @@
 #include "services/notifications/notification.service.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/avatar-view.h"
 #include "widgets/bordered-box.h"
@@ -84,13 +85,14 @@ public:
           _onSelect(std::move(onSelect))
     {
         const QString label = QString::fromLatin1(tabInfo(tab).label);
+        setAccessibleRole(this, QAccessible::Button);
         setObjectName(QStringLiteral("dockTab%1").arg(tabIndex(tab)));
         setAccessibleName(label);
         setToolTip(label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         _fill.setDuration(200);
-        _fill.setEasingCurve(easeOutCurve());
+        _fill.setEasingCurve(easeCurve());
         _grow.setDuration(350);
         _grow.setEasingCurve(elasticOut());
         connect(&_fill, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {

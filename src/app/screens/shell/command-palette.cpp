@@ -95,6 +95,9 @@ public:
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return command.title;
+        case Qt::AccessibleDescriptionRole:
+            return command.hint.isEmpty() ? command.subtitle
+                                          : command.subtitle + QStringLiteral(", ") + command.hint;
         case IconRole:
             return command.icon;
         case SubtitleRole:

@@ -48,6 +48,7 @@ SessionRing::SessionRing(QWidget *child, qreal avatarSize, qreal strokeWidth, qr
     child->setParent(this);
     setScale(1);
     setToolTip(text());
+    setAccessibleDescription(text());
     connect(&_timer, &QTimer::timeout, this, &SessionRing::_tick);
     _timer.start(kTick);
     detach(_start());
@@ -112,7 +113,10 @@ void SessionRing::_tick()
 {
     _progress = AuthService::sessionProgress();
     _remaining = AuthService::sessionRemaining();
-    setToolTip(text());
+    if (text() != toolTip()) {
+        setToolTip(text());
+        setAccessibleDescription(text()); // read out when the profile button is reached
+    }
     const auto next = painter();
     if (next.has_value() != _painted.has_value() || (next && next->shouldRepaint(*_painted)))
         update();
