@@ -67,30 +67,35 @@ TradingApp::TradingApp(QWidget *parent)
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     navigatorKey().attach(_navigator);
     scaffoldMessengerKey().attach(_snackBars);
-    applyTheme(false);
-    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { applyTheme(true); });
+    applyTheme();
+    connect(&ThemeController::instance(), &ThemeController::aboutToChange, this, &TradingApp::fadeOutOldLook);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &TradingApp::applyTheme);
     detach(_navigator->push(new PageRoute(new SplashRouter)));
 }
 
-void TradingApp::applyTheme(bool animate)
+void TradingApp::fadeOutOldLook()
 {
-    if (animate && isVisible() && !size().isEmpty()) {
-        // Cross-fade: the old look fades out over the new one.
-        auto *snapshot = new QLabel(this);
-        snapshot->setPixmap(grab());
-        snapshot->setGeometry(rect());
-        snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *effect = new QGraphicsOpacityEffect(snapshot);
-        snapshot->setGraphicsEffect(effect);
-        snapshot->show();
-        snapshot->raise();
-        auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
-        fade->setDuration(200);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
-        fade->start();
-    }
+    if (!isVisible() || size().isEmpty())
+        return;
+    // The old look, taken before anything changes, fades out over the new one.
+    auto *snapshot = new QLabel(this);
+    snapshot->setPixmap(grab());
+    snapshot->setGeometry(rect());
+    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(effect);
+    snapshot->show();
+    snapshot->raise();
+    auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
+    fade->setDuration(200);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
+}
+
+void TradingApp::applyTheme()
+{
     const bool dark = ThemeController::instance().isDark();
     setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
     update();

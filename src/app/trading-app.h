@@ -21,7 +21,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applyTheme(bool animate);
+    void fadeOutOldLook();
+    void applyTheme();
 
     Navigator *_navigator;
     SnackBarHost *_snackBars;

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -210,6 +211,19 @@ private slots:
             QVERIFY(!shows(find(QStringLiteral("dockTab2")), AppColors::accent()));
             testing::saveShot(_app.get(), dark ? QStringLiteral("home-dark") : QStringLiteral("home-light"));
         }
+    }
+
+    // A change of look fades the old look out: the picture over the page is the look before the change.
+    void crossFadeStartsFromTheOldLook()
+    {
+        QVERIFY(openHome());
+        await(ThemeController::setDark(true));
+        QTRY_VERIFY(_app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty());
+        await(ThemeController::setDark(false));
+        const QList<QLabel *> pictures = _app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(pictures.size(), 1);
+        const QImage old = pictures.first()->pixmap().toImage();
+        QVERIFY(near(old.pixelColor(5, 5), AppColors::forMode(true).background()));
     }
 
     void dockOffersWalletsOrLeaderboard()

@@ -19,6 +19,7 @@ void ThemeController::setMode(ThemeMode mode)
 {
     if (_mode == mode)
         return;
+    emit aboutToChange();
     _mode = mode;
     emit changed();
 }

@@ -26,6 +26,8 @@ public:
     static QCoro::Task<> setDark(bool dark);
 
 signals:
+    // Still in the old look: the moment to take a picture of it for a cross-fade.
+    void aboutToChange();
     void changed();
 
 private:
