@@ -11,6 +11,7 @@
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
@@ -27,7 +28,6 @@ namespace talvix {
 
 namespace {
 const QString kLoadFailedText = QStringLiteral("Could not generate 2FA setup.");
-const QString kConnectionErrorText = QStringLiteral("Connection error.");
 const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
 constexpr int kCodeLength = 6;
 
@@ -332,7 +332,7 @@ QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
         qWarning().noquote() << "❌ 2FA setup error:" << e.what();
         if (!self)
             co_return;
-        _loadError = kConnectionErrorText;
+        _loadError = kConnectionErrorBriefText;
     }
     _loading = false;
     _buildContent();
@@ -361,7 +361,7 @@ QCoro::Task<> TwoFactorSetupDialog::_enable()
         qWarning().noquote() << "❌ 2FA enable error:" << e.what();
         if (!self)
             co_return;
-        _error = kConnectionErrorText;
+        _error = kConnectionErrorBriefText;
     }
     _enabling = false;
     if (_backupCodes)

@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -21,7 +22,6 @@ namespace talvix {
 
 namespace {
 const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
-const QString kConnectionErrorText = QStringLiteral("Connection error. Please try again.");
 constexpr int kCodeLength = 6;
 
 // The shield on its accent tile.
@@ -156,7 +156,7 @@ QCoro::Task<> TwoFactorVerifyDialog::_verify()
         qWarning().noquote() << "❌ Two-factor check error:" << e.what();
         if (!self)
             co_return;
-        error = kConnectionErrorText;
+        error = kConnectionErrorRetryText;
     }
     _verifying = false;
     _setError(error);
