@@ -12,6 +12,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/session.h"
 #include "trading-app.h"
 #include "widgets/navigator.h"
 #include "widgets/snack-bar.h"
@@ -91,6 +92,15 @@ private slots:
     void accountCalls();
 
 private:
+    // Whether the stand-in received a request to `path` with this bearer token.
+    bool sentWith(const QString &access, const QString &path) const
+    {
+        const auto sent = _service->requestsTo(path);
+        return std::any_of(sent.cbegin(), sent.cend(), [&](const RecordedRequest &request) {
+            return request.header("Authorization") == "Bearer " + access.toUtf8();
+        });
+    }
+
     std::unique_ptr<testing::FakePlatform> _platform;
     std::unique_ptr<StandIn> _service;
     int _hookRuns = 0;
@@ -108,8 +118,10 @@ void AuthTest::initTestCase()
 void AuthTest::init()
 {
     AuthService::setOnSessionExpired({});
-    await(AuthService::logout());
+    QVERIFY(testing::signOut(*_service));
     AuthService::setSessionWatchInterval(1h);
+    AuthService::timeout = 30s;
+    ApiConfig::setOrigin(_service->origin());
     _service->clearOverrides();
     _service->clearRequests();
     _platform->secureStore->items.clear();
@@ -304,7 +316,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
         });
     };
     QCOMPARE(ours(), 1);
-    QVERIFY(_service->requestsTo(kLogoutPath).isEmpty());
+    QVERIFY(!sentWith(shortLived, kLogoutPath));
     QVERIFY(!await(AuthService::getToken()));
     QTest::qWait(150); // the stopped watch stays quiet
     QCOMPARE(_hookRuns, 1);
@@ -362,13 +374,15 @@ void AuthTest::logoutNamesTheSession()
 
     await(AuthService::logout());
 
-    const auto sent = _service->requestsTo(kLogoutPath);
-    QCOMPARE(sent.size(), session.isEmpty() ? 0 : 1);
-    if (!session.isEmpty()) {
-        QCOMPARE(sent.first().body[QStringLiteral("sessionId")].toString(), session);
-        QCOMPARE(sent.first().header("Authorization"), "Bearer " + access.toUtf8());
-    }
+    // The local session is gone at once; the service hears of it in the background.
     QVERIFY(!await(AuthService::getToken()));
+    if (session.isEmpty()) {
+        QVERIFY(!sentWith(access, kLogoutPath));
+    } else {
+        QTRY_COMPARE(testing::signOutsOf(*_service, session).size(), 1);
+        QCOMPARE(testing::signOutsOf(*_service, session).first().header("Authorization"),
+                 "Bearer " + access.toUtf8());
+    }
     QVERIFY(_platform->secureStore->items.isEmpty());
     QVERIFY(!AuthService::currentSessionId());
     QVERIFY(!await(AuthService::persistCurrentSession())); // nothing left to remember

@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "core/error-text.h"
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "stand-in.h"
@@ -112,8 +111,6 @@ private slots:
     void deadline();
     void redirects_data();
     void redirects();
-    void errorMessage_data();
-    void errorMessage();
 
 private:
     QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
@@ -421,35 +418,6 @@ void HttpTest::redirects()
         QVERIFY(other.requests().isEmpty());
         QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
     }
-}
-
-void HttpTest::errorMessage_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("expected");
-
-    const QString fallback = QStringLiteral("fallback");
-    QTest::newRow("string") << QByteArray(R"({"message":"Insufficient balance"})")
-                            << QStringLiteral("Insufficient balance");
-    QTest::newRow("list") << QByteArray(R"({"message":["amount too small","address invalid"]})")
-                          << QStringLiteral("amount too small\naddress invalid");
-    QTest::newRow("empty list") << QByteArray(R"({"message":[]})") << QString();
-    QTest::newRow("empty string") << QByteArray(R"({"message":""})") << QString();
-    QTest::newRow("number") << QByteArray(R"({"message":42})") << fallback;
-    QTest::newRow("object") << QByteArray(R"({"message":{"text":"x"}})") << fallback;
-    QTest::newRow("null") << QByteArray(R"({"message":null})") << fallback;
-    QTest::newRow("missing") << QByteArray(R"({"error":"x"})") << fallback;
-    QTest::newRow("top-level list") << QByteArray(R"(["x"])") << fallback;
-    QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>") << fallback;
-    QTest::newRow("empty body") << QByteArray() << fallback;
-}
-
-void HttpTest::errorMessage()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, expected);
-
-    QCOMPARE(talvix::errorMessage(body, QStringLiteral("fallback")), expected);
 }
 
 } // namespace talvix

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "core/http-client.h"
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
@@ -12,6 +13,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/session.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -33,13 +35,6 @@ private:
     standin::StandIn _service;
     int _expiries = 0;
 
-    void signIn()
-    {
-        standin::AuthData &auth = _service.data().auth;
-        const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-        await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
-    }
-
     QByteArray bearer() const { return _service.requests().last().header("Authorization"); }
 
 private slots:
@@ -53,13 +48,13 @@ private slots:
     void init()
     {
         _service.clearOverrides();
-        signIn();
+        testing::signIn(_service);
         _service.clearRequests();
         _expiries = 0;
         UserService::timeout = 12s;
     }
 
-    void cleanup() { await(AuthService::logout()); }
+    void cleanup() { QVERIFY(testing::signOut(_service)); }
 
     void profileNames_data()
     {
@@ -149,17 +144,19 @@ private slots:
     {
         _service.override("GET", QStringLiteral("/api/3001/user/me"),
                           Reply::message(401, QStringLiteral("Unauthorized")));
+        const QString session = AuthService::currentSessionId().value_or(QString());
         auto first = UserService().fetchMe();
         auto second = UserService().fetchMe();
         QVERIFY(!await(std::move(first)));
         QVERIFY(!await(std::move(second)));
         QCOMPARE(_expiries, 1);
         QVERIFY(!await(AuthService::getToken()));
+        QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
     }
 
     void signedOutSendsNothing()
     {
-        await(AuthService::logout());
+        QVERIFY(testing::signOut(_service));
         _service.clearRequests();
         UserService users;
         QVERIFY(!await(users.fetchMe()));
