@@ -1,7 +1,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 #include "core/errors.h"
@@ -12,6 +11,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service.h"
 
 #include <memory>
 
@@ -95,7 +95,6 @@ private slots:
 
 private:
     ApiReply probe(int status, const QByteArray &body);
-    void signIn();
 
     std::unique_ptr<testing::FakePlatform> _platform;
     std::unique_ptr<StandIn> _service;
@@ -112,7 +111,7 @@ void ApiTest::initTestCase()
 void ApiTest::init()
 {
     ApiConfig::setOrigin(_service->origin());
-    await(AuthService::logout());
+    QVERIFY(testing::signOut(*_service));
     AuthService::setOnSessionExpired({});
     _service->clearOverrides();
     _service->clearRequests();
@@ -123,13 +122,6 @@ ApiReply ApiTest::probe(int status, const QByteArray &body)
     _service->override("GET", kProbe, Reply{.status = status, .body = body});
     const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
     return await(ApiClient::account().send(request));
-}
-
-void ApiTest::signIn()
-{
-    standin::AuthData &auth = _service->data().auth;
-    const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-    await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
 }
 
 void ApiTest::statusesAndReaders_data()
@@ -291,7 +283,7 @@ void ApiTest::authentication()
     QFETCH(bool, sent);
     QFETCH(QString, authorization);
     if (signedIn)
-        signIn();
+        testing::signIn(*_service);
     const std::optional<QString> token = await(AuthService::getToken());
     if (authorization == QLatin1String("session"))
         authorization = QStringLiteral("Bearer ") + token.value_or(QString());
@@ -463,11 +455,7 @@ void ApiTest::deadline()
 
 void ApiTest::noReplyThrowsNetworkError()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    ApiConfig::setOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    ApiConfig::setOrigin(testing::deadOrigin());
 
     const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(ApiClient::account().send(request)));

@@ -13,7 +13,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
-#include "support/session.h"
+#include "support/service.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -23,6 +23,23 @@ namespace {
 Reply dataReply(const QJsonValue &data, int status = 200)
 {
     return Reply::json(data, status);
+}
+
+// Runs one user call by name and drops its result; a call without any reply throws.
+QCoro::Task<> runUserCall(QString call, QString imagePath)
+{
+    UserService users;
+    const QString text = QStringLiteral("x");
+    if (call == QLatin1String("profile"))
+        co_await users.fetchMe();
+    else if (call == QLatin1String("history"))
+        co_await users.fetchLoginLogs(1);
+    else if (call == QLatin1String("avatar"))
+        co_await users.setAvatar(text);
+    else if (call == QLatin1String("upload"))
+        co_await users.uploadAvatar(imagePath);
+    else
+        co_await users.changePassword(text, text);
 }
 } // namespace
 
@@ -52,6 +69,7 @@ private slots:
         _service.clearRequests();
         _expiries = 0;
         UserService::timeout = 12s;
+        AuthService::timeout = 30s;
     }
 
     void cleanup() { QVERIFY(testing::signOut(_service)); }
@@ -337,6 +355,38 @@ private slots:
         QCOMPARE(request.method, method);
         QCOMPARE(request.param(QStringLiteral("username")), name);
         QVERIFY(request.rawBody.isEmpty());
+    }
+
+    void accountCallsHaveADeadline_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("profile") << "profile" << QByteArray("GET") << "/api/3001/user/me";
+        QTest::newRow("login history") << "history" << QByteArray("GET") << "/api/3001/user/me/login-logs";
+        QTest::newRow("set avatar") << "avatar" << QByteArray("POST") << "/api/3001/user/me/set-avatar";
+        QTest::newRow("upload") << "upload" << QByteArray("POST") << "/api/3002/file/upload-file";
+        QTest::newRow("change password")
+            << "password" << QByteArray("POST") << "/api/3001/user/me/change-password";
+    }
+
+    // A service that never answers ends the call with a NetworkError, which the screens show as their
+    // connection text.
+    void accountCallsHaveADeadline()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        _service.override(method, path, Reply{.status = 200, .delay = 5s});
+        AuthService::timeout = 100ms;
+        QTemporaryDir dir;
+        QFile image(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("\x89PNG");
+        image.close();
+
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(runUserCall(call, image.fileName())));
+        QCOMPARE(_service.requestsTo(path).size(), 1);
     }
 
     void followTimesOut()

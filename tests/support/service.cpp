@@ -1,5 +1,6 @@
-#include "session.h"
+#include "service.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 #include "services/account/auth.service.h"
@@ -10,6 +11,15 @@ namespace talvix::testing {
 namespace {
 const QString kSignOutPath = QStringLiteral("/api/3001/auth/logout");
 } // namespace
+
+QUrl deadOrigin()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
 
 void signIn(standin::StandIn &service)
 {

@@ -2,10 +2,14 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include "stand-in.h"
 
 namespace talvix::testing {
+
+// A loopback origin where nothing listens: every request fails without a reply.
+QUrl deadOrigin();
 
 // Signs the stand-in's demo account in with tokens the stand-in issued, like a password sign-in without
 // remember-me.
