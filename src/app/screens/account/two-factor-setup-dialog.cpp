@@ -375,8 +375,9 @@ QCoro::Task<bool> showTwoFactorSetupDialog(QWidget *screen)
     Navigator *navigator = Navigator::of(screen);
     if (!navigator)
         co_return false;
-    const std::optional<QVariant> result =
-        co_await navigator->push(new DialogRoute(new TwoFactorSetupDialog, true, QColor(0, 0, 0, 140)));
+    // Built outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    auto *route = new DialogRoute(new TwoFactorSetupDialog, true, QColor(0, 0, 0, 140));
+    const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }
 
