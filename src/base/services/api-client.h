@@ -45,6 +45,10 @@ public:
     static ApiRequest patch(ApiPath path) { return ApiRequest(Method::patch, std::move(path)); }
     static ApiRequest remove(ApiPath path) { return ApiRequest(Method::remove, std::move(path)); }
 
+    // The builders below change this request and return it, for chains such as
+    // `const ApiRequest request = ApiRequest::post(path).body(body).deadline(AuthService::timeout);`
+    // (a copy in a local: a reference to the temporary would dangle).
+
     // Appends a query item; name and value are percent-encoded.
     ApiRequest &query(const QString &name, const QString &value);
     // A JSON body, sent with Content-Type application/json.
@@ -65,7 +69,6 @@ public:
     // request is never sent, and the caller gives its own answer instead.
     bool isValid() const;
 
-    Method method() const { return _method; }
     QByteArray methodName() const;
     const ApiPath &path() const { return _path; }
     const QList<QPair<QString, QString>> &queryItems() const { return _query; }

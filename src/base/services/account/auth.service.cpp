@@ -9,7 +9,6 @@
 #include <QCoro/QCoroSignal>
 
 #include "core/detach.h"
-#include "core/json-reader.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/secure-store.h"
