@@ -81,7 +81,5 @@ int main(int argc, char *argv[])
     detach(talvix::main());
     const int code = QApplication::exec();
     delete window;
-    // Whoever awaited a route of the window resumes from the event loop; let them finish.
-    QCoreApplication::sendPostedEvents();
     return code;
 }

@@ -71,13 +71,15 @@ IssuedTokens AuthData::issue(const DemoSession &session)
     return {Jwt::sign(access), Jwt::sign(refresh)};
 }
 
-DemoAccount *AuthData::bearer(const RecordedRequest &request)
+DemoAccount *AuthData::bearer(const RecordedRequest &request, TokenAge age)
 {
     const QByteArray header = request.header("Authorization");
     if (!header.startsWith("Bearer "))
         return nullptr;
     const auto claims = Jwt::verify(QString::fromLatin1(header.mid(7)));
-    if (!claims || claims->value(QLatin1String("typ")).toString() != QLatin1String("access") ||
+    if (!claims || claims->value(QLatin1String("typ")).toString() != QLatin1String("access"))
+        return nullptr;
+    if (age == TokenAge::live &&
         claims->value(QLatin1String("exp")).toInteger() <= QDateTime::currentSecsSinceEpoch())
         return nullptr;
     const DemoSession *signIn = session(claims->value(QLatin1String("session_state")).toString());

@@ -33,6 +33,13 @@ struct DemoSession
     bool revoked = false;
 };
 
+// Whether a bearer token past its expiry still names its account.
+enum class TokenAge
+{
+    live,
+    anyAge, // signing out takes an expired token too: it is how a lapsed session is closed
+};
+
 struct IssuedTokens
 {
     QString accessToken;
@@ -76,8 +83,9 @@ struct AuthData
     // A new session with its first pair of tokens.
     IssuedTokens signIn(const DemoAccount &account, const QString &userAgent);
     IssuedTokens issue(const DemoSession &session);
-    // The account of a request's bearer token: well signed, not expired, its session not revoked.
-    DemoAccount *bearer(const RecordedRequest &request);
+    // The account of a request's bearer token: a well-signed access token, not expired (unless `age`
+    // allows it), whose session is not revoked.
+    DemoAccount *bearer(const RecordedRequest &request, TokenAge age = TokenAge::live);
     DemoSession *session(const QString &id);
 };
 

@@ -41,11 +41,6 @@ Reply tokensReply(const IssuedTokens &tokens)
                                    {QStringLiteral("refresh_token"), tokens.refreshToken}});
 }
 
-Reply unauthorized()
-{
-    return Reply::message(401, QStringLiteral("Unauthorized"));
-}
-
 QString randomCode(int length, const char *alphabet)
 {
     const int size = int(qstrlen(alphabet));
@@ -127,19 +122,15 @@ void installSignIn(StandIn &standIn)
             return Reply::message(401, QStringLiteral("Session ended"));
         return tokensReply(auth.issue(*session));
     });
-    // Signing out takes an expired access token too: it is how a lapsed session is closed.
-    standIn.route("POST", kBase + QStringLiteral("/logout"), [&auth](const RecordedRequest &request) {
-        const QByteArray header = request.header("Authorization");
-        const auto claims =
-            header.startsWith("Bearer ") ? Jwt::verify(QString::fromLatin1(header.mid(7))) : std::nullopt;
-        if (!claims)
-            return unauthorized();
-        const QString sessionId = field(request, QStringLiteral("sessionId"));
-        DemoSession *session = auth.session(sessionId);
-        if (session && session->accountId == claims->value(QLatin1String("sub")).toString())
-            session->revoked = true;
-        return Reply::message(200, QStringLiteral("Logged out"));
-    });
+    standIn.authed(
+        "POST", kBase + QStringLiteral("/logout"),
+        [&auth](const RecordedRequest &request, DemoAccount &account) {
+            DemoSession *session = auth.session(field(request, QStringLiteral("sessionId")));
+            if (session && session->accountId == account.id)
+                session->revoked = true;
+            return Reply::message(200, QStringLiteral("Logged out"));
+        },
+        TokenAge::anyAge);
 }
 
 void installRegistration(StandIn &standIn)
@@ -200,56 +191,48 @@ void installRegistration(StandIn &standIn)
 
 void installTwoFactor(StandIn &standIn)
 {
-    AuthData &auth = standIn.data().auth;
-    standIn.route("GET", kBase + QStringLiteral("/2fa/status"), [&auth](const RecordedRequest &request) {
-        const DemoAccount *account = auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        return Reply::json(QJsonObject{{QStringLiteral("enabled"), account->twoFactor}});
-    });
-    standIn.route("GET", kBase + QStringLiteral("/2fa/setup"), [&auth](const RecordedRequest &request) {
-        DemoAccount *account = auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        account->pendingSecret = randomCode(32, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
-        const QString uri =
-            QStringLiteral("otpauth://totp/Talvix:%1?secret=%2&issuer=Talvix")
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(account->email)), account->pendingSecret);
-        return Reply::json(QJsonObject{{QStringLiteral("qrCode"), qrCodeDataUrl(uri)},
-                                       {QStringLiteral("secret"), account->pendingSecret}});
-    });
-    standIn.route("POST", kBase + QStringLiteral("/2fa/enable"), [&auth](const RecordedRequest &request) {
-        DemoAccount *account = auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        if (account->pendingSecret.isEmpty() ||
-            field(request, QStringLiteral("secret")) != account->pendingSecret ||
-            field(request, QStringLiteral("code")) != kDemoCode)
-            return Reply::message(400, QStringLiteral("Invalid code"));
-        account->twoFactor = true;
-        account->pendingSecret.clear();
-        account->backupCodes.clear();
-        for (int i = 0; i < 8; ++i)
-            account->backupCodes << randomCode(4, "abcdef0123456789") + QLatin1Char('-') +
-                                        randomCode(4, "abcdef0123456789");
-        return Reply::json(
-            QJsonObject{{QStringLiteral("backupCodes"), QJsonArray::fromStringList(account->backupCodes)}});
-    });
-    standIn.route("POST", kBase + QStringLiteral("/2fa/disable"), [&auth](const RecordedRequest &request) {
-        DemoAccount *account = auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        if (account->password != field(request, QStringLiteral("password")))
-            return Reply::message(401, QStringLiteral("Incorrect password"));
-        const QString backupCode = field(request, QStringLiteral("backupCode"));
-        const bool codeOk = field(request, QStringLiteral("code")) == kDemoCode ||
-                            (!backupCode.isEmpty() && account->backupCodes.removeOne(backupCode));
-        if (!codeOk)
-            return Reply::message(400, QStringLiteral("Invalid two-factor code"));
-        account->twoFactor = false;
-        account->backupCodes.clear();
-        return Reply::message(200, QStringLiteral("Two-factor authentication disabled"));
-    });
+    standIn.authed("GET", kBase + QStringLiteral("/2fa/status"),
+                   [](const RecordedRequest &, DemoAccount &account) {
+                       return Reply::json(QJsonObject{{QStringLiteral("enabled"), account.twoFactor}});
+                   });
+    standIn.authed(
+        "GET", kBase + QStringLiteral("/2fa/setup"), [](const RecordedRequest &, DemoAccount &account) {
+            account.pendingSecret = randomCode(32, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+            const QString uri =
+                QStringLiteral("otpauth://totp/Talvix:%1?secret=%2&issuer=Talvix")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(account.email)), account.pendingSecret);
+            return Reply::json(QJsonObject{{QStringLiteral("qrCode"), qrCodeDataUrl(uri)},
+                                           {QStringLiteral("secret"), account.pendingSecret}});
+        });
+    standIn.authed("POST", kBase + QStringLiteral("/2fa/enable"),
+                   [](const RecordedRequest &request, DemoAccount &account) {
+                       if (account.pendingSecret.isEmpty() ||
+                           field(request, QStringLiteral("secret")) != account.pendingSecret ||
+                           field(request, QStringLiteral("code")) != kDemoCode)
+                           return Reply::message(400, QStringLiteral("Invalid code"));
+                       account.twoFactor = true;
+                       account.pendingSecret.clear();
+                       account.backupCodes.clear();
+                       for (int i = 0; i < 8; ++i)
+                           account.backupCodes << randomCode(4, "abcdef0123456789") + QLatin1Char('-') +
+                                                      randomCode(4, "abcdef0123456789");
+                       return Reply::json(QJsonObject{
+                           {QStringLiteral("backupCodes"), QJsonArray::fromStringList(account.backupCodes)}});
+                   });
+    standIn.authed("POST", kBase + QStringLiteral("/2fa/disable"),
+                   [](const RecordedRequest &request, DemoAccount &account) {
+                       if (account.password != field(request, QStringLiteral("password")))
+                           return Reply::message(401, QStringLiteral("Incorrect password"));
+                       const QString backupCode = field(request, QStringLiteral("backupCode"));
+                       const bool codeOk =
+                           field(request, QStringLiteral("code")) == kDemoCode ||
+                           (!backupCode.isEmpty() && account.backupCodes.removeOne(backupCode));
+                       if (!codeOk)
+                           return Reply::message(400, QStringLiteral("Invalid two-factor code"));
+                       account.twoFactor = false;
+                       account.backupCodes.clear();
+                       return Reply::message(200, QStringLiteral("Two-factor authentication disabled"));
+                   });
 }
 } // namespace
 

@@ -10,12 +10,10 @@ namespace talvix::standin {
 void installNotificationRoutes(StandIn &standIn)
 {
     DemoData &data = standIn.data();
-    standIn.route("GET", QStringLiteral("/api/3003/notifications/unread-count"),
-                  [&data](const RecordedRequest &request) {
-                      if (!data.auth.bearer(request))
-                          return Reply::message(401, QStringLiteral("Unauthorized"));
-                      return Reply::json(QJsonObject{{QStringLiteral("count"), data.unreadNotifications}});
-                  });
+    standIn.authed("GET", QStringLiteral("/api/3003/notifications/unread-count"),
+                   [&data](const RecordedRequest &, DemoAccount &) {
+                       return Reply::json(QJsonObject{{QStringLiteral("count"), data.unreadNotifications}});
+                   });
 }
 
 } // namespace talvix::standin

@@ -166,6 +166,16 @@ void StandIn::route(const QByteArray &method, const QString &pattern, Handler ha
     add(_routes, method, pattern, std::move(handler));
 }
 
+void StandIn::authed(const QByteArray &method, const QString &pattern, AuthedHandler handler, TokenAge age)
+{
+    route(method, pattern, [this, handler = std::move(handler), age](const RecordedRequest &request) {
+        DemoAccount *account = _data.auth.bearer(request, age);
+        if (!account)
+            return Reply::message(401, QStringLiteral("Unauthorized"));
+        return handler(request, *account);
+    });
+}
+
 void StandIn::override(const QByteArray &method, const QString &pattern, Reply reply)
 {
     add(_overrides, method, pattern, [reply](const RecordedRequest &) { return reply; });

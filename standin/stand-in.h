@@ -53,6 +53,8 @@ struct Reply
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
+// The handler of a route for signed-in users: it gets the account the bearer token names.
+using AuthedHandler = std::function<Reply(const RecordedRequest &, DemoAccount &)>;
 
 // The web service on 127.0.0.1, seeded with demo data. Every request is recorded; a test can override
 // any route with a fixed reply or its own handler.
@@ -72,6 +74,10 @@ public:
 
     // A pattern is a path whose segments may be ":name", matching any one segment.
     void route(const QByteArray &method, const QString &pattern, Handler handler);
+    // A route for signed-in users: without a bearer token that names an account (see AuthData::bearer)
+    // it answers 401 {"message": "Unauthorized"} itself.
+    void authed(const QByteArray &method, const QString &pattern, AuthedHandler handler,
+                TokenAge age = TokenAge::live);
     // Overrides take precedence over routes; a later one for the same method and pattern replaces it.
     void override(const QByteArray &method, const QString &pattern, Reply reply);
     void override(const QByteArray &method, const QString &pattern, Handler handler);

@@ -29,11 +29,6 @@ QString field(const RecordedRequest &request, const QString &name)
     return request.body.toObject().value(name).toString();
 }
 
-Reply unauthorized()
-{
-    return Reply::message(401, QStringLiteral("Unauthorized"));
-}
-
 // A month and a half of sign-ins of the demo account, one in seven refused.
 void seedLoginHistory(UserData &user)
 {
@@ -73,31 +68,25 @@ QJsonObject profileJson(const DemoAccount &account, const DemoProfile &profile)
 void installProfile(StandIn &standIn)
 {
     DemoData &data = standIn.data();
-    standIn.route("GET", kUser + QStringLiteral("/me"), [&data](const RecordedRequest &request) {
-        const DemoAccount *account = data.auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        return Reply::json(profileJson(*account, data.user.profiles.value(account->id)));
-    });
-    standIn.route("POST", kUser + QStringLiteral("/me/set-avatar"), [&data](const RecordedRequest &request) {
-        const DemoAccount *account = data.auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        const QString fileId = field(request, QStringLiteral("avatarToken"));
-        if (!data.user.files.contains(fileId))
-            return Reply::message(404, QStringLiteral("File not found"));
-        DemoProfile &profile = data.user.profiles[account->id];
-        profile.avatar = fileId;
-        return Reply::json(profileJson(*account, profile));
-    });
-    standIn.route(
-        "POST", kUser + QStringLiteral("/me/change-password"), [&data](const RecordedRequest &request) {
-            DemoAccount *account = data.auth.bearer(request);
-            if (!account)
-                return unauthorized();
+    standIn.authed("GET", kUser + QStringLiteral("/me"),
+                   [&data](const RecordedRequest &, DemoAccount &account) {
+                       return Reply::json(profileJson(account, data.user.profiles.value(account.id)));
+                   });
+    standIn.authed("POST", kUser + QStringLiteral("/me/set-avatar"),
+                   [&data](const RecordedRequest &request, DemoAccount &account) {
+                       const QString fileId = field(request, QStringLiteral("avatarToken"));
+                       if (!data.user.files.contains(fileId))
+                           return Reply::message(404, QStringLiteral("File not found"));
+                       DemoProfile &profile = data.user.profiles[account.id];
+                       profile.avatar = fileId;
+                       return Reply::json(profileJson(account, profile));
+                   });
+    standIn.authed(
+        "POST", kUser + QStringLiteral("/me/change-password"),
+        [](const RecordedRequest &request, DemoAccount &account) {
             const QString current = field(request, QStringLiteral("currentPassword"));
             const QString next = field(request, QStringLiteral("newPassword"));
-            if (current != account->password)
+            if (current != account.password)
                 return Reply::message(400, QStringLiteral("Current password is incorrect"));
             if (next.size() < 8)
                 return Reply{
@@ -109,7 +98,7 @@ void installProfile(StandIn &standIn)
             if (next == current)
                 return Reply::message(400,
                                       QStringLiteral("The new password must differ from the current one"));
-            account->password = next;
+            account.password = next;
             return Reply::message(200, QStringLiteral("Password changed"));
         });
 }
@@ -117,81 +106,79 @@ void installProfile(StandIn &standIn)
 void installHistory(StandIn &standIn)
 {
     DemoData &data = standIn.data();
-    standIn.route("GET", kUser + QStringLiteral("/me/login-logs"), [&data](const RecordedRequest &request) {
-        const DemoAccount *account = data.auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        QList<DemoLoginAttempt> attempts = data.user.loginHistory.value(account->id);
-        for (const DemoSession &session : std::as_const(data.auth.sessions)) {
-            if (session.accountId == account->id)
-                attempts.append({session.started, true, QStringLiteral("127.0.0.1"), session.userAgent});
-        }
-        std::sort(attempts.begin(), attempts.end(), [](const auto &a, const auto &b) { return a.at > b.at; });
-        const int limit = std::clamp(request.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 100);
-        const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
-        QJsonArray rows;
-        for (qsizetype i = qsizetype(page - 1) * limit; i < attempts.size() && rows.size() < limit; ++i) {
-            const DemoLoginAttempt &attempt = attempts.at(i);
-            rows.append(QJsonObject{{QStringLiteral("loginAt"), isoTime(attempt.at)},
-                                    {QStringLiteral("success"), attempt.success},
-                                    {QStringLiteral("ipAddress"), attempt.ipAddress},
-                                    {QStringLiteral("userAgent"), attempt.userAgent}});
-        }
-        const qsizetype pages = qMax<qsizetype>(1, (attempts.size() + limit - 1) / limit);
-        return Reply::json(QJsonObject{{QStringLiteral("data"), rows},
-                                       {QStringLiteral("total"), attempts.size()},
-                                       {QStringLiteral("page"), page},
-                                       {QStringLiteral("pages"), pages}});
-    });
+    standIn.authed(
+        "GET", kUser + QStringLiteral("/me/login-logs"),
+        [&data](const RecordedRequest &request, DemoAccount &account) {
+            QList<DemoLoginAttempt> attempts = data.user.loginHistory.value(account.id);
+            for (const DemoSession &session : std::as_const(data.auth.sessions)) {
+                if (session.accountId == account.id)
+                    attempts.append({session.started, true, QStringLiteral("127.0.0.1"), session.userAgent});
+            }
+            std::sort(attempts.begin(), attempts.end(),
+                      [](const auto &a, const auto &b) { return a.at > b.at; });
+            const int limit =
+                std::clamp(request.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 100);
+            const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
+            QJsonArray rows;
+            for (qsizetype i = qsizetype(page - 1) * limit; i < attempts.size() && rows.size() < limit; ++i) {
+                const DemoLoginAttempt &attempt = attempts.at(i);
+                rows.append(QJsonObject{{QStringLiteral("loginAt"), isoTime(attempt.at)},
+                                        {QStringLiteral("success"), attempt.success},
+                                        {QStringLiteral("ipAddress"), attempt.ipAddress},
+                                        {QStringLiteral("userAgent"), attempt.userAgent}});
+            }
+            const qsizetype pages = qMax<qsizetype>(1, (attempts.size() + limit - 1) / limit);
+            return Reply::json(QJsonObject{{QStringLiteral("data"), rows},
+                                           {QStringLiteral("total"), attempts.size()},
+                                           {QStringLiteral("page"), page},
+                                           {QStringLiteral("pages"), pages}});
+        });
 }
 
 void installSessions(StandIn &standIn)
 {
     DemoData &data = standIn.data();
-    standIn.route("GET", kUser + QStringLiteral("/me/sessions"), [&data](const RecordedRequest &request) {
-        const DemoAccount *account = data.auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        QJsonArray sessions;
-        for (const DemoSession &session : std::as_const(data.auth.sessions)) {
-            if (session.accountId != account->id || session.revoked)
-                continue;
-            sessions.append(QJsonObject{
-                {QStringLiteral("sessionId"), session.id},
-                {QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("deviceInfo"),
-                 session.userAgent.isEmpty() ? QStringLiteral("Talvix desktop") : session.userAgent},
-                {QStringLiteral("createdAt"), isoTime(session.started)},
-                {QStringLiteral("lastActiveAt"), isoTime(QDateTime::currentDateTimeUtc())}});
-        }
-        for (const DemoDevice &device : std::as_const(data.user.devices)) {
-            if (device.accountId == account->id)
-                sessions.append(QJsonObject{{QStringLiteral("sessionId"), device.id},
-                                            {QStringLiteral("ipAddress"), device.ipAddress},
-                                            {QStringLiteral("deviceInfo"), device.deviceInfo},
-                                            {QStringLiteral("createdAt"), isoTime(device.createdAt)},
-                                            {QStringLiteral("lastActiveAt"), isoTime(device.lastActiveAt)}});
-        }
-        return Reply::json(QJsonObject{{QStringLiteral("sessions"), sessions}});
-    });
-    standIn.route("DELETE", kUser + QStringLiteral("/me/sessions/:id"),
-                  [&data](const RecordedRequest &request) {
-                      const DemoAccount *account = data.auth.bearer(request);
-                      if (!account)
-                          return unauthorized();
-                      const QString id = request.param(QStringLiteral("id"));
-                      DemoSession *session = data.auth.session(id);
-                      if (session && session->accountId == account->id && !session->revoked) {
-                          session->revoked = true; // its tokens stop working at once
-                          return Reply::message(200, QStringLiteral("Session revoked"));
-                      }
-                      const auto removed = data.user.devices.removeIf([&](const DemoDevice &device) {
-                          return device.id == id && device.accountId == account->id;
-                      });
-                      if (removed > 0)
-                          return Reply::message(200, QStringLiteral("Session revoked"));
-                      return Reply::message(404, QStringLiteral("Session not found"));
-                  });
+    standIn.authed(
+        "GET", kUser + QStringLiteral("/me/sessions"),
+        [&data](const RecordedRequest &, DemoAccount &account) {
+            QJsonArray sessions;
+            for (const DemoSession &session : std::as_const(data.auth.sessions)) {
+                if (session.accountId != account.id || session.revoked)
+                    continue;
+                sessions.append(QJsonObject{
+                    {QStringLiteral("sessionId"), session.id},
+                    {QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1")},
+                    {QStringLiteral("deviceInfo"),
+                     session.userAgent.isEmpty() ? QStringLiteral("Talvix desktop") : session.userAgent},
+                    {QStringLiteral("createdAt"), isoTime(session.started)},
+                    {QStringLiteral("lastActiveAt"), isoTime(QDateTime::currentDateTimeUtc())}});
+            }
+            for (const DemoDevice &device : std::as_const(data.user.devices)) {
+                if (device.accountId == account.id)
+                    sessions.append(
+                        QJsonObject{{QStringLiteral("sessionId"), device.id},
+                                    {QStringLiteral("ipAddress"), device.ipAddress},
+                                    {QStringLiteral("deviceInfo"), device.deviceInfo},
+                                    {QStringLiteral("createdAt"), isoTime(device.createdAt)},
+                                    {QStringLiteral("lastActiveAt"), isoTime(device.lastActiveAt)}});
+            }
+            return Reply::json(QJsonObject{{QStringLiteral("sessions"), sessions}});
+        });
+    standIn.authed("DELETE", kUser + QStringLiteral("/me/sessions/:id"),
+                   [&data](const RecordedRequest &request, DemoAccount &account) {
+                       const QString id = request.param(QStringLiteral("id"));
+                       DemoSession *session = data.auth.session(id);
+                       if (session && session->accountId == account.id && !session->revoked) {
+                           session->revoked = true; // its tokens stop working at once
+                           return Reply::message(200, QStringLiteral("Session revoked"));
+                       }
+                       const auto removed = data.user.devices.removeIf([&](const DemoDevice &device) {
+                           return device.id == id && device.accountId == account.id;
+                       });
+                       if (removed > 0)
+                           return Reply::message(200, QStringLiteral("Session revoked"));
+                       return Reply::message(404, QStringLiteral("Session not found"));
+                   });
 }
 
 void installFollows(StandIn &standIn)
@@ -200,45 +187,38 @@ void installFollows(StandIn &standIn)
     const auto known = [&data](const QString &username) {
         return data.user.traders.contains(username) || data.auth.accountByLogin(username);
     };
-    standIn.route("POST", kUser + QStringLiteral("/follow/:username"),
-                  [&data, known](const RecordedRequest &request) {
-                      const DemoAccount *account = data.auth.bearer(request);
-                      if (!account)
-                          return unauthorized();
-                      const QString username = request.param(QStringLiteral("username"));
-                      if (!known(username))
-                          return Reply::message(404, QStringLiteral("User not found"));
-                      if (username == account->username)
-                          return Reply::message(400, QStringLiteral("You cannot follow yourself"));
-                      QStringList &following = data.user.following[account->id];
-                      if (!following.contains(username))
-                          following.append(username);
-                      return Reply::message(201, QStringLiteral("Followed"));
-                  });
-    standIn.route("DELETE", kUser + QStringLiteral("/follow/:username"),
-                  [&data, known](const RecordedRequest &request) {
-                      const DemoAccount *account = data.auth.bearer(request);
-                      if (!account)
-                          return unauthorized();
-                      const QString username = request.param(QStringLiteral("username"));
-                      if (!known(username))
-                          return Reply::message(404, QStringLiteral("User not found"));
-                      data.user.following[account->id].removeAll(username);
-                      return Reply::message(200, QStringLiteral("Unfollowed"));
-                  });
-    standIn.route("GET", kUser + QStringLiteral("/me/following"), [&data](const RecordedRequest &request) {
-        const DemoAccount *account = data.auth.bearer(request);
-        if (!account)
-            return unauthorized();
-        QJsonArray traders;
-        for (const QString &username : data.user.following.value(account->id)) {
-            const DemoAccount *followed = data.auth.accountByLogin(username);
-            const QString avatar = followed ? data.user.profiles.value(followed->id).avatar : QString();
-            traders.append(
-                QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("avatar"), avatar}});
-        }
-        return Reply::json(traders);
-    });
+    standIn.authed("POST", kUser + QStringLiteral("/follow/:username"),
+                   [&data, known](const RecordedRequest &request, DemoAccount &account) {
+                       const QString username = request.param(QStringLiteral("username"));
+                       if (!known(username))
+                           return Reply::message(404, QStringLiteral("User not found"));
+                       if (username == account.username)
+                           return Reply::message(400, QStringLiteral("You cannot follow yourself"));
+                       QStringList &following = data.user.following[account.id];
+                       if (!following.contains(username))
+                           following.append(username);
+                       return Reply::message(201, QStringLiteral("Followed"));
+                   });
+    standIn.authed("DELETE", kUser + QStringLiteral("/follow/:username"),
+                   [&data, known](const RecordedRequest &request, DemoAccount &account) {
+                       const QString username = request.param(QStringLiteral("username"));
+                       if (!known(username))
+                           return Reply::message(404, QStringLiteral("User not found"));
+                       data.user.following[account.id].removeAll(username);
+                       return Reply::message(200, QStringLiteral("Unfollowed"));
+                   });
+    standIn.authed("GET", kUser + QStringLiteral("/me/following"),
+                   [&data](const RecordedRequest &, DemoAccount &account) {
+                       QJsonArray traders;
+                       for (const QString &username : data.user.following.value(account.id)) {
+                           const DemoAccount *followed = data.auth.accountByLogin(username);
+                           const QString avatar =
+                               followed ? data.user.profiles.value(followed->id).avatar : QString();
+                           traders.append(QJsonObject{{QStringLiteral("username"), username},
+                                                      {QStringLiteral("avatar"), avatar}});
+                       }
+                       return Reply::json(traders);
+                   });
 }
 
 void installFiles(StandIn &standIn)

@@ -12,6 +12,7 @@
 #include "screens/account/login-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/app-colors.h"
@@ -20,8 +21,6 @@
 namespace talvix {
 
 namespace {
-const QString kSessionExpiredText = QStringLiteral("Your session expired. Please sign in again.");
-
 // The first route: a spinner while the sign-in check runs, then the home shell or the sign-in screen.
 class SplashRouter : public QWidget
 {
@@ -119,7 +118,7 @@ void handleSessionExpired()
         return;
     detach(navigator->pushAndRemoveAll(new PageRoute(new LoginScreen)));
     if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
-        snackBars->showSnackBar(kSessionExpiredText, AppColors::notice(), 4000);
+        snackBars->showSnackBar(kYourSessionExpiredText, AppColors::notice(), 4000);
 }
 
 } // namespace talvix

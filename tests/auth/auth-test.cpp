@@ -8,10 +8,13 @@
 #include "jwt.h"
 #include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
+#include "services/account/session.h"
+#include "services/notifications/notification.service.h"
 #include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service.h"
 #include "trading-app.h"
 #include "widgets/navigator.h"
 #include "widgets/snack-bar.h"
@@ -59,6 +62,82 @@ Reply refreshed(const QString &access, const QString &refresh = QStringLiteral("
     return Reply::json(
         QJsonObject{{QStringLiteral("access_token"), access}, {QStringLiteral("refresh_token"), refresh}});
 }
+
+// What getValidToken gives `count` callers that ask at the same time.
+QList<Token> callTogether(int count)
+{
+    std::vector<QCoro::Task<Token>> callers;
+    for (int i = 0; i < count; ++i)
+        callers.push_back(AuthService::getValidToken());
+    QList<Token> tokens;
+    for (auto &caller : callers)
+        tokens << await(std::move(caller));
+    return tokens;
+}
+
+// A window with the app's navigator and notices, a page open, and the app's session-expired handler, which
+// also counts its runs.
+struct AppWindow
+{
+    explicit AppWindow(int &hookRuns)
+    {
+        window.resize(1000, 700);
+        navigator->resize(window.size());
+        navigatorKey().attach(navigator);
+        scaffoldMessengerKey().attach(snackBars);
+        window.show();
+        detach(navigator->push(new PageRoute(new QWidget)));
+        AuthService::setOnSessionExpired([&hookRuns] {
+            ++hookRuns;
+            handleSessionExpired();
+        });
+    }
+    ~AppWindow()
+    {
+        navigatorKey().attach(nullptr);
+        scaffoldMessengerKey().attach(nullptr);
+    }
+
+    QWidget window;
+    Navigator *navigator = new Navigator(&window);
+    SnackBarHost *snackBars = new SnackBarHost(&window);
+};
+
+enum class Unanswered
+{
+    status,      // the service answers with a status that is no refusal
+    pastTimeout, // the service answers too late
+    noReply,     // nothing listens
+};
+
+// Runs one account call by name and drops its result; a call without any reply throws.
+QCoro::Task<> runAccountCall(QString call)
+{
+    AuthService auth;
+    const QString name = QStringLiteral("demo");
+    const QString password = QStringLiteral("demo1234");
+    const QString code = QStringLiteral("123456");
+    if (call == QLatin1String("login"))
+        co_await auth.login(name, password, false);
+    else if (call == QLatin1String("verify"))
+        co_await AuthService::verifyTwoFactor(code, code);
+    else if (call == QLatin1String("register"))
+        co_await auth.registerAccount(name, name, password);
+    else if (call == QLatin1String("forgot"))
+        co_await auth.forgotPassword(name);
+    else if (call == QLatin1String("otp"))
+        co_await auth.verifyResetOtp(name, code);
+    else if (call == QLatin1String("reset"))
+        co_await auth.resetPassword(code, password);
+    else if (call == QLatin1String("status"))
+        co_await AuthService::twoFactorStatus();
+    else if (call == QLatin1String("setup"))
+        co_await AuthService::setupTwoFactor();
+    else if (call == QLatin1String("enable"))
+        co_await AuthService::enableTwoFactor(code, code);
+    else
+        co_await AuthService::disableTwoFactor(password);
+}
 } // namespace
 
 class AuthTest : public QObject
@@ -89,8 +168,24 @@ private slots:
     void loginSendsWhatWasTyped();
     void accountCalls_data();
     void accountCalls();
+    void accountCallsHaveADeadline_data();
+    void accountCallsHaveADeadline();
+    void refreshWithoutAnswerKeepsTheSession_data();
+    void refreshWithoutAnswerKeepsTheSession();
+    void signOutDoesNotWaitForTheService();
+    void expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay();
+    void sessionEvents();
 
 private:
+    // Whether the stand-in received a request to `path` with this bearer token.
+    bool sentWith(const QString &access, const QString &path) const
+    {
+        const auto sent = _service->requestsTo(path);
+        return std::any_of(sent.cbegin(), sent.cend(), [&](const RecordedRequest &request) {
+            return request.header("Authorization") == "Bearer " + access.toUtf8();
+        });
+    }
+
     std::unique_ptr<testing::FakePlatform> _platform;
     std::unique_ptr<StandIn> _service;
     int _hookRuns = 0;
@@ -108,8 +203,10 @@ void AuthTest::initTestCase()
 void AuthTest::init()
 {
     AuthService::setOnSessionExpired({});
-    await(AuthService::logout());
+    QVERIFY(testing::signOut(*_service));
     AuthService::setSessionWatchInterval(1h);
+    AuthService::timeout = 30s;
+    ApiConfig::setOrigin(_service->origin());
     _service->clearOverrides();
     _service->clearRequests();
     _platform->secureStore->items.clear();
@@ -133,6 +230,9 @@ void AuthTest::getValidToken_data()
     QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0;
     QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0;
     QTest::newRow("refresh refused: session ends") << true << qint64(10) << 401 << false << 1 << 1;
+    QTest::newRow("refresh 400: session ends") << true << qint64(10) << 400 << false << 1 << 1;
+    QTest::newRow("refresh 403: session ends") << true << qint64(10) << 403 << false << 1 << 1;
+    QTest::newRow("refresh 503: session kept") << true << qint64(10) << 503 << false << 1 << 0;
     QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0;
 }
 
@@ -164,12 +264,13 @@ void AuthTest::getValidToken()
     QCOMPARE(_hookRuns, hookRuns);
     if (givesFreshToken)
         QCOMPARE(got, fresh);
-    else if (signedIn && hookRuns == 0)
+    else if (signedIn && refreshRequests == 0)
         QCOMPARE(got, old);
     else
         QVERIFY(!got);
-    if (hookRuns)
-        QVERIFY(!await(AuthService::getToken())); // signed out
+    // Only a refused refresh signs out.
+    if (signedIn)
+        QCOMPARE(await(AuthService::getToken()).has_value(), hookRuns == 0);
 }
 
 void AuthTest::concurrentCallersShareOneRefresh()
@@ -178,39 +279,21 @@ void AuthTest::concurrentCallersShareOneRefresh()
     const QString fresh = token(now() + 900);
     _service->override("POST", kRefreshPath, refreshed(fresh));
 
-    std::vector<QCoro::Task<Token>> callers;
-    for (int i = 0; i < 5; ++i)
-        callers.push_back(AuthService::getValidToken());
-    for (auto &caller : callers)
-        QCOMPARE(await(std::move(caller)), fresh);
+    QCOMPARE(callTogether(5), QList<Token>(5, fresh));
 
     QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
 }
 
 void AuthTest::failedRefreshEndsTheSessionOnce()
 {
-    QWidget window;
-    window.resize(1000, 700);
-    auto *navigator = new Navigator(&window);
-    navigator->resize(window.size());
-    auto *snackBars = new SnackBarHost(&window);
-    navigatorKey().attach(navigator);
-    scaffoldMessengerKey().attach(snackBars);
-    window.show();
-    detach(navigator->push(new PageRoute(new QWidget)));
+    AppWindow app(_hookRuns);
+    Navigator *navigator = app.navigator;
+    SnackBarHost *snackBars = app.snackBars;
     detach(navigator->push(new DialogRoute(new QLabel(QStringLiteral("open dialog")))));
-    AuthService::setOnSessionExpired([this] {
-        ++_hookRuns;
-        handleSessionExpired();
-    });
 
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
     _service->override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
-    std::vector<QCoro::Task<Token>> callers;
-    for (int i = 0; i < 3; ++i)
-        callers.push_back(AuthService::getValidToken());
-    for (auto &caller : callers)
-        QVERIFY(!await(std::move(caller)));
+    QCOMPARE(callTogether(3), QList<Token>(3));
 
     QCOMPARE(_hookRuns, 1);
     QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
@@ -224,8 +307,6 @@ void AuthTest::failedRefreshEndsTheSessionOnce()
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
     QVERIFY(!await(AuthService::getValidToken()));
     QCOMPARE(_hookRuns, 2);
-    navigatorKey().attach(nullptr);
-    scaffoldMessengerKey().attach(nullptr);
 }
 
 void AuthTest::refreshAnsweringAfterLogoutIsDropped()
@@ -304,7 +385,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
         });
     };
     QCOMPARE(ours(), 1);
-    QVERIFY(_service->requestsTo(kLogoutPath).isEmpty());
+    QVERIFY(!sentWith(shortLived, kLogoutPath));
     QVERIFY(!await(AuthService::getToken()));
     QTest::qWait(150); // the stopped watch stays quiet
     QCOMPARE(_hookRuns, 1);
@@ -362,13 +443,15 @@ void AuthTest::logoutNamesTheSession()
 
     await(AuthService::logout());
 
-    const auto sent = _service->requestsTo(kLogoutPath);
-    QCOMPARE(sent.size(), session.isEmpty() ? 0 : 1);
-    if (!session.isEmpty()) {
-        QCOMPARE(sent.first().body[QStringLiteral("sessionId")].toString(), session);
-        QCOMPARE(sent.first().header("Authorization"), "Bearer " + access.toUtf8());
-    }
+    // The local session is gone at once; the service hears of it in the background.
     QVERIFY(!await(AuthService::getToken()));
+    if (session.isEmpty()) {
+        QVERIFY(!sentWith(access, kLogoutPath));
+    } else {
+        QTRY_COMPARE(testing::signOutsOf(*_service, session).size(), 1);
+        QCOMPARE(testing::signOutsOf(*_service, session).first().header("Authorization"),
+                 "Bearer " + access.toUtf8());
+    }
     QVERIFY(_platform->secureStore->items.isEmpty());
     QVERIFY(!AuthService::currentSessionId());
     QVERIFY(!await(AuthService::persistCurrentSession())); // nothing left to remember
@@ -599,6 +682,163 @@ void AuthTest::accountCalls()
     }
 
     QCOMPARE(got.value_or(QStringLiteral("-")), expected);
+}
+
+void AuthTest::accountCallsHaveADeadline_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("sign-in") << "login" << QByteArray("POST") << "/api/3001/auth/login";
+    QTest::newRow("second factor") << "verify" << QByteArray("POST") << "/api/3001/auth/2fa/verify";
+    QTest::newRow("registration") << "register" << QByteArray("POST") << "/api/3001/auth/register";
+    QTest::newRow("reset code") << "forgot" << QByteArray("POST") << "/api/3001/auth/forgot-password";
+    QTest::newRow("code check") << "otp" << QByteArray("POST") << "/api/3001/auth/verify-otp";
+    QTest::newRow("new password") << "reset" << QByteArray("POST") << "/api/3001/auth/reset-password";
+    QTest::newRow("factor status") << "status" << QByteArray("GET") << "/api/3001/auth/2fa/status";
+    QTest::newRow("factor set-up") << "setup" << QByteArray("GET") << "/api/3001/auth/2fa/setup";
+    QTest::newRow("factor on") << "enable" << QByteArray("POST") << "/api/3001/auth/2fa/enable";
+    QTest::newRow("factor off") << "disable" << QByteArray("POST") << "/api/3001/auth/2fa/disable";
+}
+
+// A service that never answers ends every account call with a NetworkError, which the screens show as
+// their connection text.
+void AuthTest::accountCallsHaveADeadline()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
+    _service->override(method, path, Reply{.status = 200, .delay = 5s});
+    AuthService::timeout = 100ms;
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(runAccountCall(call)));
+    QCOMPARE(_service->requestsTo(path).size(), 1);
+}
+
+void AuthTest::refreshWithoutAnswerKeepsTheSession_data()
+{
+    QTest::addColumn<Unanswered>("unanswered");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("503") << Unanswered::status << 503;
+    QTest::newRow("500") << Unanswered::status << 500;
+    QTest::newRow("429") << Unanswered::status << 429;
+    QTest::newRow("past the deadline") << Unanswered::pastTimeout << 0;
+    QTest::newRow("no reply") << Unanswered::noReply << 0;
+}
+
+// Starting offline, or a blip of the service: the remembered session stays, and the next watch tick renews
+// it once the service answers again.
+void AuthTest::refreshWithoutAnswerKeepsTheSession()
+{
+    QFETCH(Unanswered, unanswered);
+    QFETCH(int, status);
+    const QString lapsed = token(now() - 60);
+    _platform->secureStore->items = {{AuthService::kAccessTokenItem, lapsed},
+                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
+    const auto remembered = _platform->secureStore->items;
+    if (unanswered == Unanswered::status)
+        _service->override("POST", kRefreshPath, Reply::message(status, QStringLiteral("busy")));
+    if (unanswered == Unanswered::pastTimeout) {
+        Reply late = refreshed(token(now() + 900));
+        late.delay = 5s;
+        _service->override("POST", kRefreshPath, late);
+        AuthService::timeout = 100ms;
+    }
+    if (unanswered == Unanswered::noReply)
+        ApiConfig::setOrigin(testing::deadOrigin());
+
+    QVERIFY(!await(AuthService::isLoggedIn())); // the start-up check
+    QVERIFY(!await(AuthService::getValidToken()));
+
+    QCOMPARE(_hookRuns, 0);
+    QCOMPARE(await(AuthService::getToken()), lapsed);
+    QCOMPARE(_platform->secureStore->items, remembered);
+    QVERIFY(Session::instance().isSignedIn());
+
+    const QString fresh = token(now() + 900);
+    ApiConfig::setOrigin(_service->origin());
+    _service->override("POST", kRefreshPath, refreshed(fresh));
+    AuthService::setSessionWatchInterval(50ms);
+    QTRY_COMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), fresh);
+    QCOMPARE(await(AuthService::getToken()), fresh);
+    QCOMPARE(_hookRuns, 0);
+}
+
+void AuthTest::signOutDoesNotWaitForTheService()
+{
+    const QString access = token(now() + 900, now(), QStringLiteral("s-slow"));
+    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    _service->override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
+    AuthService::timeout = 300ms;
+
+    await(AuthService::logout());
+
+    QVERIFY(!await(AuthService::getToken()));
+    QVERIFY(!Session::instance().isSignedIn());
+    QVERIFY(_platform->secureStore->items.isEmpty());
+    // Sent all the same, with the token of the session it ends.
+    QTRY_COMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
+    QVERIFY(sentWith(access, kLogoutPath));
+}
+
+// The watch ends a session whose refresh is refused while the service is slow to take the sign-out: the
+// sign-in screen comes up without waiting for it, and the watch sends no second sign-out.
+void AuthTest::expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay()
+{
+    AppWindow app(_hookRuns);
+    Navigator *navigator = app.navigator;
+    await(AuthService::_storeSession(token(now() + 5, now(), QStringLiteral("s-slow")),
+                                     QStringLiteral("refresh-1"), true));
+    _service->override("POST", kRefreshPath, Reply{.status = 401});
+    _service->override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
+    AuthService::timeout = 300ms;
+
+    AuthService::setSessionWatchInterval(20ms);
+
+    QTRY_VERIFY(navigator->top() && qobject_cast<LoginScreen *>(navigator->top()->content()));
+    QCOMPARE(navigator->routes().size(), 1);
+    QTRY_COMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
+    QTest::qWait(100); // several watch intervals
+    QCOMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
+    QCOMPARE(_hookRuns, 1);
+}
+
+void AuthTest::sessionEvents()
+{
+    QStringList events;
+    QObject watcher;
+    Session &session = Session::instance();
+    connect(&session, &Session::signedIn, &watcher, [&events] { events << QStringLiteral("in"); });
+    connect(&session, &Session::signedOut, &watcher, [&events] { events << QStringLiteral("out"); });
+    connect(&session, &Session::expired, &watcher, [&events] { events << QStringLiteral("expired"); });
+    NotificationService::unreadCount().setValue(4);
+
+    // A sign-in, then a refresh of the same session.
+    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+    _service->override("POST", kRefreshPath, refreshed(token(now() + 900)));
+    QVERIFY(await(AuthService::getValidToken()));
+    QCOMPARE(events, QStringList{"in"});
+    QVERIFY(session.isSignedIn());
+
+    await(AuthService::logout());
+    QCOMPARE(events, (QStringList{"in", "out"}));
+    QCOMPARE(NotificationService::unreadCount().value(), 0); // the count was the last user's
+
+    // A remembered session found at start-up.
+    _platform->secureStore->items = {{AuthService::kAccessTokenItem, token(now() + 5)},
+                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-9")}};
+    QVERIFY(await(AuthService::getToken()));
+    QCOMPARE(events, (QStringList{"in", "out", "in"}));
+
+    // It ends by itself, three callers failing together: one sign-out, one expiry.
+    _service->override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
+    QCOMPARE(callTogether(3), QList<Token>(3));
+    QCOMPARE(events, (QStringList{"in", "out", "in", "out", "expired"}));
+    QCOMPARE(_hookRuns, 1);
+    QVERIFY(!session.isSignedIn());
 }
 
 } // namespace talvix

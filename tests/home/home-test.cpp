@@ -21,6 +21,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service.h"
 #include "support/shots.h"
 #include "trading-app.h"
 #include "widgets/app-colors.h"
@@ -77,13 +78,6 @@ private:
     std::unique_ptr<TradingApp> _app;
     HomeShell *_shell = nullptr;
 
-    void signIn()
-    {
-        standin::AuthData &auth = _service.data().auth;
-        const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-        await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
-    }
-
     // The app routed from its splash to the home shell of the signed-in user.
     bool openHome(int width = 1400)
     {
@@ -138,14 +132,14 @@ private slots:
         _service.data().auth.accessLifetime = 15min;
         SourceMode::set(false);
         await(ThemeController::setDark(true));
-        signIn();
+        testing::signIn(_service);
     }
 
     void cleanup()
     {
         _app.reset();
         _shell = nullptr;
-        await(AuthService::logout());
+        QVERIFY(testing::signOut(_service));
     }
 
     // A tab's screen is made on its first visit and then kept, whichever way the user comes back.
@@ -326,7 +320,7 @@ private slots:
 
     void refreshUnreadCountSignedOut()
     {
-        await(AuthService::logout());
+        QVERIFY(testing::signOut(_service));
         _service.clearRequests();
         NotificationService::unreadCount().setValue(5);
         await(NotificationService::refreshUnreadCount());
@@ -372,7 +366,7 @@ private slots:
     {
         await(AuthService::logout());
         _service.data().auth.accessLifetime = 2h + 3min + 20s;
-        signIn();
+        testing::signIn(_service);
         QVERIFY(openHome());
         auto *ring = find<SessionRing>(QStringLiteral("sessionRing"));
         QTRY_COMPARE(ring->toolTip(), QStringLiteral("Session · 2h 3m left"));

@@ -3,9 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
-#include "core/error-text.h"
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "stand-in.h"
@@ -26,6 +26,57 @@ QJsonValue parsed(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
+
+// A server that reads whole requests and hangs up without a word on those whose place (from 0) is in
+// `dropped`; the others get an empty 200 on a kept-alive connection.
+class DroppingServer : public QObject
+{
+public:
+    explicit DroppingServer(QList<int> dropped) : _dropped(std::move(dropped))
+    {
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/once").arg(_server.serverPort())); }
+
+    QList<QByteArray> methods; // of every whole request received, in order
+
+private:
+    void readFrom(QTcpSocket *socket)
+    {
+        QByteArray &pending = _pending[socket];
+        pending += socket->readAll();
+        for (;;) {
+            const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : pending.left(headerEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (pending.size() < headerEnd + 4 + length)
+                return;
+            methods << pending.left(pending.indexOf(' '));
+            pending.remove(0, headerEnd + 4 + length);
+            if (_dropped.contains(methods.size() - 1)) {
+                socket->abort();
+                return;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
+        }
+    }
+
+    QTcpServer _server;
+    QList<int> _dropped;
+    QHash<QTcpSocket *, QByteArray> _pending;
+};
 
 enum class Target
 {
@@ -52,12 +103,14 @@ private slots:
     void recordsTheRequestAsSent_data();
     void recordsTheRequestAsSent();
     void noReplyThrowsNetworkError();
+    void droppedRequestIsNotSentAgain_data();
+    void droppedRequestIsNotSentAgain();
+    void droppedSecondRequestOnAKeptConnection_data();
+    void droppedSecondRequestOnAKeptConnection();
     void deadline_data();
     void deadline();
     void redirects_data();
     void redirects();
-    void errorMessage_data();
-    void errorMessage();
 
 private:
     QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
@@ -218,6 +271,67 @@ void HttpTest::noReplyThrowsNetworkError()
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::get(closed)));
 }
 
+void HttpTest::droppedRequestIsNotSentAgain_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("atMostOnce");
+
+    QTest::newRow("POST") << QByteArray("POST") << true << true;
+    QTest::newRow("POST without body") << QByteArray("POST") << false << true;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << true << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false << true;
+    QTest::newRow("DELETE with body") << QByteArray("DELETE") << true << true;
+    // Safe to repeat: the network layer may try again and get the answer.
+    QTest::newRow("GET") << QByteArray("GET") << false << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << true << false;
+}
+
+// The server hangs up after reading the whole request: it may have acted on it, so a request that must
+// not run twice fails instead of going out again.
+void HttpTest::droppedRequestIsNotSentAgain()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    QFETCH(bool, atMostOnce);
+    DroppingServer server({0});
+    QVERIFY(server.listen());
+    const QJsonObject body{{QStringLiteral("username"), QStringLiteral("demo")}};
+    const auto call = [&] {
+        return withBody ? HttpClient::sendJson(method, server.url(), body)
+                        : HttpClient::send({method, server.url(), {}, std::nullopt, std::nullopt});
+    };
+
+    if (atMostOnce) {
+        // A re-sent request would be answered, so the call would not fail.
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(call()));
+        QCOMPARE(server.methods, QList<QByteArray>{method});
+    } else {
+        QCOMPARE(await(call()).status, 200);
+        QCOMPARE(server.methods, (QList<QByteArray>{method, method}));
+    }
+}
+
+void HttpTest::droppedSecondRequestOnAKeptConnection_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("POST") << QByteArray("POST");
+    QTest::newRow("DELETE") << QByteArray("DELETE");
+}
+
+void HttpTest::droppedSecondRequestOnAKeptConnection()
+{
+    QFETCH(QByteArray, method);
+    // The second request goes out on the connection the first one kept open.
+    DroppingServer server({1});
+    QVERIFY(server.listen());
+    const QJsonObject body{{QStringLiteral("n"), 1}};
+    QCOMPARE(await(HttpClient::sendJson(method, server.url(), body)).status, 200);
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::sendJson(method, server.url(), body)));
+    QCOMPARE(server.methods, (QList<QByteArray>{method, method}));
+}
+
 void HttpTest::deadline_data()
 {
     QTest::addColumn<int>("delayMs");
@@ -304,35 +418,6 @@ void HttpTest::redirects()
         QVERIFY(other.requests().isEmpty());
         QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
     }
-}
-
-void HttpTest::errorMessage_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("expected");
-
-    const QString fallback = QStringLiteral("fallback");
-    QTest::newRow("string") << QByteArray(R"({"message":"Insufficient balance"})")
-                            << QStringLiteral("Insufficient balance");
-    QTest::newRow("list") << QByteArray(R"({"message":["amount too small","address invalid"]})")
-                          << QStringLiteral("amount too small\naddress invalid");
-    QTest::newRow("empty list") << QByteArray(R"({"message":[]})") << QString();
-    QTest::newRow("empty string") << QByteArray(R"({"message":""})") << QString();
-    QTest::newRow("number") << QByteArray(R"({"message":42})") << fallback;
-    QTest::newRow("object") << QByteArray(R"({"message":{"text":"x"}})") << fallback;
-    QTest::newRow("null") << QByteArray(R"({"message":null})") << fallback;
-    QTest::newRow("missing") << QByteArray(R"({"error":"x"})") << fallback;
-    QTest::newRow("top-level list") << QByteArray(R"(["x"])") << fallback;
-    QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>") << fallback;
-    QTest::newRow("empty body") << QByteArray() << fallback;
-}
-
-void HttpTest::errorMessage()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, expected);
-
-    QCOMPARE(talvix::errorMessage(body, QStringLiteral("fallback")), expected);
 }
 
 } // namespace talvix

@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTest>
 
 #include "core/detach.h"
@@ -21,6 +20,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service.h"
 #include "support/shots.h"
 #include "trading-app.h"
 #include "widgets/app-colors.h"
@@ -40,16 +40,6 @@ using standin::StandIn;
 
 namespace {
 const QString kLoginPath = QStringLiteral("/api/3001/auth/login");
-
-// A loopback origin where nothing listens: every request fails without a reply.
-QUrl deadOrigin()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-}
 
 template <typename T> T *find(QWidget *root, const QString &name)
 {
@@ -86,6 +76,7 @@ private slots:
     void signIn();
     void enterWhileSigningInSendsNothing();
     void signInWithoutReply();
+    void signInPastTheDeadline();
     void codeDialog_data();
     void codeDialog();
     void closingTheCodeDialogEndsSilently();
@@ -129,7 +120,8 @@ void LoginTest::initTestCase()
 void LoginTest::init()
 {
     ApiConfig::setOrigin(_service->origin());
-    await(AuthService::logout());
+    AuthService::timeout = 30s;
+    QVERIFY(testing::signOut(*_service));
     _service->clearOverrides();
     _service->clearRequests();
     _setupResult.reset();
@@ -143,8 +135,6 @@ void LoginTest::init()
 void LoginTest::cleanup()
 {
     _window.reset();
-    // A route's awaiter resumes from the event loop, also when the route went with its window.
-    QCoreApplication::sendPostedEvents();
     navigatorKey().attach(nullptr);
     await(ThemeController::setDark(true));
 }
@@ -296,13 +286,29 @@ void LoginTest::enterWhileSigningInSendsNothing()
 void LoginTest::signInWithoutReply()
 {
     QVERIFY(openLoginScreen());
-    ApiConfig::setOrigin(deadOrigin());
+    ApiConfig::setOrigin(testing::deadOrigin());
     type(QStringLiteral("identifierField"), QStringLiteral("demo"));
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
 
     QTRY_COMPARE(bannerText(), QStringLiteral("Connection error. Check your server."));
     QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+}
+
+// A service that takes the sign-in but never answers: the screen gives up at the deadline.
+void LoginTest::signInPastTheDeadline()
+{
+    QVERIFY(openLoginScreen());
+    _service->override("POST", kLoginPath, Reply{.status = 200, .delay = 5s});
+    AuthService::timeout = 200ms;
+    type(QStringLiteral("identifierField"), QStringLiteral("demo"));
+    type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
+    click(QStringLiteral("signInButton"));
+
+    QTRY_COMPARE(bannerText(), QStringLiteral("Connection error. Check your server."));
+    QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+    QVERIFY(qobject_cast<LoginScreen *>(topContent()));
+    QCOMPARE(_service->requestsTo(kLoginPath).size(), 1);
 }
 
 void LoginTest::codeDialog_data()
@@ -336,7 +342,7 @@ void LoginTest::codeDialog()
     QTRY_COMPARE(QApplication::focusWidget(), find<QWidget>(dialog, QStringLiteral("twoFactorCodeField")));
     testing::saveShot(_window.get(), QStringLiteral("two-factor-verify"));
     if (!reachable)
-        ApiConfig::setOrigin(deadOrigin());
+        ApiConfig::setOrigin(testing::deadOrigin());
 
     type(QStringLiteral("twoFactorCodeField"), code); // the sixth character submits
 
@@ -406,7 +412,7 @@ QWidget *LoginTest::openSetupDialog(bool reachable)
     if (!await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)).success)
         return nullptr;
     if (!reachable)
-        ApiConfig::setOrigin(deadOrigin());
+        ApiConfig::setOrigin(testing::deadOrigin());
     _window->resize(1000, 900);
     _navigator->resize(_window->size());
     auto *page = new QWidget;

@@ -73,8 +73,6 @@ private slots:
         listenOnAppChannel();
     }
 
-    // A route's awaiter resumes from the event loop, also when the route went with its window.
-    void cleanup() { QCoreApplication::sendPostedEvents(); }
 
     // Awaited steps hold the sequence; started steps do not.
     void startsInOrder()

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "core/http-client.h"
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
@@ -12,6 +13,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -21,6 +23,23 @@ namespace {
 Reply dataReply(const QJsonValue &data, int status = 200)
 {
     return Reply::json(data, status);
+}
+
+// Runs one user call by name and drops its result; a call without any reply throws.
+QCoro::Task<> runUserCall(QString call, QString imagePath)
+{
+    UserService users;
+    const QString text = QStringLiteral("x");
+    if (call == QLatin1String("profile"))
+        co_await users.fetchMe();
+    else if (call == QLatin1String("history"))
+        co_await users.fetchLoginLogs(1);
+    else if (call == QLatin1String("avatar"))
+        co_await users.setAvatar(text);
+    else if (call == QLatin1String("upload"))
+        co_await users.uploadAvatar(imagePath);
+    else
+        co_await users.changePassword(text, text);
 }
 } // namespace
 
@@ -32,13 +51,6 @@ private:
     testing::FakePlatform _platform;
     standin::StandIn _service;
     int _expiries = 0;
-
-    void signIn()
-    {
-        standin::AuthData &auth = _service.data().auth;
-        const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-        await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
-    }
 
     QByteArray bearer() const { return _service.requests().last().header("Authorization"); }
 
@@ -53,13 +65,14 @@ private slots:
     void init()
     {
         _service.clearOverrides();
-        signIn();
+        testing::signIn(_service);
         _service.clearRequests();
         _expiries = 0;
         UserService::timeout = 12s;
+        AuthService::timeout = 30s;
     }
 
-    void cleanup() { await(AuthService::logout()); }
+    void cleanup() { QVERIFY(testing::signOut(_service)); }
 
     void profileNames_data()
     {
@@ -149,17 +162,19 @@ private slots:
     {
         _service.override("GET", QStringLiteral("/api/3001/user/me"),
                           Reply::message(401, QStringLiteral("Unauthorized")));
+        const QString session = AuthService::currentSessionId().value_or(QString());
         auto first = UserService().fetchMe();
         auto second = UserService().fetchMe();
         QVERIFY(!await(std::move(first)));
         QVERIFY(!await(std::move(second)));
         QCOMPARE(_expiries, 1);
         QVERIFY(!await(AuthService::getToken()));
+        QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
     }
 
     void signedOutSendsNothing()
     {
-        await(AuthService::logout());
+        QVERIFY(testing::signOut(_service));
         _service.clearRequests();
         UserService users;
         QVERIFY(!await(users.fetchMe()));
@@ -340,6 +355,38 @@ private slots:
         QCOMPARE(request.method, method);
         QCOMPARE(request.param(QStringLiteral("username")), name);
         QVERIFY(request.rawBody.isEmpty());
+    }
+
+    void accountCallsHaveADeadline_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("profile") << "profile" << QByteArray("GET") << "/api/3001/user/me";
+        QTest::newRow("login history") << "history" << QByteArray("GET") << "/api/3001/user/me/login-logs";
+        QTest::newRow("set avatar") << "avatar" << QByteArray("POST") << "/api/3001/user/me/set-avatar";
+        QTest::newRow("upload") << "upload" << QByteArray("POST") << "/api/3002/file/upload-file";
+        QTest::newRow("change password")
+            << "password" << QByteArray("POST") << "/api/3001/user/me/change-password";
+    }
+
+    // A service that never answers ends the call with a NetworkError, which the screens show as their
+    // connection text.
+    void accountCallsHaveADeadline()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        _service.override(method, path, Reply{.status = 200, .delay = 5s});
+        AuthService::timeout = 100ms;
+        QTemporaryDir dir;
+        QFile image(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("\x89PNG");
+        image.close();
+
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(runUserCall(call, image.fileName())));
+        QCOMPARE(_service.requestsTo(path).size(), 1);
     }
 
     void followTimesOut()

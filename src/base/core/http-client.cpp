@@ -1,5 +1,6 @@
 #include "http-client.h"
 
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,9 +12,70 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace talvix {
+
+namespace {
+
+// The body of a request that must reach the service at most once. Qt re-sends a request whose connection
+// closed before the reply, after rewinding its body; this body refuses to rewind, so Qt fails the call
+// instead (ContentReSendError). It rewinds once for each redirect the service answers with (307, 308),
+// which asks for the body again. An empty body counts too: without one, nothing stops a re-send.
+class OnceBody : public QIODevice
+{
+public:
+    explicit OnceBody(QByteArray bytes) : _bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void follow(QNetworkReply *reply)
+    {
+        setParent(reply);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            _rewindable = status == 307 || status == 308;
+        });
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _bytes.size() - _read; }
+    qint64 size() const override { return _bytes.size(); }
+    bool reset() override
+    {
+        if (!_rewindable)
+            return false;
+        _rewindable = false;
+        _read = 0;
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (_read == _bytes.size())
+            return -1; // the end, for a sequential device
+        const qint64 count = qMin(maxSize, qint64(_bytes.size()) - _read);
+        std::copy_n(_bytes.constData() + _read, count, data);
+        _read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _read = 0;
+    bool _rewindable = false;
+};
+
+bool atMostOnce(const QByteArray &method)
+{
+    return method == "POST" || method == "PATCH" || method == "DELETE";
+}
+
+} // namespace
 
 QNetworkAccessManager &HttpClient::manager()
 {
@@ -33,8 +95,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         req.setRawHeader(name, value);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    QNetworkReply *reply = request.body ? manager().sendCustomRequest(req, request.method, *request.body)
-                                        : manager().sendCustomRequest(req, request.method);
+    QNetworkReply *reply = nullptr;
+    if (atMostOnce(request.method)) {
+        const QByteArray bytes = request.body.value_or(QByteArray());
+        // Not buffered by Qt, whose own copy could be rewound.
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+        auto *body = new OnceBody(bytes);
+        reply = manager().sendCustomRequest(req, request.method, body);
+        body->follow(reply);
+    } else if (request.body) {
+        reply = manager().sendCustomRequest(req, request.method, *request.body);
+    } else {
+        reply = manager().sendCustomRequest(req, request.method);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
 

@@ -33,7 +33,8 @@ struct HttpRequest
 
 // Sends requests through the one app-wide network manager. Any HTTP reply, whatever its status, is a
 // response; no reply at all throws NetworkError. Redirects are followed only within the same origin, so a
-// bearer header never travels to another host.
+// bearer header never travels to another host. POST, PATCH and DELETE go out at most once: a connection
+// lost after sending fails the call, where Qt would send the request again.
 class HttpClient
 {
 public:

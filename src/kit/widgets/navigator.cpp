@@ -34,14 +34,40 @@ void Route::resizeEvent(QResizeEvent *event)
         _content->setGeometry(rect());
 }
 
+namespace {
+// Awaiters of ended routes that the event loop has not resumed yet. The application resumes what is left
+// as it goes away, so that no awaiting coroutine is left holding its frame when the loop stops first.
+QList<std::shared_ptr<RouteResult::State>> &pendingResumes()
+{
+    static QList<std::shared_ptr<RouteResult::State>> pending;
+    return pending;
+}
+
+void resumePending(const std::shared_ptr<RouteResult::State> &state)
+{
+    if (pendingResumes().removeOne(state))
+        state->waiter.resume();
+}
+
+void resumeAllPending()
+{
+    while (!pendingResumes().isEmpty())
+        resumePending(pendingResumes().first());
+}
+} // namespace
+
 void Route::end(std::optional<QVariant> result)
 {
     if (_state->done)
         return;
     _state->done = true;
     _state->result = std::move(result);
-    if (_state->waiter)
-        QTimer::singleShot(0, qApp, [state = _state] { state->waiter.resume(); });
+    if (!_state->waiter)
+        return;
+    static const bool flushAtExit = (qAddPostRoutine(resumeAllPending), true);
+    Q_UNUSED(flushAtExit);
+    pendingResumes().append(_state);
+    QTimer::singleShot(0, qApp, [state = _state] { resumePending(state); });
 }
 
 PageRoute::PageRoute(QWidget *page) : Route(page)

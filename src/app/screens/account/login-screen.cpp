@@ -11,6 +11,7 @@
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/check-row.h"
@@ -29,7 +30,6 @@ namespace talvix {
 namespace {
 const QString kEmptyFieldsText = QStringLiteral("Please enter email and password.");
 const QString kInvalidCredentialsText = QStringLiteral("Invalid email or password.");
-const QString kConnectionErrorText = QStringLiteral("Connection error. Check your server.");
 
 const HeroCopy kHero{QStringLiteral("Your markets,"),
                      QStringLiteral("your edge."),

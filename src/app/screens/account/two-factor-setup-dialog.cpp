@@ -11,6 +11,7 @@
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -28,7 +29,6 @@ namespace talvix {
 
 namespace {
 const QString kLoadFailedText = QStringLiteral("Could not generate 2FA setup.");
-const QString kConnectionErrorText = QStringLiteral("Connection error.");
 const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
 constexpr int kCodeLength = 6;
 
@@ -337,7 +337,7 @@ QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
         qWarning().noquote() << "❌ 2FA setup error:" << e.what();
         if (!self)
             co_return;
-        _loadError = kConnectionErrorText;
+        _loadError = kConnectionErrorBriefText;
     }
     _loading = false;
     _buildContent();
@@ -366,7 +366,7 @@ QCoro::Task<> TwoFactorSetupDialog::_enable()
         qWarning().noquote() << "❌ 2FA enable error:" << e.what();
         if (!self)
             co_return;
-        _error = kConnectionErrorText;
+        _error = kConnectionErrorBriefText;
     }
     _enabling = false;
     if (_backupCodes)
@@ -380,8 +380,9 @@ QCoro::Task<bool> showTwoFactorSetupDialog(QWidget *screen)
     Navigator *navigator = Navigator::of(screen);
     if (!navigator)
         co_return false;
-    const std::optional<QVariant> result =
-        co_await navigator->push(new DialogRoute(new TwoFactorSetupDialog, true, QColor(0, 0, 0, 140)));
+    // Built outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    auto *route = new DialogRoute(new TwoFactorSetupDialog, true, QColor(0, 0, 0, 140));
+    const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }
 

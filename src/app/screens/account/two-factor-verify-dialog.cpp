@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -21,7 +22,6 @@ namespace talvix {
 
 namespace {
 const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
-const QString kConnectionErrorText = QStringLiteral("Connection error. Please try again.");
 constexpr int kCodeLength = 6;
 
 // The shield on its accent tile.
@@ -156,7 +156,7 @@ QCoro::Task<> TwoFactorVerifyDialog::_verify()
         qWarning().noquote() << "❌ Two-factor check error:" << e.what();
         if (!self)
             co_return;
-        error = kConnectionErrorText;
+        error = kConnectionErrorRetryText;
     }
     _verifying = false;
     _setError(error);
@@ -168,8 +168,10 @@ QCoro::Task<bool> showTwoFactorVerifyDialog(QWidget *screen, QString tempToken)
     Navigator *navigator = Navigator::of(screen);
     if (!navigator)
         co_return false;
-    const std::optional<QVariant> result = co_await navigator->push(
-        new DialogRoute(new TwoFactorVerifyDialog(std::move(tempToken)), false, QColor(0, 0, 0, 140)));
+    // Built outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    auto *route =
+        new DialogRoute(new TwoFactorVerifyDialog(std::move(tempToken)), false, QColor(0, 0, 0, 140));
+    const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }
 

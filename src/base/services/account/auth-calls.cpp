@@ -4,11 +4,10 @@
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QJsonDocument>
 
-#include "core/error-text.h"
-#include "core/http-client.h"
 #include "core/json-reader.h"
+#include "services/api-client.h"
+#include "services/shared-texts.h"
 
 namespace talvix {
 
@@ -18,54 +17,34 @@ const QString kTooManyAttemptsText = QStringLiteral("Too many attempts. Please w
 const QString kRegistrationFailedText = QStringLiteral("Registration failed. Please try again.");
 const QString kSendCodeFailedText = QStringLiteral("Could not send the code. Please try again.");
 const QString kInvalidCodeText = QStringLiteral("The code is invalid or has expired.");
-const QString kUnexpectedResponseText = QStringLiteral("Unexpected response. Please try again.");
 const QString kResetFailedText = QStringLiteral("Could not reset the password. Please try again.");
-const QString kSessionExpiredText = QStringLiteral("Session expired.");
 const QString kDisableFailedText = QStringLiteral("Failed to disable 2FA.");
 // The sign-in call names the client this way to the service's login history.
 const QByteArray kUserAgent = "Talvix/1.0 (X11; Linux)";
 
-const QString kLoginPath = QStringLiteral("/auth/login");
-const QString kVerifyPath = QStringLiteral("/auth/2fa/verify");
-const QString kRegisterPath = QStringLiteral("/auth/register");
-const QString kForgotPasswordPath = QStringLiteral("/auth/forgot-password");
-const QString kVerifyOtpPath = QStringLiteral("/auth/verify-otp");
-const QString kResetPasswordPath = QStringLiteral("/auth/reset-password");
-const QString kStatusPath = QStringLiteral("/auth/2fa/status");
-const QString kSetupPath = QStringLiteral("/auth/2fa/setup");
-const QString kEnablePath = QStringLiteral("/auth/2fa/enable");
-const QString kDisablePath = QStringLiteral("/auth/2fa/disable");
+const ApiPath kLoginPath{"auth", "login"};
+const ApiPath kVerifyPath{"auth", "2fa", "verify"};
+const ApiPath kRegisterPath{"auth", "register"};
+const ApiPath kForgotPasswordPath{"auth", "forgot-password"};
+const ApiPath kVerifyOtpPath{"auth", "verify-otp"};
+const ApiPath kResetPasswordPath{"auth", "reset-password"};
+const ApiPath kStatusPath{"auth", "2fa", "status"};
+const ApiPath kSetupPath{"auth", "2fa", "setup"};
+const ApiPath kEnablePath{"auth", "2fa", "enable"};
+const ApiPath kDisablePath{"auth", "2fa", "disable"};
 
-QJsonValue messageOf(const QByteArray &body)
+// A call of a signed-out user: JSON, without a token, within the account deadline.
+ApiRequest publicPost(const ApiPath &path, const QJsonObject &body)
 {
-    return QJsonDocument::fromJson(body).object().value(QLatin1String("message"));
+    return ApiRequest::post(path).noAuth().body(body).deadline(AuthService::timeout);
 }
 
-// The reply's `data`, or the whole body when `data` is missing or null; it must be an object.
-JsonReader payloadOf(const QByteArray &body)
+// The second factor's replies carry their payload in `data` when it is an object, else in the body.
+JsonReader unwrapped(const ApiReply &reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    QJsonValue payload = doc.object().value(QLatin1String("data"));
-    if (payload.isUndefined() || payload.isNull())
-        payload = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
-    if (!payload.isObject())
-        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-    return JsonReader(payload.toObject());
-}
-
-bool succeeded(const HttpResponse &reply)
-{
-    return reply.status == 200 || reply.status == 201;
+    return reply.data().isObject() ? reply.dataObject() : reply.bodyObject();
 }
 } // namespace
-
-QString AuthService::_extractError(const QByteArray &body, const QString &fallback)
-{
-    const QJsonValue message = messageOf(body);
-    if (message.isString() && message.toString().isEmpty())
-        return fallback;
-    return errorMessage(body, fallback);
-}
 
 QCoro::Task<LoginResult> AuthService::login(QString username, QString password, bool rememberMe)
 {
@@ -73,12 +52,11 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString password, 
     const QJsonObject body{{QStringLiteral("username"), username},
                            {QStringLiteral("password"), password},
                            {QStringLiteral("rememberMe"), rememberMe}};
-    HttpClient::Headers headers = _jsonHeaders();
-    headers.append({"User-Agent", kUserAgent});
-    const HttpResponse reply = co_await _post(kLoginPath, body, headers);
+    const ApiRequest request = publicPost(kLoginPath, body).header("User-Agent", kUserAgent);
+    const ApiReply reply = co_await ApiClient::account().send(request);
     qInfo().noquote() << "📡 Status:" << reply.status;
-    if (succeeded(reply)) {
-        const JsonReader payload = payloadOf(reply.body);
+    if (reply.ok()) {
+        const JsonReader payload = reply.payload();
         if (payload.flag(QStringLiteral("requiresTwoFactor")) && payload.has(QStringLiteral("tempToken")))
             co_return LoginResult::twoFactor(payload.text(QStringLiteral("tempToken")));
         const SessionTokens tokens = SessionTokens::read(payload);
@@ -87,21 +65,22 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString password, 
                                  .arg(rememberMe ? QStringLiteral("true") : QStringLiteral("false"));
         co_return LoginResult::stored();
     }
-    qWarning().noquote() << "❌ Login failed";
+    reply.logRefused(QStringLiteral("Login"), LoggedBody::messageOnly);
     if (reply.status != 429)
         co_return LoginResult::failure(kInvalidCredentialsText);
-    const QJsonValue message = messageOf(reply.body);
-    const bool usable = message.isString() && !message.toString().isEmpty();
-    co_return LoginResult::failure(usable ? message.toString() : kTooManyAttemptsText);
+    const std::optional<QString> message = reply.messageText();
+    const bool usable = message && !message->isEmpty();
+    co_return LoginResult::failure(usable ? *message : kTooManyAttemptsText);
 }
 
 QCoro::Task<bool> AuthService::verifyTwoFactor(QString tempToken, QString code)
 {
     const QJsonObject body{{QStringLiteral("tempToken"), tempToken}, {QStringLiteral("code"), code}};
-    const HttpResponse reply = co_await _post(kVerifyPath, body);
+    const ApiRequest request = publicPost(kVerifyPath, body);
+    const ApiReply reply = co_await ApiClient::account().send(request);
     if (reply.status != 200)
         co_return false;
-    const SessionTokens tokens = SessionTokens::read(payloadOf(reply.body));
+    const SessionTokens tokens = SessionTokens::read(reply.payload());
     co_await _storeSession(tokens.accessToken, tokens.refreshToken, true);
     co_return true;
 }
@@ -113,106 +92,79 @@ QCoro::Task<std::optional<QString>> AuthService::registerAccount(QString usernam
     const QJsonObject body{{QStringLiteral("username"), username},
                            {QStringLiteral("email"), email},
                            {QStringLiteral("password"), password}};
-    const HttpResponse reply = co_await _post(kRegisterPath, body);
+    const ApiRequest request = publicPost(kRegisterPath, body);
+    const ApiReply reply = co_await ApiClient::account().send(request);
     qInfo().noquote() << "📡 Status:" << reply.status;
-    if (succeeded(reply)) {
+    if (reply.ok()) {
         qInfo().noquote() << "✅ Registered successfully";
         co_return std::nullopt;
     }
-    qWarning().noquote() << "❌ Registration failed";
-    co_return errorMessage(reply.body, kRegistrationFailedText);
+    reply.logRefused(QStringLiteral("Registration"), LoggedBody::messageOnly);
+    co_return reply.message(kRegistrationFailedText);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::forgotPassword(QString email)
 {
     const QJsonObject body{{QStringLiteral("email"), email}};
-    const HttpResponse reply = co_await _post(kForgotPasswordPath, body);
-    if (succeeded(reply))
+    const ApiRequest request = publicPost(kForgotPasswordPath, body);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    if (reply.ok())
         co_return std::nullopt;
-    co_return _extractError(reply.body, kSendCodeFailedText);
+    co_return reply.nonEmptyMessage(kSendCodeFailedText);
 }
 
 QCoro::Task<ResetOtpResult> AuthService::verifyResetOtp(QString email, QString otp)
 {
     const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("otp"), otp}};
-    const HttpResponse reply = co_await _post(kVerifyOtpPath, body);
-    if (!succeeded(reply))
-        co_return ResetOtpResult{_extractError(reply.body, kInvalidCodeText), std::nullopt};
-    const QJsonValue token = QJsonDocument::fromJson(reply.body)
-                                 .object()
-                                 .value(QLatin1String("data"))
-                                 .toObject()
-                                 .value(QLatin1String("resetToken"));
-    if (token.isString() && !token.toString().isEmpty())
-        co_return ResetOtpResult{std::nullopt, token.toString()};
-    co_return ResetOtpResult{kUnexpectedResponseText, std::nullopt};
+    const ApiRequest request = publicPost(kVerifyOtpPath, body);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    ResetOtpResult result;
+    const QJsonValue token = reply.data().toObject().value(QLatin1String("resetToken"));
+    if (!reply.ok())
+        result.error = reply.nonEmptyMessage(kInvalidCodeText);
+    else if (token.isString() && !token.toString().isEmpty())
+        result.token = token.toString();
+    else
+        result.error = kUnexpectedResponseText;
+    co_return result;
 }
 
 QCoro::Task<std::optional<QString>> AuthService::resetPassword(QString resetToken, QString newPassword)
 {
     const QJsonObject body{{QStringLiteral("resetToken"), resetToken},
                            {QStringLiteral("newPassword"), newPassword}};
-    const HttpResponse reply = co_await _post(kResetPasswordPath, body);
-    if (succeeded(reply))
+    const ApiRequest request = publicPost(kResetPasswordPath, body);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    if (reply.ok())
         co_return std::nullopt;
-    co_return _extractError(reply.body, kResetFailedText);
-}
-
-QJsonObject AuthService::_unwrap(const QByteArray &body)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        JsonReader::throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
-    const QJsonValue data = doc.object().value(QLatin1String("data"));
-    return data.isObject() ? data.toObject() : doc.object();
-}
-
-QCoro::Task<std::optional<QJsonObject>> AuthService::_authGet(QString path)
-{
-    const std::optional<QString> token = co_await getValidToken();
-    if (!token)
-        co_return std::nullopt;
-    const QUrl url(_baseUrl() + path);
-    const HttpClient::Headers headers{{"Authorization", "Bearer " + token->toUtf8()}};
-    const HttpResponse reply = co_await HttpClient::get(url, headers);
-    if (reply.status != 200)
-        co_return std::nullopt;
-    co_return _unwrap(reply.body);
-}
-
-QCoro::Task<std::optional<QJsonObject>> AuthService::_authPost(QString path, QJsonObject body)
-{
-    const std::optional<QString> token = co_await getValidToken();
-    if (!token)
-        co_return std::nullopt;
-    const HttpClient::Headers headers = _bearerHeaders(*token);
-    const HttpResponse reply = co_await _post(path, body, headers);
-    if (reply.status != 200)
-        co_return std::nullopt;
-    co_return _unwrap(reply.body);
+    co_return reply.nonEmptyMessage(kResetFailedText);
 }
 
 QCoro::Task<bool> AuthService::twoFactorStatus()
 {
-    const std::optional<QJsonObject> payload = co_await _authGet(kStatusPath);
-    co_return payload && payload->value(QLatin1String("enabled")) == QJsonValue(true);
+    const ApiRequest request = ApiRequest::get(kStatusPath).deadline(timeout);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    co_return reply.status == 200 && unwrapped(reply).flag(QStringLiteral("enabled"));
 }
 
 QCoro::Task<std::optional<TwoFactorSetup>> AuthService::setupTwoFactor()
 {
-    const std::optional<QJsonObject> payload = co_await _authGet(kSetupPath);
-    if (!payload)
+    const ApiRequest request = ApiRequest::get(kSetupPath).deadline(timeout);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    if (reply.status != 200)
         co_return std::nullopt;
-    co_return TwoFactorSetup::read(JsonReader(*payload));
+    const TwoFactorSetup setup = TwoFactorSetup::read(unwrapped(reply));
+    co_return setup;
 }
 
 QCoro::Task<std::optional<QStringList>> AuthService::enableTwoFactor(QString secret, QString code)
 {
     const QJsonObject body{{QStringLiteral("secret"), secret}, {QStringLiteral("code"), code}};
-    const std::optional<QJsonObject> payload = co_await _authPost(kEnablePath, body);
-    if (!payload)
+    const ApiRequest request = ApiRequest::post(kEnablePath).body(body).deadline(timeout);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    if (reply.status != 200)
         co_return std::nullopt;
-    const QJsonValue codes = payload->value(QLatin1String("backupCodes"));
+    const QJsonValue codes = unwrapped(reply).value(QStringLiteral("backupCodes"));
     if (!codes.isArray())
         JsonReader::throwTypeError(QStringLiteral("backupCodes"), QStringLiteral("a list"));
     QStringList list;
@@ -225,20 +177,18 @@ QCoro::Task<std::optional<QString>> AuthService::disableTwoFactor(QString passwo
                                                                   std::optional<QString> backupCode,
                                                                   std::optional<QString> code)
 {
-    const std::optional<QString> token = co_await getValidToken();
-    if (!token)
-        co_return kSessionExpiredText;
     QJsonObject body{{QStringLiteral("password"), password}};
     if (code)
         body.insert(QStringLiteral("code"), *code);
     if (backupCode)
         body.insert(QStringLiteral("backupCode"), *backupCode);
-    const HttpClient::Headers headers = _bearerHeaders(*token);
-    const HttpResponse reply = co_await _post(kDisablePath, body, headers);
+    const ApiRequest request = ApiRequest::post(kDisablePath).body(body).deadline(timeout);
+    const ApiReply reply = co_await ApiClient::account().send(request);
+    if (reply.signedOut)
+        co_return kSessionExpiredText;
     if (reply.status == 200)
         co_return std::nullopt;
-    const QJsonValue message = messageOf(reply.body);
-    co_return message.isString() ? message.toString() : kDisableFailedText;
+    co_return reply.messageText().value_or(kDisableFailedText);
 }
 
 } // namespace talvix

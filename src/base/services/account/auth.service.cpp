@@ -9,23 +9,29 @@
 #include <QCoro/QCoroSignal>
 
 #include "core/detach.h"
-#include "core/error-text.h"
-#include "core/http-client.h"
-#include "core/json-reader.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/secure-store.h"
-#include "services/shell/api-config.h"
+#include "services/account/session.h"
+#include "services/api-client.h"
 
 #include <cmath>
 #include <memory>
 
 namespace talvix {
 
+std::chrono::milliseconds AuthService::timeout{30000};
+
 namespace {
 
-const QString kRefreshPath = QStringLiteral("/auth/refresh");
-const QString kLogoutPath = QStringLiteral("/auth/logout");
+const ApiPath kRefreshPath{"auth", "refresh"};
+const ApiPath kLogoutPath{"auth", "logout"};
+
+// A refresh the service refuses ends the session; any other failure may pass.
+bool isRefusal(int status)
+{
+    return status == 400 || status == 401 || status == 403;
+}
 
 // The one refresh request in progress; every caller that meets an expired token waits for it.
 class RefreshFlight : public QObject
@@ -33,11 +39,20 @@ class RefreshFlight : public QObject
     Q_OBJECT
 public:
     bool done = false;
-    std::optional<QString> result;
+    std::optional<QString> token;
+    bool refused = false;
     quint64 epoch = 0; // the session it was started for
 
 signals:
     void finished();
+};
+
+// Announces the end of the last removal from the secure store that was running.
+class StoreGate : public QObject
+{
+    Q_OBJECT
+signals:
+    void idle();
 };
 
 struct TokenState
@@ -55,6 +70,7 @@ struct TokenState
     quint64 epoch = 0;
     // Removals from the secure store still running; until they finish the store may hold a dead session.
     int clearing = 0;
+    StoreGate storeGate;
 };
 
 TokenState &state()
@@ -91,6 +107,10 @@ struct PersistedSession
 
 QCoro::Task<bool> writePersisted(QString accessToken, QString refreshToken)
 {
+    // A sign-out's removal still running would delete what is written now.
+    TokenState &s = state();
+    while (s.clearing > 0)
+        co_await qCoro(&s.storeGate, &StoreGate::idle);
     SecureStore &store = Platform::secureStore();
     bool written = co_await store.write(AuthService::kAccessTokenItem, accessToken);
     if (written)
@@ -109,7 +129,8 @@ QCoro::Task<> removePersisted()
     ++s.clearing;
     co_await Platform::secureStore().remove(AuthService::kAccessTokenItem);
     co_await Platform::secureStore().remove(AuthService::kRefreshTokenItem);
-    --s.clearing;
+    if (--s.clearing == 0)
+        emit s.storeGate.idle();
 }
 
 // The remembered session: the secure store, else the preference keys of older versions, which are moved
@@ -131,36 +152,26 @@ QCoro::Task<PersistedSession> loadPersisted()
     removeLegacyKeys();
     if (!hasText(access))
         co_return PersistedSession{};
-    co_await writePersisted(*access, refresh.value_or(QString()));
+    const QString refreshToken = refresh.value_or(QString());
+    co_await writePersisted(*access, refreshToken);
     co_return PersistedSession{access, refresh};
 }
 
+// Tells the service that the session of `token` ended. The local session is gone already, so a failure
+// changes nothing.
+QCoro::Task<> sendLogout(QString token, QString sessionId)
+{
+    try {
+        const QJsonObject body{{QStringLiteral("sessionId"), sessionId}};
+        const ApiRequest request =
+            ApiRequest::post(kLogoutPath).bearer(token).body(body).deadline(AuthService::timeout);
+        co_await ApiClient::account().send(request);
+    } catch (const std::exception &e) {
+        logCallError(QStringLiteral("Logout"), e);
+    }
+}
+
 } // namespace
-
-QString AuthService::_baseUrl()
-{
-    return ApiConfig::service(3001);
-}
-
-const HttpClient::Headers &AuthService::_jsonHeaders()
-{
-    static const HttpClient::Headers headers{{"Content-Type", "application/json"}};
-    return headers;
-}
-
-HttpClient::Headers AuthService::_bearerHeaders(const QString &token)
-{
-    HttpClient::Headers headers = _jsonHeaders();
-    headers.append({"Authorization", "Bearer " + token.toUtf8()});
-    return headers;
-}
-
-QCoro::Task<HttpResponse> AuthService::_post(const QString &path, const QJsonObject &body,
-                                             const HttpClient::Headers &headers)
-{
-    static const QByteArray post = "POST";
-    return HttpClient::sendJson(post, QUrl(_baseUrl() + path), body, headers);
-}
 
 void AuthService::setOnSessionExpired(std::function<void()> handler)
 {
@@ -266,8 +277,10 @@ QCoro::Task<std::optional<QString>> AuthService::getToken()
             s.rememberMe = true;
         }
     }
-    if (hasText(s.accessToken))
+    if (hasText(s.accessToken)) {
         _ensureSessionWatch();
+        Session::instance().setSignedIn(true);
+    }
     // A copy: QCoro 0.8 moves from an lvalue given to co_return.
     co_return std::optional<QString>(s.accessToken);
 }
@@ -280,69 +293,77 @@ QCoro::Task<std::optional<QString>> AuthService::getValidToken(bool triggerOnExp
     if (!_isExpired(*token))
         co_return token;
     const quint64 epoch = state().epoch;
-    std::optional<QString> fresh = co_await _refresh();
+    const Refresh refreshed = co_await _refresh();
     // A session signed out or replaced while the refresh ran is not this caller's to end.
-    if (!fresh && triggerOnExpiry && state().epoch == epoch)
+    if (refreshed.refused && triggerOnExpiry && state().epoch == epoch)
         co_await _handleSessionExpired();
-    co_return fresh;
+    co_return std::optional<QString>(refreshed.token);
 }
 
 QCoro::Task<bool> AuthService::isLoggedIn()
 {
-    co_return hasText(co_await getValidToken(false));
+    const std::optional<QString> token = co_await getValidToken(false);
+    co_return hasText(token);
 }
 
-QCoro::Task<std::optional<QString>> AuthService::_refresh()
+QCoro::Task<AuthService::Refresh> AuthService::_refresh()
 {
     TokenState &s = state();
     // A refresh started for an earlier session is not this session's to share.
     if (std::shared_ptr<RefreshFlight> flight = s.inFlight; flight && flight->epoch == s.epoch) {
         if (!flight->done)
             co_await qCoro(flight.get(), &RefreshFlight::finished);
-        co_return std::optional<QString>(flight->result);
+        Refresh shared;
+        shared.token = flight->token;
+        shared.refused = flight->refused;
+        co_return shared;
     }
     auto flight = std::make_shared<RefreshFlight>();
     flight->epoch = s.epoch;
     s.inFlight = flight;
-    flight->result = co_await _doRefresh();
+    const Refresh result = co_await _doRefresh();
+    flight->token = result.token;
+    flight->refused = result.refused;
     flight->done = true;
     if (s.inFlight == flight)
         s.inFlight.reset();
     emit flight->finished();
-    co_return std::optional<QString>(flight->result);
+    co_return Refresh(result);
 }
 
-QCoro::Task<std::optional<QString>> AuthService::_doRefresh()
+QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
 {
     TokenState &s = state();
+    Refresh outcome;
     const std::optional<QString> refreshToken = s.refreshToken;
-    if (!hasText(refreshToken))
-        co_return std::nullopt;
+    if (!hasText(refreshToken)) {
+        outcome.refused = true; // nothing to renew the session with
+        co_return outcome;
+    }
     qInfo().noquote() << "🔄 Access token expired — refreshing...";
     const quint64 epoch = s.epoch;
     try {
         const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
-        const HttpResponse reply = co_await _post(kRefreshPath, body);
-        if (reply.status != 200 && reply.status != 201) {
-            // Only the service's message: the raw body of an auth reply is not for the log.
-            qWarning().noquote() << "❌ Refresh failed:" << reply.status << errorMessage(reply.body, {});
-            co_return std::nullopt;
+        const ApiRequest request = ApiRequest::post(kRefreshPath).noAuth().body(body).deadline(timeout);
+        const ApiReply reply = co_await ApiClient::account().send(request);
+        if (!reply.ok()) {
+            reply.logRefused(QStringLiteral("Refresh"), LoggedBody::messageOnly);
+            outcome.refused = isRefusal(reply.status);
+            co_return outcome;
         }
         if (s.epoch != epoch) {
             qInfo().noquote() << "🔄 Refresh answered after the session ended; its tokens are dropped.";
-            co_return std::nullopt;
+            co_return outcome;
         }
-        const QJsonValue data = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("data"));
-        if (!data.isObject())
-            JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-        const SessionTokens tokens = SessionTokens::read(JsonReader(data.toObject()));
+        const SessionTokens tokens = SessionTokens::read(reply.dataObject());
         co_await _storeSession(tokens.accessToken, tokens.refreshToken, s.rememberMe);
         qInfo().noquote() << "✅ Token refreshed";
-        co_return tokens.accessToken;
+        outcome.token = tokens.accessToken;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Refresh error:" << e.what();
+        // No reply, past the deadline or unreadable: the session stays for the next try.
+        logCallError(QStringLiteral("Refresh"), e);
     }
-    co_return std::nullopt;
+    co_return outcome;
 }
 
 QCoro::Task<> AuthService::_storeSession(QString accessToken, QString refreshToken, bool rememberMe)
@@ -353,6 +374,7 @@ QCoro::Task<> AuthService::_storeSession(QString accessToken, QString refreshTok
     s.rememberMe = rememberMe;
     s.expiredAlready = false;
     const quint64 epoch = ++s.epoch;
+    Session::instance().setSignedIn(true);
     removeLegacyKeys();
     if (rememberMe) {
         co_await writePersisted(accessToken, refreshToken);
@@ -396,22 +418,18 @@ QCoro::Task<> AuthService::logout()
 {
     TokenState &s = state();
     const std::optional<QString> sessionId = currentSessionId();
-    if (sessionId && hasText(s.accessToken)) {
-        try {
-            const HttpClient::Headers headers = _bearerHeaders(*s.accessToken);
-            const QJsonObject body{{QStringLiteral("sessionId"), *sessionId}};
-            co_await _post(kLogoutPath, body, headers);
-        } catch (const std::exception &) {
-            // The local session ends whatever the service says.
-        }
-    }
+    const std::optional<QString> token = s.accessToken;
     _stopSessionWatch();
     s.accessToken.reset();
     s.refreshToken.reset();
     s.rememberMe = false;
     ++s.epoch;
     removeLegacyKeys();
-    co_await removePersisted();
+    detach(removePersisted());
+    if (sessionId && hasText(token))
+        detach(sendLogout(*token, *sessionId));
+    Session::instance().setSignedIn(false);
+    co_return;
 }
 
 QCoro::Task<> AuthService::_handleSessionExpired()
@@ -422,6 +440,7 @@ QCoro::Task<> AuthService::_handleSessionExpired()
         co_return;
     s.expiredAlready = true;
     qInfo().noquote() << "🔒 Session expired — logging out.";
+    Session::instance().reportExpired();
     if (s.onSessionExpired)
         s.onSessionExpired();
 }

@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/http-client.h"
 #include "services/account/auth-models.h"
 
 #include <chrono>
@@ -26,8 +25,9 @@ public:
     static inline const QString kAccessTokenItem = QStringLiteral("access_token");
     static inline const QString kRefreshTokenItem = QStringLiteral("refresh_token");
 
-    // The account base, also the user base.
-    static QString _baseUrl();
+    // The deadline of every account call but the follow and session ones: 30 s (tests shorten it). A
+    // service that does not answer in time fails the call like one that cannot be reached.
+    static std::chrono::milliseconds timeout;
 
     // Run once per stored session when that session ends by itself (installed at start-up).
     static void setOnSessionExpired(std::function<void()> handler);
@@ -36,10 +36,12 @@ public:
     // The access token held, loading a remembered session first when none is held.
     static QCoro::Task<std::optional<QString>> getToken();
     // An access token that is good for at least 30 s more, refreshed first when needed; none when signed
-    // out or when the refresh fails, which ends the session when `triggerOnExpiry` is set.
+    // out or when the refresh fails. A refresh the service refuses ends the session when `triggerOnExpiry`
+    // is set; one that gets no answer (unreachable, past its deadline, a 5xx) keeps it for the next try.
     static QCoro::Task<std::optional<QString>> getValidToken(bool triggerOnExpiry = true);
     static QCoro::Task<bool> isLoggedIn();
-    // Tells the service (when the token names its session) and forgets the session everywhere.
+    // Forgets the session everywhere at once and tells the service in the background (when the token
+    // names its session), with the token it ends. Completes without waiting for the service.
     static QCoro::Task<> logout();
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     static QCoro::Task<bool> persistCurrentSession();
@@ -75,25 +77,20 @@ public:
                                                                 std::optional<QString> code = {});
 
 private:
+    struct Refresh
+    {
+        std::optional<QString> token; // the new access token
+        bool refused = false;         // the session cannot be renewed: it ends
+    };
+
     static std::optional<QJsonObject> _decodeClaims(const QString &token);
     static bool _isExpired(const QString &token);
-    static QCoro::Task<std::optional<QString>> _refresh();
-    static QCoro::Task<std::optional<QString>> _doRefresh();
+    static QCoro::Task<Refresh> _refresh();
+    static QCoro::Task<Refresh> _doRefresh();
     static void _ensureSessionWatch();
     static void _stopSessionWatch();
     // (start, expiry) of a token in seconds since the epoch.
     static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
-
-    // JSON requests to the account base. `_post` is no coroutine and takes references, so that its callers
-    // await it without temporaries.
-    static const HttpClient::Headers &_jsonHeaders();
-    static HttpClient::Headers _bearerHeaders(const QString &token);
-    static QCoro::Task<HttpResponse> _post(const QString &path, const QJsonObject &body,
-                                           const HttpClient::Headers &headers = _jsonHeaders());
-    static QCoro::Task<std::optional<QJsonObject>> _authGet(QString path);
-    static QCoro::Task<std::optional<QJsonObject>> _authPost(QString path, QJsonObject body);
-    static QJsonObject _unwrap(const QByteArray &body);
-    static QString _extractError(const QByteArray &body, const QString &fallback);
 };
 
 } // namespace talvix

@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/http-client.h"
 #include "services/account/user-models.h"
 
 #include <chrono>
@@ -35,19 +34,11 @@ public:
     QCoro::Task<std::optional<QString>> revokeSession(QString sessionId);
     QCoro::Task<std::optional<QString>> changePassword(QString currentPassword, QString newPassword);
 
-    // The deadline of the follow and session calls: 12 s (tests shorten it).
+    // The deadline of the follow and session calls: 12 s (tests shorten it). The other calls have the
+    // account deadline, AuthService::timeout.
     static std::chrono::milliseconds timeout;
 
     static QString _mimeFromName(const QString &fileName);
-    // The account base and the file base.
-    static QString _userBaseUrl();
-    static QString _fileBaseUrl();
-
-private:
-    // Sends a request to the user base with the JSON and bearer headers (`timed`: the 12 s deadline).
-    // None while signed out: nothing is sent.
-    static QCoro::Task<std::optional<HttpResponse>> _send(QByteArray method, QString path,
-                                                          std::optional<QJsonObject> body, bool timed);
 };
 
 } // namespace talvix

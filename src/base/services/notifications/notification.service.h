@@ -4,18 +4,16 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/http-client.h"
-
-#include <optional>
-
 namespace talvix {
 
-// The number of unread notifications, shared by every view that shows it. Starts at 0 and is never reset
-// at sign-out: the next refresh overwrites it.
+// The number of unread notifications, shared by every view that shows it. Starts at 0 and goes back to 0
+// whenever a session ends, so that the next user never sees the last one's count.
 class UnreadCount : public QObject
 {
     Q_OBJECT
 public:
+    UnreadCount();
+
     int value() const { return _value; }
     void setValue(int value);
 
@@ -34,11 +32,6 @@ public:
 
     // Reads the unread count into `unreadCount`; every failure is logged and leaves it as it was.
     static QCoro::Task<> refreshUnreadCount();
-
-private:
-    static QString _baseUrl();
-    // The bearer and JSON headers; none while signed out.
-    static QCoro::Task<std::optional<HttpClient::Headers>> _authHeaders();
 };
 
 } // namespace talvix

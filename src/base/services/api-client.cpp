@@ -1,0 +1,246 @@
+#include "api-client.h"
+
+#include <QDebug>
+
+#include "core/http-client.h"
+#include "services/account/auth.service.h"
+#include "services/shell/api-config.h"
+
+#include <stdexcept>
+
+namespace talvix {
+
+namespace {
+
+QJsonValue member(const QByteArray &body, QLatin1String key)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() ? doc.object().value(key) : QJsonValue(QJsonValue::Undefined);
+}
+
+QPair<QByteArray, QByteArray> bearerHeader(const QString &token)
+{
+    return {"Authorization", "Bearer " + token.toUtf8()};
+}
+
+QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
+{
+    if (!request.isValid())
+        throw std::invalid_argument("a path segment is empty, \".\" or \"..\"");
+    HttpRequest http;
+    http.method = request.methodName();
+    http.url = url;
+    if (request.jsonBody()) {
+        http.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        http.body = request.jsonBody()->toJson(QJsonDocument::Compact);
+    }
+    http.headers += request.headers();
+    http.deadline = request.deadline();
+    if (request.auth() == ApiRequest::Auth::token)
+        http.headers.append(bearerHeader(request.token()));
+    if (request.auth() == ApiRequest::Auth::session) {
+        const std::optional<QString> token =
+            co_await AuthService::getValidToken(request.endsSessionOnExpiry());
+        if (!token || token->isEmpty()) {
+            ApiReply notSent;
+            notSent.signedOut = true;
+            co_return notSent;
+        }
+        http.headers.append(bearerHeader(*token));
+    }
+    const HttpResponse response = co_await HttpClient::send(http);
+    ApiReply reply;
+    reply.status = response.status;
+    reply.body = response.body;
+    co_return reply;
+}
+
+} // namespace
+
+ApiRequest &ApiRequest::query(const QString &name, const QString &value)
+{
+    _query.append({name, value});
+    return *this;
+}
+
+ApiRequest &ApiRequest::body(const QJsonObject &body)
+{
+    _body = QJsonDocument(body);
+    return *this;
+}
+
+ApiRequest &ApiRequest::body(const QJsonArray &body)
+{
+    _body = QJsonDocument(body);
+    return *this;
+}
+
+ApiRequest &ApiRequest::header(const QByteArray &name, const QByteArray &value)
+{
+    _headers.append({name, value});
+    return *this;
+}
+
+ApiRequest &ApiRequest::deadline(std::chrono::milliseconds deadline)
+{
+    _deadline = deadline;
+    return *this;
+}
+
+ApiRequest &ApiRequest::noAuth()
+{
+    _auth = Auth::none;
+    return *this;
+}
+
+ApiRequest &ApiRequest::bearer(const QString &token)
+{
+    _auth = Auth::token;
+    _token = token;
+    return *this;
+}
+
+ApiRequest &ApiRequest::keepSessionOnExpiry()
+{
+    _endsSessionOnExpiry = false;
+    return *this;
+}
+
+bool ApiRequest::isValid() const
+{
+    for (const QString &segment : _path) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+QByteArray ApiRequest::methodName() const
+{
+    switch (_method) {
+    case Method::get:
+        return "GET";
+    case Method::post:
+        return "POST";
+    case Method::put:
+        return "PUT";
+    case Method::patch:
+        return "PATCH";
+    case Method::remove:
+        return "DELETE";
+    }
+    return {};
+}
+
+QJsonValue ApiReply::data() const
+{
+    return member(body, QLatin1String("data"));
+}
+
+QJsonValue ApiReply::dataOrBody() const
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isArray())
+        return doc.array();
+    if (!doc.isObject())
+        return QJsonValue(QJsonValue::Undefined);
+    const QJsonValue data = doc.object().value(QLatin1String("data"));
+    return data.isUndefined() || data.isNull() ? QJsonValue(doc.object()) : data;
+}
+
+JsonReader ApiReply::bodyObject() const
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        JsonReader::throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
+    return JsonReader(doc.object());
+}
+
+JsonReader ApiReply::dataObject() const
+{
+    const QJsonValue value = data();
+    if (!value.isObject())
+        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
+    return JsonReader(value.toObject());
+}
+
+QJsonArray ApiReply::dataList() const
+{
+    const QJsonValue value = data();
+    if (!value.isArray())
+        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("a list"));
+    return value.toArray();
+}
+
+JsonReader ApiReply::payload() const
+{
+    const QJsonValue value = dataOrBody();
+    if (!value.isObject())
+        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
+    return JsonReader(value.toObject());
+}
+
+QString ApiReply::message(const QString &fallback) const
+{
+    const QJsonValue value = member(body, QLatin1String("message"));
+    if (value.isString())
+        return value.toString();
+    if (!value.isArray())
+        return fallback;
+    QStringList lines;
+    for (const QJsonValue &item : value.toArray())
+        lines << JsonReader::toText(item);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ApiReply::nonEmptyMessage(const QString &fallback) const
+{
+    const std::optional<QString> text = messageText();
+    return text && text->isEmpty() ? fallback : message(fallback);
+}
+
+std::optional<QString> ApiReply::messageText() const
+{
+    const QJsonValue value = member(body, QLatin1String("message"));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+void ApiReply::logRefused(const QString &what, LoggedBody logged) const
+{
+    const QString shown = logged == LoggedBody::whole ? QString::fromUtf8(body) : message(QString());
+    qWarning().noquote() << QStringLiteral("❌ %1 failed: %2 %3").arg(what, QString::number(status), shown);
+}
+
+void logCallError(const QString &what, const std::exception &error)
+{
+    qWarning().noquote() << QStringLiteral("❌ %1 error: %2").arg(what, QString::fromUtf8(error.what()));
+}
+
+QString ApiClient::base() const
+{
+    return ApiConfig::service(_service);
+}
+
+QUrl ApiClient::url(const ApiRequest &request) const
+{
+    if (!request.isValid())
+        return {};
+    QString text = base();
+    for (const QString &segment : request.path())
+        text += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    QStringList items;
+    for (const auto &[name, value] : request.queryItems())
+        items << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
+    if (!items.isEmpty())
+        text += QLatin1Char('?') + items.join(QLatin1Char('&'));
+    return QUrl(text, QUrl::StrictMode);
+}
+
+QCoro::Task<ApiReply> ApiClient::send(const ApiRequest &request) const
+{
+    return sendRequest(url(request), request);
+}
+
+} // namespace talvix

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include "core/json-reader.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace talvix {
+
+// A path below a service base, one item per segment. Each item is percent-encoded on its own, so a "/",
+// "?" or "%" inside an id stays inside its segment.
+using ApiPath = QStringList;
+
+// One call to a service base, built as a value before it is awaited (GCC 12 mishandles a request built
+// inside a co_await expression). By default it carries the signed-in user's bearer token.
+class ApiRequest
+{
+public:
+    enum class Method
+    {
+        get,
+        post,
+        put,
+        patch,
+        remove, // DELETE
+    };
+
+    static ApiRequest get(ApiPath path) { return ApiRequest(Method::get, std::move(path)); }
+    static ApiRequest post(ApiPath path) { return ApiRequest(Method::post, std::move(path)); }
+    static ApiRequest put(ApiPath path) { return ApiRequest(Method::put, std::move(path)); }
+    static ApiRequest patch(ApiPath path) { return ApiRequest(Method::patch, std::move(path)); }
+    static ApiRequest remove(ApiPath path) { return ApiRequest(Method::remove, std::move(path)); }
+
+    // The builders below change this request and return it, for chains such as
+    // `const ApiRequest request = ApiRequest::post(path).body(body).deadline(AuthService::timeout);`
+    // (a copy in a local: a reference to the temporary would dangle).
+
+    // Appends a query item; name and value are percent-encoded.
+    ApiRequest &query(const QString &name, const QString &value);
+    // A JSON body, sent with Content-Type application/json.
+    ApiRequest &body(const QJsonObject &body);
+    ApiRequest &body(const QJsonArray &body);
+    ApiRequest &header(const QByteArray &name, const QByteArray &value);
+    // A time limit for the whole exchange; past it the call throws NetworkError.
+    ApiRequest &deadline(std::chrono::milliseconds deadline);
+    // Sent without any bearer token (sign-in, registration, uploads).
+    ApiRequest &noAuth();
+    // Sent with this token instead of the one AuthService holds (sign-out with the token it ends).
+    ApiRequest &bearer(const QString &token);
+    // When the token must be refreshed and the refresh is refused, the session stays as it is instead of
+    // ending (getValidToken's triggerOnExpiry false): the call then finds no token.
+    ApiRequest &keepSessionOnExpiry();
+
+    // False when a path segment is empty, "." or "..", which would name another resource: such a
+    // request is never sent, and the caller gives its own answer instead.
+    bool isValid() const;
+
+    QByteArray methodName() const;
+    const ApiPath &path() const { return _path; }
+    const QList<QPair<QString, QString>> &queryItems() const { return _query; }
+    const std::optional<QJsonDocument> &jsonBody() const { return _body; }
+    const QList<QPair<QByteArray, QByteArray>> &headers() const { return _headers; }
+    std::optional<std::chrono::milliseconds> deadline() const { return _deadline; }
+
+    enum class Auth
+    {
+        session, // AuthService::getValidToken
+        none,
+        token, // the token given to bearer()
+    };
+    Auth auth() const { return _auth; }
+    const QString &token() const { return _token; }
+    bool endsSessionOnExpiry() const { return _endsSessionOnExpiry; }
+
+private:
+    ApiRequest(Method method, ApiPath path) : _method(method), _path(std::move(path)) {}
+
+    Method _method;
+    ApiPath _path;
+    QList<QPair<QString, QString>> _query;
+    std::optional<QJsonDocument> _body;
+    QList<QPair<QByteArray, QByteArray>> _headers;
+    std::optional<std::chrono::milliseconds> _deadline;
+    Auth _auth = Auth::session;
+    QString _token;
+    bool _endsSessionOnExpiry = true;
+};
+
+// How much of a refused reply goes to the log.
+enum class LoggedBody
+{
+    whole,
+    // Only the service's message: replies of the sign-in, registration and refresh calls are not for
+    // the log.
+    messageOnly,
+};
+
+// The answer to one ApiRequest: any HTTP reply, whatever its status, or "not sent" while signed out.
+// The readers throw JsonTypeError when the reply has not the shape they require.
+struct ApiReply
+{
+    int status = 0;
+    QByteArray body;
+    // The request wanted the user's token and there was none: nothing was sent, status is 0.
+    bool signedOut = false;
+
+    // 200 or 201.
+    bool ok() const { return status == 200 || status == 201; }
+
+    // The body's `data` member; undefined when it has none or the body is no JSON object.
+    QJsonValue data() const;
+    // `data`, or the whole body (object or list) when `data` is missing or null.
+    QJsonValue dataOrBody() const;
+    // The body, which must be a JSON object.
+    JsonReader bodyObject() const;
+    // `data`, which must be an object.
+    JsonReader dataObject() const;
+    // `data`, which must be a list.
+    QJsonArray dataList() const;
+    // dataOrBody, which must be an object.
+    JsonReader payload() const;
+
+    // The body's `message` when it is a text (even an empty one), or a list whose items are joined with
+    // line feeds; otherwise, and for a body that is no JSON object, the fallback.
+    QString message(const QString &fallback) const;
+    // The same, but an empty text gives the fallback too.
+    QString nonEmptyMessage(const QString &fallback) const;
+    // The body's `message` when it is a text; none otherwise.
+    std::optional<QString> messageText() const;
+
+    // "❌ <what> failed: <status> <body>"; with messageOnly the service's message stands for the body.
+    void logRefused(const QString &what, LoggedBody logged = LoggedBody::whole) const;
+};
+
+// "❌ <what> error: <error>", for a call that turns a thrown failure into its own answer.
+void logCallError(const QString &what, const std::exception &error);
+
+// The requests of one service base (the service origin followed by /api/30xx), named by area.
+class ApiClient
+{
+public:
+    // Accounts, user, goal and export.
+    static constexpr ApiClient account() { return ApiClient(3001); }
+    static constexpr ApiClient files() { return ApiClient(3002); }
+    static constexpr ApiClient notifications() { return ApiClient(3003); }
+    // Markets and price alerts.
+    static constexpr ApiClient markets() { return ApiClient(3004); }
+    static constexpr ApiClient wallets() { return ApiClient(3005); }
+    // Exchange connections, trading, leaderboard and journal.
+    static constexpr ApiClient exchange() { return ApiClient(3006); }
+    static constexpr ApiClient telegram() { return ApiClient(3007); }
+    static constexpr ApiClient support() { return ApiClient(3008); }
+    // The idea hub.
+    static constexpr ApiClient hub() { return ApiClient(3010); }
+
+    QString base() const;
+    // The full address of a request (path and query); empty for an invalid one. For links that are
+    // opened or downloaded elsewhere, such as an image of the file service.
+    QUrl url(const ApiRequest &request) const;
+
+    // Sends the request: with its bearer token unless it asks for none, its JSON body and deadline.
+    // Signed out (no token for a request that wants one): nothing is sent, the reply says signedOut.
+    // No HTTP reply at all throws NetworkError; an invalid request throws std::invalid_argument.
+    // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
+    QCoro::Task<ApiReply> send(const ApiRequest &request) const;
+
+private:
+    constexpr explicit ApiClient(int service) : _service(service) {}
+
+    int _service;
+};
+
+} // namespace talvix
