@@ -18,7 +18,26 @@ QString quotedExec(QString path)
     path.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
+QString &programPath()
+{
+    static QString path;
+    return path;
+}
 } // namespace
+
+QString AutostartEntry::program()
+{
+    return programPath().isEmpty() ? QCoreApplication::applicationFilePath() : programPath();
+}
+
+void AutostartEntry::setProgram(const QString &absolutePath)
+{
+    // Only an absolute path to an existing program: the entry must not start something else.
+    const QFileInfo info(absolutePath);
+    if (!info.isAbsolute() || !info.isExecutable() || !info.isFile())
+        throw ChannelError(QStringLiteral("autostart"), QStringLiteral("Not a program: ") + absolutePath);
+    programPath() = info.absoluteFilePath();
+}
 
 QString AutostartEntry::path()
 {
@@ -49,13 +68,17 @@ void AutostartEntry::setEnabled(bool enabled)
     QSaveFile file(path());
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Talvix\nExec=%1\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(quotedExec(QCoreApplication::applicationFilePath()));
+                              .arg(quotedExec(program()));
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
         throw ChannelError(QStringLiteral("autostart"), file.errorString());
 }
 
 QVariant AutostartEntry::handle(const QString &method, const QVariant &arguments)
 {
+    if (method == QLatin1String("setup")) {
+        setProgram(arguments.toMap().value(QStringLiteral("appPath")).toString());
+        return {};
+    }
     if (method == QLatin1String("isEnabled"))
         return isEnabled();
     if (method == QLatin1String("setEnabled")) {

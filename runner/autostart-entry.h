@@ -10,11 +10,15 @@ class AutostartEntry
 {
 public:
     static QString path();
+    // The program the entry starts: the absolute path given by "setup", else this program's own.
+    static QString program();
+    static void setProgram(const QString &absolutePath);
     static bool isEnabled();
     // Throws ChannelError when the entry cannot be written or removed.
     static void setEnabled(bool enabled);
 
-    // The launch-at-login channel: "isEnabled" and "setEnabled" with {"enabled": bool}.
+    // The launch-at-login channel: "setup" with {"appPath": text}, "isEnabled", and "setEnabled" with
+    // {"enabled": bool}.
     static QVariant handle(const QString &method, const QVariant &arguments);
 };
 

@@ -6,6 +6,7 @@
 #include "core/detach.h"
 #include "main-window.h"
 #include "main.h"
+#include "owner-password-authenticator.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/keychain-store.h"
 #include "platform/platform.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
                      [] { detach(MenuBarService::instance().showWindow()); });
 
     auto *window = new MainWindow;
+    Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerPreferences(std::make_shared<SettingsPreferences>());
     Platform::registerSecureStore(std::make_shared<KeychainStore>());

@@ -11,6 +11,7 @@
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/home-shell.h"
+#include "screens/shell/lock-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
 #include "services/shell/biometric-lock.h"
@@ -59,7 +60,7 @@ private:
 } // namespace
 
 TradingApp::TradingApp(QWidget *parent)
-    : QWidget(parent), _navigator(new Navigator(this)), _snackBars(new SnackBarHost(this))
+    : QWidget(parent), _navigator(new Navigator(this)), _snackBars(new SnackBarHost(_navigator->overlay()))
 {
     setObjectName(QStringLiteral("tradingApp"));
     setWindowTitle(QStringLiteral("Talvix"));
@@ -70,6 +71,24 @@ TradingApp::TradingApp(QWidget *parent)
     connect(&ThemeController::instance(), &ThemeController::aboutToChange, this, &TradingApp::fadeOutOldLook);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TradingApp::applyTheme);
     detach(_navigator->push(new PageRoute(new SplashRouter)));
+    connect(&BiometricLock::instance(), &BiometricLock::changed, this, &TradingApp::syncLock);
+    syncLock();
+}
+
+void TradingApp::syncLock()
+{
+    const bool locked = BiometricLock::locked();
+    _navigator->setEnabled(!locked);
+    if (locked && !_lock) {
+        _lock = new LockScreen(this);
+        _lock->setGeometry(rect());
+        _lock->show();
+        _lock->raise();
+        _lock->setFocus();
+    } else if (!locked && _lock) {
+        _lock->deleteLater();
+        _lock = nullptr;
+    }
 }
 
 void TradingApp::fadeOutOldLook()
@@ -109,6 +128,8 @@ void TradingApp::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _navigator->setGeometry(rect());
+    if (_lock)
+        _lock->setGeometry(rect());
 }
 
 void handleSessionExpired()

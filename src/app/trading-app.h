@@ -8,6 +8,8 @@
 
 namespace talvix {
 
+class LockScreen;
+
 // The root view: the navigator with every route and dialog, the snack bars and, while the app is locked,
 // the lock view over all of them. Follows the theme with a short cross-fade.
 class TradingApp : public QWidget
@@ -23,9 +25,12 @@ protected:
 private:
     void fadeOutOldLook();
     void applyTheme();
+    // A fresh lock view each time the app locks; the layers below take no input while it is up.
+    void syncLock();
 
     Navigator *_navigator;
     SnackBarHost *_snackBars;
+    QPointer<LockScreen> _lock;
 };
 
 // Puts a fresh sign-in screen as the only route and tells the user the session expired.

@@ -101,8 +101,22 @@ void FakeWindowManager::setRootView(QWidget *root)
     this->root = root;
 }
 
+QCoro::Task<QStringList> FakeLocalAuthenticator::availableBiometrics()
+{
+    co_return QStringList(kinds);
+}
+
+QCoro::Task<bool> FakeLocalAuthenticator::authenticate(QString reason)
+{
+    reasons << reason;
+    if (hold)
+        co_await qCoro(this, &FakeLocalAuthenticator::released);
+    co_return confirm;
+}
+
 FakePlatform::FakePlatform()
 {
+    Platform::registerLocalAuthenticator(authenticator);
     Platform::registerScreenInfo(screens);
     Platform::registerPreferences(preferences);
     Platform::registerSecureStore(secureStore);

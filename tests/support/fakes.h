@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
 #include "platform/screen-info.h"
@@ -13,6 +14,27 @@
 #include <memory>
 
 namespace talvix::testing {
+
+// Answers every owner check with `confirm`; while `hold` is set a check waits until release().
+class FakeLocalAuthenticator : public QObject, public LocalAuthenticator
+{
+    Q_OBJECT
+public:
+    QCoro::Task<bool> isDeviceSupported() override { co_return supported; }
+    QCoro::Task<bool> canCheckBiometrics() override { co_return supported; }
+    QCoro::Task<QStringList> availableBiometrics() override;
+    QCoro::Task<bool> authenticate(QString reason) override;
+    void release() { emit released(); }
+
+    bool supported = true;
+    QStringList kinds{QStringLiteral("password")};
+    bool confirm = true;
+    bool hold = false;
+    QStringList reasons;
+
+signals:
+    void released();
+};
 
 class FakePreferences : public Preferences
 {
@@ -92,6 +114,7 @@ private:
 // Registers a fresh set of fakes as the platform; returns them for inspection.
 struct FakePlatform
 {
+    std::shared_ptr<FakeLocalAuthenticator> authenticator = std::make_shared<FakeLocalAuthenticator>();
     std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
     std::shared_ptr<FakeSecureStore> secureStore = std::make_shared<FakeSecureStore>();
     std::shared_ptr<FakeScreenInfo> screens = std::make_shared<FakeScreenInfo>();

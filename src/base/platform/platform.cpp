@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
 #include "platform/screen-info.h"
@@ -13,6 +14,7 @@ namespace talvix {
 namespace {
 struct Registry
 {
+    std::shared_ptr<LocalAuthenticator> authenticator;
     std::shared_ptr<ScreenInfo> screens;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<SecureStore> secureStore;
@@ -34,6 +36,10 @@ template <typename T> T &registered(const std::shared_ptr<T> &facility, const ch
 }
 } // namespace
 
+void Platform::registerLocalAuthenticator(std::shared_ptr<LocalAuthenticator> authenticator)
+{
+    registry().authenticator = std::move(authenticator);
+}
 void Platform::registerScreenInfo(std::shared_ptr<ScreenInfo> screens)
 {
     registry().screens = std::move(screens);
@@ -55,6 +61,10 @@ void Platform::registerWindowManager(std::shared_ptr<WindowManager> windows)
     registry().windows = std::move(windows);
 }
 
+LocalAuthenticator &Platform::localAuthenticator()
+{
+    return registered(registry().authenticator, "local authentication");
+}
 ScreenInfo &Platform::screenInfo()
 {
     return registered(registry().screens, "screen information");

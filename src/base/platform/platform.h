@@ -4,6 +4,7 @@
 
 namespace talvix {
 
+class LocalAuthenticator;
 class Preferences;
 class SecureStore;
 class ScreenInfo;
@@ -14,6 +15,7 @@ class MenuBarItem;
 class Platform
 {
 public:
+    static void registerLocalAuthenticator(std::shared_ptr<LocalAuthenticator> authenticator);
     static void registerScreenInfo(std::shared_ptr<ScreenInfo> screens);
     static void registerPreferences(std::shared_ptr<Preferences> preferences);
     static void registerSecureStore(std::shared_ptr<SecureStore> store);
@@ -21,6 +23,7 @@ public:
     static void registerWindowManager(std::shared_ptr<WindowManager> windows);
 
     // Each throws std::logic_error when nothing is registered.
+    static LocalAuthenticator &localAuthenticator();
     static ScreenInfo &screenInfo();
     static Preferences &preferences();
     static SecureStore &secureStore();

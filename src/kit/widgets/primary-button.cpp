@@ -1,5 +1,6 @@
 #include "primary-button.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "widgets/app-colors.h"
@@ -12,7 +13,8 @@ namespace talvix {
 
 namespace {
 constexpr qreal kCorner = 12;
-}
+constexpr qreal kSpinnerGap = 8;
+} // namespace
 
 PrimaryButton::PrimaryButton(const QString &label, const QString &trailingIcon, QWidget *parent)
     : QAbstractButton(parent), _trailingIcon(trailingIcon), _spinner(new ProgressRing(22, 2, this))
@@ -31,6 +33,7 @@ void PrimaryButton::setBusy(bool busy)
     _busy = busy;
     setEnabled(!busy);
     _spinner->setVisible(busy);
+    placeSpinner();
     update();
 }
 
@@ -42,7 +45,21 @@ QSize PrimaryButton::sizeHint() const
 void PrimaryButton::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
-    _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
+    placeSpinner();
+}
+
+QFont PrimaryButton::labelFont()
+{
+    return TextView::font(16, QFont::DemiBold);
+}
+
+void PrimaryButton::placeSpinner()
+{
+    // Alone in the middle, or before the busy text with the usual icon gap, the pair centred.
+    qreal left = (width() - _spinner->width()) / 2.0;
+    if (!_busyText.isEmpty())
+        left -= (QFontMetricsF(labelFont()).horizontalAdvance(_busyText) + kSpinnerGap) / 2;
+    _spinner->move(qRound(left), (height() - _spinner->height()) / 2);
 }
 
 void PrimaryButton::paintEvent(QPaintEvent *)
@@ -55,9 +72,16 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kCorner - 3, kCorner - 3);
     }
-    if (!_busy)
-        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), text(),
-                         TextView::font(16, QFont::DemiBold), Qt::white, _trailingIcon, 18);
+    if (!_busy) {
+        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), text(), labelFont(), Qt::white,
+                         _trailingIcon, 18, _iconLeading);
+    } else if (!_busyText.isEmpty()) {
+        const QFontMetricsF metrics(labelFont());
+        const qreal left = _spinner->geometry().right() + 1 + kSpinnerGap;
+        p.setFont(labelFont());
+        p.setPen(Qt::white);
+        p.drawText(QPointF(left, (height() - metrics.height()) / 2 + metrics.ascent()), _busyText);
+    }
 }
 
 } // namespace talvix

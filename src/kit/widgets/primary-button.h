@@ -7,7 +7,7 @@ namespace talvix {
 class ProgressRing;
 
 // The full-width accent button of a form; while busy it is disabled and shows a spinner instead of
-// its label.
+// its label, or beside its busy text when it has one.
 class PrimaryButton : public QAbstractButton
 {
     Q_OBJECT
@@ -15,6 +15,9 @@ public:
     explicit PrimaryButton(const QString &label, const QString &trailingIcon = {}, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
+    void setBusyText(const QString &text) { _busyText = text; }
+    // The icon goes before the label instead of after it.
+    void setIconLeading(bool leading) { _iconLeading = leading; }
 
     QSize sizeHint() const override;
 
@@ -23,8 +26,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static QFont labelFont();
+    void placeSpinner();
+
     QString _trailingIcon;
     ProgressRing *_spinner;
+    QString _busyText;
+    bool _iconLeading = false;
     bool _busy = false;
 };
 

@@ -60,13 +60,26 @@ int TextView::heightForWidth(int width) const
     return qCeil(layOut(nullptr, {}, width, text(), font(), _maxLines));
 }
 
+namespace {
+// Where a line of `advance` starts in `width` under the horizontal part of `alignment`.
+qreal lineStart(Qt::Alignment alignment, qreal width, qreal advance)
+{
+    if (alignment & Qt::AlignHCenter)
+        return (width - advance) / 2;
+    if (alignment & Qt::AlignRight)
+        return width - advance;
+    return 0;
+}
+} // namespace
+
 qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
-                       const QFont &font, int maxLines)
+                       const QFont &font, int maxLines, Qt::Alignment alignment)
 {
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -80,9 +93,11 @@ qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, c
         if (last && end < text.size()) {
             // The rest of the text goes on this line, cut where it no longer fits.
             const QString rest = text.mid(line.textStart()).simplified();
-            if (painter)
-                painter->drawText(QPointF(topLeft.x(), topLeft.y() + y + metrics.ascent()),
-                                  metrics.elidedText(rest, Qt::ElideRight, width));
+            if (painter) {
+                const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+                const qreal x = lineStart(alignment, width, metrics.horizontalAdvance(shown));
+                painter->drawText(QPointF(topLeft.x() + x, topLeft.y() + y + metrics.ascent()), shown);
+            }
         } else if (painter) {
             line.draw(painter, QPointF(topLeft.x(), topLeft.y() + y));
         }
@@ -104,10 +119,11 @@ void TextView::paintEvent(QPaintEvent *)
     if (_maxLines == 1) {
         const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
         const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-        p.drawText(QPointF(0, baseline), shown);
+        p.drawText(QPointF(lineStart(alignment(), width(), metrics.horizontalAdvance(shown)), baseline),
+                   shown);
         return;
     }
-    layOut(&p, {0, 0}, width(), text(), font(), _maxLines);
+    layOut(&p, {0, 0}, width(), text(), font(), _maxLines, alignment());
 }
 
 } // namespace talvix

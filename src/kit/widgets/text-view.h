@@ -40,7 +40,7 @@ public:
     // Wraps `text` to `width`, at most `maxLines` lines, the last one cut with an ellipsis; returns the
     // height used. Paints only when `painter` is given.
     static qreal layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
-                        const QFont &font, int maxLines);
+                        const QFont &font, int maxLines, Qt::Alignment alignment = Qt::AlignLeft);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,9 +1,19 @@
 #include "biometric-lock.h"
 
+#include <QDebug>
+
+#include "platform/local-authenticator.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "services/account/auth.service.h"
 
 namespace talvix {
+
+namespace {
+const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
+const QString kEnableReason = QStringLiteral("Confirm to enable Touch ID unlock");
+const QString kUnlockReason = QStringLiteral("Unlock Talvix");
+} // namespace
 
 BiometricLock &BiometricLock::instance()
 {
@@ -13,8 +23,7 @@ BiometricLock &BiometricLock::instance()
 
 QCoro::Task<> BiometricLock::init()
 {
-    instance()._enabled =
-        Platform::preferences().getBool(QStringLiteral("biometric_lock_enabled")).value_or(false);
+    instance()._enabled = Platform::preferences().getBool(kEnabledKey).value_or(false);
     if (instance()._enabled)
         setLocked(true);
     co_return;
@@ -32,6 +41,54 @@ void BiometricLock::lockIfEnabled()
 {
     if (instance()._enabled)
         setLocked(true);
+}
+
+QCoro::Task<bool> BiometricLock::setEnabled(bool wanted)
+{
+    if (wanted) {
+        const bool confirmed = co_await authenticate(kEnableReason);
+        if (!confirmed)
+            co_return enabled();
+        co_await AuthService::persistCurrentSession();
+    }
+    instance()._enabled = wanted;
+    Platform::preferences().setValue(kEnabledKey, wanted);
+    co_return wanted;
+}
+
+QCoro::Task<bool> BiometricLock::unlock()
+{
+    const bool confirmed = co_await authenticate(kUnlockReason);
+    if (confirmed)
+        setLocked(false);
+    co_return confirmed;
+}
+
+QCoro::Task<bool> BiometricLock::authenticate(QString reason)
+{
+    try {
+        const bool confirmed = co_await Platform::localAuthenticator().authenticate(reason);
+        co_return confirmed;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Owner check error:" << e.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> BiometricLock::isAvailable()
+{
+    try {
+        LocalAuthenticator &authenticator = Platform::localAuthenticator();
+        const bool supported = co_await authenticator.isDeviceSupported();
+        if (!supported)
+            co_return false;
+        co_await authenticator.canCheckBiometrics();
+        const QStringList kinds = co_await authenticator.availableBiometrics();
+        co_return !kinds.isEmpty();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Owner check error:" << e.what();
+    }
+    co_return false;
 }
 
 } // namespace talvix

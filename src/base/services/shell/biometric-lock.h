@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
 namespace talvix {
 
-// Keeps the app behind the device-owner lock while the user has it turned on.
+// Keeps the app behind the device owner's own check while the user has the lock turned on: the app
+// starts locked, every way back into the window locks it again, and only a confirmed check unlocks it.
 class BiometricLock : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,14 @@ public:
     static void setLocked(bool locked);
     static void lockIfEnabled();
     static bool enabled() { return instance()._enabled; }
+
+    // Turning the lock on asks the owner first and then keeps the session across restarts; turning it off
+    // asks nothing. Gives the flag as it is afterwards.
+    static QCoro::Task<bool> setEnabled(bool wanted);
+    // Asks the owner; on success the lock opens.
+    static QCoro::Task<bool> unlock();
+    static QCoro::Task<bool> authenticate(QString reason);
+    static QCoro::Task<bool> isAvailable();
 
 signals:
     void changed();
