@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth-data.h"
+#include "exchange-data.h"
 #include "user-data.h"
 
 namespace talvix::standin {
@@ -12,6 +13,7 @@ struct DemoData
     AuthData auth;
     UserData user;
     int unreadNotifications = 3;
+    ExchangeData exchange;
 };
 
 } // namespace talvix::standin

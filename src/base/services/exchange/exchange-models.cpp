@@ -1,0 +1,144 @@
+#include "exchange-models.h"
+
+#include "core/json-reader.h"
+
+namespace talvix {
+
+ExchangeConnection ExchangeConnection::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(json.pick({"id", "_id"}), QStringLiteral("null")),
+        json.text(QStringLiteral("exchange")),
+        json.text(json.pick({"exchangeName", "exchange"})),
+        json.text(QStringLiteral("label")),
+        json.text(QStringLiteral("apiKeyHint")),
+    };
+}
+
+// The entry's id and "supported" never fail and are not kept.
+ExchangeInfo ExchangeInfo::read(const JsonReader &json)
+{
+    return {json.text(QStringLiteral("slug")), json.text(QStringLiteral("name"))};
+}
+
+ExchangeHolding ExchangeHolding::read(const JsonReader &json)
+{
+    return {
+        json.text(QStringLiteral("asset")),         json.numberOr0(QStringLiteral("free")),
+        json.numberOr0(QStringLiteral("locked")),   json.numberOr0(QStringLiteral("total")),
+        json.numberOr0(QStringLiteral("priceUsd")), json.numberOr0(QStringLiteral("valueUsd")),
+        json.text(QStringLiteral("iconUrl")),
+    };
+}
+
+ExchangeBalances ExchangeBalances::read(const JsonReader &json)
+{
+    return {
+        json.numberOr0(QStringLiteral("totalValueUsd")),
+        json.objectListStrict(QStringLiteral("balances"), ExchangeHolding::read),
+        json.localTime(QStringLiteral("fetchedAt")),
+    };
+}
+
+bool ExchangePosition::isLong() const
+{
+    return side == QLatin1String("long") || side == QLatin1String("buy");
+}
+
+// "liqPrice" reads as a number or 0 whatever it holds, and is not kept.
+ExchangePosition ExchangePosition::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(json.pick({"tradeId", "positionId"})),
+        json.text(QStringLiteral("symbol")),
+        json.anyAsText(QStringLiteral("side")).toLower(),
+        json.numberOr0(QStringLiteral("size")),
+        json.numberOr0(QStringLiteral("entryPrice")),
+        json.numberOr0(QStringLiteral("markPrice")),
+        json.numberOr0(QStringLiteral("unrealizedPnl")),
+        json.numberOr0(QStringLiteral("leverage")),
+        json.numberOr0(QStringLiteral("tp")),
+        json.numberOr0(QStringLiteral("sl")),
+    };
+}
+
+ExchangePositions ExchangePositions::read(const JsonReader &json)
+{
+    return {
+        json.numberOr0(QStringLiteral("totalUnrealizedPnl")),
+        json.objectListStrict(QStringLiteral("positions"), ExchangePosition::read),
+        json.localTime(QStringLiteral("fetchedAt")),
+    };
+}
+
+bool ExchangeOrder::isBuy() const
+{
+    return side == QLatin1String("buy") || side == QLatin1String("long");
+}
+
+// "createdAt" never fails and is not kept.
+ExchangeOrder ExchangeOrder::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(QStringLiteral("orderId")),        json.text(QStringLiteral("symbol")),
+        json.anyAsText(QStringLiteral("side")).toLower(), json.anyAsText(QStringLiteral("type")),
+        json.numberOr0(QStringLiteral("price")),          json.numberOr0(QStringLiteral("qty")),
+        json.anyAsText(QStringLiteral("status")),
+    };
+}
+
+ExchangeOrders ExchangeOrders::read(const JsonReader &json)
+{
+    return {
+        json.objectListStrict(QStringLiteral("orders"), ExchangeOrder::read),
+        json.localTime(QStringLiteral("fetchedAt")),
+    };
+}
+
+bool TransferEntry::isDeposit() const
+{
+    return type == QLatin1String("deposit");
+}
+
+TransferEntry TransferEntry::read(const JsonReader &json)
+{
+    json.optionalText(QStringLiteral("explorerUrl")); // not kept, but must be a text
+    return {
+        json.text(QStringLiteral("type"), QStringLiteral("deposit")),
+        json.text(QStringLiteral("asset")),
+        json.number(QStringLiteral("amount")),
+        json.text(QStringLiteral("network")),
+        json.text(QStringLiteral("address")),
+        json.text(QStringLiteral("txHash")),
+        json.text(QStringLiteral("status")),
+        json.timeAsSent(QStringLiteral("time")),
+        json.text(QStringLiteral("iconUrl")),
+    };
+}
+
+DepositAsset DepositAsset::read(const JsonReader &json)
+{
+    return {json.text(QStringLiteral("asset")), json.text(QStringLiteral("name")),
+            json.text(QStringLiteral("iconUrl"))};
+}
+
+DepositNetwork DepositNetwork::read(const JsonReader &json)
+{
+    return {
+        json.text(QStringLiteral("network")),        json.text(QStringLiteral("address")),
+        json.text(QStringLiteral("memo")),           json.number(QStringLiteral("minDeposit")),
+        json.flag(QStringLiteral("depositEnabled")), json.number(QStringLiteral("minWithdraw")),
+        json.number(QStringLiteral("fee")),          json.flag(QStringLiteral("withdrawEnabled")),
+    };
+}
+
+DepositAddressInfo DepositAddressInfo::read(const JsonReader &json)
+{
+    json.optionalText(QStringLiteral("name")); // not kept, but must be a text
+    return {
+        json.text(QStringLiteral("asset")),
+        json.objectListLenient(QStringLiteral("networks"), DepositNetwork::read),
+    };
+}
+
+} // namespace talvix

@@ -1,0 +1,172 @@
+#include "trading-models.h"
+
+#include <QRegularExpression>
+
+#include "core/json-reader.h"
+
+namespace talvix {
+
+Market Market::read(const JsonReader &json)
+{
+    return {
+        json.text(QStringLiteral("symbol")),
+        json.text(QStringLiteral("baseAsset")),
+        json.text(QStringLiteral("quoteAsset")),
+        json.number(QStringLiteral("price")),
+        json.number(QStringLiteral("change24h")),
+        json.integer(QStringLiteral("amountPrecision"), 6),
+        json.integer(QStringLiteral("pricePrecision"), 2),
+    };
+}
+
+DepthLevel DepthLevel::read(const JsonReader &json)
+{
+    return {json.number(QStringLiteral("price")), json.number(QStringLiteral("quantity")),
+            json.number(QStringLiteral("total"))};
+}
+
+OrderBook OrderBook::read(const JsonReader &json)
+{
+    // Not kept, but they must be numbers.
+    json.number(QStringLiteral("buyQty"));
+    json.number(QStringLiteral("sellQty"));
+    return {
+        json.text(QStringLiteral("symbol")),
+        json.number(QStringLiteral("buyPrice")),
+        json.number(QStringLiteral("sellPrice")),
+        json.objectListLenient(QStringLiteral("asks"), DepthLevel::read),
+        json.objectListLenient(QStringLiteral("bids"), DepthLevel::read),
+    };
+}
+
+bool TradeHistoryEntry::isBuy() const
+{
+    return side == QLatin1String("BUY");
+}
+
+// "orderId" never fails and is not kept.
+TradeHistoryEntry TradeHistoryEntry::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(QStringLiteral("symbol")),
+        json.anyAsText(QStringLiteral("side")).toUpper(),
+        json.anyAsText(QStringLiteral("type")).toUpper(),
+        json.number(QStringLiteral("price")),
+        json.number(QStringLiteral("avgPrice")),
+        json.number(QStringLiteral("qty")),
+        json.number(QStringLiteral("filledQty")),
+        json.anyAsText(QStringLiteral("status")),
+        json.number(QStringLiteral("fee")),
+        json.anyAsText(QStringLiteral("feeAsset")),
+        JsonReader::parseIsoTime(json.anyAsText(QStringLiteral("time"))),
+    };
+}
+
+bool PositionHistoryEntry::isOpen() const
+{
+    return status == QLatin1String("open");
+}
+
+PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(json.pick({"tradeId", "positionId"})),
+        json.text(QStringLiteral("symbol")),
+        json.text(QStringLiteral("side")),
+        json.number(QStringLiteral("size")),
+        json.number(QStringLiteral("entryPrice")),
+        json.number(QStringLiteral("markPrice")),
+        json.number(QStringLiteral("leverage")),
+        json.number(QStringLiteral("pnl")),
+        json.number(QStringLiteral("fee")),
+        json.number(QStringLiteral("funding")),
+        json.text(QStringLiteral("status"), QStringLiteral("closed")),
+        json.timeAsSent(QStringLiteral("openedAt")),
+        json.timeAsSent(QStringLiteral("closedAt")),
+    };
+}
+
+PnlDay PnlDay::read(const JsonReader &json)
+{
+    static const QRegularExpression dayPattern(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    const QString key = QStringLiteral("date");
+    const QString day = JsonReader::toText(json.value(key));
+    const auto midnight = dayPattern.match(day).hasMatch()
+                              ? JsonReader::parseIsoTime(day + QStringLiteral("T00:00:00Z"))
+                              : std::nullopt;
+    if (!midnight)
+        JsonReader::throwTypeError(key, QStringLiteral("a year-month-day date"));
+    return {*midnight, json.number(QStringLiteral("pnl")), json.integer(QStringLiteral("trades"))};
+}
+
+LeaderboardEntry LeaderboardEntry::read(const JsonReader &json)
+{
+    return {
+        json.integer(QStringLiteral("rank")),
+        json.text(QStringLiteral("username"), QStringLiteral("anonymous")),
+        json.text(QStringLiteral("avatar")),
+        json.number(QStringLiteral("pnl")),
+        json.number(QStringLiteral("pnlPercent")),
+        json.integer(QStringLiteral("profitDays")),
+        json.integer(QStringLiteral("lossDays")),
+        json.integer(QStringLiteral("tradedDays")),
+    };
+}
+
+// "id" and "createdAt" never fail and are not kept.
+TraderIdea TraderIdea::read(const JsonReader &json)
+{
+    return {
+        json.text(QStringLiteral("title")),
+        json.text(QStringLiteral("category")),
+        json.optionalText(QStringLiteral("assetSymbol")),
+        json.integer(QStringLiteral("upvotes")),
+        json.integer(QStringLiteral("downvotes")),
+    };
+}
+
+TraderProfile TraderProfile::read(const JsonReader &json)
+{
+    return {
+        json.text(QStringLiteral("username"), QStringLiteral("anonymous")),
+        json.text(QStringLiteral("avatar")),
+        json.integer(QStringLiteral("rank")),
+        json.number(QStringLiteral("pnl")),
+        json.number(QStringLiteral("pnlPercent")),
+        json.integer(QStringLiteral("profitDays")),
+        json.integer(QStringLiteral("lossDays")),
+        json.integer(QStringLiteral("tradedDays")),
+        json.objectListLenient(QStringLiteral("daily"), PnlDay::read),
+        json.integer(QStringLiteral("followersCount")),
+        json.integer(QStringLiteral("followingCount")),
+        json.flag(QStringLiteral("isFollowing")),
+        json.flag(QStringLiteral("isSelf")),
+        json.objectListLenient(QStringLiteral("recentIdeas"), TraderIdea::read),
+    };
+}
+
+QJsonObject AlertPrefs::toJson() const
+{
+    return {
+        {QStringLiteral("positionOpen"), positionOpen},
+        {QStringLiteral("positionClose"), positionClose},
+        {QStringLiteral("pnlMoves"), pnlMoves},
+        {QStringLiteral("pnlStepPct"), pnlStepPct},
+        {QStringLiteral("autoBreakeven"), autoBreakeven},
+        {QStringLiteral("breakevenTriggerPct"), breakevenTriggerPct},
+    };
+}
+
+AlertPrefs AlertPrefs::read(const JsonReader &json)
+{
+    return {
+        json.flagOrDefault(QStringLiteral("positionOpen"), true),
+        json.flagOrDefault(QStringLiteral("positionClose"), true),
+        json.flagOrDefault(QStringLiteral("pnlMoves"), true),
+        json.numberOrDefault(QStringLiteral("pnlStepPct"), 5),
+        json.flagOrDefault(QStringLiteral("autoBreakeven"), false),
+        json.numberOrDefault(QStringLiteral("breakevenTriggerPct"), 1),
+    };
+}
+
+} // namespace talvix
