@@ -4,10 +4,12 @@
 #include <QSocketNotifier>
 
 #include "core/detach.h"
+#include "file-dialog-image-chooser.h"
 #include "main-window.h"
 #include "main.h"
 #include "owner-password-authenticator.h"
 #include "platform/desktop-screen-info.h"
+#include "platform/desktop-url-opener.h"
 #include "platform/keychain-store.h"
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
@@ -74,6 +76,8 @@ int main(int argc, char *argv[])
     Platform::registerSecureStore(std::make_shared<KeychainStore>());
     Platform::registerMenuBarItem(std::make_shared<TrayMenuBarItem>());
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
+    Platform::registerUrlOpener(std::make_shared<DesktopUrlOpener>());
+    Platform::registerImageChooser(std::make_shared<FileDialogImageChooser>(window));
 
     Runner runner(window);
     watchTerminateSignals(runner);

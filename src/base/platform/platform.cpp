@@ -1,10 +1,12 @@
 #include "platform.h"
 
+#include "platform/image-chooser.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
 #include "platform/screen-info.h"
 #include "platform/secure-store.h"
+#include "platform/url-opener.h"
 #include "platform/window-manager.h"
 
 #include <stdexcept>
@@ -20,6 +22,8 @@ struct Registry
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<MenuBarItem> menuBarItem;
     std::shared_ptr<WindowManager> windows;
+    std::shared_ptr<UrlOpener> urlOpener;
+    std::shared_ptr<ImageChooser> imageChooser;
 };
 
 Registry &registry()
@@ -60,6 +64,14 @@ void Platform::registerWindowManager(std::shared_ptr<WindowManager> windows)
 {
     registry().windows = std::move(windows);
 }
+void Platform::registerUrlOpener(std::shared_ptr<UrlOpener> opener)
+{
+    registry().urlOpener = std::move(opener);
+}
+void Platform::registerImageChooser(std::shared_ptr<ImageChooser> chooser)
+{
+    registry().imageChooser = std::move(chooser);
+}
 
 LocalAuthenticator &Platform::localAuthenticator()
 {
@@ -84,6 +96,14 @@ MenuBarItem &Platform::menuBarItem()
 WindowManager &Platform::windowManager()
 {
     return registered(registry().windows, "window management");
+}
+UrlOpener &Platform::urlOpener()
+{
+    return registered(registry().urlOpener, "opening URLs");
+}
+ImageChooser &Platform::imageChooser()
+{
+    return registered(registry().imageChooser, "image chooser");
 }
 
 } // namespace talvix

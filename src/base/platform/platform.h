@@ -10,6 +10,8 @@ class SecureStore;
 class ScreenInfo;
 class WindowManager;
 class MenuBarItem;
+class UrlOpener;
+class ImageChooser;
 
 // The platform facilities the App uses, registered once by the program that hosts it (fakes in tests).
 class Platform
@@ -21,6 +23,8 @@ public:
     static void registerSecureStore(std::shared_ptr<SecureStore> store);
     static void registerMenuBarItem(std::shared_ptr<MenuBarItem> item);
     static void registerWindowManager(std::shared_ptr<WindowManager> windows);
+    static void registerUrlOpener(std::shared_ptr<UrlOpener> opener);
+    static void registerImageChooser(std::shared_ptr<ImageChooser> chooser);
 
     // Each throws std::logic_error when nothing is registered.
     static LocalAuthenticator &localAuthenticator();
@@ -29,6 +33,8 @@ public:
     static SecureStore &secureStore();
     static MenuBarItem &menuBarItem();
     static WindowManager &windowManager();
+    static UrlOpener &urlOpener();
+    static ImageChooser &imageChooser();
 };
 
 } // namespace talvix
