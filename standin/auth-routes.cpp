@@ -2,6 +2,7 @@
 // password reset. Demo accounts and codes are listed with AuthData (auth-data.h):
 //   "demo@talvix.app" / "demo1234" (username "demo")
 //   "2fa@talvix.app" / "demo1234" with a second factor, whose code is "123456".
+// Google sign-in signs the browser in as "demo" at once and sends it back to the app's loopback page.
 // Access tokens live 15 minutes and refresh tokens 7 days unless a test shortens them.
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <qrencode.h>
@@ -133,6 +135,24 @@ void installSignIn(StandIn &standIn)
         TokenAge::anyAge);
 }
 
+// The service's Google page: here the demo account is signed in without asking, and the browser goes back
+// to the app's loopback page with the tokens in the address fragment.
+void installGoogle(StandIn &standIn)
+{
+    AuthData &auth = standIn.data().auth;
+    standIn.route("GET", kBase + QStringLiteral("/google"), [&auth](const RecordedRequest &request) {
+        const IssuedTokens tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")),
+                                                QString::fromUtf8(request.header("User-Agent")));
+        QUrlQuery fragment;
+        fragment.addQueryItem(QStringLiteral("access_token"), tokens.accessToken);
+        fragment.addQueryItem(QStringLiteral("refresh_token"), tokens.refreshToken);
+        // The port the app listens on for this hand-over.
+        const QByteArray location =
+            "http://127.0.0.1:53131/callback#" + fragment.toString(QUrl::FullyEncoded).toLatin1();
+        return Reply{.status = 302, .contentType = {}, .headers = {{"Location", location}}};
+    });
+}
+
 void installRegistration(StandIn &standIn)
 {
     AuthData &auth = standIn.data().auth;
@@ -239,6 +259,7 @@ void installTwoFactor(StandIn &standIn)
 void installAuthRoutes(StandIn &standIn)
 {
     installSignIn(standIn);
+    installGoogle(standIn);
     installRegistration(standIn);
     installTwoFactor(standIn);
 }

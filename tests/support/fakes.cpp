@@ -1,9 +1,18 @@
 #include "fakes.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 #include "core/detach.h"
 #include "platform/platform.h"
+#include "services/account/auth.service.h"
+
+#include <stdexcept>
 
 namespace talvix::testing {
 
@@ -114,6 +123,83 @@ QCoro::Task<bool> FakeLocalAuthenticator::authenticate(QString reason)
     co_return confirm;
 }
 
+FakeUrlOpener::FakeUrlOpener() = default;
+FakeUrlOpener::~FakeUrlOpener() = default;
+
+QCoro::Task<> FakeUrlOpener::open(QUrl url)
+{
+    opened << url;
+    if (fails)
+        throw std::runtime_error("no browser could be started");
+    if (completes)
+        detach(visit(url));
+    co_return;
+}
+
+QCoro::Task<FakeUrlOpener::Visit> FakeUrlOpener::load(QUrl address, std::optional<QByteArray> form)
+{
+    if (!_network)
+        _network = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const bool loopback = address.port() == AuthService::kGooglePort;
+    if (loopback && !host.isEmpty())
+        request.setRawHeader("Host", host);
+    QNetworkReply *reply = nullptr;
+    if (form) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        reply = _network->post(request, *form);
+    } else {
+        reply = _network->get(request);
+    }
+    co_await qCoro(reply).waitForFinished();
+    Visit answer{address.path(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->readAll()};
+    if (!loopback) // the service's answer: where it sends the browser
+        answer.body = reply->rawHeader("Location");
+    reply->deleteLater();
+    if (loopback)
+        visits << answer;
+    co_return answer;
+}
+
+QCoro::Task<> FakeUrlOpener::visit(QUrl url)
+{
+    const Visit service = co_await load(url, std::nullopt);
+    const QUrl back = QUrl::fromEncoded(service.body);
+    if (service.status != 302 || !back.isValid())
+        co_return;
+    const QByteArray fragment = back.fragment(QUrl::FullyEncoded).toLatin1();
+    QUrl callback = back;
+    callback.setFragment(QString());
+    const Visit handOver = co_await load(callback, std::nullopt);
+    if (handOver.status != 200)
+        co_return;
+    QUrl icon = callback; // as browsers do for every page
+    icon.setPath(QStringLiteral("/favicon.ico"));
+    co_await load(icon, std::nullopt);
+
+    static const QRegularExpression kAttempt(
+        QStringLiteral(R"re(name="talvix-attempt" content="([^"]*)")re"));
+    QByteArray value = kAttempt.match(QString::fromUtf8(handOver.body)).captured(1).toLatin1();
+    if (attempt == Attempt::wrong)
+        value = "x" + value.mid(1);
+    QByteArray form = fragment;
+    if (attempt != Attempt::missing)
+        form += (form.isEmpty() ? "" : "&") + QByteArray("attempt=") + value;
+    QUrl tokens = callback;
+    tokens.setPath(QStringLiteral("/tokens"));
+    co_await load(tokens, form);
+}
+
+QCoro::Task<std::optional<QString>> FakeImageChooser::chooseImage(QString prompt)
+{
+    prompts << prompt;
+    if (fails)
+        throw std::runtime_error("no file chooser here");
+    co_return path;
+}
+
 FakePlatform::FakePlatform()
 {
     Platform::registerLocalAuthenticator(authenticator);
@@ -122,6 +208,8 @@ FakePlatform::FakePlatform()
     Platform::registerSecureStore(secureStore);
     Platform::registerMenuBarItem(menuBar);
     Platform::registerWindowManager(windows);
+    Platform::registerUrlOpener(urlOpener);
+    Platform::registerImageChooser(imageChooser);
 }
 
 } // namespace talvix::testing

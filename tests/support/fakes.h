@@ -4,14 +4,18 @@
 #include <QList>
 #include <QStringList>
 
+#include "platform/image-chooser.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
 #include "platform/screen-info.h"
 #include "platform/secure-store.h"
+#include "platform/url-opener.h"
 #include "platform/window-manager.h"
 
 #include <memory>
+
+class QNetworkAccessManager;
 
 namespace talvix::testing {
 
@@ -111,6 +115,60 @@ private:
     QCoro::Task<> record(QString call);
 };
 
+// The browser of the tests. Each address opened is kept; opening the service's Google page also does what
+// a browser and the loopback page's script do, unless `completes` is off: follow the service's redirect,
+// load the hand-over page and its site icon, and post the address fragment with the attempt's value to
+// /tokens.
+class FakeUrlOpener : public UrlOpener
+{
+public:
+    FakeUrlOpener();
+    ~FakeUrlOpener() override;
+
+    QCoro::Task<> open(QUrl url) override;
+    // The browser's part for the service's Google page; also for a second try within one wait.
+    QCoro::Task<> visit(QUrl url);
+
+    // One answer of the loopback page.
+    struct Visit
+    {
+        QString path;
+        int status = 0;
+        QByteArray body;
+    };
+
+    enum class Attempt
+    {
+        fromPage, // the value the hand-over page was served with
+        missing,
+        wrong,
+    };
+
+    QList<QUrl> opened;
+    bool completes = true; // off: the user never finishes in the browser
+    bool fails = false;    // throws like a browser that cannot be started
+    QByteArray host;       // the Host the browser names the loopback page by; empty: its address
+    Attempt attempt = Attempt::fromPage;
+    QList<Visit> visits;
+
+private:
+    // Loads an address (posting `form` when given) without following redirects.
+    QCoro::Task<Visit> load(QUrl address, std::optional<QByteArray> form);
+
+    std::unique_ptr<QNetworkAccessManager> _network;
+};
+
+// The file chooser: gives `path` (none: cancelled), or throws when `fails`.
+class FakeImageChooser : public ImageChooser
+{
+public:
+    QCoro::Task<std::optional<QString>> chooseImage(QString prompt) override;
+
+    std::optional<QString> path;
+    bool fails = false;
+    QStringList prompts;
+};
+
 // Registers a fresh set of fakes as the platform; returns them for inspection.
 struct FakePlatform
 {
@@ -120,6 +178,8 @@ struct FakePlatform
     std::shared_ptr<FakeScreenInfo> screens = std::make_shared<FakeScreenInfo>();
     std::shared_ptr<FakeMenuBarItem> menuBar = std::make_shared<FakeMenuBarItem>();
     std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeImageChooser> imageChooser = std::make_shared<FakeImageChooser>();
 
     FakePlatform();
 };

@@ -15,6 +15,8 @@
 
 namespace talvix {
 
+class LoopbackPage;
+
 // The signed-in user's token state, shared by the whole process, and the account calls that create it.
 // Every call made for the signed-in user takes its bearer token from getValidToken. The token state is
 // static; an instance carries only the sign-in, registration and password-reset calls and holds nothing.
@@ -66,6 +68,16 @@ public:
     QCoro::Task<ResetOtpResult> verifyResetOtp(QString email, QString otp);
     QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
 
+    // Google sign-in in the browser: the service sends the browser back with the tokens to a page this app
+    // serves on 127.0.0.1:kGooglePort, which stores them as a remembered session. True once stored; false
+    // when the port is taken or the hand-over carried no access token. Throws TimeoutError when nothing was
+    // handed over within googleWait, and passes on any other failure (a browser that cannot be opened).
+    QCoro::Task<bool> loginWithGoogle();
+    // The port the service sends the browser back to.
+    static constexpr quint16 kGooglePort = 53131;
+    // How long a Google sign-in waits for the browser: 300 s (tests shorten it).
+    static std::chrono::milliseconds googleWait;
+
     // The second factor of the signed-in account.
     static QCoro::Task<bool> twoFactorStatus();
     static QCoro::Task<std::optional<TwoFactorSetup>> setupTwoFactor();
@@ -91,6 +103,9 @@ private:
     static void _stopSessionWatch();
     // (start, expiry) of a token in seconds since the epoch.
     static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
+    // The tokens the loopback page receives; none when the hand-over carried no access token.
+    static QCoro::Task<std::optional<SessionTokens>> _waitForTokens(LoopbackPage &page,
+                                                                    std::chrono::milliseconds limit);
 };
 
 } // namespace talvix
