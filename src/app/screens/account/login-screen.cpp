@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "screens/account/google-sign-in.h"
 #include "screens/account/signed-out-layout.h"
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
@@ -117,9 +118,10 @@ QWidget *LoginScreen::_buildForm()
 
     column->addWidget(new OrDivider);
     column->addSpacing(20);
-    auto *google = new SocialButton;
-    google->setObjectName(QStringLiteral("googleButton"));
-    column->addWidget(google);
+    _google = new SocialButton;
+    _google->setObjectName(QStringLiteral("googleButton"));
+    connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
+    column->addWidget(_google);
     return form;
 }
 
@@ -183,6 +185,26 @@ QCoro::Task<> LoginScreen::_login()
         _setError(kConnectionErrorText);
     }
     _setBusy(false);
+}
+
+QCoro::Task<> LoginScreen::_loginWithGoogle()
+{
+    if (_googleBusy)
+        co_return; // the browser is already waiting for this sign-in
+    QPointer self(this);
+    _googleBusy = true;
+    _google->setBusy(true);
+    _setError(std::nullopt);
+    _setSuccess(std::nullopt);
+    const std::optional<QString> error = co_await signInWithGoogle();
+    if (!self)
+        co_return;
+    _googleBusy = false;
+    _google->setBusy(false);
+    if (error)
+        _setError(error);
+    else
+        _openHome();
 }
 
 } // namespace talvix

@@ -12,10 +12,11 @@ class CheckRow;
 class FormBanner;
 class InputField;
 class PrimaryButton;
+class SocialButton;
 class TextView;
 
-// The signed-out user's screen: password sign-in, with the second factor when the account has one. On
-// success it gives its place to the home shell.
+// The signed-out user's screen: password sign-in, with the second factor when the account has one, or
+// Google sign-in in the browser. On success it gives its place to the home shell.
 class LoginScreen : public QWidget
 {
     Q_OBJECT
@@ -28,16 +29,19 @@ public:
 private:
     QWidget *_buildForm();
     QCoro::Task<> _login();
+    QCoro::Task<> _loginWithGoogle();
     void _openHome();
     void _setBusy(bool busy);
     void _setError(const std::optional<QString> &text);
     void _setSuccess(const std::optional<QString> &text);
 
     bool _busy = false;
+    bool _googleBusy = false;
     InputField *_identifier = nullptr;
     InputField *_password = nullptr;
     CheckRow *_rememberMe = nullptr;
     PrimaryButton *_signIn = nullptr;
+    SocialButton *_google = nullptr;
     FormBanner *_errorBanner = nullptr;
     FormBanner *_successBanner = nullptr;
 };
