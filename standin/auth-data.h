@@ -50,7 +50,8 @@ struct IssuedTokens
 // Demo accounts (password "demo1234" for both):
 //   "demo@talvix.app" (username "demo")
 //   "2fa@talvix.app" (username "demo2fa"), with a second factor: the stand-in accepts the code "123456".
-// The stand-in also accepts "123456" as every set-up code and as every password-reset code it mails.
+// The stand-in also accepts "123456" as every set-up code. A password-reset code is random and written to
+// the stand-in's log instead of being mailed.
 struct AuthData
 {
     QList<DemoAccount> accounts{
@@ -74,7 +75,7 @@ struct AuthData
     std::chrono::seconds accessLifetime{15 * 60};
     std::chrono::seconds refreshLifetime{7 * 24 * 60 * 60};
     QHash<QString, QString> twoFactorTokens; // temporary token -> account id
-    QHash<QString, QString> resetCodes;      // e-mail -> code mailed
+    QHash<QString, QString> resetCodes;      // e-mail (lower case) -> code mailed
     QHash<QString, QString> resetTokens;     // reset token -> account id
 
     DemoAccount *account(const QString &id);

@@ -3,10 +3,12 @@
 //   "demo@talvix.app" / "demo1234" (username "demo")
 //   "2fa@talvix.app" / "demo1234" with a second factor, whose code is "123456".
 // Google sign-in signs the browser in as "demo" at once and sends it back to the app's loopback page.
+// A password-reset code is written to the log ("📧 Password-reset code for <address>: <code>").
 // Access tokens live 15 minutes and refresh tokens 7 days unless a test shortens them.
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDebug>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,32 +158,41 @@ void installGoogle(StandIn &standIn)
 void installRegistration(StandIn &standIn)
 {
     AuthData &auth = standIn.data().auth;
-    standIn.route("POST", kBase + QStringLiteral("/register"), [&auth](const RecordedRequest &request) {
-        const QString username = field(request, QStringLiteral("username"));
-        const QString email = field(request, QStringLiteral("email"));
-        const QString password = field(request, QStringLiteral("password"));
-        if (const QStringList problems = registrationProblems(username, email, password); !problems.isEmpty())
-            return Reply{400, QJsonDocument(QJsonObject{{QStringLiteral("message"),
-                                                         QJsonArray::fromStringList(problems)}})
-                                  .toJson(QJsonDocument::Compact)};
-        if (auth.accountByLogin(username) || auth.accountByLogin(email))
-            return Reply::message(409, QStringLiteral("Username or email already exists"));
-        auth.accounts.append({QStringLiteral("u-%1").arg(1001 + auth.accounts.size()),
-                              username,
-                              email,
-                              password,
-                              false,
-                              {},
-                              {}});
-        return Reply::json(QJsonObject{{QStringLiteral("id"), auth.accounts.last().id},
-                                       {QStringLiteral("username"), username}},
-                           201);
-    });
+    UserData &user = standIn.data().user;
+    standIn.route("POST", kBase + QStringLiteral("/register"),
+                  [&auth, &user](const RecordedRequest &request) {
+                      const QString username = field(request, QStringLiteral("username"));
+                      const QString email = field(request, QStringLiteral("email"));
+                      const QString password = field(request, QStringLiteral("password"));
+                      if (const QStringList problems = registrationProblems(username, email, password);
+                          !problems.isEmpty())
+                          return Reply{400, QJsonDocument(QJsonObject{{QStringLiteral("message"),
+                                                                       QJsonArray::fromStringList(problems)}})
+                                                .toJson(QJsonDocument::Compact)};
+                      if (auth.accountByLogin(username) || auth.accountByLogin(email))
+                          return Reply::message(409, QStringLiteral("Username or email already exists"));
+                      auth.accounts.append({QStringLiteral("u-%1").arg(1001 + auth.accounts.size()),
+                                            username,
+                                            email,
+                                            password,
+                                            false,
+                                            {},
+                                            {}});
+                      user.profiles.insert(auth.accounts.last().id,
+                                           DemoProfile{{}, {}, false, {}}); // not yet confirmed
+                      return Reply::json(QJsonObject{{QStringLiteral("id"), auth.accounts.last().id},
+                                                     {QStringLiteral("username"), username}},
+                                         201);
+                  });
     standIn.route(
         "POST", kBase + QStringLiteral("/forgot-password"), [&auth](const RecordedRequest &request) {
             const QString email = field(request, QStringLiteral("email"));
-            if (auth.accountByLogin(email))
-                auth.resetCodes.insert(email.toLower(), kDemoCode);
+            if (auth.accountByLogin(email)) {
+                // The stand-in mails nothing: its log shows the code instead.
+                const QString code = randomCode(6, "0123456789");
+                auth.resetCodes.insert(email.toLower(), code);
+                qInfo().noquote() << QStringLiteral("📧 Password-reset code for %1: %2").arg(email, code);
+            }
             return Reply::message(200, QStringLiteral("If the account exists, a code is on its way."));
         });
     standIn.route("POST", kBase + QStringLiteral("/verify-otp"), [&auth](const RecordedRequest &request) {
