@@ -115,16 +115,30 @@ private slots:
     void browserCannotBeOpened();
     void openUrlTakesOnlyWebAddresses_data();
     void openUrlTakesOnlyWebAddresses();
+    void googleButtons_data();
+    void googleButtons();
+    void secondClickWhileWaiting();
 
 private:
     Opener &opener() const { return *_platform->urlOpener; }
+    // The sign-in screen, with the registration screen over it when `registering`.
+    QWidget *openScreen(bool registering);
+    QWidget *topContent() const { return _navigator->top() ? _navigator->top()->content() : nullptr; }
 
     std::unique_ptr<testing::FakePlatform> _platform;
     std::unique_ptr<StandIn> _service;
+    std::unique_ptr<QWidget> _window;
+    Navigator *_navigator = nullptr;
 };
 
 void GoogleTest::initTestCase()
 {
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
     _platform = std::make_unique<testing::FakePlatform>();
     _service = std::make_unique<StandIn>();
     QVERIFY(_service->listen() != 0);
@@ -149,6 +163,8 @@ void GoogleTest::init()
 
 void GoogleTest::cleanup()
 {
+    _window.reset();
+    navigatorKey().attach(nullptr);
     // A failed check may leave a sign-in waiting: let it run out before the next test takes the port.
     AuthService::googleWait = 30s;
     QTRY_VERIFY_WITH_TIMEOUT(portIsFree(), 40000);
@@ -332,6 +348,99 @@ void GoogleTest::openUrlTakesOnlyWebAddresses()
 
     QCOMPARE(refused, !opened);
     QCOMPARE(opener().opened.size(), opened ? 1 : 0);
+}
+
+QWidget *GoogleTest::openScreen(bool registering)
+{
+    _window = std::make_unique<QWidget>();
+    _window->setPalette(AppColors::darkTheme());
+    _window->resize(1400, 900);
+    _navigator = new Navigator(_window.get());
+    _navigator->resize(_window->size());
+    navigatorKey().attach(_navigator);
+    detach(_navigator->push(new PageRoute(new LoginScreen)));
+    _window->show();
+    if (!QTest::qWaitForWindowExposed(_window.get()))
+        return nullptr;
+    if (registering)
+        QTest::mouseClick(_window->findChild<QAbstractButton *>(QStringLiteral("createAccountLink")),
+                          Qt::LeftButton);
+    return topContent();
+}
+
+void GoogleTest::googleButtons_data()
+{
+    QTest::addColumn<bool>("registering");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("error"); // empty: the home shell is the only page
+
+    for (const bool registering : {false, true}) {
+        const char *screen = registering ? "registration" : "sign-in";
+        const auto row = [&](const char *outcome, const char *error) {
+            QTest::addRow("%s, %s", screen, outcome)
+                << registering << QString::fromLatin1(outcome) << QString::fromUtf8(error);
+        };
+        row("signed in", "");
+        row("no tokens", "Google sign-in failed. Please try again.");
+        row("port busy", "Google sign-in failed. Please try again.");
+        row("timed out", "Google sign-in timed out. Please try again.");
+        row("no browser", "Connection error. Check your server.");
+    }
+}
+
+// The Google button of either signed-out screen: a sign-in leaves the home shell as the only page; a
+// failure shows its text with the button ready again.
+void GoogleTest::googleButtons()
+{
+    QFETCH(bool, registering);
+    QFETCH(QString, outcome);
+    QFETCH(QString, error);
+    QTcpServer other;
+    if (outcome == QLatin1String("no tokens"))
+        _service->override("GET", kGooglePath, backWith({}));
+    if (outcome == QLatin1String("port busy"))
+        QVERIFY(other.listen(QHostAddress::LocalHost, AuthService::kGooglePort));
+    if (outcome == QLatin1String("timed out")) {
+        AuthService::googleWait = 200ms;
+        opener().completes = false;
+    }
+    opener().fails = outcome == QLatin1String("no browser");
+    QWidget *screen = openScreen(registering);
+    QVERIFY(screen);
+
+    QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("googleButton")), Qt::LeftButton);
+
+    if (error.isEmpty()) {
+        QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+        QCOMPARE(_navigator->routes().size(), 1);
+        return;
+    }
+    auto *banner = screen->findChild<FormBanner *>(QStringLiteral("errorBanner"));
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), error);
+    QCOMPARE(topContent(), screen);
+    QCOMPARE(screen->findChild<QAbstractButton *>(QStringLiteral("googleButton"))->accessibleDescription(),
+             QString());
+}
+
+// While the browser is out, the button shows it waits and further clicks open nothing more.
+void GoogleTest::secondClickWhileWaiting()
+{
+    opener().completes = false;
+    QWidget *screen = openScreen(false);
+    QVERIFY(screen);
+    auto *google = screen->findChild<QAbstractButton *>(QStringLiteral("googleButton"));
+
+    QTest::mouseClick(google, Qt::LeftButton);
+    QTRY_COMPARE(opener().opened.size(), 1);
+    QTest::mouseClick(google, Qt::LeftButton);
+    QCOMPARE(google->accessibleDescription(), QStringLiteral("Waiting…"));
+    testing::saveShot(_window.get(), QStringLiteral("login-google-waiting"));
+    QTest::qWait(50);
+    QCOMPARE(opener().opened.size(), 1);
+
+    detach(opener().visit(opener().opened.first()));
+    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
 }
 
 } // namespace talvix

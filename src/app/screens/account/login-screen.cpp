@@ -7,7 +7,10 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "screens/account/email-pattern.h"
+#include "screens/account/forgot-password-screen.h"
 #include "screens/account/google-sign-in.h"
+#include "screens/account/register-screen.h"
 #include "screens/account/signed-out-layout.h"
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
@@ -70,6 +73,7 @@ QWidget *LoginScreen::_buildForm()
     column->addSpacing(6);
     auto *createAccount = new TextLink(QStringLiteral("Create one free"), 14);
     createAccount->setObjectName(QStringLiteral("createAccountLink"));
+    connect(createAccount, &QAbstractButton::clicked, this, [this] { detach(_openRegister()); });
     column->addWidget(new PromptRow(QStringLiteral("Don't have an account? "), createAccount));
     column->addSpacing(32);
 
@@ -94,6 +98,7 @@ QWidget *LoginScreen::_buildForm()
     passwordCaption->addWidget(_fieldLabel(QStringLiteral("PASSWORD")), 1);
     auto *forgot = new TextLink(QStringLiteral("Forgot password?"), 13);
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
+    connect(forgot, &QAbstractButton::clicked, this, [this] { detach(_openForgotPassword()); });
     passwordCaption->addWidget(forgot);
     column->addLayout(passwordCaption);
     column->addSpacing(8);
@@ -205,6 +210,38 @@ QCoro::Task<> LoginScreen::_loginWithGoogle()
         _setError(error);
     else
         _openHome();
+}
+
+QCoro::Task<> LoginScreen::_openRegister()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer self(this);
+    auto *route = new PageRoute(new RegisterScreen);
+    const std::optional<QVariant> username = co_await navigator->push(route);
+    if (!self || !username)
+        co_return;
+    _identifier->edit()->setText(username->toString());
+    _setError(std::nullopt);
+    _setSuccess(QStringLiteral("Account created successfully! Please sign in."));
+}
+
+QCoro::Task<> LoginScreen::_openForgotPassword()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer self(this);
+    const QString identifier = _identifier->text().trimmed();
+    const std::optional<QString> initialEmail =
+        isEmailAddress(identifier) ? std::optional<QString>(identifier) : std::nullopt;
+    auto *route = new PageRoute(new ForgotPasswordScreen(initialEmail));
+    const std::optional<QVariant> email = co_await navigator->push(route);
+    if (!self || !email)
+        co_return;
+    _setError(std::nullopt);
+    _setSuccess(QStringLiteral("Password reset! Sign in with your new password."));
 }
 
 } // namespace talvix

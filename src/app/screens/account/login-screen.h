@@ -16,7 +16,8 @@ class SocialButton;
 class TextView;
 
 // The signed-out user's screen: password sign-in, with the second factor when the account has one, or
-// Google sign-in in the browser. On success it gives its place to the home shell.
+// Google sign-in in the browser. On success it gives its place to the home shell. It opens registration
+// and password reset, and reports what they did in its banner.
 class LoginScreen : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ private:
     QWidget *_buildForm();
     QCoro::Task<> _login();
     QCoro::Task<> _loginWithGoogle();
+    QCoro::Task<> _openRegister();
+    QCoro::Task<> _openForgotPassword();
     void _openHome();
     void _setBusy(bool busy);
     void _setError(const std::optional<QString> &text);

@@ -1,14 +1,17 @@
 #include "signed-out-layout.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "screens/account/login-screen.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
+#include "widgets/input-field.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 
@@ -296,6 +299,17 @@ void SignedOutLayout::paintEvent(QPaintEvent *)
     p.fillRect(rect(), colors.background());
     if (!_compact)
         p.fillRect(QRect(_brand->geometry().right() + 1, 0, 1, height()), colors.text(0.07));
+}
+
+InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const QString &objectName,
+                              InputField *field, int gapBelow)
+{
+    field->edit()->setObjectName(objectName);
+    column->addWidget(LoginScreen::_fieldLabel(caption));
+    column->addSpacing(8);
+    column->addWidget(field);
+    column->addSpacing(gapBelow);
+    return field;
 }
 
 } // namespace talvix

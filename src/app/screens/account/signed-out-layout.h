@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 namespace talvix {
 
+class InputField;
+
 // The words of the brand panel: a title line, an accent title line and a few lines of copy.
 struct HeroCopy
 {
@@ -117,5 +119,10 @@ private:
     bool _compact = false;
     bool _arranged = false;
 };
+
+// A field of the signed-out forms: its caption, 8 px, the field, then `gapBelow` px. The field's text box
+// takes `objectName`.
+InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const QString &objectName,
+                              InputField *field, int gapBelow = 20);
 
 } // namespace talvix

@@ -1,0 +1,195 @@
+#include "register-screen.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/email-pattern.h"
+#include "screens/account/google-sign-in.h"
+#include "screens/account/signed-out-layout.h"
+#include "screens/shell/home-shell.h"
+#include "services/account/auth.service.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/form-banner.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/or-divider.h"
+#include "widgets/primary-button.h"
+#include "widgets/prompt-row.h"
+#include "widgets/social-button.h"
+#include "widgets/text-link.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+const HeroCopy kHero{QStringLiteral("Start trading"),
+                     QStringLiteral("in minutes."),
+                     {QStringLiteral("Create a free account and get instant access"),
+                      QStringLiteral("to real-time analytics, portfolio tracking, and"),
+                      QStringLiteral("smart alerts — all in one place.")}};
+
+InputField *secretField(const QString &name, const QString &placeholder)
+{
+    auto *field = new InputField(name, QStringLiteral("lock_outline"), placeholder);
+    field->setSecret(true);
+    return field;
+}
+} // namespace
+
+RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("registerScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SignedOutLayout(kHero, _buildForm()));
+}
+
+QWidget *RegisterScreen::_buildForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("registerForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *heading = new TextView(QStringLiteral("Create account"), TextView::font(26, QFont::Bold),
+                                 [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(heading, QAccessible::Heading);
+    column->addWidget(heading);
+    column->addSpacing(6);
+    auto *signIn = new TextLink(QStringLiteral("Sign in"), 14);
+    signIn->setObjectName(QStringLiteral("signInLink"));
+    connect(signIn, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    column->addWidget(new PromptRow(QStringLiteral("Already have an account? "), signIn));
+    column->addSpacing(32);
+
+    _errorBanner = new FormBanner(FormBanner::Kind::error, 20);
+    _errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    column->addWidget(_errorBanner);
+
+    _username = addCaptionedField(column, QStringLiteral("USERNAME"), QStringLiteral("usernameField"),
+                                  new InputField(QStringLiteral("Username"), QStringLiteral("person_outline"),
+                                                 QStringLiteral("john_doe")));
+    _email = addCaptionedField(column, QStringLiteral("EMAIL"), QStringLiteral("emailField"),
+                               new InputField(QStringLiteral("Email"), QStringLiteral("mail_outline"),
+                                              QStringLiteral("you@example.com")));
+    _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _password =
+        addCaptionedField(column, QStringLiteral("PASSWORD"), QStringLiteral("passwordField"),
+                          secretField(QStringLiteral("Password"), QStringLiteral("At least 8 characters")));
+    _confirmation =
+        addCaptionedField(column, QStringLiteral("CONFIRM PASSWORD"), QStringLiteral("confirmationField"),
+                          secretField(QStringLiteral("Confirm password"), QStringLiteral("••••••••")), 24);
+    connect(_confirmation, &InputField::submitted, this, [this] { detach(_register()); });
+
+    _create = new PrimaryButton(QStringLiteral("Create account"), QStringLiteral("arrow_forward"));
+    _create->setObjectName(QStringLiteral("createAccountButton"));
+    connect(_create, &QAbstractButton::clicked, this, [this] { detach(_register()); });
+    column->addWidget(_create);
+    column->addSpacing(24);
+
+    column->addWidget(new OrDivider);
+    column->addSpacing(20);
+    _google = new SocialButton;
+    _google->setObjectName(QStringLiteral("googleButton"));
+    connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
+    column->addWidget(_google);
+    return form;
+}
+
+std::optional<QString> RegisterScreen::_validate(const QString &username, const QString &email,
+                                                 const QString &password, const QString &confirmation)
+{
+    static const QRegularExpression usernamePattern(QStringLiteral(R"(\A[a-zA-Z0-9_]+\z)"));
+    if (username.isEmpty() || email.isEmpty() || password.isEmpty() || confirmation.isEmpty())
+        return QStringLiteral("Please fill in all fields.");
+    if (username.size() < 3 || username.size() > 30)
+        return QStringLiteral("Username must be between 3 and 30 characters.");
+    if (!usernamePattern.match(username).hasMatch())
+        return QStringLiteral("Username can only contain letters, numbers, and underscores.");
+    if (!isEmailAddress(email))
+        return QStringLiteral("Please enter a valid email address.");
+    if (password.size() < 8)
+        return QStringLiteral("Password must be at least 8 characters.");
+    if (password.size() > 128)
+        return QStringLiteral("Password must be at most 128 characters.");
+    if (confirmation != password)
+        return QStringLiteral("Passwords do not match.");
+    return std::nullopt;
+}
+
+void RegisterScreen::_setError(const std::optional<QString> &text)
+{
+    _errorBanner->setMessage(text);
+}
+
+QCoro::Task<> RegisterScreen::_register()
+{
+    if (_busy)
+        co_return; // Enter while the account is being created
+    // The names are trimmed; the passwords go out exactly as typed.
+    const QString username = _username->text().trimmed();
+    const QString email = _email->text().trimmed();
+    const QString password = _password->text();
+    if (const auto problem = _validate(username, email, password, _confirmation->text())) {
+        _setError(problem);
+        co_return;
+    }
+    QPointer self(this);
+    _busy = true;
+    _create->setBusy(true);
+    _setError(std::nullopt);
+    try {
+        AuthService auth;
+        const std::optional<QString> refusal = co_await auth.registerAccount(username, email, password);
+        if (!self)
+            co_return;
+        if (!refusal) {
+            // The account that was created, whatever the field holds by now.
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->popRoute(Navigator::routeOf(this), username);
+            co_return;
+        }
+        _setError(refusal);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Register error:" << e.what();
+        if (!self)
+            co_return;
+        _setError(kConnectionErrorText);
+    }
+    _busy = false;
+    _create->setBusy(false);
+}
+
+QCoro::Task<> RegisterScreen::_loginWithGoogle()
+{
+    if (_googleBusy)
+        co_return; // the browser is already waiting for this sign-in
+    QPointer self(this);
+    _googleBusy = true;
+    _google->setBusy(true);
+    _setError(std::nullopt);
+    const std::optional<QString> error = co_await signInWithGoogle();
+    if (!self)
+        co_return;
+    _googleBusy = false;
+    _google->setBusy(false);
+    if (error) {
+        _setError(error);
+        co_return;
+    }
+    // Signed in: nothing of the signed-out pages stays behind the home shell.
+    if (Navigator *navigator = Navigator::of(this))
+        detach(navigator->pushAndRemoveAll(new PageRoute(new HomeShell(Tab::dashboard))));
+}
+
+} // namespace talvix
