@@ -36,6 +36,12 @@ void AvatarView::setInitials(const QString &initials)
     update();
 }
 
+void AvatarView::setInitialsSize(qreal pixelSize)
+{
+    _initialsSize = pixelSize;
+    update();
+}
+
 QCoro::Task<> AvatarView::_load(QUrl url)
 {
     QPointer self(this);
@@ -81,7 +87,7 @@ void AvatarView::paintEvent(QPaintEvent *)
                     QStringLiteral("person"), Qt::white);
         return;
     }
-    p.setFont(TextView::font(side * 11 / 30, QFont::Bold));
+    p.setFont(TextView::font(_initialsSize.value_or(side * 11 / 30), QFont::Bold));
     p.setPen(Qt::white);
     p.drawText(circle, Qt::AlignCenter, _initials);
 }

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace talvix {
 
 // A round picture loaded from a web address, drawn to fill its circle. While there is no address or the
@@ -20,6 +22,8 @@ public:
     // An empty address shows the fallback.
     void setSource(const QUrl &url);
     void setInitials(const QString &initials);
+    // The initials' size in pixels; by default 11 for every 30 of the view's side.
+    void setInitialsSize(qreal pixelSize);
     bool hasPicture() const { return !_picture.isNull(); }
     // A picture is being fetched; the fallback shows meanwhile.
     bool isLoading() const { return _loading; }
@@ -33,6 +37,7 @@ private:
     QUrl _source;
     QImage _picture;
     QString _initials;
+    std::optional<qreal> _initialsSize;
     bool _loading = false;
 };
 

@@ -17,7 +17,6 @@
 namespace talvix {
 
 namespace {
-constexpr int kPadding = 24;
 constexpr int kHeaderGap = 16;
 constexpr int kWindowMargin = 16; // kept free around the panel
 } // namespace
@@ -26,7 +25,7 @@ DialogPanel::DialogPanel(int maxWidth, qreal maxHeightShare, QWidget *parent)
     : QWidget(parent), _maxWidth(maxWidth), _maxHeightShare(maxHeightShare), _layout(new QVBoxLayout(this)),
       _scroll(new QScrollArea(this))
 {
-    _layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _layout->setContentsMargins(_padding);
     _layout->setSpacing(kHeaderGap);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
@@ -34,6 +33,13 @@ DialogPanel::DialogPanel(int maxWidth, qreal maxHeightShare, QWidget *parent)
     useSlimScrollBar(_scroll);
     _scroll->viewport()->setAutoFillBackground(false);
     _layout->addWidget(_scroll, 1);
+}
+
+void DialogPanel::setPadding(const QMargins &padding)
+{
+    _padding = padding;
+    _layout->setContentsMargins(padding);
+    refit();
 }
 
 void DialogPanel::setHeader(QWidget *header)
@@ -57,9 +63,9 @@ QSize DialogPanel::sizeHint() const
 {
     const QWidget *window = parentWidget();
     const int width = window ? qMin(_maxWidth, window->width() - 2 * kWindowMargin) : _maxWidth;
-    const int inner = width - 2 * kPadding;
-    int height = 2 * kPadding;
-    if (_header)
+    const int inner = width - _padding.left() - _padding.right();
+    int height = _padding.top() + _padding.bottom();
+    if (_header && !_header->isHidden())
         height += _header->sizeHint().height() + kHeaderGap;
     if (_body)
         height += _body->hasHeightForWidth() ? _body->heightForWidth(inner) : _body->sizeHint().height();
@@ -93,19 +99,22 @@ void DialogPanel::paintEvent(QPaintEvent *)
     paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), 16);
 }
 
-QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close)
+QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close, qreal titleSize,
+                      QFont::Weight titleWeight)
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(leading);
-    auto *titleView =
-        new TextView(title, TextView::font(17, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    if (leading)
+        row->addWidget(leading);
+    auto *titleView = new TextView(title, TextView::font(titleSize, titleWeight),
+                                   [](const AppColors &c) { return c.text(); });
     setAccessibleRole(titleView, QAccessible::Heading);
     titleView->setObjectName(QStringLiteral("dialogTitle"));
     row->addWidget(titleView, 1);
-    row->addWidget(close);
+    if (close)
+        row->addWidget(close);
     return header;
 }
 

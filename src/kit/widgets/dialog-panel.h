@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QMargins>
 #include <QWidget>
 
 class QScrollArea;
@@ -18,6 +20,9 @@ public:
     // `maxHeightShare` is the panel's greatest height as a share of the window's.
     DialogPanel(int maxWidth, qreal maxHeightShare = 1.0, QWidget *parent = nullptr);
 
+    // Room between the panel's edge and its content: 24 px unless set.
+    void setPadding(const QMargins &padding);
+    // A hidden header takes no room.
     void setHeader(QWidget *header);
     // Replaces the body; the old one is deleted.
     void setBody(QWidget *body);
@@ -34,13 +39,16 @@ protected:
 private:
     int _maxWidth;
     qreal _maxHeightShare;
+    QMargins _padding{24, 24, 24, 24};
     QVBoxLayout *_layout;
     QWidget *_header = nullptr;
     QScrollArea *_scroll;
     QWidget *_body = nullptr;
 };
 
-// A dialog's header row: a leading mark, the title, and the close button at the right end.
-QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close);
+// A dialog's header row: a leading mark, the title, and the close button at the right end (either left out
+// when null).
+QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close, qreal titleSize = 17,
+                      QFont::Weight titleWeight = QFont::DemiBold);
 
 } // namespace talvix

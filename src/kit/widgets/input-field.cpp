@@ -65,6 +65,22 @@ void InputField::setTextHidden(bool hidden)
     }
 }
 
+void InputField::setDialogLook()
+{
+    _dialogLook = true;
+    setFixedHeight(46);
+    _edit->setFont(TextView::font(13));
+    _edit->installEventFilter(this);
+    update();
+}
+
+bool InputField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update(); // the outline follows the focus
+    return QWidget::eventFilter(watched, event);
+}
+
 QString InputField::text() const
 {
     return _edit->text();
@@ -97,7 +113,12 @@ void InputField::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), kCorner);
+    if (!_dialogLook) {
+        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), kCorner);
+        return;
+    }
+    const QColor outline = _edit->hasFocus() ? AppColors::accent() : colors.text(0.08);
+    paintBorderedBox(p, rect(), colors.background(), outline, 10);
 }
 
 InputField *codeField(const QString &objectName, int length)

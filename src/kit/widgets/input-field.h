@@ -20,6 +20,9 @@ public:
 
     // Masks the text with "•" and adds the eye toggle.
     void setSecret(bool secret);
+    // The field of a dialog: 46 px, sunk into the page colour, 10 px corners, 13 px text, an accent outline
+    // while it has the focus.
+    void setDialogLook();
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;
@@ -30,6 +33,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
@@ -39,6 +43,7 @@ private:
     QLineEdit *_edit;
     IconButton *_eye = nullptr;
     bool _hidden = false;
+    bool _dialogLook = false;
 };
 
 // A field for a one-time code: centred monospace digits, "000000" as its hint, at most `length` characters.

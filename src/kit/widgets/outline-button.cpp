@@ -19,19 +19,27 @@ OutlineButton::OutlineButton(const QString &label, const QString &leadingIcon, Q
     setFixedHeight(48);
 }
 
+void OutlineButton::setTint(const QColor &colour)
+{
+    _tint = colour;
+    update();
+}
+
 QSize OutlineButton::sizeHint() const
 {
-    return {200, 48};
+    return {200, maximumHeight()}; // the fixed height
 }
 
 void OutlineButton::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    paintBorderedBox(p, rect(), isDown() || hasFocus() ? colors.text(0.06) : Qt::transparent,
-                     colors.text(0.15), 12);
-    paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), text(), TextView::font(14, QFont::Medium),
-                     colors.text(0.85), _leadingIcon, 18, true);
+    const QColor fill = isDown() || hasFocus() ? colors.text(0.06) : QColor(Qt::transparent);
+    const QColor border = _tint ? AppColors::withOpacity(*_tint, 0.4) : colors.text(0.15);
+    paintBorderedBox(p, rect(), fill, border, 12);
+    paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), text(),
+                     TextView::font(14, _tint ? QFont::DemiBold : QFont::Medium),
+                     _tint.value_or(colors.text(0.85)), _leadingIcon, 18, true);
 }
 
 } // namespace talvix

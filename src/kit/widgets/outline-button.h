@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+
+#include <optional>
 
 namespace talvix {
 
@@ -11,6 +14,10 @@ class OutlineButton : public QAbstractButton
 public:
     OutlineButton(const QString &label, const QString &leadingIcon, QWidget *parent = nullptr);
 
+    // Draws the outline (at 40 %), the icon and a semi-bold label in this colour, for an action that ends
+    // something.
+    void setTint(const QColor &colour);
+
     QSize sizeHint() const override;
 
 protected:
@@ -18,6 +25,7 @@ protected:
 
 private:
     QString _leadingIcon;
+    std::optional<QColor> _tint;
 };
 
 } // namespace talvix

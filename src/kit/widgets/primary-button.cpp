@@ -37,9 +37,21 @@ void PrimaryButton::setBusy(bool busy)
     update();
 }
 
+void PrimaryButton::setCompact(int fixedHeight)
+{
+    _labelSize = 14;
+    setFixedHeight(fixedHeight);
+    delete _spinner;
+    _spinner = new ProgressRing(20, 2, this);
+    _spinner->setColor(Qt::white);
+    _spinner->setVisible(_busy);
+    placeSpinner();
+    update();
+}
+
 QSize PrimaryButton::sizeHint() const
 {
-    return {200, 52};
+    return {200, maximumHeight()}; // the fixed height
 }
 
 void PrimaryButton::resizeEvent(QResizeEvent *event)
@@ -48,9 +60,9 @@ void PrimaryButton::resizeEvent(QResizeEvent *event)
     placeSpinner();
 }
 
-QFont PrimaryButton::labelFont()
+QFont PrimaryButton::labelFont() const
 {
-    return TextView::font(16, QFont::DemiBold);
+    return TextView::font(_labelSize, QFont::DemiBold);
 }
 
 void PrimaryButton::placeSpinner()

@@ -18,6 +18,8 @@ public:
     void setBusyText(const QString &text) { _busyText = text; }
     // The icon goes before the label instead of after it.
     void setIconLeading(bool leading) { _iconLeading = leading; }
+    // The smaller button of a dialog: `fixedHeight` px high, a 14 px label and a 20 px spinner.
+    void setCompact(int fixedHeight);
 
     QSize sizeHint() const override;
 
@@ -26,7 +28,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static QFont labelFont();
+    QFont labelFont() const;
     void placeSpinner();
 
     QString _trailingIcon;
@@ -34,6 +36,7 @@ private:
     QString _busyText;
     bool _iconLeading = false;
     bool _busy = false;
+    int _labelSize = 16;
 };
 
 } // namespace talvix

@@ -1,0 +1,62 @@
+#include "text-button.h"
+
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/button-label.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kIconSize = 18;
+constexpr int kSidePadding = 14;
+} // namespace
+
+TextButton::TextButton(const QString &label, ColourRole colour, const QString &leadingIcon,
+                       QFont::Weight weight, QWidget *parent)
+    : QAbstractButton(parent), _colour(std::move(colour)), _leadingIcon(leadingIcon)
+{
+    setText(label);
+    setAccessibleName(label);
+    setFont(TextView::font(14, weight));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TextButton::sizeHint() const
+{
+    const qreal label = QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal icon = _leadingIcon.isEmpty() ? 0 : kIconSize + 8;
+    return {qCeil(label + icon) + 2 * kSidePadding + 1, 38};
+}
+
+void TextButton::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TextButton::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TextButton::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QColor colour = _colour(colors);
+    if (!isEnabled())
+        colour.setAlphaF(colour.alphaF() * 0.5);
+    QPainter p(this);
+    if ((_hovered || hasFocus() || isDown()) && isEnabled())
+        paintBorderedBox(p, rect(), AppColors::withOpacity(colour, 0.08), Qt::transparent, 10);
+    paintButtonLabel(p, QRectF(rect()).adjusted(kSidePadding, 0, -kSidePadding, 0), text(), font(), colour,
+                     _leadingIcon, kIconSize, true);
+}
+
+} // namespace talvix
