@@ -277,18 +277,59 @@ private slots:
         QCOMPARE(download.body, bytes);
     }
 
+    void uploadAvatarRefused_data()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\n");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("text named .png") << "notes.png" << QByteArray("just some notes") << false;
+        QTest::newRow("TIFF") << "scan.tiff" << QByteArray("II*\0") << false;
+        QTest::newRow("over 5 MB") << "big.png"
+                                   << png + QByteArray(UserService::kMaxUploadBytes - png.size() + 1, '\0')
+                                   << false;
+        // The service's own refusal: a picture whose name has no known extension goes as octet-stream.
+        QTest::newRow("refused by the service") << "photo.img" << png << true;
+    }
+
+    // A file that is no picture or is larger than 5 MB is not sent; what the service refuses gives none.
     void uploadAvatarRefused()
     {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sent);
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("notes.tiff")));
+        QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("II*");
+        file.write(bytes);
         file.close();
+        _service.clearRequests();
+
         QVERIFY(!await(UserService().uploadAvatar(file.fileName())));
-        QCOMPARE(_service.requests().last().body.toObject().value(QStringLiteral("mimeType")).toString(),
-                 QStringLiteral("application/octet-stream"));
+
+        const auto uploads = _service.requestsTo(QStringLiteral("/api/3002/file/upload-file"));
+        QCOMPARE(uploads.size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(uploads.first().body.toObject().value(QStringLiteral("mimeType")).toString(),
+                     QStringLiteral("application/octet-stream"));
+    }
+
+    void uploadOfAMissingFileThrows()
+    {
+        QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  await(UserService().uploadAvatar(dir.filePath("missing.png"))));
+    }
+
+    void uploadOfExactly5MbIsSent()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("large.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray png("\x89PNG\r\n\x1a\n");
+        file.write(png + QByteArray(UserService::kMaxUploadBytes - png.size(), '\0'));
+        file.close();
+        QVERIFY(await(UserService().uploadAvatar(file.fileName())));
     }
 
     void mimeFromName_data()
@@ -382,7 +423,7 @@ private slots:
         QTemporaryDir dir;
         QFile image(dir.filePath(QStringLiteral("me.png")));
         QVERIFY(image.open(QIODevice::WriteOnly));
-        image.write("\x89PNG");
+        image.write("\x89PNG\r\n\x1a\n");
         image.close();
 
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(runUserCall(call, image.fileName())));

@@ -63,6 +63,13 @@ QCoro::Task<std::optional<QString>> change(ApiRequest request, ChangeTexts texts
     }
     co_return kConnectionErrorBriefText;
 }
+// The picture formats the file service takes, told by their first bytes.
+bool isImage(const QByteArray &bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff") ||
+           bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a") ||
+           (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
+}
 } // namespace
 
 QString UserService::_mimeFromName(const QString &fileName)
@@ -137,12 +144,25 @@ QCoro::Task<std::optional<QString>> UserService::uploadAvatar(QString filePath)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
+    // Read one byte past the limit, so that a file still growing cannot slip by it.
+    const QByteArray bytes = file.read(kMaxUploadBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
+    if (bytes.size() > kMaxUploadBytes) {
+        qWarning().noquote() << "❌ Avatar upload failed: the file is larger than 5 MB";
+        co_return std::nullopt;
+    }
+    if (!isImage(bytes)) {
+        qWarning().noquote() << "❌ Avatar upload failed: the file is no PNG, JPEG, GIF or WebP image";
+        co_return std::nullopt;
+    }
     const QString name = QFileInfo(filePath).fileName();
     const QJsonObject body{
         {QStringLiteral("filename"), name},
         {QStringLiteral("originalName"), name},
         {QStringLiteral("mimeType"), _mimeFromName(name)},
-        {QStringLiteral("data"), QString::fromLatin1(file.readAll().toBase64())},
+        {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())},
     };
     // The file service takes uploads without the bearer header.
     const ApiRequest request =

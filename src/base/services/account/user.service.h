@@ -22,8 +22,10 @@ public:
     QCoro::Task<std::optional<UserProfile>> fetchMe();
     QCoro::Task<std::optional<LoginLogPage>> fetchLoginLogs(int page = 1);
     QCoro::Task<bool> setAvatar(QString fileId);
-    // Uploads an image file; gives the new file's id.
+    // Uploads an image file (PNG, JPEG, GIF or WebP by its content, at most kMaxUploadBytes); gives the new
+    // file's id. A file that is larger or no such image is not sent: none. One that cannot be read throws.
     QCoro::Task<std::optional<QString>> uploadAvatar(QString filePath);
+    static constexpr qint64 kMaxUploadBytes = 5 * 1024 * 1024;
     // Where the image of a file id is downloaded; empty for an empty id.
     static QUrl avatarUrl(const QString &fileId);
 
