@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "core/detach.h"
+#include "screens/account/profile-dialog.h"
 #include "screens/shell/session-ring.h"
 #include "screens/shell/tab.h"
 #include "services/account/user.service.h"
@@ -21,6 +22,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
+#include "widgets/navigator.h"
 #include "widgets/text-view.h"
 #include "widgets/themed-shadow.h"
 
@@ -76,21 +78,47 @@ protected:
     }
 };
 
+// An item that acts on a left click, Space or Enter.
+class Pressable : public Item
+{
+public:
+    explicit Pressable(QSizeF base) : Item(base)
+    {
+        setAccessibleRole(this, QAccessible::Button);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    virtual void activate() = 0;
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            activate();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            activate();
+        else
+            Item::keyPressEvent(event);
+    }
+};
+
 // A 42 x 42 button with 2 px around it; the selected one is tinted and its icon grows.
-class TabButton : public Item
+class TabButton : public Pressable
 {
 public:
     TabButton(Tab tab, std::function<void(Tab)> onSelect)
-        : Item(QSizeF(46, 46)), _tab(tab), _icon(QString::fromLatin1(tabInfo(tab).icon)),
+        : Pressable(QSizeF(46, 46)), _tab(tab), _icon(QString::fromLatin1(tabInfo(tab).icon)),
           _onSelect(std::move(onSelect))
     {
         const QString label = QString::fromLatin1(tabInfo(tab).label);
-        setAccessibleRole(this, QAccessible::Button);
         setObjectName(QStringLiteral("dockTab%1").arg(tabIndex(tab)));
         setAccessibleName(label);
         setToolTip(label);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         _fill.setDuration(200);
         _fill.setEasingCurve(easeCurve());
         _grow.setDuration(350);
@@ -148,27 +176,13 @@ protected:
         paintOverIcon(p, icon);
     }
 
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            activate();
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            activate();
-        else
-            Item::keyPressEvent(event);
-    }
-
-private:
-    void activate()
+    void activate() override
     {
         if (!_selected)
             _onSelect(_tab);
     }
 
+private:
     static void start(QVariantAnimation &motion, double from, double to)
     {
         motion.stop();
@@ -230,11 +244,12 @@ private:
     }
 };
 
-// The avatar in its session ring.
-class ProfileItem : public Item
+// The avatar in its session ring; a click opens the profile.
+class ProfileItem : public Pressable
 {
 public:
-    explicit ProfileItem(SessionRing *ring) : Item(QSizeF(41, 41)), _ring(ring)
+    ProfileItem(SessionRing *ring, std::function<void()> onOpen)
+        : Pressable(QSizeF(41, 41)), _ring(ring), _onOpen(std::move(onOpen))
     {
         setObjectName(QStringLiteral("dockProfile"));
         setAccessibleName(QStringLiteral("Profile"));
@@ -247,8 +262,12 @@ public:
         _ring->setScale(scale);
     }
 
+protected:
+    void activate() override { _onOpen(); }
+
 private:
     SessionRing *_ring;
+    std::function<void()> _onOpen;
 };
 
 // The bar: a translucent rounded fill with a hairline border and a soft shadow.
@@ -313,7 +332,7 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
         }
         _items << _tabs.last();
     }
-    _items << new dock::Divider << new dock::ProfileItem(_ring);
+    _items << new dock::Divider << new dock::ProfileItem(_ring, [this] { detach(_openProfile()); });
     for (dock::Item *item : std::as_const(_items))
         _bar->row()->addWidget(item, 0, Qt::AlignVCenter);
 
@@ -385,6 +404,19 @@ QSize AppDock::barSize() const
 {
     const QSizeF natural = naturalBarSize();
     return {qCeil(natural.width() * _scale), qCeil(natural.height() * _scale)};
+}
+
+QCoro::Task<> AppDock::_openProfile()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer self(this);
+    auto *route = new DialogRoute(new ProfileDialog);
+    co_await navigator->push(route);
+    if (!self)
+        co_return;
+    co_await _loadProfile(); // the name, initials or photo may have changed
 }
 
 QCoro::Task<> AppDock::_loadProfile()

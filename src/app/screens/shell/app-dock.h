@@ -53,6 +53,7 @@ private:
     QSizeF naturalBarSize() const;
     void _showRow();
     QCoro::Task<> _loadProfile();
+    QCoro::Task<> _openProfile();
 
     std::function<void(Tab)> _onSelect;
     dock::Bar *_bar;

@@ -1,0 +1,361 @@
+#include "profile-dialog.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "platform/image-chooser.h"
+#include "platform/platform.h"
+#include "screens/account/login-screen.h"
+#include "services/account/auth.service.h"
+#include "services/account/user.service.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/avatar-view.h"
+#include "widgets/bordered-box.h"
+#include "widgets/form-banner.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/navigator.h"
+#include "widgets/outline-button.h"
+#include "widgets/primary-button.h"
+#include "widgets/progress-ring.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+const QString kNoProfileText =
+    QStringLiteral("Could not load your profile. If this keeps happening, sign out and sign in again.");
+const QString kChangePhotoText = QStringLiteral("Change photo");
+constexpr int kAvatarSize = 88;
+constexpr int kBadgeSize = 30;
+constexpr int kBadgeRing = 2;
+
+// The camera on the avatar's lower right edge, ringed in the dialog's colour; a spinner while a photo
+// is uploaded.
+class CameraBadge : public QAbstractButton
+{
+public:
+    CameraBadge() : _spinner(new ProgressRing(14, 2, this))
+    {
+        setObjectName(QStringLiteral("cameraBadge"));
+        setAccessibleName(kChangePhotoText);
+        setToolTip(kChangePhotoText);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(kBadgeSize + 2 * kBadgeRing, kBadgeSize + 2 * kBadgeRing);
+        _spinner->setColor(Qt::white);
+        _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
+        _spinner->hide();
+    }
+
+    void setUploading(bool uploading)
+    {
+        setEnabled(!uploading);
+        _spinner->setVisible(uploading);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppColors::of(this).surface(), kBadgeRing));
+        p.setBrush(AppColors::accent());
+        p.drawEllipse(QRectF(rect()).adjusted(kBadgeRing / 2.0, kBadgeRing / 2.0, -kBadgeRing / 2.0,
+                                              -kBadgeRing / 2.0));
+        if (!_spinner->isVisible())
+            Icon::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("photo_camera"), Qt::white);
+    }
+
+private:
+    ProgressRing *_spinner;
+};
+
+// A small rounded label on a tint of its colour: "Verified" or "Unverified".
+class StatusChip : public QWidget
+{
+public:
+    StatusChip(const QString &text, const QColor &colour) : _colour(colour)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 3, 8, 3);
+        auto *label = new TextView(text, TextView::font(11, QFont::DemiBold),
+                                   [colour](const AppColors &) { return colour; });
+        label->setObjectName(QStringLiteral("emailStatus"));
+        row->addWidget(label);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintBorderedBox(p, rect(), AppColors::withOpacity(_colour, 0.12),
+                         AppColors::withOpacity(_colour, 0.35), height() / 2.0);
+    }
+
+private:
+    QColor _colour;
+};
+
+// An icon, a one-line text and, optionally, something at the end.
+QWidget *infoRow(const QString &icon, const QString &text, const QString &objectName,
+                 QWidget *trailing = nullptr)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto *iconView = new IconView(icon, 18);
+    iconView->setColor(AppColors::withOpacity(AppColors::accent(), 0.9));
+    line->addWidget(iconView);
+    auto *label = new TextView(text, TextView::font(13), [](const AppColors &c) { return c.text(0.85); });
+    label->setObjectName(objectName);
+    line->addWidget(label, 1);
+    if (trailing)
+        line->addWidget(trailing);
+    return row;
+}
+
+QWidget *centred(QWidget *content)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(content, 0, Qt::AlignHCenter);
+    return holder;
+}
+
+// Signs out and shows the sign-in screen alone, also when the dialog has been closed by then.
+QCoro::Task<> signOut()
+{
+    co_await AuthService::logout();
+    if (Navigator *navigator = navigatorKey().current())
+        detach(navigator->pushAndRemoveAll(new PageRoute(new LoginScreen)));
+}
+} // namespace
+
+ProfileDialog::ProfileDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
+{
+    setObjectName(QStringLiteral("profileDialog"));
+    setPadding({28, 28, 28, 28});
+    _header = _buildHeader();
+    setHeader(_header);
+    _buildContent();
+    detach(_load());
+}
+
+QWidget *ProfileDialog::_buildHeader()
+{
+    auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("profileCloseButton"));
+    connect(close, &QAbstractButton::clicked, this, &ProfileDialog::_close);
+    return dialogHeader(nullptr, QStringLiteral("Profile"), close, 18, QFont::Bold);
+}
+
+void ProfileDialog::_close()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->popRoute(Navigator::routeOf(this));
+}
+
+void ProfileDialog::_buildContent()
+{
+    _header->setVisible(!_loading);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (_loading) {
+        auto *spinner = new ProgressRing(32, 3);
+        spinner->setObjectName(QStringLiteral("profileSpinner"));
+        body->setFixedHeight(180);
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        setBody(body);
+        return;
+    }
+    if (_error) {
+        auto *banner = new FormBanner(FormBanner::Kind::error, 20);
+        banner->setObjectName(QStringLiteral("profileError"));
+        column->addWidget(banner);
+        banner->setMessage(_error);
+    }
+    if (_profile) {
+        column->addWidget(_buildProfile(*_profile));
+    } else {
+        auto *retry = new TextButton(
+            QStringLiteral("Retry"), [](const AppColors &) { return AppColors::accent(); },
+            QStringLiteral("refresh"));
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    setBody(body);
+}
+
+QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *portrait = new QWidget;
+    portrait->setFixedSize(kAvatarSize + 4, kAvatarSize + 4);
+    auto *avatar = new AvatarView(portrait);
+    avatar->setObjectName(QStringLiteral("profileAvatar"));
+    avatar->setGeometry(0, 0, kAvatarSize, kAvatarSize);
+    avatar->setInitials(profile.initials());
+    avatar->setInitialsSize(28);
+    avatar->setSource(UserService::avatarUrl(profile.avatar.value_or(QString())));
+    auto *badge = new CameraBadge;
+    badge->setParent(portrait);
+    badge->move(portrait->width() - badge->width(), portrait->height() - badge->height());
+    badge->setUploading(_uploading);
+    connect(badge, &QAbstractButton::clicked, this, [this] { detach(_changePhoto()); });
+    column->addWidget(centred(portrait));
+    column->addSpacing(14);
+
+    const QString fullName = profile.fullName();
+    auto *name = new TextView(fullName.isEmpty() ? profile.username : fullName,
+                              TextView::font(18, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    name->setObjectName(QStringLiteral("profileName"));
+    setAccessibleRole(name, QAccessible::Heading);
+    column->addWidget(centred(name));
+    column->addSpacing(4);
+    auto *username = new TextView(QLatin1Char('@') + profile.username, TextView::font(13),
+                                  [](const AppColors &c) { return c.text(0.45); });
+    username->setObjectName(QStringLiteral("profileUsername"));
+    column->addWidget(centred(username));
+    column->addSpacing(20);
+
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setObjectName(QStringLiteral("profileDivider"));
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, AppColors::of(this).text(0.08));
+    divider->setPalette(line);
+    column->addWidget(divider);
+    column->addSpacing(16);
+
+    auto *chip = profile.emailVerified ? new StatusChip(QStringLiteral("Verified"), AppColors::gain())
+                                       : new StatusChip(QStringLiteral("Unverified"), AppColors::loss());
+    column->addWidget(
+        infoRow(QStringLiteral("mail_outline"), profile.email, QStringLiteral("profileEmail"), chip));
+    column->addSpacing(12);
+    column->addWidget(infoRow(QStringLiteral("badge"), fullName.isEmpty() ? QStringLiteral("—") : fullName,
+                              QStringLiteral("profileFullName")));
+    column->addSpacing(24);
+
+    auto *change = new PrimaryButton(_uploading ? QStringLiteral("Uploading…") : kChangePhotoText,
+                                     QStringLiteral("photo_camera"));
+    change->setObjectName(QStringLiteral("changePhotoButton"));
+    change->setCompact(44);
+    change->setIconLeading(true);
+    change->setEnabled(!_uploading);
+    connect(change, &QAbstractButton::clicked, this, [this] { detach(_changePhoto()); });
+    column->addWidget(change);
+    column->addSpacing(10);
+
+    auto *signOutButton = new OutlineButton(QStringLiteral("Sign out"), QStringLiteral("logout"));
+    signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    signOutButton->setTint(AppColors::loss());
+    signOutButton->setFixedHeight(44);
+    connect(signOutButton, &QAbstractButton::clicked, this, [] { detach(signOut()); });
+    column->addWidget(signOutButton);
+    return content;
+}
+
+QCoro::Task<> ProfileDialog::_load()
+{
+    QPointer self(this);
+    _loading = true;
+    _error.reset();
+    _buildContent();
+    try {
+        UserService users;
+        std::optional<UserProfile> profile = co_await users.fetchMe();
+        if (!self)
+            co_return;
+        _profile = std::move(profile);
+        if (!_profile)
+            _error = kNoProfileText;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Profile load error:" << e.what();
+        if (!self)
+            co_return;
+        _error = kConnectionErrorText; // the profile shown before stays
+    }
+    _loading = false;
+    _buildContent();
+}
+
+QCoro::Task<std::optional<QString>> ProfileDialog::_pickImagePath()
+{
+    QPointer self(this);
+    try {
+        const std::optional<QString> path =
+            co_await Platform::imageChooser().chooseImage(QStringLiteral("Choose a profile photo"));
+        if (path && !path->trimmed().isEmpty())
+            co_return path->trimmed();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ File picker error:" << e.what();
+        if (self) {
+            _error = QStringLiteral("Changing the photo is only supported on desktop for now.");
+            _buildContent();
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ProfileDialog::_changePhoto()
+{
+    if (_uploading)
+        co_return;
+    QPointer self(this);
+    const std::optional<QString> path = co_await _pickImagePath();
+    if (!self || !path)
+        co_return;
+    _uploading = true;
+    _error.reset();
+    _buildContent();
+    try {
+        UserService users;
+        const std::optional<QString> fileId = co_await users.uploadAvatar(*path);
+        if (!fileId) {
+            if (self)
+                _error = QStringLiteral("Photo upload failed.");
+        } else {
+            // Made the avatar also when the dialog was closed during the upload: the photo is on the service.
+            const bool saved = co_await users.setAvatar(*fileId);
+            if (!self)
+                co_return;
+            if (saved) {
+                AppToast::success(QStringLiteral("Profile photo updated"));
+                co_await _load();
+            } else {
+                _error = QStringLiteral("Could not save the new photo.");
+            }
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Avatar change error:" << e.what();
+        if (self)
+            _error = kConnectionErrorText;
+    }
+    if (!self)
+        co_return;
+    _uploading = false;
+    _buildContent();
+}
+
+} // namespace talvix
