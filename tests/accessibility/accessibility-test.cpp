@@ -6,6 +6,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
+#include "screens/account/profile-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/api-config.h"
@@ -153,7 +154,7 @@ private slots:
             testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Notifications")))
                 .description,
             QStringLiteral("4 unread"));
-        QVERIFY(reaches(&app, QAccessible::Client, QStringLiteral("Profile")));
+        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Profile")));
 
         const AccessibleNode markets =
             testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Markets")));
@@ -162,6 +163,67 @@ private slots:
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(shell->currentTab(), Tab::markets);
+
+        // The avatar opens the profile, read out with its actions.
+        const AccessibleNode profile =
+            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Profile")));
+        QAccessible::queryAccessibleInterface(profile.object)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(app.findChild<ProfileDialog *>());
+        QTRY_VERIFY(
+            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Sign out"))).object);
+        QVERIFY(reaches(&app, QAccessible::Heading, QStringLiteral("Profile")));
+        QVERIFY(reaches(&app, QAccessible::Heading, QStringLiteral("Demo Trader")));
+        QVERIFY(reaches(&app, QAccessible::StaticText, QStringLiteral("demo@talvix.app")));
+        QVERIFY(reaches(&app, QAccessible::StaticText, QStringLiteral("Verified")));
+        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Change photo")));
+        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Close")));
+    }
+
+    // The registration and password-reset screens read out, and a broken rule announced as an alert.
+    void signedOutScreens()
+    {
+        QWidget window;
+        window.resize(1400, 900);
+        window.setPalette(AppColors::darkTheme());
+        auto *navigator = new Navigator(&window);
+        navigator->resize(window.size());
+        detach(navigator->push(new PageRoute(new LoginScreen)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto press = [&](const QString &name) {
+            const AccessibleNode node = testing::findAccessible(&window, shown(QAccessible::Button, name));
+            QAccessible::queryAccessibleInterface(node.object)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        };
+
+        press(QStringLiteral("Create one free"));
+        QTRY_VERIFY(
+            testing::findAccessible(&window, shown(QAccessible::Heading, QStringLiteral("Create account")))
+                .object);
+        for (const char *field : {"Username", "Email", "Password", "Confirm password"})
+            QVERIFY(reaches(&window, QAccessible::EditableText, QString::fromLatin1(field)));
+        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("CONFIRM PASSWORD")));
+        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Continue with Google")));
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        press(QStringLiteral("Create account"));
+        const QString error = QStringLiteral("Please fill in all fields.");
+        QTRY_VERIFY(testing::findAccessible(&window, shown(QAccessible::AlertMessage, error)).object);
+        QCOMPARE(alerts.size(), 1);
+
+        press(QStringLiteral("Sign in"));
+        QTRY_VERIFY(
+            testing::findAccessible(&window, shown(QAccessible::Button, QStringLiteral("Forgot password?")))
+                .object);
+        press(QStringLiteral("Forgot password?"));
+        QTRY_VERIFY(
+            testing::findAccessible(&window, shown(QAccessible::Heading, QStringLiteral("Forgot password?")))
+                .object);
+        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Back")));
+        QVERIFY(reaches(&window, QAccessible::EditableText, QStringLiteral("Email")));
+        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Send code")));
     }
 };
 

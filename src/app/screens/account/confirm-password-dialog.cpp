@@ -11,6 +11,8 @@
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -43,6 +45,7 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
     _error = new TextView(
         {}, TextView::font(12), [](const AppColors &) { return AppColors::loss(); }, 3);
     _error->setObjectName(QStringLiteral("confirmPasswordError"));
+    setAccessibleRole(_error, QAccessible::AlertMessage);
     _error->setContentsMargins(0, 8, 0, 0);
     _error->hide();
     column->addWidget(_error);
@@ -104,6 +107,8 @@ void ConfirmPasswordDialog::_setError(const std::optional<QString> &error)
     _error->setText(error.value_or(QString()));
     _error->setVisible(error.has_value());
     refit();
+    if (error)
+        AccessibleAlerts::announce(_error, *error);
 }
 
 QCoro::Task<> ConfirmPasswordDialog::_confirm()

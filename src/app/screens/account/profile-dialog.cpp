@@ -14,6 +14,7 @@
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -183,8 +184,9 @@ void ProfileDialog::_buildContent()
         setBody(body);
         return;
     }
+    FormBanner *banner = nullptr;
     if (_error) {
-        auto *banner = new FormBanner(FormBanner::Kind::error, 20);
+        banner = new FormBanner(FormBanner::Kind::error, 20);
         banner->setObjectName(QStringLiteral("profileError"));
         column->addWidget(banner);
         banner->setMessage(_error);
@@ -200,6 +202,8 @@ void ProfileDialog::_buildContent()
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     setBody(body);
+    if (banner) // now on screen
+        AccessibleAlerts::announce(banner, *_error);
 }
 
 QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)

@@ -9,6 +9,7 @@
 #include "core/detach.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -164,6 +165,7 @@ QString SessionsDialog::_formatTime(const UserSession &session, const QDateTime 
 
 void SessionsDialog::_buildContent()
 {
+    TextView *error = nullptr;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -179,11 +181,11 @@ void SessionsDialog::_buildContent()
         auto *stack = new QVBoxLayout(content);
         stack->setSpacing(10);
         stack->addWidget(bigIcon(QStringLiteral("cloud_off"), 0.25), 0, Qt::AlignHCenter);
-        auto *text = new TextView(
+        error = new TextView(
             *_error, TextView::font(14), [](const AppColors &c) { return c.text(0.55); }, 3);
-        text->setObjectName(QStringLiteral("sessionsError"));
-        text->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(text, 0, Qt::AlignHCenter);
+        error->setObjectName(QStringLiteral("sessionsError"));
+        setAccessibleRole(error, QAccessible::AlertMessage);
+        stack->addWidget(error, 0, Qt::AlignHCenter);
         auto *retry = new TextButton(
             QStringLiteral("Retry"), [](const AppColors &) { return AppColors::accent(); },
             QStringLiteral("refresh"));
@@ -206,6 +208,8 @@ void SessionsDialog::_buildContent()
             column->addWidget(_buildCard(session));
     }
     setBody(body);
+    if (error) // now on screen
+        AccessibleAlerts::announce(error, *_error);
 }
 
 QWidget *SessionsDialog::_buildCard(const UserSession &session)
