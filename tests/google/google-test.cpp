@@ -153,6 +153,7 @@ void GoogleTest::init()
     _service->clearRequests();
     _platform->secureStore->items.clear();
     Opener &browser = opener();
+    QTRY_COMPARE(browser.running, 0); // the last test's browser has all its answers
     browser.opened.clear();
     browser.visits.clear();
     browser.completes = true;
@@ -205,9 +206,9 @@ void GoogleTest::handOver()
 
     QCOMPARE(outcome->value, std::optional<bool>(signedIn));
     QCOMPARE(opener().opened, QList<QUrl>{_service->origin().resolved(QUrl(kGooglePath))});
-    QCOMPARE(answers(opener()),
-             (QStringList{QStringLiteral("/callback 200"), QStringLiteral("/favicon.ico 404"),
-                          QStringLiteral("/tokens 200")}));
+    QTRY_COMPARE(answers(opener()),
+                 (QStringList{QStringLiteral("/callback 200"), QStringLiteral("/favicon.ico 404"),
+                              QStringLiteral("/tokens 200")}));
     QVERIFY(QString::fromUtf8(opener().visits.last().body).contains(pageSays));
     QCOMPARE(await(AuthService::getToken()).has_value(), signedIn);
     if (signedIn) { // remembered
@@ -261,7 +262,7 @@ void GoogleTest::refusedRequestsLeaveTheWaitOpen()
     detach(opener().visit(opener().opened.first()));
     QTRY_VERIFY(settled(*outcome));
     QCOMPARE(outcome->value, std::optional<bool>(true));
-    QCOMPARE(answers(opener()).last(), QStringLiteral("/tokens 200"));
+    QTRY_COMPARE(answers(opener()).last(), QStringLiteral("/tokens 200"));
     QVERIFY(await(AuthService::getToken()));
 }
 

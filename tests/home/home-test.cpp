@@ -260,7 +260,7 @@ private slots:
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not a picture");
+            file.write("\x89PNG\r\n\x1a\n but then no picture"); // taken for upload, but no image
         }
         const auto id = await(UserService().uploadAvatar(path));
         QVERIFY(id && await(UserService().setAvatar(*id)));

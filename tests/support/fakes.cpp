@@ -165,6 +165,13 @@ QCoro::Task<FakeUrlOpener::Visit> FakeUrlOpener::load(QUrl address, std::optiona
 
 QCoro::Task<> FakeUrlOpener::visit(QUrl url)
 {
+    ++running;
+    co_await browse(url);
+    --running;
+}
+
+QCoro::Task<> FakeUrlOpener::browse(QUrl url)
+{
     const Visit service = co_await load(url, std::nullopt);
     const QUrl back = QUrl::fromEncoded(service.body);
     if (service.status != 302 || !back.isValid())

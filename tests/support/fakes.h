@@ -150,8 +150,10 @@ public:
     QByteArray host;       // the Host the browser names the loopback page by; empty: its address
     Attempt attempt = Attempt::fromPage;
     QList<Visit> visits;
+    int running = 0; // visits not finished yet
 
 private:
+    QCoro::Task<> browse(QUrl url);
     // Loads an address (posting `form` when given) without following redirects.
     QCoro::Task<Visit> load(QUrl address, std::optional<QByteArray> form);
 
