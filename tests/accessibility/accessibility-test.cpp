@@ -67,6 +67,18 @@ private:
         return false;
     }
 
+    // The sign-in screen alone in `window`, on screen.
+    static bool showSignIn(QWidget &window)
+    {
+        window.resize(1400, 900);
+        window.setPalette(AppColors::darkTheme());
+        auto *navigator = new Navigator(&window);
+        navigator->resize(window.size());
+        detach(navigator->push(new PageRoute(new LoginScreen)));
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -89,13 +101,7 @@ private slots:
     void signInScreen()
     {
         QWidget window;
-        window.resize(1400, 900);
-        window.setPalette(AppColors::darkTheme());
-        auto *navigator = new Navigator(&window);
-        navigator->resize(window.size());
-        detach(navigator->push(new PageRoute(new LoginScreen)));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showSignIn(window));
 
         QVERIFY(reaches(&window, QAccessible::Heading, QStringLiteral("Sign in")));
         QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("USERNAME")));
@@ -185,13 +191,7 @@ private slots:
     void signedOutScreens()
     {
         QWidget window;
-        window.resize(1400, 900);
-        window.setPalette(AppColors::darkTheme());
-        auto *navigator = new Navigator(&window);
-        navigator->resize(window.size());
-        detach(navigator->push(new PageRoute(new LoginScreen)));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showSignIn(window));
         const auto press = [&](const QString &name) {
             const AccessibleNode node = testing::findAccessible(&window, shown(QAccessible::Button, name));
             QAccessible::queryAccessibleInterface(node.object)

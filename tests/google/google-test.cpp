@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
 #include "widgets/form-banner.h"
 #include "widgets/navigator.h"
 
@@ -133,12 +133,7 @@ private:
 
 void GoogleTest::initTestCase()
 {
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    loadAppFonts();
     _platform = std::make_unique<testing::FakePlatform>();
     _service = std::make_unique<StandIn>();
     QVERIFY(_service->listen() != 0);

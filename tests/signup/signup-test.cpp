@@ -1,6 +1,5 @@
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
 #include "widgets/form-banner.h"
 #include "widgets/navigator.h"
 #include "widgets/text-view.h"
@@ -91,12 +91,7 @@ private:
 
 void SignupTest::initTestCase()
 {
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    loadAppFonts();
 
     _platform = std::make_unique<testing::FakePlatform>();
     _service = std::make_unique<StandIn>();

@@ -14,6 +14,7 @@ public:
     explicit SocialButton(QWidget *parent = nullptr);
 
     void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
 
     QSize sizeHint() const override;
 

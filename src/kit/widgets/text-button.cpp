@@ -22,6 +22,7 @@ TextButton::TextButton(const QString &label, ColourRole colour, const QString &l
     setAccessibleName(label);
     setFont(TextView::font(14, weight));
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover); // repainted as the pointer comes and goes
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -32,20 +33,6 @@ QSize TextButton::sizeHint() const
     return {qCeil(label + icon) + 2 * kSidePadding + 1, 38};
 }
 
-void TextButton::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void TextButton::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void TextButton::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
@@ -53,7 +40,7 @@ void TextButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         colour.setAlphaF(colour.alphaF() * 0.5);
     QPainter p(this);
-    if ((_hovered || hasFocus() || isDown()) && isEnabled())
+    if ((underMouse() || hasFocus() || isDown()) && isEnabled())
         paintBorderedBox(p, rect(), AppColors::withOpacity(colour, 0.08), Qt::transparent, 10);
     paintButtonLabel(p, QRectF(rect()).adjusted(kSidePadding, 0, -kSidePadding, 0), text(), font(), colour,
                      _leadingIcon, kIconSize, true);

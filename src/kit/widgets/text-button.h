@@ -24,13 +24,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     ColourRole _colour;
     QString _leadingIcon;
-    bool _hovered = false;
 };
 
 } // namespace talvix

@@ -22,7 +22,6 @@
 #include "widgets/form-banner.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
-#include "widgets/or-divider.h"
 #include "widgets/primary-button.h"
 #include "widgets/prompt-row.h"
 #include "widgets/social-button.h"
@@ -118,15 +117,8 @@ QWidget *LoginScreen::_buildForm()
     _signIn = new PrimaryButton(QStringLiteral("Sign in"), QStringLiteral("arrow_forward"));
     _signIn->setObjectName(QStringLiteral("signInButton"));
     connect(_signIn, &QAbstractButton::clicked, this, [this] { detach(_login()); });
-    column->addWidget(_signIn);
-    column->addSpacing(24);
-
-    column->addWidget(new OrDivider);
-    column->addSpacing(20);
-    _google = new SocialButton;
-    _google->setObjectName(QStringLiteral("googleButton"));
+    _google = addFormEnd(column, _signIn);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
-    column->addWidget(_google);
     return form;
 }
 
@@ -194,18 +186,14 @@ QCoro::Task<> LoginScreen::_login()
 
 QCoro::Task<> LoginScreen::_loginWithGoogle()
 {
-    if (_googleBusy)
+    if (_google->isBusy())
         co_return; // the browser is already waiting for this sign-in
     QPointer self(this);
-    _googleBusy = true;
-    _google->setBusy(true);
     _setError(std::nullopt);
     _setSuccess(std::nullopt);
-    const std::optional<QString> error = co_await signInWithGoogle();
+    const std::optional<QString> error = co_await signInWithGoogle(_google);
     if (!self)
         co_return;
-    _googleBusy = false;
-    _google->setBusy(false);
     if (error)
         _setError(error);
     else

@@ -39,7 +39,6 @@ private:
     void _setSuccess(const std::optional<QString> &text);
 
     bool _busy = false;
-    bool _googleBusy = false;
     InputField *_identifier = nullptr;
     InputField *_password = nullptr;
     CheckRow *_rememberMe = nullptr;

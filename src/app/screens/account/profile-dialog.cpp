@@ -25,6 +25,7 @@
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
+#include "widgets/pill.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-button.h"
@@ -79,33 +80,6 @@ protected:
 
 private:
     ProgressRing *_spinner;
-};
-
-// A small rounded label on a tint of its colour: "Verified" or "Unverified".
-class StatusChip : public QWidget
-{
-public:
-    StatusChip(const QString &text, const QColor &colour) : _colour(colour)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 3, 8, 3);
-        auto *label = new TextView(text, TextView::font(11, QFont::DemiBold),
-                                   [colour](const AppColors &) { return colour; });
-        label->setObjectName(QStringLiteral("emailStatus"));
-        row->addWidget(label);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintBorderedBox(p, rect(), AppColors::withOpacity(_colour, 0.12),
-                         AppColors::withOpacity(_colour, 0.35), height() / 2.0);
-    }
-
-private:
-    QColor _colour;
 };
 
 // An icon, a one-line text and, optionally, something at the end.
@@ -252,8 +226,9 @@ QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)
     column->addWidget(divider);
     column->addSpacing(16);
 
-    auto *chip = profile.emailVerified ? new StatusChip(QStringLiteral("Verified"), AppColors::gain())
-                                       : new StatusChip(QStringLiteral("Unverified"), AppColors::loss());
+    auto *chip = new Pill(profile.emailVerified ? QStringLiteral("Verified") : QStringLiteral("Unverified"),
+                          profile.emailVerified ? AppColors::gain() : AppColors::loss(), 11,
+                          QStringLiteral("emailStatus"), true);
     column->addWidget(
         infoRow(QStringLiteral("mail_outline"), profile.email, QStringLiteral("profileEmail"), chip));
     column->addSpacing(12);

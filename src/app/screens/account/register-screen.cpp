@@ -18,7 +18,6 @@
 #include "widgets/form-banner.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
-#include "widgets/or-divider.h"
 #include "widgets/primary-button.h"
 #include "widgets/prompt-row.h"
 #include "widgets/social-button.h"
@@ -94,15 +93,8 @@ QWidget *RegisterScreen::_buildForm()
     _create = new PrimaryButton(QStringLiteral("Create account"), QStringLiteral("arrow_forward"));
     _create->setObjectName(QStringLiteral("createAccountButton"));
     connect(_create, &QAbstractButton::clicked, this, [this] { detach(_register()); });
-    column->addWidget(_create);
-    column->addSpacing(24);
-
-    column->addWidget(new OrDivider);
-    column->addSpacing(20);
-    _google = new SocialButton;
-    _google->setObjectName(QStringLiteral("googleButton"));
+    _google = addFormEnd(column, _create);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
-    column->addWidget(_google);
     return form;
 }
 
@@ -172,17 +164,13 @@ QCoro::Task<> RegisterScreen::_register()
 
 QCoro::Task<> RegisterScreen::_loginWithGoogle()
 {
-    if (_googleBusy)
+    if (_google->isBusy())
         co_return; // the browser is already waiting for this sign-in
     QPointer self(this);
-    _googleBusy = true;
-    _google->setBusy(true);
     _setError(std::nullopt);
-    const std::optional<QString> error = co_await signInWithGoogle();
+    const std::optional<QString> error = co_await signInWithGoogle(_google);
     if (!self)
         co_return;
-    _googleBusy = false;
-    _google->setBusy(false);
     if (error) {
         _setError(error);
         co_return;

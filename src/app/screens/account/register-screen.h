@@ -32,7 +32,6 @@ private:
     void _setError(const std::optional<QString> &text);
 
     bool _busy = false;
-    bool _googleBusy = false;
     InputField *_username = nullptr;
     InputField *_email = nullptr;
     InputField *_password = nullptr;

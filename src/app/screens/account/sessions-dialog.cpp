@@ -17,6 +17,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
+#include "widgets/pill.h"
 #include "widgets/progress-ring.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-button.h"
@@ -63,30 +64,6 @@ protected:
 
 private:
     bool _current;
-};
-
-// "Current", small, in the accent colour on its tint.
-class CurrentPill : public QWidget
-{
-public:
-    CurrentPill()
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 2, 6, 2);
-        auto *label = new TextView(QStringLiteral("Current"), TextView::font(9, QFont::DemiBold),
-                                   [](const AppColors &) { return AppColors::accent(); });
-        label->setObjectName(QStringLiteral("currentPill"));
-        row->addWidget(label);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintBorderedBox(p, rect(), AppColors::withOpacity(AppColors::accent(), 0.15), Qt::transparent,
-                         height() / 2.0);
-    }
 };
 
 // A 160 px box for the spinner, the error or the empty list.
@@ -232,7 +209,8 @@ QWidget *SessionsDialog::_buildCard(const UserSession &session)
     device->setObjectName(QStringLiteral("sessionDevice"));
     first->addWidget(device);
     if (current)
-        first->addWidget(new CurrentPill);
+        first->addWidget(
+            new Pill(QStringLiteral("Current"), AppColors::accent(), 9, QStringLiteral("currentPill")));
     first->addStretch(1);
     lines->addLayout(first);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -12,7 +12,10 @@
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
+#include "widgets/or-divider.h"
+#include "widgets/primary-button.h"
 #include "widgets/slim-scroll-bar.h"
+#include "widgets/social-button.h"
 #include "widgets/text-view.h"
 
 #include <array>
@@ -310,6 +313,18 @@ InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const
     column->addWidget(field);
     column->addSpacing(gapBelow);
     return field;
+}
+
+SocialButton *addFormEnd(QVBoxLayout *column, PrimaryButton *primary)
+{
+    column->addWidget(primary);
+    column->addSpacing(24);
+    column->addWidget(new OrDivider);
+    column->addSpacing(20);
+    auto *google = new SocialButton;
+    google->setObjectName(QStringLiteral("googleButton"));
+    column->addWidget(google);
+    return google;
 }
 
 } // namespace talvix

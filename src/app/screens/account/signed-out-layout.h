@@ -11,6 +11,8 @@ class QVBoxLayout;
 namespace talvix {
 
 class InputField;
+class PrimaryButton;
+class SocialButton;
 
 // The words of the brand panel: a title line, an accent title line and a few lines of copy.
 struct HeroCopy
@@ -124,5 +126,9 @@ private:
 // takes `objectName`.
 InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const QString &objectName,
                               InputField *field, int gapBelow = 20);
+
+// The end of a signed-out form: its primary button, 24 px, "or continue with", 20 px and the Google button,
+// which it gives.
+SocialButton *addFormEnd(QVBoxLayout *column, PrimaryButton *primary);
 
 } // namespace talvix

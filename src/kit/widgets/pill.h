@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace talvix {
+
+// A short label on a rounded tint of its colour ("Verified", "Current"); the label takes `objectName`.
+class Pill : public QWidget
+{
+    Q_OBJECT
+public:
+    Pill(const QString &text, const QColor &colour, qreal pixelSize, const QString &objectName,
+         bool outlined = false, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _colour;
+    bool _outlined;
+};
+
+} // namespace talvix
