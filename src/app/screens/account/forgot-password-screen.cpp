@@ -61,13 +61,6 @@ QVBoxLayout *stepColumn(QWidget *step)
     column->setSpacing(0);
     return column;
 }
-
-InputField *secretField(const QString &name, const QString &placeholder)
-{
-    auto *field = new InputField(name, QStringLiteral("lock_outline"), placeholder);
-    field->setSecret(true);
-    return field;
-}
 } // namespace
 
 ForgotPasswordScreen::ForgotPasswordScreen(std::optional<QString> initialEmail, QWidget *parent)
@@ -192,10 +185,10 @@ QWidget *ForgotPasswordScreen::_buildPasswordStep()
     QVBoxLayout *column = stepColumn(step);
     _newPassword = addCaptionedField(
         column, QStringLiteral("NEW PASSWORD"), QStringLiteral("newPasswordField"),
-        secretField(QStringLiteral("New password"), QStringLiteral("At least 8 characters")));
+        passwordField(QStringLiteral("New password"), QStringLiteral("At least 8 characters")));
     _confirmation =
         addCaptionedField(column, QStringLiteral("CONFIRM PASSWORD"), QStringLiteral("confirmationField"),
-                          secretField(QStringLiteral("Confirm password"), QStringLiteral("••••••••")), 24);
+                          passwordField(QStringLiteral("Confirm password"), QStringLiteral("••••••••")), 24);
     connect(_confirmation, &InputField::submitted, this, [this] { detach(_resetPassword()); });
     auto *reset = new PrimaryButton(QStringLiteral("Reset password"));
     reset->setObjectName(QStringLiteral("resetPasswordButton"));
@@ -381,5 +374,4 @@ void ForgotPasswordScreen::_back()
     _setBanners(std::nullopt);
     _show(_step == Step::password ? Step::otp : Step::email);
 }
-
 } // namespace talvix

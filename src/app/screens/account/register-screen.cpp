@@ -32,13 +32,6 @@ const HeroCopy kHero{QStringLiteral("Start trading"),
                      {QStringLiteral("Create a free account and get instant access"),
                       QStringLiteral("to real-time analytics, portfolio tracking, and"),
                       QStringLiteral("smart alerts — all in one place.")}};
-
-InputField *secretField(const QString &name, const QString &placeholder)
-{
-    auto *field = new InputField(name, QStringLiteral("lock_outline"), placeholder);
-    field->setSecret(true);
-    return field;
-}
 } // namespace
 
 RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent)
@@ -84,10 +77,10 @@ QWidget *RegisterScreen::_buildForm()
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _password =
         addCaptionedField(column, QStringLiteral("PASSWORD"), QStringLiteral("passwordField"),
-                          secretField(QStringLiteral("Password"), QStringLiteral("At least 8 characters")));
+                          passwordField(QStringLiteral("Password"), QStringLiteral("At least 8 characters")));
     _confirmation =
         addCaptionedField(column, QStringLiteral("CONFIRM PASSWORD"), QStringLiteral("confirmationField"),
-                          secretField(QStringLiteral("Confirm password"), QStringLiteral("••••••••")), 24);
+                          passwordField(QStringLiteral("Confirm password"), QStringLiteral("••••••••")), 24);
     connect(_confirmation, &InputField::submitted, this, [this] { detach(_register()); });
 
     _create = new PrimaryButton(QStringLiteral("Create account"), QStringLiteral("arrow_forward"));
@@ -179,5 +172,4 @@ QCoro::Task<> RegisterScreen::_loginWithGoogle()
     if (Navigator *navigator = Navigator::of(this))
         detach(navigator->pushAndRemoveAll(new PageRoute(new HomeShell(Tab::dashboard))));
 }
-
 } // namespace talvix

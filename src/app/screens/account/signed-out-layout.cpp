@@ -315,6 +315,13 @@ InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const
     return field;
 }
 
+InputField *passwordField(const QString &accessibleName, const QString &placeholder)
+{
+    auto *field = new InputField(accessibleName, QStringLiteral("lock_outline"), placeholder);
+    field->setSecret(true);
+    return field;
+}
+
 SocialButton *addFormEnd(QVBoxLayout *column, PrimaryButton *primary)
 {
     column->addWidget(primary);

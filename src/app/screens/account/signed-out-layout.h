@@ -127,6 +127,9 @@ private:
 InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const QString &objectName,
                               InputField *field, int gapBelow = 20);
 
+// A password field of the signed-out forms: padlock, masked text and its eye.
+InputField *passwordField(const QString &accessibleName, const QString &placeholder);
+
 // The end of a signed-out form: its primary button, 24 px, "or continue with", 20 px and the Google button,
 // which it gives.
 SocialButton *addFormEnd(QVBoxLayout *column, PrimaryButton *primary);
