@@ -189,8 +189,8 @@ QCoro::Task<> FakeUrlOpener::browse(QUrl url)
     static const QRegularExpression kAttempt(
         QStringLiteral(R"re(name="talvix-attempt" content="([^"]*)")re"));
     QByteArray value = kAttempt.match(QString::fromUtf8(handOver.body)).captured(1).toLatin1();
-    if (attempt == Attempt::wrong)
-        value = "x" + value.mid(1);
+    if (attempt == Attempt::wrong && !value.isEmpty())
+        value[0] = value[0] == 'x' ? 'y' : 'x'; // one character off
     QByteArray form = fragment;
     if (attempt != Attempt::missing)
         form += (form.isEmpty() ? "" : "&") + QByteArray("attempt=") + value;
