@@ -19,11 +19,10 @@ class ChangePasswordDialog : public DialogPanel
 public:
     explicit ChangePasswordDialog(QWidget *parent = nullptr);
 
+private:
     // The first rule the three fields break, as the text to show; none when they may be sent.
     static std::optional<QString> _validate(const QString &current, const QString &next,
                                             const QString &confirmation);
-
-private:
     QCoro::Task<> _submit();
     void _setError(const std::optional<QString> &error);
 

@@ -21,11 +21,10 @@ class RegisterScreen : public QWidget
 public:
     explicit RegisterScreen(QWidget *parent = nullptr);
 
+private:
     // The first rule the form breaks, as the text to show; none when it may be sent.
     static std::optional<QString> _validate(const QString &username, const QString &email,
                                             const QString &password, const QString &confirmation);
-
-private:
     QWidget *_buildForm();
     QCoro::Task<> _register();
     QCoro::Task<> _loginWithGoogle();
