@@ -2,6 +2,7 @@
 
 #include "auth-data.h"
 #include "user-data.h"
+#include "wallet-data.h"
 
 namespace talvix::standin {
 
@@ -12,6 +13,7 @@ struct DemoData
     AuthData auth;
     UserData user;
     int unreadNotifications = 3;
+    WalletData wallets;
 };
 
 } // namespace talvix::standin

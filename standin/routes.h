@@ -9,5 +9,6 @@ void installMarketRoutes(StandIn &standIn);
 void installAuthRoutes(StandIn &standIn);
 void installUserRoutes(StandIn &standIn);
 void installNotificationRoutes(StandIn &standIn);
+void installWalletRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

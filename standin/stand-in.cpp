@@ -140,6 +140,7 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installAuthRoutes(*this);
     installUserRoutes(*this);
     installNotificationRoutes(*this);
+    installWalletRoutes(*this);
 }
 
 StandIn::~StandIn() = default;
