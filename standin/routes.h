@@ -10,5 +10,6 @@ void installAuthRoutes(StandIn &standIn);
 void installUserRoutes(StandIn &standIn);
 void installNotificationRoutes(StandIn &standIn);
 void installWalletRoutes(StandIn &standIn);
+void installExportRoutes(StandIn &standIn);
 
 } // namespace talvix::standin
