@@ -61,12 +61,14 @@ int TextView::heightForWidth(int width) const
 }
 
 qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
-                       const QFont &font, int maxLines)
+                       const QFont &font, int maxLines, Qt::Alignment alignment)
 {
     const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
+    // A line feed in the text starts a new line.
+    QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -80,9 +82,13 @@ qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, c
         if (last && end < text.size()) {
             // The rest of the text goes on this line, cut where it no longer fits.
             const QString rest = text.mid(line.textStart()).simplified();
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            const qreal room = width - metrics.horizontalAdvance(shown);
+            const qreal indent = alignment & Qt::AlignHCenter ? room / 2
+                                 : alignment & Qt::AlignRight ? room
+                                                              : 0;
             if (painter)
-                painter->drawText(QPointF(topLeft.x(), topLeft.y() + y + metrics.ascent()),
-                                  metrics.elidedText(rest, Qt::ElideRight, width));
+                painter->drawText(QPointF(topLeft.x() + indent, topLeft.y() + y + metrics.ascent()), shown);
         } else if (painter) {
             line.draw(painter, QPointF(topLeft.x(), topLeft.y() + y));
         }
@@ -107,7 +113,7 @@ void TextView::paintEvent(QPaintEvent *)
         p.drawText(QPointF(0, baseline), shown);
         return;
     }
-    layOut(&p, {0, 0}, width(), text(), font(), _maxLines);
+    layOut(&p, {0, 0}, width(), text(), font(), _maxLines, alignment());
 }
 
 } // namespace talvix

@@ -1,0 +1,42 @@
+#include "table-proxy.h"
+
+#include "widgets/table-model.h"
+
+namespace talvix {
+
+TableProxy::TableProxy(TableModel *model, QObject *parent) : QSortFilterProxyModel(parent), _model(model)
+{
+    setSourceModel(model);
+    setDynamicSortFilter(true);
+}
+
+void TableProxy::setQuery(const QString &query)
+{
+    _query = query;
+    const QString needle = query.trimmed().toLower();
+    if (needle == _needle)
+        return;
+    _needle = needle;
+    invalidateRowsFilter();
+}
+
+QList<int> TableProxy::sourceRows() const
+{
+    QList<int> rows;
+    rows.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        rows << mapToSource(index(row, 0)).row();
+    return rows;
+}
+
+bool TableProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    return _needle.isEmpty() || _model->matches(sourceRow, _needle);
+}
+
+bool TableProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    return _model->lessThan(left.column(), left.row(), right.row());
+}
+
+} // namespace talvix
