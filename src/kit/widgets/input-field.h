@@ -20,6 +20,8 @@ public:
 
     // Masks the text with "•" and adds the eye toggle.
     void setSecret(bool secret);
+    // A control or text at the end of the box (a paste button, a unit).
+    void addTrailing(QWidget *widget);
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;

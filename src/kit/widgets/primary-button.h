@@ -15,6 +15,8 @@ public:
     explicit PrimaryButton(const QString &label, const QString &trailingIcon = {}, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
+    // The button's colour; the accent unless set.
+    void setFill(const QColor &fill);
 
     QSize sizeHint() const override;
 
@@ -25,6 +27,7 @@ protected:
 private:
     QString _trailingIcon;
     ProgressRing *_spinner;
+    QColor _fill;
     bool _busy = false;
 };
 
