@@ -40,16 +40,16 @@ bool TableModel::matches(int row, const QString &query) const
     return _search.at(size_t(row)).contains(query);
 }
 
-bool TableModel::lessThan(int column, int left, int right) const
+int TableModel::compare(int column, int left, int right) const
 {
     const std::vector<SortKey> &keys = _keys.at(size_t(column));
     if (keys.empty())
-        return left < right;
+        return 0;
     const SortKey &a = keys.at(size_t(left));
     const SortKey &b = keys.at(size_t(right));
     if (a.text && b.text)
-        return a.text->compare(*b.text) < 0;
-    return a.number < b.number;
+        return a.text->compare(*b.text);
+    return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
 }
 
 void TableModel::indexRows(int first, int last)

@@ -44,8 +44,8 @@ public:
 
     // Whether a row's searchable texts hold the query (trimmed and lower-cased by the caller).
     bool matches(int row, const QString &query) const;
-    // Whether the row `left` sorts before `right` by a sortable column.
-    bool lessThan(int column, int left, int right) const;
+    // Below 0 when the row `left` sorts before `right` by a sortable column, 0 for equal keys.
+    int compare(int column, int left, int right) const;
 
     QList<ExportColumn> exportColumns() const { return _exports; }
     virtual QJsonObject exportRow(int row) const = 0;

@@ -36,7 +36,11 @@ bool TableProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 
 bool TableProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    return _model->lessThan(left.column(), left.row(), right.row());
+    const int order = _model->compare(left.column(), left.row(), right.row());
+    if (order != 0)
+        return order < 0;
+    // Equal keys keep the model's order, whichever the direction (a descending sort asks the other way round).
+    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }
 
 } // namespace talvix
