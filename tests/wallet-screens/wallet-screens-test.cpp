@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -1092,6 +1093,9 @@ private slots:
         auto *chart = screen->findChild<WalletChart *>();
         QTRY_VERIFY(chart->data().has_value());
         shot(QStringLiteral("wallets-tab"));
+        QVERIFY(chart->findChild<QWidget *>(QStringLiteral("chartCanvas"))->isVisible());
+        QCOMPARE(screen->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^walletCard-"))).size(),
+                 6);
         auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("walletsScroll"));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shot(QStringLiteral("wallets-tab-end"));
@@ -1144,6 +1148,30 @@ private slots:
         shot(QStringLiteral("transactions"));
     }
 
+    // Below 700 px the page keeps narrower margins.
+    void walletsTabCompact()
+    {
+        QVERIFY(openHome(660, 900));
+        _shell->select(Tab::wallets);
+        auto *chart = _shell->tabScreen(Tab::wallets)->findChild<WalletChart *>();
+        QTRY_VERIFY(chart->data().has_value());
+        QVERIFY(qAbs(chart->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
+        shot(QStringLiteral("wallets-tab-compact"));
+    }
+
+    // In a narrow card the range buttons go under the title instead of widening it.
+    void chartWraps()
+    {
+        auto chart = openChart();
+        QVERIFY(chart);
+        const QWidget *week = chart->findChild<QWidget *>(QStringLiteral("range-1w"));
+        const QWidget *value = chart->findChild<QWidget *>(QStringLiteral("chartValue"));
+        QCOMPARE(week->mapTo(chart.get(), QPoint(0, 0)).y(), 20);
+        chart->resize(380, 400);
+        QTRY_VERIFY(week->mapTo(chart.get(), QPoint(0, 0)).y() > value->mapTo(chart.get(), QPoint(0, 0)).y());
+        QCOMPARE(chart->width(), 380);
+    }
+
     void assetsTableShots()
     {
         QVERIFY(openHome());
@@ -1155,7 +1183,12 @@ private slots:
         column->addStretch(1);
         push(page);
         QTRY_COMPARE(assets->body()->state(), LoadStateView::State::content);
+        QVERIFY(!assets->table()->horizontalScrollBar()->isVisible());
         shot(QStringLiteral("assets-table"));
+        _app->resize(560, 900); // the card is narrower than its table: the table scrolls sideways
+        QTRY_VERIFY(assets->table()->horizontalScrollBar()->isVisible());
+        QCOMPARE(assets->table()->columnViewportPosition(4) + assets->table()->columnWidth(4), 560);
+        shot(QStringLiteral("assets-table-narrow"));
     }
 };
 

@@ -17,7 +17,7 @@ void TableProxy::setQuery(const QString &query)
     if (needle == _needle)
         return;
     _needle = needle;
-    invalidateRowsFilter();
+    invalidate();
 }
 
 QList<int> TableProxy::sourceRows() const

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -175,7 +174,7 @@ void SendDialogBase::_refreshAssets()
         _chips->addWidget(chip);
     }
     _showSymbol();
-    QTimer::singleShot(0, this, &DialogPanel::refit);
+    refit();
 }
 
 void SendDialogBase::_selectAsset(const SendAsset &asset)

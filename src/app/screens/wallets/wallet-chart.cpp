@@ -253,6 +253,7 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setFixedStateHeight(kBodyHeight);
     connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     column->addWidget(_body);
+    connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);
     _refreshSelector();
     _refresh();
 }
@@ -260,6 +261,8 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
 QWidget *WalletChart::_buildHeader()
 {
     auto *header = new QWidget;
+    // Narrower than title and buttons side by side, the row wraps rather than widening the card.
+    header->setMinimumWidth(1);
     _headerRow = new QBoxLayout(QBoxLayout::LeftToRight, header);
     _headerRow->setContentsMargins(0, 0, 0, 0);
     _headerRow->setSpacing(12);
@@ -451,8 +454,8 @@ void WalletChart::_refresh()
 void WalletChart::_wrapHeader()
 {
     const int room = width() - 2 * kMargin;
-    const int needed = _titleBlock->minimumSizeHint().width() + 12 + _rangeRow->sizeHint().width();
-    const bool wrap = room < qMax(needed, 420);
+    const int needed = _titleBlock->sizeHint().width() + 12 + _rangeRow->sizeHint().width();
+    const bool wrap = room < needed;
     _headerRow->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     _headerRow->setSpacing(wrap ? 10 : 12);
     _headerRow->setAlignment(_rangeRow, wrap ? Qt::AlignLeft : Qt::AlignTop);

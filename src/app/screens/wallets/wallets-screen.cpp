@@ -147,13 +147,16 @@ public:
         texts->addWidget(address);
         row->addLayout(texts, 1);
 
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(2);
+        row->addLayout(actions);
         const auto action = [&](const QString &icon, const QString &tooltip, const QString &objectName,
                                 std::function<QColor(const AppColors &)> colour, std::function<void()> run) {
             auto *button = new IconButton(icon, 18, tooltip);
             button->setObjectName(objectName);
             button->setColourRole(std::move(colour));
             connect(button, &QAbstractButton::clicked, screen, std::move(run));
-            row->addWidget(button);
+            actions->addWidget(button);
         };
         const auto fixed = [](const QColor &colour) {
             return [colour](const AppColors &) { return colour; };
