@@ -21,6 +21,7 @@
 #include "widgets/table-delegate.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
 
 #include <cmath>
 
@@ -56,13 +57,9 @@ void paintIcon(QPainter &p, const QRectF &circle, const HeldAsset &asset, QWidge
         p.restore();
         return;
     }
-    const QColor brand = AssetsTable::_brand(asset.color);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::withOpacity(brand, 0.15));
-    p.drawEllipse(circle);
-    p.setFont(TextView::font(12, QFont::Bold));
-    p.setPen(brand);
-    p.drawText(circle, Qt::AlignCenter, asset.symbol.isEmpty() ? QStringLiteral("?") : asset.symbol.left(1));
+    paintTintBadge(p, circle, TintBadge::Glyph::letter,
+                   asset.symbol.isEmpty() ? QStringLiteral("?") : asset.symbol.left(1),
+                   AssetsTable::_brand(asset.color), 12);
 }
 
 QList<TableColumn<HeldAsset>> columns()

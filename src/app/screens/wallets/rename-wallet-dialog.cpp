@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "screens/wallets/dialog-parts.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -30,11 +31,7 @@ RenameWalletDialog::RenameWalletDialog(Wallet wallet, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *title = new TextView(QStringLiteral("Rename wallet"), TextView::font(17, QFont::DemiBold),
-                               [](const AppColors &c) { return c.text(); });
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    setAccessibleRole(title, QAccessible::Heading);
-    column->addWidget(title);
+    column->addWidget(dialogHeading(QStringLiteral("Rename wallet")));
     column->addSpacing(4);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -58,22 +55,10 @@ RenameWalletDialog::RenameWalletDialog(Wallet wallet, QWidget *parent)
     column->addWidget(_labelField);
     column->addSpacing(20);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto *cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::neutral);
-    cancel->setObjectName(QStringLiteral("renameCancel"));
-    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cancel->setFixedHeight(46);
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
     _save = new PrimaryButton(QStringLiteral("Save"));
     _save->setObjectName(QStringLiteral("renameSave"));
-    _save->setFixedHeight(46);
     connect(_save, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
-    buttons->addWidget(cancel, 1);
-    buttons->addWidget(_save, 1);
+    auto *buttons = cancelAndConfirm(this, _save, QStringLiteral("renameCancel"));
     column->addLayout(buttons);
     setBody(body);
     _refresh();
@@ -135,12 +120,7 @@ QCoro::Task<> RenameWalletDialog::_submit()
 
 QCoro::Task<bool> showRenameWalletDialog(QWidget *screen, Wallet wallet)
 {
-    Navigator *navigator = Navigator::of(screen);
-    if (!navigator)
-        co_return false;
-    auto *route = new DialogRoute(new RenameWalletDialog(std::move(wallet)));
-    const std::optional<QVariant> result = co_await navigator->push(route);
-    co_return result && result->toBool();
+    return askDialog(screen, new RenameWalletDialog(std::move(wallet)));
 }
 
 } // namespace talvix

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-parts.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -91,11 +92,7 @@ ReviewSendDialog::ReviewSendDialog(const ReviewSend &review, QWidget *parent) : 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *title = new TextView(QStringLiteral("Confirm withdrawal"), TextView::font(17, QFont::DemiBold),
-                               [](const AppColors &c) { return c.text(); });
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    setAccessibleRole(title, QAccessible::Heading);
-    column->addWidget(title);
+    column->addWidget(dialogHeading(QStringLiteral("Confirm withdrawal")));
     column->addSpacing(18);
     column->addWidget(reviewRow(QStringLiteral("Amount"),
                                 review.amountText + QLatin1Char(' ') + review.symbol,
@@ -117,35 +114,20 @@ ReviewSendDialog::ReviewSendDialog(const ReviewSend &review, QWidget *parent) : 
     column->addWidget(warning);
     column->addSpacing(20);
 
-    const auto answer = [this](bool yes) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), yes);
-    };
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto *cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::neutral);
-    cancel->setObjectName(QStringLiteral("reviewCancel"));
-    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cancel->setFixedHeight(46);
-    connect(cancel, &QAbstractButton::clicked, this, [answer] { answer(false); });
     auto *confirm = new PrimaryButton(QStringLiteral("Confirm & send"));
     confirm->setObjectName(QStringLiteral("reviewConfirm"));
-    confirm->setFixedHeight(46);
-    connect(confirm, &QAbstractButton::clicked, this, [answer] { answer(true); });
-    buttons->addWidget(cancel, 1);
-    buttons->addWidget(confirm, 1);
+    connect(confirm, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+    });
+    auto *buttons = cancelAndConfirm(this, confirm, QStringLiteral("reviewCancel"));
     column->addLayout(buttons);
     setBody(body);
 }
 
 QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review)
 {
-    Navigator *navigator = Navigator::of(dialog);
-    if (!navigator)
-        co_return false;
-    auto *route = new DialogRoute(new ReviewSendDialog(review));
-    const std::optional<QVariant> result = co_await navigator->push(route);
-    co_return result && result->toBool();
+    return askDialog(dialog, new ReviewSendDialog(review));
 }
 
 } // namespace talvix

@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-parts.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
@@ -63,6 +64,14 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
     _column->addSpacing(6);
     _column->addWidget(_send);
     setBody(body);
+}
+
+QCoro::Task<std::optional<QJsonObject>> SendDialogBase::open(QWidget *from, SendDialogBase *dialog)
+{
+    const std::optional<QVariant> result = co_await openDialog(from, dialog);
+    if (!result || result->typeId() != QMetaType::QJsonObject)
+        co_return std::nullopt;
+    co_return result->toJsonObject();
 }
 
 void SendDialogBase::addPart(QWidget *part, int gapAfter)

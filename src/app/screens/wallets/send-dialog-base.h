@@ -34,6 +34,9 @@ public:
     QCoro::Task<> _loadAssets();
     virtual QCoro::Task<> _submit() = 0;
 
+    // Opens `dialog` over `from`: the service's reply once a send went through, none otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> open(QWidget *from, SendDialogBase *dialog);
+
     // The longest leading part of `text` made of digits with at most one "." among them.
     static QString _amountFormatters(const QString &text);
 

@@ -130,14 +130,7 @@ QCoro::Task<> TransferDialog::_submit()
 QCoro::Task<std::optional<QJsonObject>> showTransferDialog(QWidget *screen, Wallet wallet,
                                                            QList<Wallet> wallets)
 {
-    Navigator *navigator = Navigator::of(screen);
-    if (!navigator)
-        co_return std::nullopt;
-    auto *route = new DialogRoute(new TransferDialog(std::move(wallet), wallets));
-    const std::optional<QVariant> result = co_await navigator->push(route);
-    if (!result || !result->canConvert<QJsonObject>())
-        co_return std::nullopt;
-    co_return result->toJsonObject();
+    return SendDialogBase::open(screen, new TransferDialog(std::move(wallet), wallets));
 }
 
 } // namespace talvix

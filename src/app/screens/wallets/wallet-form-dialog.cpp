@@ -10,6 +10,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-parts.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -263,12 +264,7 @@ QCoro::Task<> WalletFormDialog::_submit()
 
 QCoro::Task<bool> showWalletFormDialog(QWidget *screen)
 {
-    Navigator *navigator = Navigator::of(screen);
-    if (!navigator)
-        co_return false;
-    auto *route = new DialogRoute(new WalletFormDialog);
-    const std::optional<QVariant> result = co_await navigator->push(route);
-    co_return result && result->toBool();
+    return askDialog(screen, new WalletFormDialog);
 }
 
 } // namespace talvix

@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -26,13 +25,14 @@
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
-#include "widgets/slim-scroll-bar.h"
+#include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-pager.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
 
 namespace talvix {
 
@@ -109,15 +109,11 @@ QList<TableColumn<WalletTransaction>> columns()
          .text = [](const Row &tx) { return titleOf(tx) + QStringLiteral(", ") + counterpartyLine(tx); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &tx, const CellContext &cell) {
-                 const QColor colour = directionColour(tx);
-                 const QRectF badge(box.left(), box.center().y() - kBadge / 2.0, kBadge, kBadge);
-                 p.setPen(Qt::NoPen);
-                 p.setBrush(AppColors::withOpacity(colour, 0.14));
-                 p.drawEllipse(badge);
-                 Icon::paint(p, badge.adjusted(7, 7, -7, -7),
-                             tx.isIncoming() ? QStringLiteral("arrow_downward")
-                                             : QStringLiteral("arrow_upward"),
-                             colour);
+                 paintTintBadge(p, QRectF(box.left(), box.center().y() - kBadge / 2.0, kBadge, kBadge),
+                                TintBadge::Glyph::icon,
+                                tx.isIncoming() ? QStringLiteral("arrow_downward")
+                                                : QStringLiteral("arrow_upward"),
+                                directionColour(tx), 18);
                  TableDelegate::paintLines(p, box.adjusted(kBadge + 12, 0, 0, 0), titleOf(tx),
                                            TextView::font(14, QFont::DemiBold), cell.colors.text(),
                                            counterpartyLine(tx), monoFont(12), cell.colors.text(0.5),
@@ -178,34 +174,6 @@ QList<TableColumn<WalletTransaction>> columns()
     };
 }
 
-// The first letter of a symbol on a tinted circle.
-class LetterBadge : public QWidget
-{
-public:
-    LetterBadge(const QString &letter, const QColor &tint) : _letter(letter), _tint(tint)
-    {
-        setFixedSize(34, 34);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(_tint, 0.15));
-        p.drawEllipse(QRectF(rect()));
-        p.setFont(TextView::font(13, QFont::Bold));
-        p.setPen(_tint);
-        p.drawText(rect(), Qt::AlignCenter, _letter);
-    }
-
-private:
-    QString _letter;
-    QColor _tint;
-};
-
 // One balance: a letter badge, the symbol over the name, the amount over its value.
 QWidget *balanceRow(const AssetBalance &balance)
 {
@@ -214,8 +182,9 @@ QWidget *balanceRow(const AssetBalance &balance)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(12);
-    auto *badge = new LetterBadge(balance.symbol.isEmpty() ? QStringLiteral("?") : balance.symbol.left(1),
-                                  balance.isNative ? AppColors::accent() : AppColors::gain());
+    auto *badge = new TintBadge(TintBadge::Glyph::letter,
+                                balance.symbol.isEmpty() ? QStringLiteral("?") : balance.symbol.left(1),
+                                balance.isNative ? AppColors::accent() : AppColors::gain(), 34, 13);
     line->addWidget(badge);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
@@ -289,19 +258,12 @@ WalletTransactionsScreen::WalletTransactionsScreen(Wallet wallet, QWidget *paren
     layout->setSpacing(0);
     layout->addWidget(_buildTopBar());
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(scroll);
-    auto *content = new CentredColumn(kMaxWidth);
-    content->setBottomGap(32);
-    content->column()->setSpacing(20);
-    content->column()->addWidget(_buildBalancesCard());
-    content->column()->addWidget(_buildBody());
-    content->column()->addStretch(1);
-    scroll->setWidget(content);
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->setSpacing(20);
+    scroll->column()->addWidget(_buildBalancesCard());
+    scroll->column()->addWidget(_buildBody());
+    scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
     _refresh();
     _refreshBalances();

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -28,9 +27,10 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
-#include "widgets/slim-scroll-bar.h"
+#include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
 
 namespace talvix {
 
@@ -80,31 +80,6 @@ private:
     QColor _colour;
 };
 
-// The round badge with a wallet icon in the network's colour.
-class NetworkBadge : public QWidget
-{
-public:
-    explicit NetworkBadge(const QColor &colour) : _colour(colour)
-    {
-        setFixedSize(40, 40);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(_colour, 0.15));
-        p.drawEllipse(QRectF(rect()));
-        Icon::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("account_balance_wallet"), _colour);
-    }
-
-private:
-    QColor _colour;
-};
-
 // One stored wallet. A tap on the card opens its transactions; each icon runs only its own action.
 class WalletCard : public QAbstractButton
 {
@@ -127,7 +102,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 10, 14);
         row->setSpacing(14);
-        row->addWidget(new NetworkBadge(WalletsScreen::_networkColorFor(wallet.network)));
+        row->addWidget(new TintBadge(TintBadge::Glyph::icon, QStringLiteral("account_balance_wallet"),
+                                     WalletsScreen::_networkColorFor(wallet.network), 40, 20));
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
@@ -215,17 +191,10 @@ WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addWidget(_buildTopBar());
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScrollColumn(kMaxWidth);
     scroll->setObjectName(QStringLiteral("walletsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(scroll);
-    auto *content = new CentredColumn(kMaxWidth);
-    content->setAutoFillBackground(false);
-    content->setBottomGap(kDockRoom);
-    _columnLayout = content->column();
+    scroll->centred()->setBottomGap(kDockRoom);
+    _columnLayout = scroll->column();
     _columnLayout->setSpacing(20);
     _columnLayout->setContentsMargins(0, 4, 0, 0);
     _chart = new WalletChart({});
@@ -240,7 +209,6 @@ WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
     connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     _columnLayout->addWidget(_body);
     _columnLayout->addStretch(1);
-    scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
     _refresh();

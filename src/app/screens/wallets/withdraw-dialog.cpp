@@ -216,14 +216,7 @@ QCoro::Task<> WithdrawDialog::_submit()
 
 QCoro::Task<std::optional<QJsonObject>> showWithdrawDialog(QWidget *screen, Wallet wallet)
 {
-    Navigator *navigator = Navigator::of(screen);
-    if (!navigator)
-        co_return std::nullopt;
-    auto *route = new DialogRoute(new WithdrawDialog(std::move(wallet)));
-    const std::optional<QVariant> result = co_await navigator->push(route);
-    if (!result || !result->canConvert<QJsonObject>())
-        co_return std::nullopt;
-    co_return result->toJsonObject();
+    return SendDialogBase::open(screen, new WithdrawDialog(std::move(wallet)));
 }
 
 } // namespace talvix

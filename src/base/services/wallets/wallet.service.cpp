@@ -101,11 +101,42 @@ QCoro::Task<ValueOrError<QJsonObject>> action(ApiRequest request, QString fallba
     co_return Result{data, std::nullopt};
 }
 
-QJsonObject withAsset(QJsonObject body, const std::optional<QString> &asset)
+// A send from a deposit wallet: the destination, the amount as a number, and the asset when one is given.
+QCoro::Task<ValueOrError<QJsonObject>> sendFunds(const QString &walletId, const QString &kind,
+                                                 QJsonObject body, double amount,
+                                                 const std::optional<QString> &asset, const QString &fallback)
 {
+    body.insert(QStringLiteral("amount"), amount);
     if (asset)
         body.insert(QStringLiteral("asset"), *asset);
-    return body;
+    const ApiRequest request = ApiRequest::post(walletsPath({walletId, kind})).body(body);
+    return action(request, fallback);
+}
+
+// The networks the app knows by name.
+struct KnownNetwork
+{
+    QString code;
+    QString label;
+    QString native;
+    bool evm;
+};
+
+const KnownNetwork *knownNetwork(const QString &network)
+{
+    static const QList<KnownNetwork> known{
+        {QStringLiteral("ERC20"), QStringLiteral("Ethereum"), QStringLiteral("ETH"), true},
+        {QStringLiteral("BSC"), QStringLiteral("BNB Chain"), QStringLiteral("BNB"), true},
+        {QStringLiteral("POLYGON"), QStringLiteral("Polygon"), QStringLiteral("POL"), true},
+        {QStringLiteral("BASE"), QStringLiteral("Base"), QStringLiteral("ETH"), true},
+        {QStringLiteral("TRC20"), QStringLiteral("Tron"), QStringLiteral("TRX"), false},
+    };
+    const QString code = network.toUpper();
+    for (const KnownNetwork &entry : known) {
+        if (entry.code == code)
+            return &entry;
+    }
+    return nullptr;
 }
 
 const QRegularExpression &evmPattern()
@@ -262,21 +293,15 @@ QCoro::Task<ValueOrError<QJsonObject>> WalletService::sync(QString walletId)
 QCoro::Task<ValueOrError<QJsonObject>> WalletService::transfer(QString walletId, QString toWalletId,
                                                                double amount, std::optional<QString> asset)
 {
-    const QJsonObject body = withAsset(
-        QJsonObject{{QStringLiteral("toWalletId"), toWalletId}, {QStringLiteral("amount"), amount}}, asset);
-    const ApiRequest request =
-        ApiRequest::post(walletsPath({walletId, QStringLiteral("transfer")})).body(body);
-    return action(request, kTransferFailedText);
+    const QJsonObject to{{QStringLiteral("toWalletId"), toWalletId}};
+    return sendFunds(walletId, QStringLiteral("transfer"), to, amount, asset, kTransferFailedText);
 }
 
 QCoro::Task<ValueOrError<QJsonObject>> WalletService::withdraw(QString walletId, QString toAddress,
                                                                double amount, std::optional<QString> asset)
 {
-    const QJsonObject body = withAsset(
-        QJsonObject{{QStringLiteral("toAddress"), toAddress}, {QStringLiteral("amount"), amount}}, asset);
-    const ApiRequest request =
-        ApiRequest::post(walletsPath({walletId, QStringLiteral("withdraw")})).body(body);
-    return action(request, kWithdrawFailedText);
+    const QJsonObject to{{QStringLiteral("toAddress"), toAddress}};
+    return sendFunds(walletId, QStringLiteral("withdraw"), to, amount, asset, kWithdrawFailedText);
 }
 
 QList<NetworkInfo> WalletService::cachedNetworks()
@@ -338,37 +363,20 @@ QCoro::Task<QList<SendAsset>> WalletService::sendAssets(QString network)
 
 bool WalletService::isEvm(const QString &network)
 {
-    static const QStringList evm{QStringLiteral("ERC20"), QStringLiteral("BSC"), QStringLiteral("POLYGON"),
-                                 QStringLiteral("BASE")};
-    return evm.contains(network.toUpper());
+    const KnownNetwork *known = knownNetwork(network);
+    return known && known->evm;
 }
 
 QString WalletService::networkLabel(const QString &network)
 {
-    const QString code = network.toUpper();
-    if (code == QLatin1String("ERC20"))
-        return QStringLiteral("Ethereum");
-    if (code == QLatin1String("BSC"))
-        return QStringLiteral("BNB Chain");
-    if (code == QLatin1String("POLYGON"))
-        return QStringLiteral("Polygon");
-    if (code == QLatin1String("BASE"))
-        return QStringLiteral("Base");
-    if (code == QLatin1String("TRC20"))
-        return QStringLiteral("Tron");
-    return network;
+    const KnownNetwork *known = knownNetwork(network);
+    return known ? known->label : network;
 }
 
 QString WalletService::nativeSymbol(const QString &network)
 {
-    const QString code = network.toUpper();
-    if (code == QLatin1String("BSC"))
-        return QStringLiteral("BNB");
-    if (code == QLatin1String("POLYGON"))
-        return QStringLiteral("POL");
-    if (code == QLatin1String("TRC20"))
-        return QStringLiteral("TRX");
-    return QStringLiteral("ETH");
+    const KnownNetwork *known = knownNetwork(network);
+    return known ? known->native : QStringLiteral("ETH");
 }
 
 bool WalletService::isEvmAddress(const QString &address)
