@@ -48,6 +48,18 @@ bool namesNothing(const ApiRequest &request)
     return !request.isValid() || request.path().contains(QStringLiteral("null"));
 }
 
+// Whether a read got its answer: not when signed out or refused (a refusal is logged with its body).
+bool answered(const ApiReply &reply, const QString &what)
+{
+    if (reply.signedOut)
+        return false;
+    if (reply.status != 200) {
+        reply.logRefused(what);
+        return false;
+    }
+    return true;
+}
+
 // The data object of a reply whose data may be something else: none then. The body itself must be a
 // JSON object.
 std::optional<JsonReader> dataIfObject(const ApiReply &reply)
@@ -158,12 +170,8 @@ QCoro::Task<std::optional<QList<Wallet>>> WalletService::list()
 {
     const ApiRequest request = ApiRequest::get(walletsPath());
     const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
+    if (!answered(reply, QStringLiteral("Wallet list")))
         co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("Wallet list"));
-        co_return std::nullopt;
-    }
     const QList<Wallet> wallets = JsonReader::readObjectList(reply.dataList(), Wallet::read, true);
     co_return wallets;
 }
@@ -172,12 +180,8 @@ QCoro::Task<std::optional<AllWalletBalances>> WalletService::allWalletBalances()
 {
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("balances")}));
     const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
+    if (!answered(reply, QStringLiteral("All balances")))
         co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("All balances"));
-        co_return std::nullopt;
-    }
     const AllWalletBalances balances = AllWalletBalances::read(reply.dataObject());
     co_return balances;
 }
@@ -226,12 +230,8 @@ QCoro::Task<std::optional<WalletTransactionPage>> WalletService::transactions(QS
     if (namesNothing(request))
         co_return std::nullopt;
     const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
+    if (!answered(reply, QStringLiteral("Transactions")))
         co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("Transactions"));
-        co_return std::nullopt;
-    }
     const WalletTransactionPage transactions = WalletTransactionPage::read(reply.dataObject(), page);
     co_return transactions;
 }
@@ -242,12 +242,8 @@ QCoro::Task<std::optional<QList<AssetBalance>>> WalletService::walletBalances(QS
     if (namesNothing(request))
         co_return std::nullopt;
     const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
+    if (!answered(reply, QStringLiteral("Wallet balances")))
         co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("Wallet balances"));
-        co_return std::nullopt;
-    }
     const QList<AssetBalance> balances =
         reply.dataObject().objectListStrict(QStringLiteral("balances"), AssetBalance::read);
     co_return balances;
