@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-parts.h"
+#include "screens/wallets/dialog-pieces.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

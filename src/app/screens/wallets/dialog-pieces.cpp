@@ -1,4 +1,4 @@
-#include "dialog-parts.h"
+#include "dialog-pieces.h"
 
 #include <QHBoxLayout>
 
