@@ -39,7 +39,8 @@ bool TableProxy::lessThan(const QModelIndex &left, const QModelIndex &right) con
     const int order = _model->compare(left.column(), left.row(), right.row());
     if (order != 0)
         return order < 0;
-    // Equal keys keep the model's order, whichever the direction (a descending sort asks the other way round).
+    // Equal keys keep the model's order, whichever the direction (a descending sort asks the other way
+    // round).
     return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }
 
