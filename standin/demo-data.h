@@ -3,6 +3,7 @@
 #include "auth-data.h"
 #include "exchange-data.h"
 #include "user-data.h"
+#include "wallet-data.h"
 
 namespace talvix::standin {
 
@@ -14,6 +15,7 @@ struct DemoData
     UserData user;
     int unreadNotifications = 3;
     ExchangeData exchange;
+    WalletData wallets;
 };
 
 } // namespace talvix::standin

@@ -10,5 +10,7 @@ void installAuthRoutes(StandIn &standIn);
 void installUserRoutes(StandIn &standIn);
 void installNotificationRoutes(StandIn &standIn);
 void installExchangeRoutes(StandIn &standIn);
+void installWalletRoutes(StandIn &standIn);
+void installExportRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

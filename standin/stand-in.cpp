@@ -141,6 +141,8 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installUserRoutes(*this);
     installNotificationRoutes(*this);
     installExchangeRoutes(*this);
+    installWalletRoutes(*this);
+    installExportRoutes(*this);
 }
 
 StandIn::~StandIn() = default;

@@ -28,11 +28,12 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *cancel = new TextButton(QStringLiteral("Cancel"), [](const AppColors &c) { return c.text(0.7); });
+    auto *cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::plain);
+    cancel->setColourRole([](const AppColors &c) { return c.text(0.7); });
     cancel->setObjectName(QStringLiteral("confirmCancelButton"));
     buttons->addWidget(cancel);
-    auto *act = new TextButton(
-        action, [](const AppColors &) { return AppColors::loss(); }, {}, QFont::DemiBold);
+    auto *act = new TextButton(action, {}, TextButton::Style::plain);
+    act->setColour(AppColors::loss());
     act->setObjectName(QStringLiteral("confirmActionButton"));
     buttons->addWidget(act);
     column->addLayout(buttons);

@@ -55,6 +55,7 @@ void DialogPanel::setBody(QWidget *body)
         old->deleteLater();
     _body = body;
     _scroll->setWidget(body);
+    body->installEventFilter(this);
     body->setAutoFillBackground(false); // on the panel's surface
     refit();
 }
@@ -90,6 +91,14 @@ bool DialogPanel::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &DialogPanel::refit);
     return QWidget::event(event);
+}
+
+bool DialogPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The body's content changed size (a message appeared, a text wrapped): the panel follows.
+    if (watched == _body && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &DialogPanel::refit);
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogPanel::paintEvent(QPaintEvent *)

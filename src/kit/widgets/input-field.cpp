@@ -55,6 +55,11 @@ void InputField::setSecret(bool secret)
     setTextHidden(secret);
 }
 
+void InputField::addTrailing(QWidget *widget)
+{
+    layout()->addWidget(widget);
+}
+
 void InputField::setTextHidden(bool hidden)
 {
     _hidden = hidden;

@@ -23,6 +23,8 @@ public:
     // The field of a dialog: 46 px, sunk into the page colour, 10 px corners, 13 px text, an accent outline
     // while it has the focus.
     void setDialogLook();
+    // A control or text at the end of the box (a paste button, a unit).
+    void addTrailing(QWidget *widget);
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;

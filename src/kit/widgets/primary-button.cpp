@@ -17,7 +17,8 @@ constexpr qreal kSpinnerGap = 8;
 } // namespace
 
 PrimaryButton::PrimaryButton(const QString &label, const QString &trailingIcon, QWidget *parent)
-    : QAbstractButton(parent), _trailingIcon(trailingIcon), _spinner(new ProgressRing(22, 2, this))
+    : QAbstractButton(parent), _trailingIcon(trailingIcon), _spinner(new ProgressRing(22, 2, this)),
+      _fill(AppColors::accent())
 {
     setText(label);
     setAccessibleName(label);
@@ -49,6 +50,12 @@ void PrimaryButton::setCompact(int fixedHeight)
     update();
 }
 
+void PrimaryButton::setFill(const QColor &fill)
+{
+    _fill = fill;
+    update();
+}
+
 QSize PrimaryButton::sizeHint() const
 {
     return {200, maximumHeight()}; // the fixed height
@@ -77,7 +84,7 @@ void PrimaryButton::placeSpinner()
 void PrimaryButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor fill = isEnabled() ? AppColors::accent() : AppColors::withOpacity(AppColors::accent(), 0.6);
+    const QColor fill = isEnabled() ? _fill : AppColors::withOpacity(_fill, 0.6);
     paintBorderedBox(p, rect(), isDown() ? fill.darker(110) : fill, Qt::transparent, kCorner);
     if (hasFocus()) {
         p.setPen(QPen(AppColors::withOpacity(Qt::white, 0.6), 1.5));

@@ -20,6 +20,8 @@ public:
     void setIconLeading(bool leading) { _iconLeading = leading; }
     // The smaller button of a dialog: `fixedHeight` px high, a 14 px label and a 20 px spinner.
     void setCompact(int fixedHeight);
+    // The button's colour; the accent unless set.
+    void setFill(const QColor &fill);
 
     QSize sizeHint() const override;
 
@@ -35,6 +37,7 @@ private:
     ProgressRing *_spinner;
     QString _busyText;
     bool _iconLeading = false;
+    QColor _fill;
     bool _busy = false;
     int _labelSize = 16;
 };

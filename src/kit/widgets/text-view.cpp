@@ -76,7 +76,8 @@ qreal TextView::layOut(QPainter *painter, const QPointF &topLeft, qreal width, c
                        const QFont &font, int maxLines, Qt::Alignment alignment)
 {
     const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
+    // A line feed in the text starts a new line.
+    QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(alignment & Qt::AlignHorizontal_Mask);

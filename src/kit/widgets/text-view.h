@@ -38,7 +38,8 @@ public:
     // The app font at a pixel size and weight.
     static QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
     // Wraps `text` to `width`, at most `maxLines` lines, the last one cut with an ellipsis; returns the
-    // height used. Paints only when `painter` is given.
+    // height used. A line feed starts a new line. Paints only when `painter` is given, each line placed by
+    // the horizontal part of `alignment`.
     static qreal layOut(QPainter *painter, const QPointF &topLeft, qreal width, const QString &text,
                         const QFont &font, int maxLines, Qt::Alignment alignment = Qt::AlignLeft);
 

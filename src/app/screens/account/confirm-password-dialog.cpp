@@ -54,7 +54,8 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    _cancel = new TextButton(QStringLiteral("Cancel"), [](const AppColors &c) { return c.text(0.6); });
+    _cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::plain);
+    _cancel->setColourRole([](const AppColors &c) { return c.text(0.6); });
     _cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))

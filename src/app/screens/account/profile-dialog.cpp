@@ -168,9 +168,8 @@ void ProfileDialog::_buildContent()
     if (_profile) {
         column->addWidget(_buildProfile(*_profile));
     } else {
-        auto *retry = new TextButton(
-            QStringLiteral("Retry"), [](const AppColors &) { return AppColors::accent(); },
-            QStringLiteral("refresh"));
+        auto *retry =
+            new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
         connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
         column->addWidget(retry, 0, Qt::AlignHCenter);

@@ -163,9 +163,8 @@ void SessionsDialog::_buildContent()
         error->setObjectName(QStringLiteral("sessionsError"));
         setAccessibleRole(error, QAccessible::AlertMessage);
         stack->addWidget(error, 0, Qt::AlignHCenter);
-        auto *retry = new TextButton(
-            QStringLiteral("Retry"), [](const AppColors &) { return AppColors::accent(); },
-            QStringLiteral("refresh"));
+        auto *retry =
+            new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
         connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
         stack->addWidget(retry, 0, Qt::AlignHCenter);

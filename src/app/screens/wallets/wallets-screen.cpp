@@ -1,15 +1,414 @@
 #include "wallets-screen.h"
 
-#include <QLabel>
+#include <QClipboard>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/detach.h"
+#include "screens/wallets/delete-wallet-dialog.h"
+#include "screens/wallets/rename-wallet-dialog.h"
+#include "screens/wallets/transfer-dialog.h"
+#include "screens/wallets/wallet-chart.h"
+#include "screens/wallets/wallet-form-dialog.h"
+#include "screens/wallets/wallet-transactions-screen.h"
+#include "screens/wallets/withdraw-dialog.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/centred-column.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/scroll-column.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
+
 namespace talvix {
+
+namespace {
+constexpr int kCompactWidth = 700;
+constexpr int kMaxWidth = 900;
+constexpr int kDockRoom = 110;
+const QColor kDepositGreen(0xFF00E5A0);
+const QColor kWatchGrey(0xFF8B95A5);
+
+QFont monoFont(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A small coloured tag: the network, the origin.
+class Tag : public QWidget
+{
+public:
+    Tag(const QString &text, const QColor &colour) : _text(text), _colour(colour)
+    {
+        setAccessibleRole(this, QAccessible::StaticText);
+        setAccessibleName(text);
+        const QFontMetricsF metrics(font());
+        setFixedSize(qCeil(metrics.horizontalAdvance(text)) + 14, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(_colour, 0.14));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.setFont(font());
+        p.setPen(_colour);
+        p.drawText(rect(), Qt::AlignCenter, _text);
+    }
+
+private:
+    static QFont font() { return TextView::font(11, QFont::DemiBold); }
+
+    QString _text;
+    QColor _colour;
+};
+
+// One stored wallet. A tap on the card opens its transactions; each icon runs only its own action.
+class WalletCard : public QAbstractButton
+{
+public:
+    WalletCard(const Wallet &wallet, WalletsScreen *screen)
+    {
+        setObjectName(QStringLiteral("walletCard-") + wallet.id);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        const QString label =
+            wallet.label.value_or(QString()).isEmpty() ? QStringLiteral("Unnamed wallet") : *wallet.label;
+        const QString origin =
+            wallet.isCustodial() ? QStringLiteral("Deposit") : QStringLiteral("Watch-only");
+        setAccessibleName(
+            QStringList{label, wallet.network, origin, wallet.shortAddress()}.join(QStringLiteral(", ")));
+        setAccessibleDescription(QStringLiteral("Opens the wallet's transactions"));
+        connect(this, &QAbstractButton::clicked, screen,
+                [screen, wallet] { screen->_openTransactions(wallet); });
+
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 10, 14);
+        row->setSpacing(14);
+        row->addWidget(new TintBadge(TintBadge::Glyph::icon, QStringLiteral("account_balance_wallet"),
+                                     WalletsScreen::_networkColorFor(wallet.network), 40, 20));
+
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(6);
+        auto *firstLine = new QHBoxLayout;
+        firstLine->setSpacing(8);
+        auto *name = new TextView(label, TextView::font(15, QFont::DemiBold),
+                                  [](const AppColors &c) { return c.text(); });
+        name->setObjectName(QStringLiteral("walletLabel"));
+        firstLine->addWidget(name, 0);
+        firstLine->addWidget(new Tag(wallet.network, WalletsScreen::_networkColorFor(wallet.network)));
+        firstLine->addWidget(new Tag(origin, wallet.isCustodial() ? kDepositGreen : kWatchGrey));
+        firstLine->addStretch(1);
+        texts->addLayout(firstLine);
+        auto *address =
+            new TextView(wallet.shortAddress(), monoFont(12), [](const AppColors &c) { return c.text(0.5); });
+        address->setObjectName(QStringLiteral("walletAddress"));
+        texts->addWidget(address);
+        row->addLayout(texts, 1);
+
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(2);
+        row->addLayout(actions);
+        const auto action = [&](const QString &icon, const QString &tooltip, const QString &objectName,
+                                std::function<QColor(const AppColors &)> colour, std::function<void()> run) {
+            auto *button = new IconButton(icon, 18, tooltip);
+            button->setObjectName(objectName);
+            button->setColourRole(std::move(colour));
+            connect(button, &QAbstractButton::clicked, screen, std::move(run));
+            actions->addWidget(button);
+        };
+        const auto fixed = [](const QColor &colour) {
+            return [colour](const AppColors &) { return colour; };
+        };
+        const auto neutral = [](const AppColors &c) { return c.text(0.4); };
+        if (wallet.isCustodial()) {
+            action(QStringLiteral("call_made"), QStringLiteral("Withdraw"), QStringLiteral("withdrawButton"),
+                   fixed(AppColors::warning()), [screen, wallet] { detach(screen->_openWithdraw(wallet)); });
+            action(QStringLiteral("swap_horiz"), QStringLiteral("Transfer"), QStringLiteral("transferButton"),
+                   fixed(AppColors::gain()), [screen, wallet] { detach(screen->_openTransfer(wallet)); });
+        }
+        action(QStringLiteral("receipt_long"), QStringLiteral("Transactions"),
+               QStringLiteral("transactionsButton"), fixed(AppColors::accent()),
+               [screen, wallet] { screen->_openTransactions(wallet); });
+        action(QStringLiteral("content_copy"), QStringLiteral("Copy address"),
+               QStringLiteral("copyAddressButton"), neutral,
+               [screen, wallet] { screen->_copyAddress(wallet); });
+        action(QStringLiteral("edit"), QStringLiteral("Rename"), QStringLiteral("renameButton"), neutral,
+               [screen, wallet] { detach(screen->_openRenameDialog(wallet)); });
+        action(QStringLiteral("delete_outline"), QStringLiteral("Delete"), QStringLiteral("deleteButton"),
+               fixed(AppColors::loss()), [screen, wallet] { detach(screen->_confirmDelete(wallet)); });
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        const bool lit = underMouse() || hasFocus();
+        paintBorderedBox(p, rect(), colors.surface(),
+                         hasFocus() ? AppColors::withOpacity(AppColors::accent(), 0.6)
+                                    : colors.text(lit ? 0.14 : 0.06),
+                         14);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+};
+} // namespace
 
 WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("walletsScreen"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Wallets")), 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildTopBar());
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->setObjectName(QStringLiteral("walletsScroll"));
+    scroll->centred()->setBottomGap(kDockRoom);
+    _columnLayout = scroll->column();
+    _columnLayout->setSpacing(20);
+    _columnLayout->setContentsMargins(0, 4, 0, 0);
+    _chart = new WalletChart({});
+    _columnLayout->addWidget(_chart);
+
+    auto *cards = new QWidget;
+    _cards = new QVBoxLayout(cards);
+    _cards->setContentsMargins(0, 0, 0, 0);
+    _cards->setSpacing(12);
+    _body = new LoadStateView(cards);
+    _body->setObjectName(QStringLiteral("walletsBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _columnLayout->addWidget(_body);
+    _columnLayout->addStretch(1);
+    layout->addWidget(scroll, 1);
+
+    _refresh();
+    detach(_load());
+    // Fills the network cache, so that the add dialog opens with the service's networks.
+    detach(_service.supportedNetworks());
+}
+
+QWidget *WalletsScreen::_buildTopBar()
+{
+    auto *bar = new CentredColumn(kMaxWidth);
+    bar->setObjectName(QStringLiteral("walletsTopBar"));
+    auto *row = new QWidget;
+    _topRow = new QHBoxLayout(row);
+    _topRow->setContentsMargins(0, 24, 0, 16);
+    _topRow->setSpacing(12);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    _title = new TextView(QStringLiteral("Wallets"), TextView::font(26, QFont::Bold),
+                          [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(_title, QAccessible::Heading);
+    titles->addWidget(_title);
+    _subtitle = new TextView({}, TextView::font(14), [](const AppColors &c) { return c.text(0.5); });
+    _subtitle->setObjectName(QStringLiteral("walletsSubtitle"));
+    titles->addWidget(_subtitle);
+    _topRow->addLayout(titles, 1);
+    _addButton =
+        new TextButton(QStringLiteral("Add wallet"), QStringLiteral("add"), TextButton::Style::filled);
+    _addButton->setObjectName(QStringLiteral("addWalletButton"));
+    _addButton->setPixelSize(15);
+    connect(_addButton, &QAbstractButton::clicked, this, [this] { detach(_openAddDialog()); });
+    _topRow->addWidget(_addButton, 0, Qt::AlignVCenter);
+    bar->column()->addWidget(row);
+    return bar;
+}
+
+QCoro::Task<> WalletsScreen::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loading = true;
+    _error.reset();
+    _refresh();
+    try {
+        const std::optional<QList<Wallet>> wallets = co_await _service.list();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _wallets = wallets;
+        _loading = false;
+        if (!wallets)
+            _error = QStringLiteral("Could not load your wallets. Check that the web3 service is running.");
+    } catch (const std::exception &e) {
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Wallet list error:" << e.what();
+    }
+    _refresh();
+}
+
+void WalletsScreen::_refresh()
+{
+    if (_wallets) {
+        const auto count = _wallets->size();
+        _subtitle->setText(
+            QStringLiteral("%1 wallet%2 added").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
+    } else {
+        _subtitle->setText(QStringLiteral("Your crypto addresses"));
+    }
+    _chart->setWallets(_wallets.value_or(QList<Wallet>()));
+
+    while (QLayoutItem *item = _cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_loading) {
+        _body->showLoading();
+    } else if (_error) {
+        _body->showError(*_error);
+    } else if (!_wallets || _wallets->isEmpty()) {
+        _body->showEmpty(
+            QStringLiteral("account_balance_wallet"), QStringLiteral("No wallets yet"),
+            QStringLiteral("Add an ERC20 or TRC20 address you own,\nor generate a fresh deposit wallet."));
+    } else {
+        for (const Wallet &wallet : std::as_const(*_wallets))
+            _cards->addWidget(new WalletCard(wallet, this));
+        _body->showContent();
+    }
+}
+
+QCoro::Task<> WalletsScreen::_openAddDialog()
+{
+    QPointer self(this);
+    const bool added = co_await showWalletFormDialog(this);
+    if (self && added)
+        co_await _load();
+}
+
+void WalletsScreen::_openTransactions(const Wallet &wallet)
+{
+    if (Navigator *navigator = Navigator::of(this)) {
+        auto *route = new PageRoute(new WalletTransactionsScreen(wallet));
+        detach(navigator->push(route));
+    }
+}
+
+void WalletsScreen::_copyAddress(const Wallet &wallet)
+{
+    QGuiApplication::clipboard()->setText(wallet.address);
+    AppToast::success(QStringLiteral("Address copied to clipboard"));
+}
+
+QCoro::Task<> WalletsScreen::_openRenameDialog(Wallet wallet)
+{
+    QPointer self(this);
+    const bool renamed = co_await showRenameWalletDialog(this, wallet);
+    if (self && renamed)
+        co_await _load();
+}
+
+QCoro::Task<> WalletsScreen::_confirmDelete(Wallet wallet)
+{
+    QPointer self(this);
+    const bool confirmed = co_await showDeleteWalletDialog(this, wallet);
+    if (!self || !confirmed)
+        co_return;
+    try {
+        const std::optional<QString> error = co_await _service.remove(wallet.id);
+        if (!self)
+            co_return;
+        if (error) {
+            AppToast::error(*error);
+            co_return;
+        }
+        AppToast::success(QStringLiteral("Wallet deleted"));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Wallet delete error:" << e.what();
+        if (self)
+            AppToast::error(kConnectionErrorText);
+        co_return;
+    }
+    co_await _load();
+}
+
+QCoro::Task<> WalletsScreen::_openWithdraw(Wallet wallet)
+{
+    QPointer self(this);
+    const std::optional<QJsonObject> result = co_await showWithdrawDialog(this, wallet);
+    if (self && result)
+        AppToast::success(QStringLiteral("Withdrawal sent · ") + _txShort(*result));
+}
+
+QCoro::Task<> WalletsScreen::_openTransfer(Wallet wallet)
+{
+    QPointer self(this);
+    const QList<Wallet> wallets = _wallets.value_or(QList<Wallet>());
+    const std::optional<QJsonObject> result = co_await showTransferDialog(this, wallet, wallets);
+    if (self && result)
+        AppToast::success(QStringLiteral("Transfer sent · ") + _txShort(*result));
+}
+
+QString WalletsScreen::_txShort(const QJsonObject &result)
+{
+    const QString hash = result.value(QStringLiteral("txHash")).toString();
+    return hash.size() < 15 ? hash : hash.left(8) + QChar(0x2026) + hash.right(6);
+}
+
+QColor WalletsScreen::_networkColorFor(const QString &network)
+{
+    const QString code = network.toUpper();
+    if (code == QLatin1String("ERC20"))
+        return QColor(0xFF7B9CF4);
+    if (code == QLatin1String("BSC"))
+        return QColor(0xFFF0B90B);
+    if (code == QLatin1String("POLYGON"))
+        return QColor(0xFF8247E5);
+    if (code == QLatin1String("BASE"))
+        return QColor(0xFF0052FF);
+    return QColor(0xFFFF5C5C);
+}
+
+void WalletsScreen::_applyCompact()
+{
+    const bool compact = window()->width() < kCompactWidth;
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    const int side = compact ? 16 : 24;
+    for (auto *column : findChildren<CentredColumn *>())
+        column->setSideMargin(side);
+    _title->setFont(TextView::font(compact ? 19 : 26, QFont::Bold));
+    _subtitle->setFont(TextView::font(compact ? 12 : 14));
+    _addButton->setPixelSize(compact ? 13 : 15);
+}
+
+void WalletsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _applyCompact();
 }
 
 } // namespace talvix

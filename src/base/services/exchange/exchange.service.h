@@ -7,7 +7,7 @@
 
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
-#include "services/exchange/wallet-chart-data.h"
+#include "services/wallets/wallet-models.h"
 
 #include <optional>
 

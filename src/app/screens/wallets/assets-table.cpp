@@ -1,0 +1,315 @@
+#include "assets-table.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "services/api-client.h"
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/export-button.h"
+#include "widgets/load-state-view.h"
+#include "widgets/refresh-button.h"
+#include "widgets/remote-images.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kMinimumTableWidth = 560;
+constexpr int kRowHeight = 60;
+constexpr int kIcon = 30;
+
+QString subline(const HeldAsset &asset)
+{
+    return asset.networks.isEmpty() ? asset.name : asset.networks.join(QStringLiteral(", "));
+}
+
+QString changeText(double change)
+{
+    return (change >= 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2) +
+           QLatin1Char('%');
+}
+
+void paintIcon(QPainter &p, const QRectF &circle, const HeldAsset &asset, QWidget *view)
+{
+    const QImage image =
+        asset.icon.isEmpty() ? QImage() : RemoteImages::instance().image(QUrl(asset.icon), view);
+    if (!image.isNull()) {
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        p.save();
+        p.setClipPath(clip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(circle, image);
+        p.restore();
+        return;
+    }
+    paintTintBadge(p, circle, TintBadge::Glyph::letter,
+                   asset.symbol.isEmpty() ? QStringLiteral("?") : asset.symbol.left(1),
+                   AssetsTable::_brand(asset.color), 12);
+}
+
+QList<TableColumn<HeldAsset>> columns()
+{
+    using Row = HeldAsset;
+    const auto number = [](double value) { return QJsonValue(value); };
+    return {
+        {.id = QStringLiteral("asset"),
+         .header = QStringLiteral("Asset"),
+         .flex = 3,
+         .text = [](const Row &a) { return a.symbol + QStringLiteral(", ") + subline(a); },
+         .sortKey = [](const Row &a) { return QVariant(a.symbol.toLower()); },
+         .search = [](const Row &a) { return a.symbol; },
+         .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Asset"), QStringLiteral("text")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.symbol); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 paintIcon(p, QRectF(box.left(), box.center().y() - kIcon / 2.0, kIcon, kIcon), a, cell.view);
+                 TableDelegate::paintLines(p, box.adjusted(kIcon + 10, 0, 0, 0), a.symbol,
+                                           TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                           subline(a), TextView::font(11), cell.colors.text(0.45),
+                                           Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("name"),
+         .search = [](const Row &a) { return a.name; },
+         .exportAs = ExportColumn{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("text")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.name); }},
+        {.id = QStringLiteral("networks"),
+         .exportAs =
+             ExportColumn{QStringLiteral("networks"), QStringLiteral("Networks"), QStringLiteral("text")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.networks.join(QStringLiteral(", "))); }},
+        {.id = QStringLiteral("price"),
+         .header = QStringLiteral("Price"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return AssetsTable::_price(a.priceUsd); },
+         .sortKey = [](const Row &a) { return QVariant(a.priceUsd); },
+         .exportAs = ExportColumn{QStringLiteral("priceUsd"), QStringLiteral("Price (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [number](const Row &a) { return number(a.priceUsd); }},
+        {.id = QStringLiteral("change"),
+         .header = QStringLiteral("24h Change"),
+         .flex = 2,
+         .alignment = Qt::AlignHCenter,
+         .text = [](const Row &a) { return changeText(a.change24hPercent); },
+         .sortKey = [](const Row &a) { return QVariant(a.change24hPercent); },
+         .exportAs = ExportColumn{QStringLiteral("change24hPercent"), QStringLiteral("24h Change"),
+                                  QStringLiteral("percent")},
+         .exportValue = [number](const Row &a) { return number(a.change24hPercent); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &) {
+                 const bool up = a.change24hPercent >= 0;
+                 const QColor colour = up ? AppColors::gain() : AppColors::loss();
+                 const QString text = changeText(a.change24hPercent);
+                 const QFont font = TextView::font(12, QFont::DemiBold);
+                 const qreal width = QFontMetricsF(font).horizontalAdvance(text) + 16;
+                 const QRectF pill(box.center().x() - width / 2, box.center().y() - 12, width, 24);
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(AppColors::withOpacity(colour, 0.12));
+                 p.drawRoundedRect(pill, 8, 8);
+                 p.setFont(font);
+                 p.setPen(colour);
+                 p.drawText(pill, Qt::AlignCenter, text);
+             }},
+        {.id = QStringLiteral("holdings"),
+         .header = QStringLiteral("Holdings"),
+         .flex = 2,
+         .alignment = Qt::AlignHCenter,
+         .text = [](const Row &a) { return AssetsTable::_amount(a.amount) + QLatin1Char(' ') + a.symbol; },
+         .sortKey = [](const Row &a) { return QVariant(a.amount); },
+         .exportAs =
+             ExportColumn{QStringLiteral("amount"), QStringLiteral("Holdings"), QStringLiteral("number")},
+         .exportValue = [number](const Row &a) { return number(a.amount); }},
+        {.id = QStringLiteral("value"),
+         .header = QStringLiteral("Value"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &a) {
+                 return Currency::format(a.valueUsd, true) + QStringLiteral(", ") +
+                        QString::number(a.percent, 'f', 1) + QLatin1Char('%');
+             },
+         .sortKey = [](const Row &a) { return QVariant(a.valueUsd); },
+         .exportAs = ExportColumn{QStringLiteral("valueUsd"), QStringLiteral("Value (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [number](const Row &a) { return number(a.valueUsd); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 TableDelegate::paintLines(p, box, Currency::format(a.valueUsd, true),
+                                           TextView::font(13, QFont::DemiBold), cell.colors.text(),
+                                           QString::number(a.percent, 'f', 1) + QLatin1Char('%'),
+                                           TextView::font(11), cell.colors.text(0.45), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("percent"),
+         .exportAs = ExportColumn{QStringLiteral("percent"), QStringLiteral("Portfolio %"),
+                                  QStringLiteral("percent")},
+         .exportValue = [number](const Row &a) { return number(a.percent); }},
+    };
+}
+} // namespace
+
+AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("assetsTable"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *title = new TextView(QStringLiteral("My Assets"), TextView::font(17, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(title, QAccessible::Heading);
+    header->addWidget(title);
+    _count = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.4); });
+    _count->setObjectName(QStringLiteral("assetsCount"));
+    header->addWidget(_count);
+    header->addStretch(1);
+    _exportButton = new ExportButton([this] { return _export(); }, 17);
+    header->addWidget(_exportButton);
+    header->addWidget(new RefreshButton([this] { return _load(); }, 17));
+    column->addLayout(header);
+
+    _search = new TableSearchField(QStringLiteral("Search assets"), 180);
+    _search->setObjectName(QStringLiteral("assetsSearch"));
+    column->addWidget(_search);
+
+    _table = new RecordTable<HeldAsset>(columns());
+    _table->setObjectName(QStringLiteral("assetsGrid"));
+    _table->setAccessibleName(QStringLiteral("My Assets"));
+    _table->setRowHeight(kRowHeight);
+    _table->setMinimumTableWidth(kMinimumTableWidth);
+    _table->sortBy(QStringLiteral("value"), Qt::DescendingOrder);
+    connect(_search, &TableSearchField::changed, this, [this](const QString &query) {
+        _table->setQuery(query);
+        _refresh();
+    });
+    connect(&Currency::notifier(), &Currency::changed, _table->viewport(), qOverload<>(&QWidget::update));
+
+    _body = new LoadStateView(_table);
+    _body->setObjectName(QStringLiteral("assetsBody"));
+    _body->setSkeleton(4);
+    _body->setErrorIcon(QStringLiteral("error_outline"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    column->addWidget(_body);
+    _refresh();
+    detach(_load());
+}
+
+QCoro::Task<> AssetsTable::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    const bool first = !_assets;
+    _loading = first;
+    _error.reset();
+    _refresh();
+    WalletService wallets;
+    try {
+        const ValueOrError<HeldAssets> result = co_await wallets.heldAssets();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        if (result.value) {
+            _assets = result.value;
+            _table->setRows(_assets->assets);
+        }
+        _error = result.value ? std::nullopt : result.error;
+    } catch (const std::exception &e) {
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        if (!_assets)
+            _error = QStringLiteral("Could not load your assets.");
+        qWarning().noquote() << "❌ My assets error:" << e.what();
+    }
+    _loading = false;
+    _refresh();
+}
+
+void AssetsTable::_refresh()
+{
+    const bool held = _assets && !_assets->assets.isEmpty();
+    _count->setVisible(held);
+    _exportButton->setVisible(held);
+    _search->setVisible(held);
+    if (held)
+        _count->setText(QStringLiteral("%1 held").arg(_assets->assets.size()));
+    if (_loading)
+        _body->showLoading();
+    else if (_error)
+        _body->showError(*_error);
+    else if (!held)
+        _body->showEmpty(QStringLiteral("account_balance_wallet"),
+                         QStringLiteral("No assets yet.\nAdd a wallet to see your holdings here."));
+    else if (_table->shownRowCount() == 0)
+        _body->showEmpty(QStringLiteral("search_off"), QStringLiteral("No assets match your search."));
+    else
+        _body->showContent();
+}
+
+void AssetsTable::_sortBy(const QString &key)
+{
+    _table->toggleSort(_table->tableModel()->columnOf(key));
+}
+
+QCoro::Task<ExportResult> AssetsTable::_export() const
+{
+    return _table->exportShown(QStringLiteral("My Assets"), QStringLiteral("talvix-my-assets"));
+}
+
+QString AssetsTable::_price(double usd)
+{
+    const std::optional<double> rate = Currency::rate();
+    if (Currency::isToman() && rate && *rate > 0)
+        return Currency::format(usd);
+    if (usd > 0 && usd < 0.0001)
+        return QStringLiteral("<$0.0001");
+    const int decimals = usd >= 1000 ? 0 : usd >= 1 ? 2 : 4;
+    return QLatin1Char('$') + QString::number(usd, 'f', decimals);
+}
+
+QString AssetsTable::_amount(double amount)
+{
+    if (amount == 0)
+        return QStringLiteral("0");
+    if (amount >= 1000)
+        return QString::number(amount, 'f', 2);
+    QString text = QString::number(amount, 'f', amount >= 1 ? 4 : 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QColor AssetsTable::_brand(const QString &color)
+{
+    static const QRegularExpression sixDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{6}")));
+    const QString hex = QString(color).remove(QLatin1Char('#')).trimmed();
+    if (!sixDigits.match(hex).hasMatch())
+        return AppColors::accent();
+    return QColor::fromRgb(QRgb(0xFF000000 | hex.toUInt(nullptr, 16)));
+}
+
+void AssetsTable::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+}
+
+} // namespace talvix

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QHBoxLayout;
+class QWidget;
+
+namespace talvix {
+
+class PrimaryButton;
+class TextView;
+
+// The pieces the wallet dialogs share.
+
+// The dialog's title, read as a heading.
+TextView *dialogHeading(const QString &title);
+// "Cancel" and the dialog's own button side by side, equally wide and 46 px high; "Cancel" runs `cancel`.
+QHBoxLayout *cancelAndConfirm(QWidget *dialog, PrimaryButton *confirm, const QString &cancelName);
+// Opens `panel` as a dialog over `from`: what it closed with, none when it was dismissed.
+QCoro::Task<std::optional<QVariant>> openDialog(QWidget *from, QWidget *panel);
+// The same for a dialog that answers yes or no: true only when it closed with true.
+QCoro::Task<bool> askDialog(QWidget *from, QWidget *panel);
+
+} // namespace talvix

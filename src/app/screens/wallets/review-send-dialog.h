@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "widgets/dialog-panel.h"
+
+namespace talvix {
+
+// What a withdrawal is about to send, for the review.
+struct ReviewSend
+{
+    QString address;
+    QString amountText; // as typed
+    bool isNewAddress = false;
+    QString network;
+    QString symbol;
+};
+
+// The last look at a withdrawal: amount, network and the whole address, with a warning that is stronger
+// for an address never sent to before.
+class ReviewSendDialog : public DialogPanel
+{
+    Q_OBJECT
+public:
+    explicit ReviewSendDialog(const ReviewSend &review, QWidget *parent = nullptr);
+};
+
+// Opens the review over `dialog`; true on "Confirm & send", false otherwise.
+QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review);
+
+} // namespace talvix

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+
+#include <QCoro/QCoroTask>
+
+#include "services/wallets/wallet.service.h"
+#include "widgets/dialog-panel.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class FlowLayout;
+class FormBanner;
+class InputField;
+class PrimaryButton;
+class TextView;
+
+// What the withdraw and transfer dialogs share: the title and the "From" line, the error banner, the
+// asset chips of the wallet's network, the amount field (digits with at most one point), the send button,
+// and closing with the service's reply.
+class SendDialogBase : public DialogPanel
+{
+    Q_OBJECT
+public:
+    const QList<SendAsset> &assets() const { return _assets; }
+    const std::optional<SendAsset> &selectedAsset() const { return _selectedAsset; }
+    // The selected asset's symbol, else the network's native one.
+    QString _symbol() const;
+    QCoro::Task<> _loadAssets();
+    virtual QCoro::Task<> _submit() = 0;
+
+    // Opens `dialog` over `from`: the service's reply once a send went through, none otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> open(QWidget *from, SendDialogBase *dialog);
+
+    // The longest leading part of `text` made of digits with at most one "." among them.
+    static QString _amountFormatters(const QString &text);
+
+protected:
+    SendDialogBase(const QString &title, Wallet wallet, const QString &from, const QString &sendLabel,
+                   QWidget *parent);
+
+    void showEvent(QShowEvent *event) override;
+
+    // Adds a part between the error banner and the send button.
+    void addPart(QWidget *part, int gapAfter = 16);
+    QWidget *assetPart();
+    QWidget *amountPart();
+    PrimaryButton *sendButton() const { return _send; }
+    InputField *amountField() const { return _amount; }
+
+    // The amount as typed, trimmed, and its number (none when it is not one).
+    QString amountText() const;
+    std::optional<double> amountValue() const;
+
+    void setError(const std::optional<QString> &error);
+    void setSubmitting(bool submitting);
+    bool isSubmitting() const { return _submitting; }
+    // The symbol label changed: the warnings follow it.
+    virtual void symbolChanged() {}
+    void closeWith(const QJsonObject &data);
+
+    Wallet _wallet;
+    WalletService _service;
+
+private:
+    void _refreshAssets();
+    void _selectAsset(const SendAsset &asset);
+    void _showSymbol();
+
+    QList<SendAsset> _assets;
+    std::optional<SendAsset> _selectedAsset;
+    bool _submitting = false;
+    bool _started = false;
+    QVBoxLayout *_column = nullptr;
+    int _partsAt = 0;
+    FormBanner *_errorBanner = nullptr;
+    QWidget *_assetsLoading = nullptr;
+    QWidget *_chipBox = nullptr;
+    FlowLayout *_chips = nullptr;
+    InputField *_amount = nullptr;
+    TextView *_amountSuffix = nullptr;
+    PrimaryButton *_send = nullptr;
+};
+
+} // namespace talvix

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/wallets/wallet.service.h"
+
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+
+namespace talvix {
+
+class DropDownButton;
+class LoadStateView;
+class TextView;
+
+// The "Portfolio Value" card: the value of all the user's wallets, or of one, over a chosen range, with the
+// latest value and its change in the header. Loads when first shown and on each change of range or wallet;
+// of overlapping loads only the newest is shown. Self-contained: the dashboard embeds it too.
+class WalletChart : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Range
+    {
+        QString key; // sent as `type`
+        QString label;
+        QString period;
+    };
+    static const QList<Range> &ranges();
+
+    explicit WalletChart(QList<Wallet> wallets, QWidget *parent = nullptr);
+
+    // A new wallet list: when the chosen wallet is gone, the card shows all wallets again.
+    void setWallets(QList<Wallet> wallets);
+
+    QString range() const { return _range; }
+    std::optional<QString> selectedWalletId() const { return _selectedWalletId; }
+    const std::optional<WalletChartData> &data() const { return _data; }
+
+    void selectRange(const QString &key);
+    // "__all__" stands for all wallets.
+    void selectWallet(const QString &id);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildHeader();
+    QCoro::Task<> _load();
+    void _reload();
+    void _refresh();
+    void _refreshSelector();
+    void _wrapHeader();
+
+    QList<Wallet> _wallets;
+    QString _range = QStringLiteral("1w");
+    std::optional<QString> _selectedWalletId;
+    std::optional<WalletChartData> _data;
+    std::optional<QString> _error;
+    NewestLoad _loads;
+    bool _started = false;
+
+    QBoxLayout *_headerRow = nullptr;
+    QWidget *_titleBlock = nullptr;
+    QWidget *_rangeRow = nullptr;
+    TextView *_subtitle = nullptr;
+    QWidget *_valueRow = nullptr;
+    TextView *_value = nullptr;
+    QWidget *_changePill = nullptr;
+    TextView *_period = nullptr;
+    QList<QAbstractButton *> _rangeButtons;
+    DropDownButton *_selector = nullptr;
+    LoadStateView *_body = nullptr;
+    QWidget *_canvas = nullptr;
+};
+
+} // namespace talvix

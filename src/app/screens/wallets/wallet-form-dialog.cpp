@@ -1,0 +1,270 @@
+#include "wallet-form-dialog.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-pieces.h"
+#include "services/shared-texts.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/choice-chip.h"
+#include "widgets/flow-layout.h"
+#include "widgets/form-banner.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/note-box.h"
+#include "widgets/primary-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kMaxLabel = 60;
+const QString kLabelTooLongText = QStringLiteral("Label must be at most 60 characters.");
+
+// The accent tile with a wallet, before the title.
+class WalletTile : public QWidget
+{
+public:
+    WalletTile() { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.15));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        Icon::paint(p, QRectF(8, 8, 20, 20), QStringLiteral("account_balance_wallet"), AppColors::accent());
+    }
+};
+} // namespace
+
+WalletFormDialog::WalletFormDialog(QWidget *parent) : DialogPanel(420, 0.92, parent)
+{
+    setObjectName(QStringLiteral("walletFormDialog"));
+    const QList<NetworkInfo> cached = WalletService::cachedNetworks();
+    _networks = cached.isEmpty() ? WalletService::fallbackNetworks() : cached;
+    auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("walletFormClose"));
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    setHeader(dialogHeader(new WalletTile, QStringLiteral("Add wallet"), close));
+    setBody(_buildBody());
+    _rebuildChips();
+    _refresh();
+}
+
+QWidget *WalletFormDialog::_buildBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(8);
+    _existing = new ChoiceChip(QStringLiteral("Add existing"));
+    _existing->setObjectName(QStringLiteral("addExistingSegment"));
+    _generate = new ChoiceChip(QStringLiteral("Generate new"));
+    _generate->setObjectName(QStringLiteral("generateSegment"));
+    for (ChoiceChip *segment : {_existing, _generate}) {
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segments->addWidget(segment, 1);
+    }
+    connect(_existing, &QAbstractButton::clicked, this, [this] { _setMode(false); });
+    connect(_generate, &QAbstractButton::clicked, this, [this] { _setMode(true); });
+    column->addLayout(segments);
+    column->addSpacing(16);
+
+    _errorBox = new FormBanner(FormBanner::Kind::error, 16);
+    _errorBox->setObjectName(QStringLiteral("walletFormError"));
+    column->addWidget(_errorBox);
+
+    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("NETWORK")));
+    column->addSpacing(8);
+    auto *chips = new QWidget;
+    _chips = new FlowLayout(8, 8, chips);
+    column->addWidget(chips);
+    column->addSpacing(16);
+
+    _generateNote = new NoteBox(
+        QStringLiteral("info_outline"), AppColors::gain(),
+        QStringLiteral(
+            "A fresh deposit address is created for you. The private key stays encrypted on the server."));
+    _generateNote->setObjectName(QStringLiteral("generateNote"));
+    column->addWidget(_generateNote);
+
+    _addressBlock = new QWidget;
+    auto *address = new QVBoxLayout(_addressBlock);
+    address->setContentsMargins(0, 0, 0, 0);
+    address->setSpacing(8);
+    address->addWidget(LoginScreen::_fieldLabel(QStringLiteral("ADDRESS")));
+    _address = new InputField(QStringLiteral("Address"), {}, {});
+    _address->edit()->setObjectName(QStringLiteral("walletAddressField"));
+    address->addWidget(_address);
+    column->addWidget(_addressBlock);
+    column->addSpacing(16);
+
+    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("LABEL (OPTIONAL)")));
+    column->addSpacing(8);
+    _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("My USDT wallet"));
+    _label->edit()->setObjectName(QStringLiteral("walletLabelField"));
+    connect(_label, &InputField::submitted, this, [this] {
+        if (!_busy)
+            detach(_submit());
+    });
+    column->addWidget(_label);
+    column->addSpacing(22);
+
+    _submitButton = new PrimaryButton(QStringLiteral("Add wallet"));
+    _submitButton->setObjectName(QStringLiteral("walletFormSubmit"));
+    _submitButton->setFixedHeight(46);
+    connect(_submitButton, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    column->addWidget(_submitButton);
+    return body;
+}
+
+void WalletFormDialog::showEvent(QShowEvent *event)
+{
+    DialogPanel::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    detach(_loadNetworks());
+}
+
+void WalletFormDialog::_setMode(bool generate)
+{
+    _generateMode = generate;
+    _refresh();
+}
+
+void WalletFormDialog::_rebuildChips()
+{
+    _chips->clear();
+    for (const NetworkInfo &info : std::as_const(_networks)) {
+        auto *chip =
+            new ChoiceChip(WalletService::networkLabel(info.network) + QStringLiteral(" · ") + info.network);
+        chip->setObjectName(QStringLiteral("network-") + info.network);
+        connect(chip, &QAbstractButton::clicked, this, [this, network = info.network] {
+            _selectedNetwork = network;
+            _refresh();
+        });
+        _chips->addWidget(chip);
+    }
+}
+
+void WalletFormDialog::_refresh()
+{
+    _existing->setChecked(!_generateMode);
+    _generate->setChecked(_generateMode);
+    for (int i = 0; i < _chips->count(); ++i) {
+        auto *chip = static_cast<ChoiceChip *>(_chips->itemAt(i)->widget());
+        chip->setChecked(chip->objectName() == QStringLiteral("network-") + _selectedNetwork);
+    }
+    _generateNote->setVisible(_generateMode);
+    _addressBlock->setVisible(!_generateMode);
+    _address->edit()->setPlaceholderText(WalletService::isEvm(_selectedNetwork) ? QStringLiteral("0x…")
+                                                                                : QStringLiteral("T…"));
+    _errorBox->setMessage(_error);
+    _submitButton->setText(_generateMode ? QStringLiteral("Generate wallet") : QStringLiteral("Add wallet"));
+    _submitButton->setAccessibleName(_submitButton->text());
+    _submitButton->setBusy(_busy);
+    refit();
+}
+
+QCoro::Task<> WalletFormDialog::_loadNetworks()
+{
+    QPointer self(this);
+    const QList<NetworkInfo> networks = co_await _service.supportedNetworks();
+    if (!self || networks.isEmpty())
+        co_return;
+    _networks = networks;
+    if (std::none_of(networks.cbegin(), networks.cend(),
+                     [this](const NetworkInfo &info) { return info.network == _selectedNetwork; }))
+        _selectedNetwork = networks.first().network;
+    _rebuildChips();
+    _refresh();
+}
+
+std::optional<QString> WalletFormDialog::_validate() const
+{
+    if (_generateMode)
+        return std::nullopt;
+    const QString address = _address->text().trimmed();
+    if (address.isEmpty())
+        return QStringLiteral("Please enter the wallet address.");
+    if (!WalletService::isValidAddress(_selectedNetwork, address)) {
+        if (WalletService::isEvm(_selectedNetwork))
+            return QStringLiteral("Invalid %1 address — expected 0x followed by 40 hex characters.")
+                .arg(_selectedNetwork);
+        return QStringLiteral("Invalid TRC20 address — expected T followed by 33 base58 characters.");
+    }
+    if (_label->text().trimmed().size() > kMaxLabel)
+        return kLabelTooLongText;
+    return std::nullopt;
+}
+
+QCoro::Task<> WalletFormDialog::_submit()
+{
+    if (_busy)
+        co_return;
+    const std::optional<QString> invalid = _validate();
+    if (invalid) {
+        _error = invalid;
+        _refresh();
+        co_return;
+    }
+    QPointer self(this);
+    _busy = true;
+    _error.reset();
+    _refresh();
+    const bool generating = _generateMode;
+    const QString label = _label->text().trimmed();
+    const QString address = _address->text().trimmed();
+    const QString network = _selectedNetwork;
+    try {
+        std::optional<QString> error;
+        if (generating)
+            error = co_await _service.generate(label, network);
+        else
+            error = co_await _service.create(address, label, network);
+        if (!self)
+            co_return;
+        if (!error) {
+            AppToast::success(generating ? QStringLiteral("Wallet generated")
+                                         : QStringLiteral("Wallet added"));
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->popRoute(Navigator::routeOf(this), true);
+            co_return;
+        }
+        _error = error;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Wallet save error:" << e.what();
+        if (!self)
+            co_return;
+        _error = kConnectionErrorText;
+    }
+    _busy = false;
+    _refresh();
+}
+
+QCoro::Task<bool> showWalletFormDialog(QWidget *screen)
+{
+    return askDialog(screen, new WalletFormDialog);
+}
+
+} // namespace talvix

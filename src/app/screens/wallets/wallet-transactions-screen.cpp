@@ -1,0 +1,641 @@
+#include "wallet-transactions-screen.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "services/api-client.h"
+#include "services/shared-texts.h"
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/centred-column.h"
+#include "widgets/drop-down-button.h"
+#include "widgets/export-button.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/progress-ring.h"
+#include "widgets/scroll-column.h"
+#include "widgets/snack-bar.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-pager.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kCompactWidth = 700;
+constexpr int kMaxWidth = 900;
+constexpr int kRowHeight = 60;
+constexpr int kBadge = 32;
+const QString kCopyText = QStringLiteral("Copy transaction hash");
+
+QFont monoFont(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QColor directionColour(const WalletTransaction &tx)
+{
+    return tx.isIncoming() ? AppColors::gain() : AppColors::loss();
+}
+
+QString titleOf(const WalletTransaction &tx)
+{
+    const QString verb = tx.isIncoming() ? QStringLiteral("Received") : QStringLiteral("Sent");
+    return tx.tokenSymbol.isEmpty() ? verb : verb + QLatin1Char(' ') + tx.tokenSymbol;
+}
+
+QString counterpartyLine(const WalletTransaction &tx)
+{
+    return (tx.isIncoming() ? QStringLiteral("From ") : QStringLiteral("To ")) + tx.counterparty();
+}
+
+QString signedAmount(const WalletTransaction &tx)
+{
+    return (tx.isIncoming() ? QStringLiteral("+") : QStringLiteral("-")) + tx.amount();
+}
+
+// Strips trailing zeros and then a trailing point; "0" for what is zero at its decimals.
+QString trimmedDecimals(QString text)
+{
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QList<TableColumn<WalletTransaction>> columns()
+{
+    using Row = WalletTransaction;
+    const auto text = [](const QString &value) { return QJsonValue(value); };
+    return {
+        {.id = QStringLiteral("time"),
+         .header = QStringLiteral("Time"),
+         .flex = 3,
+         .text = [](const Row &tx) { return WalletTransactionsScreen::_formatTime(tx); },
+         .sortKey = [](const Row &tx) { return QVariant(double(tx.blockTimestamp.value_or(0))); },
+         .exportAs = ExportColumn{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("date")},
+         .exportValue =
+             [](const Row &tx) {
+                 const std::optional<QDateTime> time = tx.time();
+                 return QJsonValue(time ? time->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+                                        : QString());
+             },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &tx, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, WalletTransactionsScreen::_formatTime(tx),
+                                          TextView::font(13), cell.colors.text(0.7), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("transaction"),
+         .header = QStringLiteral("Transaction"),
+         .flex = 5,
+         .text = [](const Row &tx) { return titleOf(tx) + QStringLiteral(", ") + counterpartyLine(tx); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &tx, const CellContext &cell) {
+                 paintTintBadge(p, QRectF(box.left(), box.center().y() - kBadge / 2.0, kBadge, kBadge),
+                                TintBadge::Glyph::icon,
+                                tx.isIncoming() ? QStringLiteral("arrow_downward")
+                                                : QStringLiteral("arrow_upward"),
+                                directionColour(tx), 18);
+                 TableDelegate::paintLines(p, box.adjusted(kBadge + 12, 0, 0, 0), titleOf(tx),
+                                           TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                           counterpartyLine(tx), monoFont(12), cell.colors.text(0.5),
+                                           Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("direction"),
+         .search = [](const Row &tx) { return tx.direction; },
+         .exportAs =
+             ExportColumn{QStringLiteral("direction"), QStringLiteral("Direction"), QStringLiteral("text")},
+         .exportValue = [](const Row &tx) { return QJsonValue(tx.isIncoming() ? "IN" : "OUT"); }},
+        {.id = QStringLiteral("token"),
+         .search = [](const Row &tx) { return tx.tokenSymbol; },
+         .exportAs = ExportColumn{QStringLiteral("token"), QStringLiteral("Token"), QStringLiteral("text")},
+         .exportValue = [text](const Row &tx) { return text(tx.tokenSymbol); }},
+        {.id = QStringLiteral("amount"),
+         .header = QStringLiteral("Amount"),
+         .flex = 3,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &tx) { return signedAmount(tx); },
+         .sortKey = [](const Row &tx) { return QVariant(tx.amountValue()); },
+         .exportAs =
+             ExportColumn{QStringLiteral("amount"), QStringLiteral("Amount"), QStringLiteral("number")},
+         .exportValue = [](const Row &tx) { return QJsonValue(tx.amountValue()); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &tx, const CellContext &) {
+                 TableDelegate::paintLine(p, box, signedAmount(tx), TextView::font(14, QFont::DemiBold),
+                                          directionColour(tx), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("from"),
+         .search = [](const Row &tx) { return tx.from; },
+         .exportAs = ExportColumn{QStringLiteral("from"), QStringLiteral("From"), QStringLiteral("text")},
+         .exportValue = [text](const Row &tx) { return text(tx.from); }},
+        {.id = QStringLiteral("to"),
+         .search = [](const Row &tx) { return tx.to; },
+         .exportAs = ExportColumn{QStringLiteral("to"), QStringLiteral("To"), QStringLiteral("text")},
+         .exportValue = [text](const Row &tx) { return text(tx.to); }},
+        {.id = QStringLiteral("txHash"),
+         .search = [](const Row &tx) { return tx.txHash; },
+         .exportAs =
+             ExportColumn{QStringLiteral("txHash"), QStringLiteral("Tx Hash"), QStringLiteral("text")},
+         .exportValue = [text](const Row &tx) { return text(tx.txHash); }},
+        {.id = QStringLiteral("block"),
+         .exportAs = ExportColumn{QStringLiteral("block"), QStringLiteral("Block"), QStringLiteral("number")},
+         .exportValue =
+             [](const Row &tx) {
+                 return tx.blockNumber ? QJsonValue(double(*tx.blockNumber)) : QJsonValue(QString());
+             }},
+        {.id = QStringLiteral("copy"),
+         .flex = 1,
+         .alignment = Qt::AlignHCenter,
+         .text = [](const Row &) { return kCopyText; },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &, const CellContext &cell) {
+                 Icon::paint(p, QRectF(box.center().x() - 9, box.center().y() - 9, 18, 18),
+                             QStringLiteral("content_copy"),
+                             cell.hovered ? AppColors::accent() : cell.colors.text(0.4));
+             }},
+    };
+}
+
+// One balance: a letter badge, the symbol over the name, the amount over its value.
+QWidget *balanceRow(const AssetBalance &balance)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("balanceRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(12);
+    auto *badge = new TintBadge(TintBadge::Glyph::letter,
+                                balance.symbol.isEmpty() ? QStringLiteral("?") : balance.symbol.left(1),
+                                balance.isNative ? AppColors::accent() : AppColors::gain(), 34, 13);
+    line->addWidget(badge);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(new TextView(balance.symbol, TextView::font(14, QFont::DemiBold),
+                                  [](const AppColors &c) { return c.text(); }));
+    names->addWidget(
+        new TextView(balance.name, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }));
+    line->addLayout(names, 1);
+    auto *amounts = new QVBoxLayout;
+    amounts->setSpacing(2);
+    auto *amount =
+        new TextView(WalletTransactionsScreen::_fmtAmount(balance.amount) + QLatin1Char(' ') + balance.symbol,
+                     TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amounts->addWidget(amount, 0, Qt::AlignRight);
+    if (balance.valueUsd > 0) {
+        auto *value = new TextView(QLatin1Char('$') + WalletTransactionsScreen::_fmtUsd(balance.valueUsd),
+                                   TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
+        amounts->addWidget(value, 0, Qt::AlignRight);
+    }
+    line->addLayout(amounts);
+    return row;
+}
+
+// A card on the surface colour.
+class Card : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    }
+};
+
+void snack(const QString &text, bool failure)
+{
+    if (SnackBarHost *host = scaffoldMessengerKey().current())
+        host->showSnackBar(text, failure ? AppColors::errorNotice() : AppColors::notice());
+}
+
+struct SortChoice
+{
+    WalletTransactionsScreen::Sort sort;
+    QString label;
+    QString column;
+    Qt::SortOrder order;
+};
+
+const QList<SortChoice> &sortChoices()
+{
+    using Sort = WalletTransactionsScreen::Sort;
+    static const QList<SortChoice> choices{
+        {Sort::newest, QStringLiteral("Newest first"), QStringLiteral("time"), Qt::DescendingOrder},
+        {Sort::oldest, QStringLiteral("Oldest first"), QStringLiteral("time"), Qt::AscendingOrder},
+        {Sort::amountDesc, QStringLiteral("Amount: high → low"), QStringLiteral("amount"),
+         Qt::DescendingOrder},
+        {Sort::amountAsc, QStringLiteral("Amount: low → high"), QStringLiteral("amount"), Qt::AscendingOrder},
+    };
+    return choices;
+}
+} // namespace
+
+WalletTransactionsScreen::WalletTransactionsScreen(Wallet wallet, QWidget *parent)
+    : QWidget(parent), _wallet(std::move(wallet))
+{
+    setObjectName(QStringLiteral("walletTransactionsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildTopBar());
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->setSpacing(20);
+    scroll->column()->addWidget(_buildBalancesCard());
+    scroll->column()->addWidget(_buildBody());
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+    _refresh();
+    _refreshBalances();
+}
+
+QWidget *WalletTransactionsScreen::_buildTopBar()
+{
+    auto *bar = new CentredColumn(kMaxWidth);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 18, 0, 14);
+    line->setSpacing(12);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    line->addWidget(back);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    const QString label = _wallet.label.value_or(QString());
+    _title = new TextView(label.isEmpty() ? QStringLiteral("Wallet transactions") : label,
+                          TextView::font(20, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    _title->setObjectName(QStringLiteral("transactionsTitle"));
+    setAccessibleRole(_title, QAccessible::Heading);
+    titles->addWidget(_title);
+    auto *subtitle = new TextView(_wallet.network + QStringLiteral(" · ") + _wallet.shortAddress(),
+                                  monoFont(12), [](const AppColors &c) { return c.text(0.5); });
+    subtitle->setObjectName(QStringLiteral("transactionsSubtitle"));
+    titles->addWidget(subtitle);
+    line->addLayout(titles, 1);
+    _syncButton = new TextButton(QStringLiteral("Sync"), QStringLiteral("sync"), TextButton::Style::tinted);
+    _syncButton->setObjectName(QStringLiteral("syncButton"));
+    connect(_syncButton, &QAbstractButton::clicked, this, [this] { detach(_sync()); });
+    line->addWidget(_syncButton);
+    bar->column()->addWidget(row);
+    return bar;
+}
+
+QWidget *WalletTransactionsScreen::_buildBalancesCard()
+{
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("balancesCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 14, 12, 14);
+    column->setSpacing(6);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto *title = new TextView(QStringLiteral("Balances"), TextView::font(16, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(title, QAccessible::Heading);
+    header->addWidget(title);
+    _balancesTotal =
+        new TextView({}, TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(0.6); });
+    _balancesTotal->setObjectName(QStringLiteral("balancesTotal"));
+    header->addWidget(_balancesTotal);
+    header->addStretch(1);
+    _balancesRefresh = new IconButton(QStringLiteral("refresh"), 18, QStringLiteral("Refresh"));
+    _balancesRefresh->setObjectName(QStringLiteral("balancesRefresh"));
+    connect(_balancesRefresh, &QAbstractButton::clicked, this, [this] {
+        if (!_balancesLoading)
+            detach(_loadBalances());
+    });
+    header->addWidget(_balancesRefresh);
+    column->addLayout(header);
+    _balancesSpinner = new ProgressRing(20, 2);
+    column->addWidget(_balancesSpinner, 0, Qt::AlignHCenter);
+    _balancesError = new TextView(QStringLiteral("Could not load balances."), TextView::font(13),
+                                  [](const AppColors &c) { return c.text(0.5); });
+    _balancesError->setObjectName(QStringLiteral("balancesError"));
+    column->addWidget(_balancesError);
+    auto *rows = new QWidget;
+    _balanceRows = new QVBoxLayout(rows);
+    _balanceRows->setContentsMargins(0, 0, 8, 0);
+    _balanceRows->setSpacing(0);
+    column->addWidget(rows);
+    return card;
+}
+
+QWidget *WalletTransactionsScreen::_buildBody()
+{
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("transactionsCard"));
+    auto *outer = new QVBoxLayout(card);
+    outer->setContentsMargins(20, 16, 20, 16);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    _count = new TextView({}, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    _count->setObjectName(QStringLiteral("transactionsCount"));
+    setAccessibleRole(_count, QAccessible::Heading);
+    header->addWidget(_count, 1);
+    _sortMenu = new DropDownButton(QStringLiteral("sort"));
+    _sortMenu->setObjectName(QStringLiteral("sortMenu"));
+    _sortMenu->setToolTip(QStringLiteral("Sort"));
+    _sortMenu->setAccessibleDescription(QStringLiteral("Sort"));
+    connect(_sortMenu, &DropDownButton::chosen, this,
+            [this](const QVariant &value) { setSort(Sort(value.toInt())); });
+    header->addWidget(_sortMenu);
+    header->addWidget(new ExportButton([this] { return _export(); }, 17));
+    column->addLayout(header);
+
+    _search = new TableSearchField(QStringLiteral("Search hash, address, token…"), 280);
+    _search->setObjectName(QStringLiteral("transactionsSearch"));
+    column->addWidget(_search);
+
+    _noMatch = new TextView(QStringLiteral("No transactions match your search."), TextView::font(13),
+                            [](const AppColors &c) { return c.text(0.5); });
+    _noMatch->setObjectName(QStringLiteral("noMatch"));
+    column->addWidget(_noMatch);
+
+    _table = new RecordTable<WalletTransaction>(columns());
+    _table->setObjectName(QStringLiteral("transactionsGrid"));
+    _table->setAccessibleName(QStringLiteral("Transactions"));
+    _table->setRowHeight(kRowHeight);
+    _table->setMinimumTableWidth(560);
+    column->addWidget(_table);
+    const int copyColumn = _table->tableModel()->columnOf(QStringLiteral("copy"));
+    connect(_table, &QAbstractItemView::clicked, this, [this, copyColumn](const QModelIndex &index) {
+        if (index.column() == copyColumn)
+            _copy(_table->rowAt(index));
+    });
+    connect(_table, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { _copy(_table->rowAt(index)); });
+    connect(_table, &TableView::sorted, this, [this] {
+        for (const SortChoice &choice : sortChoices()) {
+            if (choice.column == _table->sortColumnId() && choice.order == _table->sortOrder())
+                _sort = choice.sort;
+        }
+        _showSort();
+    });
+
+    _pager = new TablePager;
+    const QString walletId = _wallet.id;
+    WalletService service = _service;
+    _pager->setSource<WalletTransaction, WalletTransactionPage>(
+        _table, [service, walletId](int page) mutable { return service.transactions(walletId, page); },
+        QStringLiteral("Transactions load-more"));
+    connect(_pager, &TablePager::changed, this, &WalletTransactionsScreen::_refresh);
+    column->addWidget(_pager, 0, Qt::AlignHCenter);
+
+    connect(_search, &TableSearchField::changed, this, [this](const QString &query) {
+        _table->setQuery(query);
+        _refresh();
+    });
+
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("transactionsBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    outer->addWidget(_body);
+    setSort(Sort::newest);
+    return card;
+}
+
+void WalletTransactionsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    detach(_load());
+    detach(_loadBalances());
+}
+
+void WalletTransactionsScreen::setSort(Sort sort)
+{
+    _sort = sort;
+    for (const SortChoice &choice : sortChoices()) {
+        if (choice.sort == sort)
+            _table->sortBy(choice.column, choice.order);
+    }
+    _showSort();
+}
+
+void WalletTransactionsScreen::_showSort()
+{
+    QList<Choice> choices;
+    for (const SortChoice &choice : sortChoices()) {
+        choices << Choice{choice.label, {}, int(choice.sort), choice.sort == _sort};
+        if (choice.sort == _sort)
+            _sortMenu->setLabel(choice.label);
+    }
+    _sortMenu->setChoices(choices);
+}
+
+QCoro::Task<> WalletTransactionsScreen::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _pager->beginFirstPage();
+    _loading = true;
+    _error.reset();
+    _refresh();
+    const QString walletId = _wallet.id;
+    try {
+        const std::optional<WalletTransactionPage> page = co_await _service.transactions(walletId, 1);
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        if (page) {
+            _table->setRows(page->data);
+            _pager->setCounts({page->page, page->pages, page->total});
+        } else {
+            _error = QStringLiteral("Could not load transactions.");
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Transactions load error:" << e.what();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        _error = kConnectionErrorText;
+    }
+    _refresh();
+}
+
+QCoro::Task<> WalletTransactionsScreen::_loadBalances()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _balanceLoads.start();
+    _balancesLoading = true;
+    _refreshBalances();
+    const QString walletId = _wallet.id;
+    try {
+        const std::optional<QList<AssetBalance>> balances = co_await _service.walletBalances(walletId);
+        if (!self || !_balanceLoads.isNewest(ticket))
+            co_return;
+        _balances = balances;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Balances load error:" << e.what();
+        if (!self || !_balanceLoads.isNewest(ticket))
+            co_return;
+    }
+    _balancesLoading = false;
+    _refreshBalances();
+}
+
+QCoro::Task<> WalletTransactionsScreen::_sync()
+{
+    if (_syncing)
+        co_return;
+    QPointer self(this);
+    _syncing = true;
+    _error.reset();
+    _refresh();
+    const QString walletId = _wallet.id;
+    try {
+        const ValueOrError<QJsonObject> result = co_await _service.sync(walletId);
+        if (!self)
+            co_return;
+        if (!result.error) {
+            const QJsonObject counts = result.value.value_or(QJsonObject());
+            const auto count = [&counts](const char *key) {
+                const QJsonValue value = counts.value(QLatin1String(key));
+                return value.isUndefined() || value.isNull() ? QStringLiteral("0")
+                                                             : JsonReader::toText(value);
+            };
+            snack(QStringLiteral("Synced — %1 fetched, %2 new").arg(count("fetched"), count("inserted")),
+                  false);
+            co_await _load();
+            if (!self)
+                co_return;
+            detach(_loadBalances());
+        } else {
+            snack(*result.error, true);
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Sync error:" << e.what();
+        if (!self)
+            co_return;
+        snack(kConnectionErrorText, true);
+    }
+    _syncing = false;
+    _refresh();
+}
+
+QCoro::Task<ExportResult> WalletTransactionsScreen::_export() const
+{
+    return _table->exportShown(_wallet.displayName() + QStringLiteral(" Transactions"),
+                               QStringLiteral("talvix-wallet-transactions"));
+}
+
+void WalletTransactionsScreen::_copy(const WalletTransaction &transaction)
+{
+    QGuiApplication::clipboard()->setText(transaction.txHash);
+    snack(QStringLiteral("Transaction hash copied"), false);
+}
+
+void WalletTransactionsScreen::_refresh()
+{
+    _syncButton->setBusy(_syncing, QStringLiteral("Syncing…"));
+    const TablePager::Counts &counts = _pager->counts();
+    _count->setText(QStringLiteral("%1 transaction%2")
+                        .arg(counts.total)
+                        .arg(counts.total == 1 ? QString() : QStringLiteral("s")));
+    const bool matches = _table->shownRowCount() > 0;
+    _noMatch->setVisible(!matches);
+    _table->setVisible(matches);
+    _pager->setVisible(_table->query().isEmpty() && _pager->hasMore());
+    if (_loading)
+        _body->showLoading();
+    else if (_error)
+        _body->showError(*_error);
+    else if (_table->records()->rowCount() == 0)
+        _body->showEmpty(QStringLiteral("receipt_long"), QStringLiteral("No transactions yet"),
+                         QStringLiteral("Press Sync to fetch this wallet's transfers\nfrom the %1 network.")
+                             .arg(_wallet.network));
+    else
+        _body->showContent();
+}
+
+void WalletTransactionsScreen::_refreshBalances()
+{
+    _balancesRefresh->setEnabled(!_balancesLoading);
+    _balancesSpinner->setVisible(_balancesLoading && !_balances);
+    _balancesError->setVisible(!_balancesLoading && !_balances);
+    _balancesTotal->setVisible(_balances.has_value());
+    while (QLayoutItem *item = _balanceRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!_balances)
+        return;
+    double total = 0;
+    for (const AssetBalance &balance : std::as_const(*_balances)) {
+        total += balance.valueUsd;
+        _balanceRows->addWidget(balanceRow(balance));
+    }
+    _balancesTotal->setText(QStringLiteral("≈ $") + _fmtUsd(total));
+}
+
+QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transaction)
+{
+    const std::optional<QDateTime> time = transaction.time();
+    if (!time)
+        return transaction.blockNumber ? QStringLiteral("Block %1").arg(*transaction.blockNumber)
+                                       : QStringLiteral("—");
+    const QLocale english(QLocale::English);
+    const bool thisYear = time->date().year() == QDate::currentDate().year();
+    return english.toString(*time,
+                            thisYear ? QStringLiteral("MMM d, HH:mm") : QStringLiteral("MMM d yyyy, HH:mm"));
+}
+
+QString WalletTransactionsScreen::_fmtUsd(double amount)
+{
+    const QString digits = Currency::grouped(QString::number(std::abs(amount), 'f', 2));
+    return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
+}
+
+QString WalletTransactionsScreen::_fmtAmount(double amount)
+{
+    if (amount == 0)
+        return QStringLiteral("0");
+    if (amount >= 1000)
+        return Currency::grouped(QString::number(amount, 'f', 2));
+    return trimmedDecimals(QString::number(amount, 'f', amount >= 1 ? 4 : 6));
+}
+
+void WalletTransactionsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = window()->width() < kCompactWidth;
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    for (auto *column : findChildren<CentredColumn *>())
+        column->setSideMargin(compact ? 16 : 24);
+    _title->setFont(TextView::font(compact ? 17 : 20, QFont::Bold));
+}
+
+} // namespace talvix

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/shell/export.service.h"
+#include "services/wallets/wallet.service.h"
+#include "widgets/record-table.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class DropDownButton;
+class ExportButton;
+class IconButton;
+class LoadStateView;
+class ProgressRing;
+class TablePager;
+class TableSearchField;
+class TextButton;
+class TextView;
+
+// The page of one stored wallet: its balances and its on-chain transfers as the service recorded them,
+// page by page, searched and sorted here, exported to a spreadsheet, and synced from the chain on demand.
+class WalletTransactionsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Sort
+    {
+        newest,
+        oldest,
+        amountDesc,
+        amountAsc,
+    };
+
+    explicit WalletTransactionsScreen(Wallet wallet, QWidget *parent = nullptr);
+
+    RecordTable<WalletTransaction> *table() const { return _table; }
+    TablePager *pager() const { return _pager; }
+    Sort sort() const { return _sort; }
+    void setSort(Sort sort);
+    const std::optional<QList<AssetBalance>> &balances() const { return _balances; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _loadBalances();
+    QCoro::Task<> _sync();
+    QCoro::Task<ExportResult> _export() const;
+    void _copy(const WalletTransaction &transaction);
+
+    // "Mar 7, 09:05" this year, "Dec 31 2023, 23:59" before; "Block 123" or "—" without a time.
+    static QString _formatTime(const WalletTransaction &transaction);
+    // Two decimals, the whole part grouped with ",".
+    static QString _fmtUsd(double amount);
+    static QString _fmtAmount(double amount);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildTopBar();
+    QWidget *_buildBalancesCard();
+    QWidget *_buildBody();
+    void _refresh();
+    void _refreshBalances();
+    void _showSort();
+
+    Wallet _wallet;
+    WalletService _service;
+    bool _loading = true;
+    bool _syncing = false;
+    std::optional<QString> _error;
+    std::optional<QList<AssetBalance>> _balances;
+    bool _balancesLoading = true;
+    Sort _sort = Sort::newest;
+    NewestLoad _loads;
+    NewestLoad _balanceLoads;
+    bool _started = false;
+    bool _compact = false;
+
+    TextView *_title = nullptr;
+    TextButton *_syncButton = nullptr;
+    TextView *_balancesTotal = nullptr;
+    IconButton *_balancesRefresh = nullptr;
+    ProgressRing *_balancesSpinner = nullptr;
+    TextView *_balancesError = nullptr;
+    QVBoxLayout *_balanceRows = nullptr;
+    LoadStateView *_body = nullptr;
+    TextView *_count = nullptr;
+    DropDownButton *_sortMenu = nullptr;
+    TableSearchField *_search = nullptr;
+    TextView *_noMatch = nullptr;
+    RecordTable<WalletTransaction> *_table = nullptr;
+    TablePager *_pager = nullptr;
+};
+
+} // namespace talvix

@@ -1,0 +1,132 @@
+#include "export.service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "core/errors.h"
+#include "services/api-client.h"
+#include "services/shared-texts.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvix {
+
+std::chrono::milliseconds ExportService::timeout{30000};
+
+namespace {
+const QString kNothingText = QStringLiteral("Nothing to export.");
+const QString kUnreachableText = QStringLiteral("Could not reach the server.");
+const QString kNotSavedText = QStringLiteral("Could not save the file.");
+const ApiPath kExportPath{QStringLiteral("user"), QStringLiteral("export"), QStringLiteral("xlsx")};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+QJsonObject ExportColumn::toJson() const
+{
+    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("type"), type}};
+}
+
+QString ExportService::_sanitize(const QString &fileName)
+{
+    static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]+"));
+    static const QRegularExpression dashes(QStringLiteral("-+"));
+    QString name =
+        QString(fileName).replace(outside, QStringLiteral("-")).replace(dashes, QStringLiteral("-"));
+    if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('-')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("export") : name;
+}
+
+QString ExportService::_targetDir()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QDir().mkpath(downloads) && QFileInfo(downloads).isDir())
+        return downloads;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> ExportService::_writeUnique(const QString &dir, const QString &baseName,
+                                                   const QByteArray &bytes)
+{
+    for (qint64 counter = 0;; ++counter) {
+        const QString name = counter == 0 ? baseName : QStringLiteral("%1-%2").arg(baseName).arg(counter);
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".xlsx");
+        const QByteArray native = QFile::encodeName(path);
+        // Exclusive: a file, a directory or a link already at this name is never opened, so nothing that
+        // appeared meanwhile is overwritten and no link leads the bytes elsewhere.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errno == EINTR) {
+                --counter;
+                continue;
+            }
+            return std::nullopt;
+        }
+        bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        written = ::close(fd) == 0 && written;
+        if (!written) {
+            ::unlink(native.constData());
+            return std::nullopt;
+        }
+        return path;
+    }
+}
+
+QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,
+                                                    QString sheetName, QString fileName)
+{
+    if (rows.isEmpty())
+        co_return ExportResult::fail(kNothingText);
+    QJsonArray columnList;
+    for (const ExportColumn &column : columns)
+        columnList.append(column.toJson());
+    QJsonArray rowList;
+    for (const QJsonObject &row : rows)
+        rowList.append(row);
+    const QJsonObject body{{QStringLiteral("sheetName"), sheetName},
+                           {QStringLiteral("columns"), columnList},
+                           {QStringLiteral("rows"), rowList}};
+    const ApiRequest request = ApiRequest::post(kExportPath).body(body).deadline(timeout);
+    ApiReply reply;
+    try {
+        reply = co_await ApiClient::account().send(request);
+    } catch (const NetworkError &e) {
+        logCallError(QStringLiteral("Export"), e);
+        co_return ExportResult::fail(kUnreachableText);
+    }
+    if (reply.signedOut)
+        co_return ExportResult::fail(kSessionExpiredSignInText);
+    if (!reply.ok())
+        co_return ExportResult::fail(QStringLiteral("Export failed (%1).").arg(reply.status));
+    const QString dir = _targetDir();
+    const std::optional<QString> path =
+        dir.isEmpty() ? std::nullopt : _writeUnique(dir, _sanitize(fileName), reply.body);
+    if (!path)
+        co_return ExportResult::fail(kNotSavedText);
+    co_return ExportResult::ok(*path);
+}
+
+} // namespace talvix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+namespace talvix {
+
+// One column of an exported sheet: the key under which each row holds its value, the header cell's text,
+// and how the service formats the cells ("text", "number", "currency", "percent" or "date").
+struct ExportColumn
+{
+    QString key;
+    QString label;
+    QString type;
+
+    QJsonObject toJson() const;
+};
+
+// The outcome of one export: the saved file's full path, or the text that says why there is none.
+struct ExportResult
+{
+    std::optional<QString> error;
+    std::optional<QString> path;
+
+    static ExportResult ok(QString path) { return {std::nullopt, std::move(path)}; }
+    static ExportResult fail(QString error) { return {std::move(error), std::nullopt}; }
+    bool succeeded() const { return !error; }
+};
+
+// Spreadsheet export of a table: the service builds the workbook from the columns and rows, and the app
+// saves its bytes into the Downloads folder (Documents when there is none). A saved file never replaces
+// one that exists: the name takes the next free counter. Every failure comes back as a result.
+class ExportService
+{
+public:
+    // Rows hold a value under each column's key: numbers as numbers, money in US dollars, percentages as
+    // percent figures, dates as ISO-8601 text, "" where a value is missing.
+    QCoro::Task<ExportResult> exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,
+                                         QString sheetName, QString fileName);
+
+    // The deadline of the export call: 30 s (tests shorten it).
+    static std::chrono::milliseconds timeout;
+
+    // The file's base name: runs of characters other than ASCII letters, digits, "-" and "_" become one
+    // "-", without one at either end; "export" when nothing is left.
+    static QString _sanitize(const QString &fileName);
+    // Downloads, created when missing; else Documents; empty when neither is known.
+    static QString _targetDir();
+    // Writes the bytes to a new file in `dir` named after `baseName` (with "-1", "-2", … when taken),
+    // created exclusively and never through a link; the full path, or none when it could not be written.
+    static std::optional<QString> _writeUnique(const QString &dir, const QString &baseName,
+                                               const QByteArray &bytes);
+};
+
+} // namespace talvix

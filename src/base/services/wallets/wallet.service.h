@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/wallets/wallet-models.h"
+
+#include <optional>
+
+namespace talvix {
+
+// The client of the wallet part of the web service. Holds no state but the network list, kept for the
+// process once loaded. Calls that give a text give the error to show; none means success. Without a
+// reply, or with a reply of the wrong shape, a call throws (supportedNetworks excepted). An id that
+// names nothing ("", "null") sends nothing and fails like a refused call.
+class WalletService
+{
+public:
+    QCoro::Task<std::optional<QList<Wallet>>> list();
+    QCoro::Task<std::optional<AllWalletBalances>> allWalletBalances();
+    QCoro::Task<std::optional<WalletSummary>> summary();
+    QCoro::Task<ValueOrError<HeldAssets>> heldAssets();
+    // `type` is a range key: "24h", "1w", "1m", "3m", "1y" or "all".
+    QCoro::Task<ValueOrError<WalletChartData>> balanceHistory(QString type,
+                                                              std::optional<QString> walletId = {});
+    QCoro::Task<ValueOrError<WalletAllocation>> allocation();
+    QCoro::Task<std::optional<WalletTransactionPage>> transactions(QString walletId, int page = 1);
+    QCoro::Task<std::optional<QList<AssetBalance>>> walletBalances(QString walletId);
+
+    QCoro::Task<std::optional<QString>> create(QString address, QString label, QString network);
+    QCoro::Task<std::optional<QString>> generate(QString label, QString network);
+    QCoro::Task<std::optional<QString>> updateLabel(QString walletId, QString label);
+    QCoro::Task<std::optional<QString>> remove(QString walletId); // DELETE
+    // The reply's data, with the counts `fetched` and `inserted`.
+    QCoro::Task<ValueOrError<QJsonObject>> sync(QString walletId);
+    QCoro::Task<ValueOrError<QJsonObject>> transfer(QString walletId, QString toWalletId, double amount,
+                                                    std::optional<QString> asset);
+    QCoro::Task<ValueOrError<QJsonObject>> withdraw(QString walletId, QString toAddress, double amount,
+                                                    std::optional<QString> asset);
+
+    // The networks the service keeps wallets on; the fixed pair TRC20 and ERC20 when the list cannot be
+    // had. Never fails.
+    QCoro::Task<QList<NetworkInfo>> supportedNetworks();
+    // The list loaded so far; empty before the first load.
+    static QList<NetworkInfo> cachedNetworks();
+    static QList<NetworkInfo> fallbackNetworks();
+    // The assets that can be sent on a network (any letter case); empty when they cannot be had.
+    QCoro::Task<QList<SendAsset>> sendAssets(QString network);
+
+    static bool isEvm(const QString &network);
+    static QString networkLabel(const QString &network);
+    static QString nativeSymbol(const QString &network);
+    // The EVM pattern on an EVM network, the Tron pattern on every other one.
+    static bool isValidAddress(const QString &network, const QString &address);
+    static bool isEvmAddress(const QString &address);
+    static bool isTronAddress(const QString &address);
+
+    // Forgets the loaded network list (tests).
+    static void resetNetworkCache();
+};
+
+} // namespace talvix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace talvix {
+
+// A checkable chip: in the accent look while checked (accent border, tinted fill, light accent text,
+// semi-bold), neutral otherwise. Segments of a two-way switch are chips that share the width.
+class ChoiceChip : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ChoiceChip(const QString &label, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool _hovered = false;
+};
+
+} // namespace talvix

@@ -1,0 +1,114 @@
+#include "choice-menu.h"
+
+#include <QPainter>
+#include <QWidgetAction>
+
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/icon.h"
+#include "widgets/table-delegate.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kRadius = 12;
+constexpr int kPadding = 6;
+
+// An entry, painted; the menu takes its mouse events and keyboard moves.
+class ChoiceEntry : public QWidget
+{
+public:
+    ChoiceEntry(const Choice &choice, QAction *action) : _choice(choice), _action(action)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(choice.subtitle.isEmpty() ? 40 : 48);
+        setMinimumWidth(220);
+    }
+
+    void setLit(bool lit)
+    {
+        _lit = lit;
+        update();
+    }
+
+    QAction *action() const { return _action; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_lit) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colors.text(0.06));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
+        }
+        const QRectF box = QRectF(rect()).adjusted(12, 0, _choice.selected ? -36 : -12, 0);
+        TableDelegate::paintLines(p, box, _choice.title, TextView::font(13, QFont::DemiBold),
+                                  _choice.selected ? AppColors::accent() : colors.text(), _choice.subtitle,
+                                  TextView::font(11), colors.text(0.4), Qt::AlignLeft);
+        if (_choice.selected)
+            Icon::paint(p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("check"),
+                        AppColors::accent());
+    }
+
+private:
+    Choice _choice;
+    QAction *_action;
+    bool _lit = false;
+};
+} // namespace
+
+ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(parent)
+{
+    setObjectName(QStringLiteral("choiceMenu"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlag(Qt::NoDropShadowWindowHint);
+    setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    setStyleSheet(QStringLiteral("QMenu { background: transparent; border: none; }"
+                                 "QMenu::separator { height: 1px; margin: 4px 8px; background: %1; }")
+                      .arg(AppColors::of(parent).text(0.08).name(QColor::HexArgb)));
+    QList<ChoiceEntry *> entries;
+    for (const Choice &choice : choices) {
+        auto *action = new QWidgetAction(this);
+        action->setText(choice.subtitle.isEmpty() ? choice.title
+                                                  : choice.title + QStringLiteral(", ") + choice.subtitle);
+        action->setCheckable(true);
+        action->setChecked(choice.selected);
+        auto *entry = new ChoiceEntry(choice, action);
+        action->setDefaultWidget(entry);
+        entries << entry;
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, value = choice.value] { emit chosen(value); });
+        if (choice.dividerAfter)
+            addSeparator();
+    }
+    connect(this, &QMenu::hovered, this, [entries](QAction *action) {
+        for (ChoiceEntry *entry : entries)
+            entry->setLit(entry->action() == action);
+    });
+}
+
+ChoiceMenu *ChoiceMenu::open(QWidget *anchor, const QList<Choice> &choices)
+{
+    auto *menu = new ChoiceMenu(choices, anchor);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(anchor->width() + 2 * kPadding);
+    menu->popup(anchor->mapToGlobal(QPoint(-kPadding, anchor->height())));
+    return menu;
+}
+
+void ChoiceMenu::paintEvent(QPaintEvent *event)
+{
+    {
+        const AppColors colors = AppColors::of(parentWidget());
+        QPainter p(this);
+        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.1), kRadius);
+    }
+    QMenu::paintEvent(event);
+}
+
+} // namespace talvix

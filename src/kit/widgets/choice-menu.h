@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QMenu>
+#include <QString>
+#include <QVariant>
+
+namespace talvix {
+
+// One entry of a ChoiceMenu.
+struct Choice
+{
+    QString title;
+    QString subtitle{};
+    QVariant value{};
+    bool selected = false;
+    bool dividerAfter = false;
+};
+
+// A pop-up list of choices, each a title with an optional subtitle; the selected one is in the accent
+// colour with a check mark. Screen readers read each entry's title and subtitle.
+class ChoiceMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit ChoiceMenu(const QList<Choice> &choices, QWidget *parent = nullptr);
+
+    // Opens under `anchor`, as wide as it at least; the menu deletes itself once closed.
+    static ChoiceMenu *open(QWidget *anchor, const QList<Choice> &choices);
+
+signals:
+    void chosen(const QVariant &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace talvix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/record-model.h"
+#include "widgets/table-view.h"
+
+namespace talvix {
+
+// A table of records of one type, described by its columns. Adding a table is a column list:
+//
+//     auto *table = new RecordTable<HeldAsset>({
+//         {.id = "asset", .header = "Asset", .flex = 3,
+//          .text = [](const HeldAsset &a) { return a.symbol; },
+//          .sortKey = [](const HeldAsset &a) { return QVariant(a.symbol); },
+//          .search = [](const HeldAsset &a) { return a.symbol; },
+//          .exportAs = ExportColumn{"symbol", "Asset", "text"}},
+//         {.id = "name", .search = ..., .exportAs = ..., .exportValue = ...}, // searched and exported only
+//     });
+//     table->setRows(assets);
+template <typename Row> class RecordTable : public TableView
+{
+public:
+    explicit RecordTable(QList<TableColumn<Row>> columns, QWidget *parent = nullptr)
+        : TableView(new RecordModel<Row>(std::move(columns)), parent)
+    {}
+
+    RecordModel<Row> *records() const { return static_cast<RecordModel<Row> *>(tableModel()); }
+    void setRows(QList<Row> rows) { records()->setRows(std::move(rows)); }
+    void appendRows(const QList<Row> &rows) { records()->appendRows(rows); }
+    // The record shown at `index` of the view.
+    const Row &rowAt(const QModelIndex &index) const { return records()->row(sourceRow(index)); }
+};
+
+} // namespace talvix

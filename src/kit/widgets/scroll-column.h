@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class CentredColumn;
+
+// The scrolling body of a page: a CentredColumn in a frameless scroll area with the app's thin bar.
+class ScrollColumn : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit ScrollColumn(int maxWidth, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const;
+    CentredColumn *centred() const { return _centred; }
+
+private:
+    CentredColumn *_centred;
+};
+
+} // namespace talvix

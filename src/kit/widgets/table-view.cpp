@@ -1,0 +1,202 @@
+#include "table-view.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "widgets/sortable-header-view.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-model.h"
+#include "widgets/table-proxy.h"
+
+namespace talvix {
+
+TableView::TableView(TableModel *model, QWidget *parent)
+    : QTableView(parent), _model(model), _proxy(new TableProxy(model, this))
+{
+    model->setParent(this);
+    setHorizontalHeader(new SortableHeaderView(this));
+    setModel(_proxy);
+    setItemDelegate(new TableDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(_rowHeight);
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(_proxy, signal, this, &TableView::fitHeight);
+    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::fitHeight);
+    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::fitHeight);
+    fitColumns();
+    fitHeight();
+}
+
+void TableView::setRowHeight(int height)
+{
+    _rowHeight = height;
+    verticalHeader()->setDefaultSectionSize(height);
+    fitHeight();
+}
+
+void TableView::setMinimumTableWidth(int width)
+{
+    _minimumTableWidth = width;
+    fitColumns();
+    fitHeight();
+}
+
+void TableView::setQuery(const QString &query)
+{
+    _proxy->setQuery(query);
+}
+
+QString TableView::query() const
+{
+    return _proxy->query();
+}
+
+void TableView::sortBy(const QString &columnId, Qt::SortOrder order)
+{
+    _proxy->sort(_model->columnOf(columnId), order);
+    horizontalHeader()->viewport()->update();
+    emit sorted();
+}
+
+QString TableView::sortColumnId() const
+{
+    const int column = _proxy->sortColumn();
+    return column >= 0 ? _model->columns().at(column).id : QString();
+}
+
+Qt::SortOrder TableView::sortOrder() const
+{
+    return _proxy->sortOrder();
+}
+
+void TableView::toggleSort(int column)
+{
+    const Qt::SortOrder order = column == _proxy->sortColumn() && _proxy->sortOrder() == Qt::DescendingOrder
+                                    ? Qt::AscendingOrder
+                                    : Qt::DescendingOrder;
+    sortBy(_model->columns().at(column).id, order);
+}
+
+int TableView::shownRowCount() const
+{
+    return _proxy->rowCount();
+}
+
+int TableView::sourceRow(const QModelIndex &index) const
+{
+    return _proxy->mapToSource(_proxy->index(index.row(), 0)).row();
+}
+
+QList<QJsonObject> TableView::exportRows() const
+{
+    QList<QJsonObject> rows;
+    for (const int row : _proxy->sourceRows())
+        rows << _model->exportRow(row);
+    return rows;
+}
+
+QCoro::Task<ExportResult> TableView::exportShown(QString sheetName, QString fileName) const
+{
+    // Not a coroutine of the view: everything it needs is taken now.
+    return ExportService().exportXlsx(_model->exportColumns(), exportRows(), std::move(sheetName),
+                                      std::move(fileName));
+}
+
+void TableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    // The table shows every row: the page around it scrolls to bring the row into view.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            if (!area->widget() || !index.isValid())
+                return;
+            const QRect row = visualRect(index).translated(viewport()->pos());
+            const QPoint centre = mapTo(area->widget(), row.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, _rowHeight);
+            return;
+        }
+    }
+}
+
+int TableView::tableWidth() const
+{
+    return qMax(width(), _minimumTableWidth);
+}
+
+void TableView::fitColumns()
+{
+    const QList<TableModel::Column> &columns = _model->columns();
+    int shares = 0;
+    for (const TableModel::Column &column : columns)
+        shares += column.flex;
+    const int total = tableWidth();
+    int used = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int width =
+            i == columns.size() - 1 ? total - used : total * columns.at(i).flex / qMax(1, shares);
+        setColumnWidth(int(i), width);
+        used += width;
+    }
+}
+
+void TableView::fitHeight()
+{
+    const bool sideways = tableWidth() > width();
+    const int scrollBar = sideways ? horizontalScrollBar()->sizeHint().height() : 0;
+    setFixedHeight(horizontalHeader()->height() + _proxy->rowCount() * _rowHeight + scrollBar);
+}
+
+void TableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+    fitHeight();
+}
+
+void TableView::setHoveredRow(int row)
+{
+    if (row == _hoveredRow)
+        return;
+    _hoveredRow = row;
+    viewport()->update();
+}
+
+bool TableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove)
+        setHoveredRow(rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
+    else if (event->type() == QEvent::Leave)
+        setHoveredRow(-1);
+    return QTableView::viewportEvent(event);
+}
+
+void TableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TableView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+} // namespace talvix

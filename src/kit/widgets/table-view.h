@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QTableView>
+
+#include <QCoro/QCoroTask>
+
+#include "services/shell/export.service.h"
+
+namespace talvix {
+
+class TableModel;
+class TableProxy;
+
+// The view of every data table: a header row of sortable captions, rows of one fixed height painted by a
+// delegate (no widget per row), columns sharing the width by their shares, searched and sorted through
+// its TableProxy. It is as tall as all its rows and scrolls with the page around it; below its minimum
+// width it scrolls sideways. Screen readers read it as a table with its header, rows and cells.
+class TableView : public QTableView
+{
+    Q_OBJECT
+public:
+    // Takes `model` over.
+    explicit TableView(TableModel *model, QWidget *parent = nullptr);
+
+    TableModel *tableModel() const { return _model; }
+    TableProxy *proxy() const { return _proxy; }
+
+    void setRowHeight(int height);
+    int rowHeight() const { return _rowHeight; }
+    // Below this width the columns keep it and the table scrolls sideways.
+    void setMinimumTableWidth(int width);
+
+    void setQuery(const QString &query);
+    QString query() const;
+    // Sorts by the column with this id; an unknown id leaves the rows in the model's order.
+    void sortBy(const QString &columnId, Qt::SortOrder order);
+    QString sortColumnId() const;
+    Qt::SortOrder sortOrder() const;
+    // What a tap on a caption does: the sorted column turns round, another starts from the highest.
+    void toggleSort(int column);
+
+    int shownRowCount() const;
+    // The model row shown at `index` of the view.
+    int sourceRow(const QModelIndex &index) const;
+    int hoveredRow() const { return _hoveredRow; }
+
+    // The rows shown, in their order, as the export writes them.
+    QList<QJsonObject> exportRows() const;
+    // Exports the rows shown; the export goes on after the table is closed.
+    QCoro::Task<ExportResult> exportShown(QString sheetName, QString fileName) const;
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    void sorted();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void fitColumns();
+    void fitHeight();
+    void setHoveredRow(int row);
+    int tableWidth() const;
+
+    TableModel *_model;
+    TableProxy *_proxy;
+    int _rowHeight = 56;
+    int _minimumTableWidth = 0;
+    int _hoveredRow = -1;
+};
+
+} // namespace talvix
