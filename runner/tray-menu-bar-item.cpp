@@ -1,5 +1,6 @@
 #include "tray-menu-bar-item.h"
 
+#include <QCursor>
 #include <QPixmap>
 
 namespace talvix {
@@ -8,6 +9,7 @@ TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
 {
     _tray.setContextMenu(_menu.get());
     connect(&_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A right click opens the context menu by itself.
         if (reason == QSystemTrayIcon::Trigger)
             emit clicked();
     });
@@ -28,6 +30,11 @@ void TrayMenuBarItem::setMenu(const QList<MenuItem> &items)
 {
     _menu->clear();
     fill(_menu.get(), items);
+}
+
+void TrayMenuBarItem::popUpMenu()
+{
+    _menu->popup(QCursor::pos());
 }
 
 void TrayMenuBarItem::fill(QMenu *menu, const QList<MenuItem> &items)

@@ -20,6 +20,7 @@ public:
     void setIcon(const QImage &icon) override;
     void setTitle(const QString &title) override;
     void setMenu(const QList<MenuItem> &items) override;
+    void popUpMenu() override;
 
 private:
     void fill(QMenu *menu, const QList<MenuItem> &items);

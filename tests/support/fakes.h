@@ -78,10 +78,12 @@ public:
     void setIcon(const QImage &icon) override { this->icon = icon; }
     void setTitle(const QString &title) override { this->title = title; }
     void setMenu(const QList<MenuItem> &items) override { menu = items; }
+    void popUpMenu() override { ++popUps; }
 
     QImage icon;
     QString title;
     QList<MenuItem> menu;
+    int popUps = 0;
 };
 
 // Records every call in order. While `hold` names a call, that call waits until release() is called.

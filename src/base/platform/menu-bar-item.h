@@ -26,10 +26,12 @@ public:
     virtual void setIcon(const QImage &icon) = 0;
     virtual void setTitle(const QString &title) = 0;
     virtual void setMenu(const QList<MenuItem> &items) = 0;
+    // Opens the context menu where the user clicked the item.
+    virtual void popUpMenu() = 0;
 
 signals:
     void itemClicked(const QString &key);
-    // The icon itself was clicked.
+    // The item itself was clicked with either button.
     void clicked();
 };
 

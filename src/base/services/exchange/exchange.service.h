@@ -15,11 +15,7 @@ namespace talvix {
 
 // The answer of a call that gives a value or the text to show: exactly one of the two is set. The text
 // may be empty and still means failure.
-template <typename T> struct ExchangeResult
-{
-    std::optional<T> value;
-    std::optional<QString> error;
-};
+template <typename T> using ExchangeResult = ValueOrError<T>;
 
 // The answer of setPositionTpSl.
 struct TpSlResult

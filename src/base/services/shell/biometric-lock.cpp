@@ -51,8 +51,11 @@ QCoro::Task<bool> BiometricLock::setEnabled(bool wanted)
             co_return enabled();
         co_await AuthService::persistCurrentSession();
     }
-    instance()._enabled = wanted;
     Platform::preferences().setValue(kEnabledKey, wanted);
+    if (instance()._enabled != wanted) {
+        instance()._enabled = wanted;
+        emit instance().changed();
+    }
     co_return wanted;
 }
 

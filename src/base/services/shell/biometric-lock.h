@@ -30,6 +30,7 @@ public:
     static QCoro::Task<bool> isAvailable();
 
 signals:
+    // The lock closed or opened, or was turned on or off.
     void changed();
 
 private:

@@ -1,20 +1,72 @@
 #include "menu-bar.service.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 
 #include "core/detach.h"
 #include "core/method-channel.h"
-#include "platform/menu-bar-item.h"
 #include "platform/platform.h"
+#include "platform/preferences.h"
+#include "services/account/auth.service.h"
+#include "services/account/session.h"
+#include "services/exchange/exchange.service.h"
 #include "services/shell/biometric-lock.h"
+#include "services/shell/currency.h"
+#include "services/shell/poller.h"
+#include "services/shell/source-mode.h"
+#include "services/wallets/wallet.service.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace talvix {
 
 namespace {
+const QString kSourceKey = QStringLiteral("dashboard_source");
+const QString kOnChain = QStringLiteral("onchain");
+const QString kTitle = QStringLiteral("Talvix");
+const QString kSourcePrefix = QStringLiteral("src:");
+constexpr int kTitleTicks = 16;
+constexpr auto kTitleTickInterval = std::chrono::milliseconds(30);
+
 const MethodChannel &appChannel()
 {
     static const MethodChannel channel(QString::fromLatin1(MethodChannel::kApp));
     return channel;
+}
+
+QCoro::Task<> invoke(QString method)
+{
+    // Started outside the co_await: GCC 12 mishandles temporaries inside it.
+    QCoro::Task<QVariant> call = appChannel().invokeMethod(method);
+    co_await std::move(call);
+}
+
+// "   ▲ +1.25%" after the total: arrow, sign and two decimals.
+QString totalChange(std::optional<double> percent)
+{
+    if (!percent)
+        return {};
+    const bool up = *percent >= 0;
+    return QStringLiteral("   %1 %2%3%")
+        .arg(up ? QStringLiteral("▲") : QStringLiteral("▼"), up ? QStringLiteral("+") : QString(),
+             QString::number(*percent, 'f', 2));
+}
+
+// "   ▼2.4%" after a holding: arrow and the size of the change with one decimal.
+QString rowChange(std::optional<double> percent)
+{
+    if (!percent)
+        return {};
+    return QStringLiteral("   %1%2%")
+        .arg(*percent >= 0 ? QStringLiteral("▲") : QStringLiteral("▼"),
+             QString::number(std::abs(*percent), 'f', 1));
+}
+
+QString sourceLabel(const QString &label, bool current)
+{
+    return (current ? QStringLiteral("✓  ") : QStringLiteral("     ")) + label;
 }
 } // namespace
 
@@ -24,41 +76,286 @@ MenuBarService &MenuBarService::instance()
     return service;
 }
 
+MenuBarService::MenuBarService()
+{
+    _titleTimer.setInterval(kTitleTickInterval);
+    connect(&_titleTimer, &QTimer::timeout, this, [this] {
+        ++_titleTick;
+        Platform::menuBarItem().setTitle(_trayTitle(_titleStep(_titleFrom, _titleTo, _titleTick), _trend));
+        if (_titleTick >= kTitleTicks)
+            _titleTimer.stop();
+    });
+}
+
+QString MenuBarService::_spark(const QList<double> &values)
+{
+    if (values.size() < 2)
+        return {};
+    const qsizetype step = (values.size() + 19) / 20;
+    QList<double> taken;
+    for (qsizetype i = 0; i < values.size(); i += step)
+        taken << values.at(i);
+    const auto [low, high] = std::minmax_element(taken.cbegin(), taken.cend());
+    const double min = *low;
+    const double range = *high - min;
+    static const QString levels = QStringLiteral("▁▂▃▄▅▆▇█");
+    QString spark;
+    for (const double value : std::as_const(taken))
+        spark += levels.at(range == 0 ? 0 : qsizetype(std::round((value - min) / range * 7)));
+    return spark;
+}
+
+QString MenuBarService::_trayTitle(double value, std::optional<bool> trend)
+{
+    const QString amount = Currency::format(value, true);
+    if (!trend)
+        return amount;
+    return (*trend ? QStringLiteral("🟢") : QStringLiteral("🔴")) + QLatin1Char(' ') + amount;
+}
+
+double MenuBarService::_titleStep(double start, double target, int tick)
+{
+    if (tick >= kTitleTicks)
+        return target;
+    const double left = 1.0 - double(tick) / kTitleTicks;
+    return start + (target - start) * (1.0 - left * left * left);
+}
+
+void MenuBarService::setRefreshInterval(std::chrono::milliseconds interval)
+{
+    if (_poller)
+        _poller->setInterval(interval);
+}
+
 QCoro::Task<> MenuBarService::start()
 {
     if (_started)
         co_return;
     _started = true;
     MenuBarItem &item = Platform::menuBarItem();
+    connect(&item, &MenuBarItem::itemClicked, this, &MenuBarService::onTrayMenuItemClick);
+    connect(&item, &MenuBarItem::clicked, &item, &MenuBarItem::popUpMenu);
     item.setIcon(QImage(QStringLiteral(":/assets/tray/menubar.png")));
-    item.setTitle(QStringLiteral("Talvix"));
-    item.setMenu({{QStringLiteral("show"), QStringLiteral("Show Talvix")},
-                  MenuItem::separator(),
-                  {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}});
-    connect(&item, &MenuBarItem::itemClicked, this, &MenuBarService::_onMenuClick);
-    connect(&item, &MenuBarItem::clicked, this, [this] { detach(showWindow()); });
+    item.setTitle(kTitle);
+    _buildMenu();
+    connect(&Currency::notifier(), &Currency::changed, this, &MenuBarService::_onCurrencyChanged);
+    // A signed-out menu must not show the last account's figures.
+    connect(&Session::instance(), &Session::signedOut, this, &MenuBarService::_clear);
+    connect(&BiometricLock::instance(), &BiometricLock::changed, this, &MenuBarService::_buildMenu);
+    _poller = new Poller(
+        std::chrono::seconds(30), [this] { return _update(); }, this);
+    co_await _update();
+    _poller->start();
 }
 
-void MenuBarService::_onMenuClick(const QString &key)
+QCoro::Task<> MenuBarService::refresh()
 {
-    if (key == QLatin1String("show"))
+    return _update();
+}
+
+QCoro::Task<> MenuBarService::_update()
+{
+    const NewestLoad::Ticket ticket = _loads.start();
+    const std::optional<QString> token = co_await AuthService::getValidToken(false);
+    if (!_loads.isNewest(ticket))
+        co_return;
+    if (!token || token->isEmpty()) {
+        _clear();
+        co_return;
+    }
+    try {
+        const QString source = Platform::preferences().getString(kSourceKey).value_or(kOnChain);
+        const bool switched = source != _source;
+        _source = source;
+        _onChain = source == kOnChain;
+
+        ExchangeService exchange;
+        const std::optional<QList<ExchangeConnection>> connections = co_await exchange.list();
+        if (!_loads.isNewest(ticket))
+            co_return;
+        if (connections)
+            _connections = *connections;
+
+        std::optional<double> total;
+        if (_onChain) {
+            // Fresh services, each living as long as its call.
+            WalletService summaryService, assetsService, historyService;
+            const QString week = QStringLiteral("1w");
+            auto summaryCall = summaryService.summary();
+            auto assetsCall = assetsService.heldAssets();
+            auto historyCall = historyService.balanceHistory(week);
+            const std::optional<WalletSummary> summary = co_await std::move(summaryCall);
+            const ValueOrError<HeldAssets> assets = co_await std::move(assetsCall);
+            const ValueOrError<WalletChartData> history = co_await std::move(historyCall);
+            if (!_loads.isNewest(ticket))
+                co_return;
+            if (summary)
+                total = summary->totalUsd;
+            _changePercent = summary ? std::optional(summary->change24hPercent) : std::nullopt;
+            _trend = summary ? std::optional(summary->change24hPercent >= 0) : std::nullopt;
+            _topRows.clear();
+            for (const HeldAsset &asset : assets.value ? assets.value->assets.mid(0, 3) : QList<HeldAsset>())
+                _topRows << TopRow{asset.change24hPercent, asset.symbol, asset.valueUsd};
+            QList<double> values;
+            for (const WalletChartPoint &point :
+                 history.value ? history.value->points : QList<WalletChartPoint>())
+                values << point.usd;
+            _sparkline = _spark(values);
+        } else {
+            ExchangeService balancesService, positionsService;
+            auto balancesCall = balancesService.balances(source);
+            auto positionsCall = positionsService.positions(source);
+            const ExchangeResult<ExchangeBalances> balances = co_await std::move(balancesCall);
+            const ExchangeResult<ExchangePositions> positions = co_await std::move(positionsCall);
+            if (!_loads.isNewest(ticket))
+                co_return;
+            if (balances.value)
+                total = balances.value->totalValueUsd;
+            _changePercent.reset();
+            const bool anyPositions = positions.value && !positions.value->positions.isEmpty();
+            _trend = anyPositions ? std::optional(positions.value->totalUnrealizedPnl >= 0) : std::nullopt;
+            QList<ExchangeHolding> held;
+            for (const ExchangeHolding &holding :
+                 balances.value ? balances.value->balances : QList<ExchangeHolding>())
+                if (holding.valueUsd > 0)
+                    held << holding;
+            std::stable_sort(
+                held.begin(), held.end(),
+                [](const ExchangeHolding &a, const ExchangeHolding &b) { return a.valueUsd > b.valueUsd; });
+            _topRows.clear();
+            for (const ExchangeHolding &holding : held.mid(0, 3))
+                _topRows << TopRow{std::nullopt, holding.asset, holding.valueUsd};
+            _sparkline.clear();
+        }
+        if (!total) {
+            // Another source's figures must not stand under this source's name.
+            if (switched)
+                _clear();
+            co_return;
+        }
+        _animateTitleTo(*total);
+        _total = total;
+        _buildMenu();
+    } catch (const std::exception &) {
+        // A failed refresh keeps what is shown; the next one tries again.
+    }
+}
+
+void MenuBarService::_clear()
+{
+    _titleTimer.stop();
+    _total.reset();
+    _changePercent.reset();
+    _trend.reset();
+    _topRows.clear();
+    _sparkline.clear();
+    _connections.clear();
+    Platform::menuBarItem().setTitle(kTitle);
+    _buildMenu();
+}
+
+void MenuBarService::_animateTitleTo(double target)
+{
+    _titleTimer.stop();
+    if (_total && std::abs(target - *_total) >= 0.01) {
+        _titleFrom = *_total;
+        _titleTo = target;
+        _titleTick = 0;
+        _titleTimer.start();
+        return;
+    }
+    Platform::menuBarItem().setTitle(_trayTitle(target, _trend));
+}
+
+void MenuBarService::_buildMenu()
+{
+    QList<MenuItem> items;
+    if (_total) {
+        const QString word = _onChain ? QStringLiteral("On-chain") : QStringLiteral("Exchange");
+        items << MenuItem{QStringLiteral("total"), word + QStringLiteral(": ") +
+                                                       Currency::format(*_total, true) +
+                                                       totalChange(_changePercent)};
+        if (!_sparkline.isEmpty())
+            items << MenuItem{QStringLiteral("spark"), QStringLiteral("  ") + _sparkline, true};
+        items << MenuItem::separator();
+        for (qsizetype i = 0; i < _topRows.size(); ++i) {
+            const TopRow &row = _topRows.at(i);
+            items << MenuItem{QStringLiteral("h%1").arg(i), row.symbol.leftJustified(6) + QLatin1Char(' ') +
+                                                                Currency::format(row.valueUsd, true) +
+                                                                rowChange(row.changePct)};
+        }
+        if (!_topRows.isEmpty())
+            items << MenuItem::separator();
+    }
+    QList<MenuItem> sources{
+        {kSourcePrefix + kOnChain, sourceLabel(QStringLiteral("On-chain Wallets"), _source == kOnChain)}};
+    for (const ExchangeConnection &connection : std::as_const(_connections)) {
+        const QString label = connection.label.isEmpty() ? connection.exchangeName : connection.label;
+        sources << MenuItem{kSourcePrefix + connection.id, sourceLabel(label, _source == connection.id)};
+    }
+    items << MenuItem{QStringLiteral("source"), QStringLiteral("Switch to"), false, sources};
+    items << MenuItem{QStringLiteral("show"), QStringLiteral("Show Talvix")};
+    items << MenuItem{QStringLiteral("refresh"), QStringLiteral("Refresh")};
+    items << MenuItem{QStringLiteral("copy"), QStringLiteral("Copy value"), !_total.has_value()};
+    const bool rateKnown = Currency::rate().value_or(0) > 0;
+    items << MenuItem{QStringLiteral("currency"),
+                      Currency::isToman() ? QStringLiteral("Show in USD")
+                                          : QStringLiteral("Show in Toman (TMN)"),
+                      !rateKnown};
+    if (BiometricLock::enabled())
+        items << MenuItem{QStringLiteral("lock"), QStringLiteral("Lock now")};
+    items << MenuItem::separator();
+    items << MenuItem{QStringLiteral("quit"), QStringLiteral("Quit Talvix")};
+    _menu = items;
+    Platform::menuBarItem().setMenu(_menu);
+}
+
+void MenuBarService::onTrayMenuItemClick(const QString &key)
+{
+    if (key.startsWith(QLatin1Char('h')) || key == QLatin1String("total") || key == QLatin1String("show")) {
         detach(showWindow());
-    else if (key == QLatin1String("quit"))
-        detach(appChannel().invokeMethod(QStringLiteral("quit")));
+    } else if (key.startsWith(kSourcePrefix)) {
+        detach(_switchSource(key.mid(kSourcePrefix.size())));
+    } else if (key == QLatin1String("refresh")) {
+        detach(_update());
+    } else if (key == QLatin1String("copy")) {
+        if (_total)
+            QGuiApplication::clipboard()->setText(Currency::format(*_total, false));
+    } else if (key == QLatin1String("currency")) {
+        detach(Currency::toggle());
+    } else if (key == QLatin1String("lock")) {
+        BiometricLock::lockIfEnabled();
+        detach(showWindow());
+    } else if (key == QLatin1String("quit")) {
+        detach(invoke(QStringLiteral("quit")));
+    }
+}
+
+QCoro::Task<> MenuBarService::_switchSource(QString source)
+{
+    if (source == _source)
+        co_return;
+    Platform::preferences().setValue(kSourceKey, source);
+    SourceMode::set(source != kOnChain);
+    co_await _update();
+}
+
+void MenuBarService::_onCurrencyChanged()
+{
+    if (_total)
+        Platform::menuBarItem().setTitle(_trayTitle(*_total, _trend));
+    _buildMenu();
 }
 
 QCoro::Task<> MenuBarService::showWindow()
 {
     BiometricLock::lockIfEnabled();
-    // Started outside the co_await: GCC 12 mishandles temporaries inside it.
-    QCoro::Task<QVariant> call = appChannel().invokeMethod(QStringLiteral("show"));
-    co_await std::move(call);
+    return invoke(QStringLiteral("show"));
 }
 
 QCoro::Task<> MenuBarService::hideWindow()
 {
-    QCoro::Task<QVariant> call = appChannel().invokeMethod(QStringLiteral("hide"));
-    co_await std::move(call);
+    return invoke(QStringLiteral("hide"));
 }
 
 } // namespace talvix

@@ -1,26 +1,86 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include "core/newest-load.h"
+#include "platform/menu-bar-item.h"
+#include "services/exchange/exchange-models.h"
+
+#include <optional>
+
 namespace talvix {
 
-// The menu-bar status item: the user's way back into the hidden window and the only way to quit.
+class Poller;
+
+// The menu-bar status item: the watched portfolio's total in its title with the direction's dot, a menu
+// with the change, a one-week sparkline, the top holdings, the source switch and the app's commands. It
+// is the user's way back into the hidden window and the only way to quit.
 class MenuBarService : public QObject
 {
     Q_OBJECT
 public:
+    // One holding row of the menu.
+    struct TopRow
+    {
+        std::optional<double> changePct;
+        QString symbol;
+        double valueUsd = 0;
+    };
+
     static MenuBarService &instance();
 
     QCoro::Task<> start();
+    // Reloads the watched portfolio at once.
+    QCoro::Task<> refresh();
     QCoro::Task<> showWindow();
     QCoro::Task<> hideWindow();
+    void onTrayMenuItemClick(const QString &key);
+
+    // How often the figures reload (30 s; tests shorten it).
+    void setRefreshInterval(std::chrono::milliseconds interval);
+
+    std::optional<double> total() const { return _total; }
+    QString source() const { return _source; }
+    const QList<MenuItem> &menu() const { return _menu; }
+
+    // "▁▂▃▄▅▆▇█" levels of at most 20 of the values, evenly picked.
+    static QString _spark(const QList<double> &values);
+    // The money text of a title, with the trend's dot when there is one.
+    static QString _trayTitle(double value, std::optional<bool> trend);
+    // The shown value on tick `tick` of 16 of a title animation from `start` to `target`.
+    static double _titleStep(double start, double target, int tick);
 
 private:
-    void _onMenuClick(const QString &key);
+    MenuBarService();
+
+    QCoro::Task<> _update();
+    void _buildMenu();
+    void _animateTitleTo(double target);
+    QCoro::Task<> _switchSource(QString source);
+    void _onCurrencyChanged();
+    void _clear();
 
     bool _started = false;
+    std::optional<double> _total;
+    std::optional<double> _changePercent;
+    std::optional<bool> _trend;
+    QList<TopRow> _topRows;
+    QString _sparkline;
+    bool _onChain = true;
+    QString _source = QStringLiteral("onchain");
+    QList<ExchangeConnection> _connections;
+    QList<MenuItem> _menu;
+    QTimer _titleTimer;
+    double _titleFrom = 0;
+    double _titleTo = 0;
+    int _titleTick = 0;
+    Poller *_poller = nullptr;
+    NewestLoad _loads;
 };
 
 } // namespace talvix
