@@ -21,6 +21,7 @@ public:
     void setTitle(const QString &title) override;
     void setMenu(const QList<MenuItem> &items) override;
     void popUpMenu() override;
+    const QMenu &contextMenu() const { return *_menu; }
 
 private:
     void fill(QMenu *menu, const QList<MenuItem> &items);

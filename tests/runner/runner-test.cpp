@@ -16,6 +16,8 @@
 #include "single-instance.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/shots.h"
+#include "tray-menu-bar-item.h"
 
 #include <cstring>
 #include <sys/socket.h>
@@ -234,6 +236,36 @@ private slots:
         third.terminate();
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 0);
+    }
+
+    // The tray menu as the desktop shows it: labels, disabled items, separators and the source sub-menu.
+    void trayMenuShowsTheItems()
+    {
+        TrayMenuBarItem tray;
+        QStringList clicked;
+        connect(&tray, &MenuBarItem::itemClicked, this, [&clicked](const QString &key) { clicked << key; });
+        tray.setMenu({{QStringLiteral("total"), QStringLiteral("On-chain: $12.4K   ▲ +1.25%")},
+                      {QStringLiteral("spark"), QStringLiteral("  ▁▂▃▅▇█"), true},
+                      MenuItem::separator(),
+                      {QStringLiteral("source"),
+                       QStringLiteral("Switch to"),
+                       false,
+                       {{QStringLiteral("src:onchain"), QStringLiteral("✓  On-chain Wallets")}}},
+                      {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}});
+        const QList<QAction *> actions = tray.contextMenu().actions();
+        QCOMPARE(actions.size(), 5);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("On-chain: $12.4K   ▲ +1.25%"));
+        QVERIFY(!actions.at(1)->isEnabled());
+        QVERIFY(actions.at(2)->isSeparator());
+        QVERIFY(actions.at(3)->menu());
+        actions.at(3)->menu()->actions().first()->trigger();
+        actions.at(4)->trigger();
+        QCOMPARE(clicked, (QStringList{"src:onchain", "quit"}));
+        auto &menu = const_cast<QMenu &>(tray.contextMenu());
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        testing::saveShot(&menu, QStringLiteral("tray-menu"));
+        menu.hide();
     }
 
     void launchAtLoginWritesTheAutostartEntry()
