@@ -2,6 +2,7 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
+#include "notification-data.h"
 #include "user-data.h"
 
 namespace talvix::standin {
@@ -12,7 +13,7 @@ struct DemoData
     double tmnPerUsd = 61250;
     AuthData auth;
     UserData user;
-    int unreadNotifications = 3;
+    NotificationData notifications;
     ExchangeData exchange;
 };
 

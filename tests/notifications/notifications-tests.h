@@ -1,0 +1,4 @@
+#pragma once
+
+// The test objects of this executable; each returns QTest's status.
+int runNotificationServiceTest(int argc, char **argv);
