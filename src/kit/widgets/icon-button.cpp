@@ -28,6 +28,12 @@ void IconButton::setTooltipText(const QString &tooltip)
     setAccessibleName(tooltip);
 }
 
+void IconButton::setColourRole(std::function<QColor(const AppColors &)> colour)
+{
+    _colour = std::move(colour);
+    update();
+}
+
 QSize IconButton::sizeHint() const
 {
     return {_iconSize + 12, _iconSize + 12};
@@ -57,7 +63,7 @@ void IconButton::paintEvent(QPaintEvent *)
         p.setBrush(colors.text(0.06));
         p.drawEllipse(QRectF(rect()));
     }
-    QColor colour = colors.text(_hovered ? 0.8 : 0.5);
+    QColor colour = _colour ? _colour(colors) : colors.text(_hovered ? 0.8 : 0.5);
     if (!isEnabled())
         colour = AppColors::withOpacity(colour, 0.4);
     const QRectF box((width() - _iconSize) / 2.0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
 
 namespace talvix {
+
+class AppColors;
 
 // A round icon-only button; its tooltip is also its accessible name.
 class IconButton : public QAbstractButton
@@ -13,6 +18,8 @@ public:
 
     void setIconName(const QString &iconName);
     void setTooltipText(const QString &tooltip);
+    // The icon's colour in the look in force; without one it is the text colour at half strength.
+    void setColourRole(std::function<QColor(const AppColors &)> colour);
 
     QSize sizeHint() const override;
 
@@ -24,6 +31,7 @@ protected:
 private:
     QString _iconName;
     int _iconSize;
+    std::function<QColor(const AppColors &)> _colour;
     bool _hovered = false;
 };
 

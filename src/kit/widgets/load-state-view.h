@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class IconView;
+class ProgressRing;
+class TextButton;
+class TextView;
+
+// The body of anything loaded: a spinner (or skeleton rows) while loading, the error with "Retry", a text
+// when there is nothing to show, and the content. Each state takes only the height it needs. An error is
+// read out to screen readers when it shows.
+class LoadStateView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        loading,
+        error,
+        empty,
+        content,
+    };
+
+    // `content` is shown in the content state.
+    explicit LoadStateView(QWidget *content, QWidget *parent = nullptr);
+
+    // Skeleton rows instead of the spinner: a circle and three bars each, `rows` of them.
+    void setSkeleton(int rows);
+    void setSpinnerSize(int size);
+    // The icon over an error text; "cloud_off" unless set.
+    void setErrorIcon(const QString &icon);
+    // Gives every state but the content this height (a chart's body).
+    void setFixedStateHeight(int height);
+
+    // `caption` shows under the spinner (the skeleton shows none).
+    void showLoading(const QString &caption = {});
+    void showError(const QString &text);
+    // No icon when `icon` is empty; `detail` is a smaller line under the title.
+    void showEmpty(const QString &icon, const QString &title, const QString &detail = {});
+    void showContent();
+
+    State state() const { return _state; }
+    QWidget *content() const { return _content; }
+    // The text shown by the error or empty state.
+    QString message() const;
+
+signals:
+    void retry();
+
+private:
+    void enter(State state, QWidget *page);
+
+    State _state = State::loading;
+    QVBoxLayout *_layout;
+    QWidget *_loading;
+    ProgressRing *_spinner;
+    TextView *_caption;
+    QWidget *_skeleton = nullptr;
+    QWidget *_error;
+    IconView *_errorIcon;
+    TextView *_errorText;
+    TextButton *_retry;
+    QWidget *_empty;
+    IconView *_emptyIcon;
+    TextView *_emptyTitle;
+    TextView *_emptyDetail;
+    QWidget *_content;
+};
+
+} // namespace talvix
