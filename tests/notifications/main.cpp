@@ -8,5 +8,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     talvix::loadAppFonts();
     int status = runNotificationServiceTest(argc, argv);
+    status |= runNotificationsScreenTest(argc, argv);
     return status;
 }
