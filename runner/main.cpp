@@ -7,6 +7,7 @@
 #include "main-window.h"
 #include "main.h"
 #include "owner-password-authenticator.h"
+#include "platform/dbus-desktop-notifications.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/keychain-store.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
 
     auto *window = new MainWindow;
     Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());
+    Platform::registerDesktopNotifications(std::make_shared<DBusDesktopNotifications>());
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerPreferences(std::make_shared<SettingsPreferences>());
     Platform::registerSecureStore(std::make_shared<KeychainStore>());

@@ -9,5 +9,6 @@ int main(int argc, char **argv)
     talvix::loadAppFonts();
     int status = runNotificationServiceTest(argc, argv);
     status |= runNotificationsScreenTest(argc, argv);
+    status |= runDesktopNotifierTest(argc, argv);
     return status;
 }

@@ -3,3 +3,4 @@
 // The test objects of this executable; each returns QTest's status.
 int runNotificationServiceTest(int argc, char **argv);
 int runNotificationsScreenTest(int argc, char **argv);
+int runDesktopNotifierTest(int argc, char **argv);

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <stdexcept>
+
 #include "core/detach.h"
 #include "platform/platform.h"
 
@@ -114,9 +116,24 @@ QCoro::Task<bool> FakeLocalAuthenticator::authenticate(QString reason)
     co_return confirm;
 }
 
+QCoro::Task<> FakeDesktopNotifications::setup(QString appName)
+{
+    setups << appName;
+    co_return;
+}
+
+QCoro::Task<> FakeDesktopNotifications::show(QString title, QString body)
+{
+    if (fails)
+        throw std::runtime_error("no notification server");
+    banners << title + QStringLiteral(": ") + body;
+    co_return;
+}
+
 FakePlatform::FakePlatform()
 {
     Platform::registerLocalAuthenticator(authenticator);
+    Platform::registerDesktopNotifications(notifications);
     Platform::registerScreenInfo(screens);
     Platform::registerPreferences(preferences);
     Platform::registerSecureStore(secureStore);

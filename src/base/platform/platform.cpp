@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include "platform/desktop-notifications.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
@@ -15,6 +16,7 @@ namespace {
 struct Registry
 {
     std::shared_ptr<LocalAuthenticator> authenticator;
+    std::shared_ptr<DesktopNotifications> notifications;
     std::shared_ptr<ScreenInfo> screens;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<SecureStore> secureStore;
@@ -40,6 +42,10 @@ void Platform::registerLocalAuthenticator(std::shared_ptr<LocalAuthenticator> au
 {
     registry().authenticator = std::move(authenticator);
 }
+void Platform::registerDesktopNotifications(std::shared_ptr<DesktopNotifications> notifications)
+{
+    registry().notifications = std::move(notifications);
+}
 void Platform::registerScreenInfo(std::shared_ptr<ScreenInfo> screens)
 {
     registry().screens = std::move(screens);
@@ -64,6 +70,10 @@ void Platform::registerWindowManager(std::shared_ptr<WindowManager> windows)
 LocalAuthenticator &Platform::localAuthenticator()
 {
     return registered(registry().authenticator, "local authentication");
+}
+DesktopNotifications &Platform::desktopNotifications()
+{
+    return registered(registry().notifications, "desktop notifications");
 }
 ScreenInfo &Platform::screenInfo()
 {
