@@ -458,7 +458,9 @@ QCoro::Task<> NotificationsScreen::_markRead(AppNotification item)
     if (item.isRead)
         co_return;
     QPointer self(this);
-    const bool done = co_await _service.markRead(item.id);
+    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    QCoro::Task<bool> marking = _service.markRead(item.id);
+    const bool done = co_await std::move(marking);
     if (!self || !done)
         co_return;
     for (qsizetype i = 0; i < _items.size(); ++i) {
@@ -502,7 +504,8 @@ QCoro::Task<> NotificationsScreen::_markAllRead()
 QCoro::Task<> NotificationsScreen::_delete(AppNotification item)
 {
     QPointer self(this);
-    const bool done = co_await _service.remove(item.id, !item.isRead);
+    QCoro::Task<bool> removing = _service.remove(item.id, !item.isRead);
+    const bool done = co_await std::move(removing);
     if (!self)
         co_return;
     if (!done) {
