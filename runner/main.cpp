@@ -9,6 +9,7 @@
 #include "owner-password-authenticator.h"
 #include "platform/dbus-desktop-notifications.h"
 #include "platform/desktop-screen-info.h"
+#include "platform/desktop-url-opener.h"
 #include "platform/keychain-store.h"
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     Platform::registerSecureStore(std::make_shared<KeychainStore>());
     Platform::registerMenuBarItem(std::make_shared<TrayMenuBarItem>());
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
+    Platform::registerUrlOpener(std::make_shared<DesktopUrlOpener>());
 
     Runner runner(window);
     watchTerminateSignals(runner);

@@ -3,6 +3,7 @@
 #include "auth-data.h"
 #include "exchange-data.h"
 #include "notification-data.h"
+#include "telegram-data.h"
 #include "user-data.h"
 
 namespace talvix::standin {
@@ -14,6 +15,7 @@ struct DemoData
     AuthData auth;
     UserData user;
     NotificationData notifications;
+    TelegramData telegram;
     ExchangeData exchange;
 };
 

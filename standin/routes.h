@@ -10,5 +10,6 @@ void installAuthRoutes(StandIn &standIn);
 void installUserRoutes(StandIn &standIn);
 void installNotificationRoutes(StandIn &standIn);
 void installExchangeRoutes(StandIn &standIn);
+void installTelegramRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

@@ -141,6 +141,7 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installUserRoutes(*this);
     installNotificationRoutes(*this);
     installExchangeRoutes(*this);
+    installTelegramRoutes(*this);
 }
 
 StandIn::~StandIn() = default;

@@ -10,5 +10,6 @@ int main(int argc, char **argv)
     int status = runNotificationServiceTest(argc, argv);
     status |= runNotificationsScreenTest(argc, argv);
     status |= runDesktopNotifierTest(argc, argv);
+    status |= runTelegramTest(argc, argv);
     return status;
 }

@@ -4,3 +4,4 @@
 int runNotificationServiceTest(int argc, char **argv);
 int runNotificationsScreenTest(int argc, char **argv);
 int runDesktopNotifierTest(int argc, char **argv);
+int runTelegramTest(int argc, char **argv);

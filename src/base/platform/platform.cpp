@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "platform/screen-info.h"
 #include "platform/secure-store.h"
+#include "platform/url-opener.h"
 #include "platform/window-manager.h"
 
 #include <stdexcept>
@@ -22,6 +23,7 @@ struct Registry
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<MenuBarItem> menuBarItem;
     std::shared_ptr<WindowManager> windows;
+    std::shared_ptr<UrlOpener> urlOpener;
 };
 
 Registry &registry()
@@ -66,6 +68,10 @@ void Platform::registerWindowManager(std::shared_ptr<WindowManager> windows)
 {
     registry().windows = std::move(windows);
 }
+void Platform::registerUrlOpener(std::shared_ptr<UrlOpener> opener)
+{
+    registry().urlOpener = std::move(opener);
+}
 
 LocalAuthenticator &Platform::localAuthenticator()
 {
@@ -94,6 +100,10 @@ MenuBarItem &Platform::menuBarItem()
 WindowManager &Platform::windowManager()
 {
     return registered(registry().windows, "window management");
+}
+UrlOpener &Platform::urlOpener()
+{
+    return registered(registry().urlOpener, "opening URLs");
 }
 
 } // namespace talvix

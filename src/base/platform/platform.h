@@ -11,6 +11,7 @@ class SecureStore;
 class ScreenInfo;
 class WindowManager;
 class MenuBarItem;
+class UrlOpener;
 
 // The platform facilities the App uses, registered once by the program that hosts it (fakes in tests).
 class Platform
@@ -23,6 +24,7 @@ public:
     static void registerSecureStore(std::shared_ptr<SecureStore> store);
     static void registerMenuBarItem(std::shared_ptr<MenuBarItem> item);
     static void registerWindowManager(std::shared_ptr<WindowManager> windows);
+    static void registerUrlOpener(std::shared_ptr<UrlOpener> opener);
 
     // Each throws std::logic_error when nothing is registered.
     static LocalAuthenticator &localAuthenticator();
@@ -32,6 +34,7 @@ public:
     static SecureStore &secureStore();
     static MenuBarItem &menuBarItem();
     static WindowManager &windowManager();
+    static UrlOpener &urlOpener();
 };
 
 } // namespace talvix
