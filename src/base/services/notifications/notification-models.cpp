@@ -16,17 +16,4 @@ AppNotification AppNotification::read(const JsonReader &json)
     };
 }
 
-NotificationPage NotificationPage::read(const JsonReader &json, int requestedPage)
-{
-    const QString entries = QStringLiteral("data");
-    if (!json.has(entries))
-        JsonReader::throwTypeError(entries, QStringLiteral("a list"));
-    return {
-        json.objectListStrict(entries, AppNotification::read),
-        int(json.integer(QStringLiteral("total"), 0)),
-        int(json.integer(QStringLiteral("page"), requestedPage)),
-        int(json.integer(QStringLiteral("pages"), 1)),
-    };
-}
-
 } // namespace talvix

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
+
+#include "core/record-page.h"
 
 #include <optional>
 
 namespace talvix {
-
-class JsonReader;
 
 // One entry of the user's notification feed.
 struct AppNotification
@@ -24,14 +23,6 @@ struct AppNotification
 };
 
 // One page of the feed.
-struct NotificationPage
-{
-    QList<AppNotification> data;
-    int total = 0;
-    int page = 1;
-    int pages = 1;
-
-    static NotificationPage read(const JsonReader &json, int requestedPage);
-};
+using NotificationPage = RecordPage<AppNotification>;
 
 } // namespace talvix

@@ -13,40 +13,36 @@ const ApiPath kStatusPath{"telegram", "link", "status"};
 
 const QString kUnlinkFailedText = QStringLiteral("Failed to unlink Telegram.");
 
-// The `data` object of an accepted reply, read as T; none for any other reply.
-template <typename T> std::optional<T> recordOf(const ApiReply &reply, bool createdCounts)
+// A call that gives a record: the `data` object of a reply it accepts (200, and 201 when `createdCounts`),
+// read as T; none for any other reply and, logged, on any failure.
+template <typename T>
+QCoro::Task<std::optional<T>> fetch(ApiRequest request, QString what, bool createdCounts)
 {
-    if (reply.status != 200 && !(createdCounts && reply.status == 201))
-        return std::nullopt;
-    const QJsonValue data = reply.data();
-    if (!data.isObject())
-        return std::nullopt;
-    return T::read(JsonReader(data.toObject()));
+    try {
+        const ApiReply reply = co_await ApiClient::telegram().send(request);
+        const QJsonValue data = reply.data();
+        const bool accepted = reply.status == 200 || (createdCounts && reply.status == 201);
+        if (accepted && data.isObject()) {
+            const T record = T::read(JsonReader(data.toObject()));
+            co_return record;
+        }
+    } catch (const std::exception &e) {
+        logCallError(what, e);
+    }
+    co_return std::nullopt;
 }
 } // namespace
 
 QCoro::Task<std::optional<TelegramLinkStatus>> TelegramService::status()
 {
-    try {
-        const ApiRequest request = ApiRequest::get(kStatusPath).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::telegram().send(request);
-        co_return recordOf<TelegramLinkStatus>(reply, false);
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("telegram status"), e);
-    }
-    co_return std::nullopt;
+    const ApiRequest request = ApiRequest::get(kStatusPath).deadline(timeout);
+    return fetch<TelegramLinkStatus>(request, QStringLiteral("telegram status"), false);
 }
 
 QCoro::Task<std::optional<TelegramLinkRequest>> TelegramService::generateLink()
 {
-    try {
-        const ApiRequest request = ApiRequest::post(kLinkPath).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::telegram().send(request);
-        co_return recordOf<TelegramLinkRequest>(reply, true);
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("telegram generateLink"), e);
-    }
-    co_return std::nullopt;
+    const ApiRequest request = ApiRequest::post(kLinkPath).deadline(timeout);
+    return fetch<TelegramLinkRequest>(request, QStringLiteral("telegram generateLink"), true);
 }
 
 QCoro::Task<std::optional<QString>> TelegramService::unlink()
