@@ -27,8 +27,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kDemo = QStringLiteral("u-1001");
-const QString kFeed = QStringLiteral("/api/3003/notifications");
 const QString kLastSeen = QStringLiteral("desktop_notif_last_seen");
 const QString kServerConnection = QStringLiteral("test-notification-server");
 } // namespace

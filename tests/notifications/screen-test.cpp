@@ -29,8 +29,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kDemo = QStringLiteral("u-1001");
-const QString kFeed = QStringLiteral("/api/3003/notifications");
 
 QJsonObject entry(const QString &id, bool isRead = false)
 {

@@ -19,7 +19,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kFeed = QStringLiteral("/api/3003/notifications");
 
 // What `list` gave, in one text: "page:<ids>|total|page|pages", "none" or "throws:<kind>".
 QString listOutcome(std::optional<int> page = {}, bool unreadOnly = false)
