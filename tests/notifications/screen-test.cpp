@@ -10,6 +10,7 @@
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -143,6 +144,29 @@ private slots:
             QCOMPARE(first.first()->accessibleDescription().left(8), QString("Unread. "));
             QVERIFY(first.first()->findChild<QWidget *>(QStringLiteral("markReadButton")));
             QVERIFY(!first.last()->findChild<QWidget *>(QStringLiteral("markReadButton")));
+            // Read out: an unread card is a button that marks it read, a read one just an item.
+            const testing::AccessibleNode unread = testing::findAccessible(
+                _screen, [&](const testing::AccessibleNode &node) { return node.object == first.first(); });
+            QCOMPARE(unread.role, QAccessible::Button);
+            QCOMPARE(unread.name, first.first()->accessibleName());
+            QVERIFY(!unread.name.isEmpty());
+            QCOMPARE(
+                testing::findAccessible(
+                    _screen, [&](const testing::AccessibleNode &node) { return node.object == first.last(); })
+                    .role,
+                QAccessible::ListItem);
+            QVERIFY(testing::findAccessible(_screen, [](const testing::AccessibleNode &node) {
+                        return node.role == QAccessible::Button && node.name == "Mark all as read";
+                    }).object);
+            // The filters, each checked while in force.
+            for (const bool all : {true, false}) {
+                const testing::AccessibleNode chip =
+                    testing::findAccessible(_screen, [all](const testing::AccessibleNode &node) {
+                        return node.role == QAccessible::CheckBox && node.name == (all ? "All" : "Unread");
+                    });
+                QVERIFY(chip.object);
+                QCOMPARE(bool(chip.state.checked), all);
+            }
             shot(dark ? "notifications-dark" : "notifications-light");
 
             QTest::mouseClick(loadMore(), Qt::LeftButton);
