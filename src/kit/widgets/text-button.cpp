@@ -28,6 +28,12 @@ TextButton::TextButton(const QString &label, const QString &icon, Style style, Q
     _spinner->hide();
 }
 
+void TextButton::setColourRole(ColourRole colour)
+{
+    _colourRole = std::move(colour);
+    update();
+}
+
 void TextButton::setColour(const QColor &colour)
 {
     _colour = colour;
@@ -59,6 +65,11 @@ QString TextButton::shownLabel() const
     return _busy && !_busyLabel.isEmpty() ? _busyLabel : _label;
 }
 
+QColor TextButton::base() const
+{
+    return _colourRole ? _colourRole(AppColors::of(this)) : _colour;
+}
+
 QColor TextButton::ink() const
 {
     switch (_style) {
@@ -70,7 +81,7 @@ QColor TextButton::ink() const
     case Style::tinted:
         break;
     }
-    return _colour;
+    return base();
 }
 
 QSize TextButton::sizeHint() const
@@ -117,14 +128,13 @@ void TextButton::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     switch (_style) {
     case Style::filled:
-        paintBorderedBox(p, box,
-                         isEnabled() ? (lit ? _colour.lighter(110) : _colour)
-                                     : AppColors::withOpacity(_colour, 0.6),
-                         Qt::transparent, 10);
+        paintBorderedBox(
+            p, box, isEnabled() ? (lit ? base().lighter(110) : base()) : AppColors::withOpacity(base(), 0.6),
+            Qt::transparent, 10);
         break;
     case Style::tinted:
-        paintBorderedBox(p, box, AppColors::withOpacity(_colour, lit ? 0.2 : 0.12),
-                         AppColors::withOpacity(_colour, 0.3), 10);
+        paintBorderedBox(p, box, AppColors::withOpacity(base(), lit ? 0.2 : 0.12),
+                         AppColors::withOpacity(base(), 0.3), 10);
         break;
     case Style::neutral:
         paintBorderedBox(p, box, colors.text(lit ? 0.1 : 0.06), colors.text(0.1), 10);
@@ -132,7 +142,7 @@ void TextButton::paintEvent(QPaintEvent *)
     case Style::plain:
         if (lit) {
             p.setPen(Qt::NoPen);
-            p.setBrush(AppColors::withOpacity(_colour, 0.08));
+            p.setBrush(AppColors::withOpacity(base(), 0.08));
             p.drawRoundedRect(box, 8, 8);
         }
         break;

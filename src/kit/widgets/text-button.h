@@ -5,8 +5,11 @@
 #include <QFont>
 #include <QRectF>
 
+#include <functional>
+
 namespace talvix {
 
+class AppColors;
 class ProgressRing;
 
 // A button with a label and an optional icon before it: plain coloured text ("Retry"), a tinted box ("Load
@@ -26,8 +29,12 @@ public:
 
     TextButton(const QString &label, const QString &icon, Style style, QWidget *parent = nullptr);
 
+    using ColourRole = std::function<QColor(const AppColors &)>;
+
     // The colour of a plain, tinted or filled button; the accent unless set.
     void setColour(const QColor &colour);
+    // A colour that follows the look in force (a plain "Cancel" in dimmed text).
+    void setColourRole(ColourRole colour);
     void setPixelSize(int pixelSize);
     void setBusy(bool busy, const QString &busyLabel = {});
     bool isBusy() const { return _busy; }
@@ -50,6 +57,7 @@ private:
         qreal textLeft = 0;
     };
 
+    QColor base() const;
     QColor ink() const;
     Layout layOut() const;
     void placeSpinner();
@@ -59,6 +67,7 @@ private:
     QString _icon;
     Style _style;
     QColor _colour;
+    ColourRole _colourRole;
     int _pixelSize = 14;
     bool _busy = false;
     QString _busyLabel;
