@@ -33,25 +33,22 @@ void check(const QDBusMessage &reply)
 }
 } // namespace
 
-DBusDesktopNotifications::DBusDesktopNotifications(QDBusConnection bus) : _bus(std::move(bus))
-{
-    _bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(onActionInvoked(uint, QString)));
-    _bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(onClosed(uint, uint)));
-}
-
 QCoro::Task<> DBusDesktopNotifications::setup(QString appName)
 {
-    // The server is asked nothing yet: it may start after the app does.
     _appName = appName;
+    _bus = QDBusConnection::sessionBus();
+    _bus->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    _bus->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onClosed(uint, uint)));
+    // The server itself is asked nothing yet: it may start after the app does.
     co_return;
 }
 
 QCoro::Task<bool> DBusDesktopNotifications::bodyMarkup()
 {
     if (!_bodyMarkup) {
-        const QDBusPendingCall pending = _bus.asyncCall(call(QStringLiteral("GetCapabilities")));
+        const QDBusPendingCall pending = _bus->asyncCall(call(QStringLiteral("GetCapabilities")));
         const QDBusMessage reply = co_await pending;
         check(reply);
         _bodyMarkup = reply.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
@@ -61,12 +58,14 @@ QCoro::Task<bool> DBusDesktopNotifications::bodyMarkup()
 
 QCoro::Task<> DBusDesktopNotifications::show(QString title, QString body)
 {
+    if (!_bus)
+        throw std::logic_error("desktop notifications shown before their set-up");
     const bool markup = co_await bodyMarkup();
     QDBusMessage notify = call(QStringLiteral("Notify"));
     // The summary is never read as markup; the body only where the server says so, so it is escaped there.
     notify << _appName << uint(0) << QString() << title << (markup ? body.toHtmlEscaped() : body)
            << QStringList{kDefaultAction, QStringLiteral("Open")} << QVariantMap() << int(-1);
-    const QDBusPendingCall pending = _bus.asyncCall(notify);
+    const QDBusPendingCall pending = _bus->asyncCall(notify);
     const QDBusMessage reply = co_await pending;
     check(reply);
     _shown.insert(reply.arguments().value(0).toUInt());

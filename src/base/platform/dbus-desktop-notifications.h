@@ -10,12 +10,12 @@
 namespace talvix {
 
 // Banners through the desktop's notification server (org.freedesktop.Notifications on the session bus).
+// The bus is reached at set-up, not when the object is made: the program makes it before it can take a
+// terminate signal, and that stays quick.
 class DBusDesktopNotifications : public DesktopNotifications
 {
     Q_OBJECT
 public:
-    explicit DBusDesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
-
     QCoro::Task<> setup(QString appName) override;
     QCoro::Task<> show(QString title, QString body) override;
 
@@ -27,7 +27,7 @@ private:
     // Whether the server reads markup in bodies; asked once it answers.
     QCoro::Task<bool> bodyMarkup();
 
-    QDBusConnection _bus;
+    std::optional<QDBusConnection> _bus; // from set-up on
     QString _appName;
     std::optional<bool> _bodyMarkup;
     QSet<uint> _shown; // the banners of this app the user may still click
