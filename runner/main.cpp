@@ -8,6 +8,7 @@
 #include "main-window.h"
 #include "main.h"
 #include "owner-password-authenticator.h"
+#include "platform/dbus-desktop-notifications.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/desktop-url-opener.h"
 #include "platform/keychain-store.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
 
     auto *window = new MainWindow;
     Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());
+    Platform::registerDesktopNotifications(std::make_shared<DBusDesktopNotifications>());
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerPreferences(std::make_shared<SettingsPreferences>());
     Platform::registerSecureStore(std::make_shared<KeychainStore>());

@@ -2,6 +2,8 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
+#include "notification-data.h"
+#include "telegram-data.h"
 #include "user-data.h"
 #include "wallet-data.h"
 
@@ -13,7 +15,8 @@ struct DemoData
     double tmnPerUsd = 61250;
     AuthData auth;
     UserData user;
-    int unreadNotifications = 3;
+    NotificationData notifications;
+    TelegramData telegram;
     ExchangeData exchange;
     WalletData wallets;
 };

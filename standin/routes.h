@@ -12,5 +12,6 @@ void installNotificationRoutes(StandIn &standIn);
 void installExchangeRoutes(StandIn &standIn);
 void installWalletRoutes(StandIn &standIn);
 void installExportRoutes(StandIn &standIn);
+void installTelegramRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

@@ -143,6 +143,7 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installExchangeRoutes(*this);
     installWalletRoutes(*this);
     installExportRoutes(*this);
+    installTelegramRoutes(*this);
 }
 
 StandIn::~StandIn() = default;

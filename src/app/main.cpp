@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/window-manager.h"
 #include "services/account/auth.service.h"
+#include "services/notifications/desktop-notifier.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
 #include "services/shell/menu-bar.service.h"
@@ -65,6 +66,7 @@ QCoro::Task<> main()
     co_await windows.setPreventClose(true);
     new HideToTrayListener(windows);
     detach(MenuBarService::instance().start());
+    detach(DesktopNotifier::instance().start());
     windows.setRootView(new TradingApp);
 }
 

@@ -141,7 +141,7 @@ private slots:
     // unread count.
     void homeDock()
     {
-        _service.data().unreadNotifications = 4;
+        _service.data().notifications.setUnreadCount(QStringLiteral("u-1001"), 4);
         standin::AuthData &auth = _service.data().auth;
         const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
         await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -128,7 +129,7 @@ private slots:
     void init()
     {
         _service.clearOverrides();
-        _service.data().unreadNotifications = 3;
+        _service.data().notifications.setUnreadCount(QStringLiteral("u-1001"), 3);
         _service.data().auth.accessLifetime = 15min;
         SourceMode::set(false);
         await(ThemeController::setDark(true));
@@ -288,7 +289,8 @@ private slots:
         QFETCH(int, unread);
         QFETCH(QString, badge);
         NotificationService::unreadCount().setValue(42);
-        _service.data().unreadNotifications = unread;
+        _service.override("GET", QStringLiteral("/api/3003/notifications/unread-count"),
+                          Reply::json(QJsonObject{{"count", unread}}));
         QVERIFY(openHome());
         QTRY_COMPARE(NotificationService::unreadCount().value(), unread);
         QCOMPARE(find(QStringLiteral("dockTab5"))->accessibleDescription(), badge);

@@ -73,7 +73,6 @@ private slots:
         listenOnAppChannel();
     }
 
-
     // Awaited steps hold the sequence; started steps do not.
     void startsInOrder()
     {
@@ -112,6 +111,9 @@ private slots:
         QCOMPARE(platform.menuBar->title, QString("Talvix"));
         QVERIFY(std::any_of(platform.menuBar->menu.cbegin(), platform.menuBar->menu.cend(),
                             [](const MenuItem &item) { return item.label == "Quit Talvix"; }));
+        // So was the desktop notifier, with the app's name; nothing seen before, so the present.
+        QTRY_COMPARE(platform.notifications->setups, QStringList{"Talvix"});
+        QVERIFY(platform.preferences->values.contains("desktop_notif_last_seen"));
 
         // The display currency came up before the rate; the rate then redraws money in Toman.
         QVERIFY(Currency::isToman());

@@ -207,9 +207,24 @@ QCoro::Task<std::optional<QString>> FakeImageChooser::chooseImage(QString prompt
     co_return path;
 }
 
+QCoro::Task<> FakeDesktopNotifications::setup(QString appName)
+{
+    setups << appName;
+    co_return;
+}
+
+QCoro::Task<> FakeDesktopNotifications::show(QString title, QString body)
+{
+    if (fails)
+        throw std::runtime_error("no notification server");
+    banners << title + QStringLiteral(": ") + body;
+    co_return;
+}
+
 FakePlatform::FakePlatform()
 {
     Platform::registerLocalAuthenticator(authenticator);
+    Platform::registerDesktopNotifications(notifications);
     Platform::registerScreenInfo(screens);
     Platform::registerPreferences(preferences);
     Platform::registerSecureStore(secureStore);

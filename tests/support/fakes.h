@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/image-chooser.h"
+#include "platform/desktop-notifications.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
@@ -38,6 +39,19 @@ public:
 
 signals:
     void released();
+};
+
+// Keeps every banner shown, as "title: body"; throws while `fails` is on.
+class FakeDesktopNotifications : public DesktopNotifications
+{
+    Q_OBJECT
+public:
+    QCoro::Task<> setup(QString appName) override;
+    QCoro::Task<> show(QString title, QString body) override;
+
+    QStringList setups;
+    QStringList banners;
+    bool fails = false;
 };
 
 class FakePreferences : public Preferences
@@ -177,6 +191,7 @@ public:
 struct FakePlatform
 {
     std::shared_ptr<FakeLocalAuthenticator> authenticator = std::make_shared<FakeLocalAuthenticator>();
+    std::shared_ptr<FakeDesktopNotifications> notifications = std::make_shared<FakeDesktopNotifications>();
     std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
     std::shared_ptr<FakeSecureStore> secureStore = std::make_shared<FakeSecureStore>();
     std::shared_ptr<FakeScreenInfo> screens = std::make_shared<FakeScreenInfo>();

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "platform/image-chooser.h"
+#include "platform/desktop-notifications.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"
@@ -17,6 +18,7 @@ namespace {
 struct Registry
 {
     std::shared_ptr<LocalAuthenticator> authenticator;
+    std::shared_ptr<DesktopNotifications> notifications;
     std::shared_ptr<ScreenInfo> screens;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<SecureStore> secureStore;
@@ -43,6 +45,10 @@ template <typename T> T &registered(const std::shared_ptr<T> &facility, const ch
 void Platform::registerLocalAuthenticator(std::shared_ptr<LocalAuthenticator> authenticator)
 {
     registry().authenticator = std::move(authenticator);
+}
+void Platform::registerDesktopNotifications(std::shared_ptr<DesktopNotifications> notifications)
+{
+    registry().notifications = std::move(notifications);
 }
 void Platform::registerScreenInfo(std::shared_ptr<ScreenInfo> screens)
 {
@@ -76,6 +82,10 @@ void Platform::registerImageChooser(std::shared_ptr<ImageChooser> chooser)
 LocalAuthenticator &Platform::localAuthenticator()
 {
     return registered(registry().authenticator, "local authentication");
+}
+DesktopNotifications &Platform::desktopNotifications()
+{
+    return registered(registry().notifications, "desktop notifications");
 }
 ScreenInfo &Platform::screenInfo()
 {

@@ -5,6 +5,7 @@
 namespace talvix {
 
 class LocalAuthenticator;
+class DesktopNotifications;
 class Preferences;
 class SecureStore;
 class ScreenInfo;
@@ -18,6 +19,7 @@ class Platform
 {
 public:
     static void registerLocalAuthenticator(std::shared_ptr<LocalAuthenticator> authenticator);
+    static void registerDesktopNotifications(std::shared_ptr<DesktopNotifications> notifications);
     static void registerScreenInfo(std::shared_ptr<ScreenInfo> screens);
     static void registerPreferences(std::shared_ptr<Preferences> preferences);
     static void registerSecureStore(std::shared_ptr<SecureStore> store);
@@ -28,6 +30,7 @@ public:
 
     // Each throws std::logic_error when nothing is registered.
     static LocalAuthenticator &localAuthenticator();
+    static DesktopNotifications &desktopNotifications();
     static ScreenInfo &screenInfo();
     static Preferences &preferences();
     static SecureStore &secureStore();

@@ -1,15 +1,521 @@
 #include "notifications-screen.h"
 
-#include <QLabel>
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/detach.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/centred-column.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/slim-scroll-bar.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
 namespace talvix {
+
+namespace {
+constexpr int kCompactWidth = 700;
+constexpr int kMaxWidth = 800;
+constexpr int kDockRoom = 110;
+
+const QString kLoadFailedText =
+    QStringLiteral("Could not load your notifications. Check that the notification service is running.");
+
+struct TypeLook
+{
+    QString icon;
+    QColor colour;
+};
+
+TypeLook lookOf(const QString &type)
+{
+    if (type == QLatin1String("success"))
+        return {QStringLiteral("check_circle"), AppColors::gain()};
+    if (type == QLatin1String("warning"))
+        return {QStringLiteral("warning"), AppColors::warning()};
+    if (type == QLatin1String("error"))
+        return {QStringLiteral("error"), AppColors::loss()};
+    return {QStringLiteral("info"), AppColors::accent()};
+}
+
+TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
+{
+    return new TextView(
+        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
+}
+
+// "All" or "Unread": filled with the accent while selected, outlined otherwise.
+class FilterChip : public QAbstractButton
+{
+public:
+    explicit FilterChip(const QString &label)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedHeight(34);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {qCeil(QFontMetricsF(TextView::font(13, QFont::Bold)).horizontalAdvance(text())) + 32, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        const bool lit = underMouse() || hasFocus();
+        if (isChecked())
+            paintBorderedBox(p, rect(), AppColors::accent(), Qt::transparent, 17);
+        else
+            paintBorderedBox(p, rect(), lit ? colors.text(0.05) : QColor(Qt::transparent),
+                             colors.text(lit ? 0.3 : 0.15), 17);
+        p.setFont(TextView::font(13, isChecked() ? QFont::Bold : QFont::Medium));
+        p.setPen(isChecked() ? QColor(Qt::white) : colors.text(0.6));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The type's icon on a tint of its colour.
+class TypeTile : public QWidget
+{
+public:
+    explicit TypeTile(TypeLook look) : _look(std::move(look)) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintBorderedBox(p, rect(), AppColors::withOpacity(_look.colour, 0.15), Qt::transparent, 10);
+        Icon::paint(p, QRectF(rect()).adjusted(10, 10, -10, -10), _look.icon, _look.colour);
+    }
+
+private:
+    TypeLook _look;
+};
+
+class UnreadDot : public QWidget
+{
+public:
+    UnreadDot() { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::accent());
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+// One notification. A click anywhere outside its icon buttons marks an unread one read.
+class NotificationCard : public QAbstractButton
+{
+public:
+    explicit NotificationCard(bool unread) : _unread(unread)
+    {
+        setFocusPolicy(unread ? Qt::TabFocus : Qt::NoFocus);
+        setCursor(unread ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        if (!unread)
+            setAccessibleRole(this, QAccessible::ListItem); // nothing to press
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        if (_unread)
+            paintBorderedBox(p, rect(), AppColors::withOpacity(AppColors::accent(), hasFocus() ? 0.1 : 0.06),
+                             AppColors::withOpacity(AppColors::accent(), 0.35), 14);
+        else
+            paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    }
+
+private:
+    bool _unread;
+};
+} // namespace
 
 NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("notificationsScreen"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Notifications")), 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("notificationsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    useSlimScrollBar(scroll);
+    auto *page = new CentredColumn(kMaxWidth);
+    page->setAutoFillBackground(false);
+    page->setBottomGap(kDockRoom);
+    QVBoxLayout *column = page->column();
+    column->addWidget(_buildTopBar());
+    column->addWidget(_buildFilters());
+    column->addSpacing(16);
+
+    auto *list = new QWidget;
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(10);
+    _totalLine = text({}, TextView::font(12), 0.45);
+    _totalLine->setObjectName(QStringLiteral("notificationsTotal"));
+    listColumn->addWidget(_totalLine);
+    _cards = new QVBoxLayout;
+    _cards->setSpacing(10);
+    listColumn->addLayout(_cards);
+    _loadMoreButton =
+        new TextButton(QStringLiteral("Load more"), QStringLiteral("expand_more"), TextButton::Style::plain);
+    _loadMoreButton->setObjectName(QStringLiteral("loadMoreButton"));
+    connect(_loadMoreButton, &QAbstractButton::clicked, this, [this] { detach(_loadMore()); });
+    listColumn->addWidget(_loadMoreButton, 0, Qt::AlignHCenter);
+    _body = new LoadStateView(list);
+    _body->setObjectName(QStringLiteral("notificationsBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    column->addWidget(_body);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    layout->addWidget(scroll);
+
+    connect(&NotificationService::unreadCount(), &UnreadCount::changed, this,
+            &NotificationsScreen::_syncControls);
+    _buildMarkAllButton();
+    _buildBody();
+    detach(_load());
+    detach(NotificationService::refreshUnreadCount());
+}
+
+QWidget *NotificationsScreen::_buildTopBar()
+{
+    auto *bar = new QWidget;
+    _topRow = new QHBoxLayout(bar);
+    _topRow->setContentsMargins(0, 24, 0, 20);
+    _topRow->setSpacing(12);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    TextView *title = text(QStringLiteral("Notifications"), TextView::font(26, QFont::Bold), 1.0);
+    setAccessibleRole(title, QAccessible::Heading);
+    titles->addWidget(title);
+    _unreadLine = text({}, TextView::font(14), 0.5);
+    _unreadLine->setObjectName(QStringLiteral("unreadLine"));
+    titles->addWidget(_unreadLine);
+    _topRow->addLayout(titles, 1);
+    return bar;
+}
+
+QWidget *NotificationsScreen::_buildFilters()
+{
+    auto *row = new QWidget;
+    auto *chips = new QHBoxLayout(row);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    for (const bool unreadOnly : {false, true}) {
+        auto *chip = new FilterChip(unreadOnly ? QStringLiteral("Unread") : QStringLiteral("All"));
+        chip->setObjectName(unreadOnly ? QStringLiteral("unreadFilter") : QStringLiteral("allFilter"));
+        chip->setChecked(unreadOnly == _unreadOnly);
+        connect(chip, &QAbstractButton::clicked, this, [this, unreadOnly] {
+            _setFilter(unreadOnly);
+            _syncControls(); // a chip shows the filter in force, whatever the click did to it
+        });
+        chips->addWidget(chip);
+        _chips << chip;
+    }
+    chips->addStretch(1);
+    return row;
+}
+
+void NotificationsScreen::_buildMarkAllButton()
+{
+    delete _markAll;
+    _markAll = new TextButton(_compact ? QStringLiteral("Read all") : QStringLiteral("Mark all as read"),
+                              QStringLiteral("done_all"), TextButton::Style::filled);
+    _markAll->setObjectName(QStringLiteral("markAllButton"));
+    _markAll->setPixelSize(_compact ? 13 : 14);
+    connect(_markAll, &QAbstractButton::clicked, this, [this] { detach(_markAllRead()); });
+    _topRow->addWidget(_markAll, 0, Qt::AlignVCenter);
+    _syncControls();
+}
+
+void NotificationsScreen::_syncControls()
+{
+    const int count = NotificationService::unreadCount().value();
+    _unreadLine->setText(count <= 0 ? QStringLiteral("You're all caught up")
+                                    : QStringLiteral("%1 unread").arg(count));
+    _markAll->setBusy(_markingAll);
+    _markAll->setEnabled(count >= 1 && !_markingAll);
+    for (QWidget *chip : std::as_const(_chips))
+        static_cast<QAbstractButton *>(chip)->setChecked((chip == _chips.last()) == _unreadOnly);
+}
+
+void NotificationsScreen::_buildBody()
+{
+    _syncControls();
+    if (_loading) {
+        _body->showLoading();
+        return;
+    }
+    if (_error) {
+        _body->showError(*_error);
+        return;
+    }
+    if (_items.isEmpty()) {
+        if (_unreadOnly)
+            _body->showEmpty(QStringLiteral("drafts"), QStringLiteral("No unread notifications"),
+                             QStringLiteral("You're all caught up. Nice!"));
+        else
+            _body->showEmpty(QStringLiteral("notifications_none"), QStringLiteral("No notifications yet"),
+                             QStringLiteral("We'll let you know when something happens."));
+        return;
+    }
+    _totalLine->setText(QString::number(_total) + QStringLiteral(" notification") +
+                        (_total == 1 ? QString() : QStringLiteral("s")));
+    while (QLayoutItem *old = _cards->takeAt(0)) {
+        // Later: the card may be the one whose click is being handled.
+        old->widget()->hide();
+        old->widget()->setParent(nullptr);
+        old->widget()->deleteLater();
+        delete old;
+    }
+    for (const AppNotification &item : std::as_const(_items))
+        _cards->addWidget(_notificationCard(item));
+    _loadMoreButton->setVisible(_page < _pages);
+    _loadMoreButton->setBusy(_loadingMore, QStringLiteral("Loading…"));
+    _body->showContent();
+}
+
+QWidget *NotificationsScreen::_notificationCard(const AppNotification &item)
+{
+    const bool unread = !item.isRead;
+    auto *card = new NotificationCard(unread);
+    card->setObjectName(QStringLiteral("notificationCard"));
+    card->setAccessibleName(item.title.isEmpty() ? QStringLiteral("Notification") : item.title);
+    const QString time = _formatTime(item.createdAt);
+    card->setAccessibleDescription((unread ? QStringLiteral("Unread. ") : QString()) + item.body +
+                                   (time.isEmpty() ? QString() : QStringLiteral(" ") + time));
+    connect(card, &QAbstractButton::clicked, this, [this, item] { detach(_markRead(item)); });
+
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 14, 8, 14);
+    row->setSpacing(12);
+    row->addWidget(new TypeTile(lookOf(item.type)), 0, Qt::AlignTop);
+
+    auto *middle = new QVBoxLayout;
+    middle->setSpacing(4);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    if (unread)
+        heading->addWidget(new UnreadDot, 0, Qt::AlignVCenter);
+    TextView *title = text(item.title, TextView::font(15, unread ? QFont::Bold : QFont::Medium), 1.0);
+    title->setObjectName(QStringLiteral("notificationTitle"));
+    heading->addWidget(title, 1);
+    middle->addLayout(heading);
+    TextView *body = text(item.body, TextView::font(13), 0.65, 2);
+    body->setObjectName(QStringLiteral("notificationBody"));
+    body->setVisible(!item.body.isEmpty());
+    middle->addWidget(body);
+    TextView *age = text(time, TextView::font(12), 0.4);
+    age->setObjectName(QStringLiteral("notificationTime"));
+    middle->addWidget(age);
+    row->addLayout(middle, 1);
+
+    if (unread) {
+        auto *markRead = new IconButton(QStringLiteral("done"), 20, QStringLiteral("Mark as read"));
+        markRead->setObjectName(QStringLiteral("markReadButton"));
+        connect(markRead, &QAbstractButton::clicked, this, [this, item] { detach(_markRead(item)); });
+        row->addWidget(markRead, 0, Qt::AlignTop);
+    }
+    auto *remove = new IconButton(QStringLiteral("delete_outline"), 20, QStringLiteral("Delete"));
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
+    connect(remove, &QAbstractButton::clicked, this, [this, item] { detach(_delete(item)); });
+    row->addWidget(remove, 0, Qt::AlignTop);
+    return card;
+}
+
+QString NotificationsScreen::_formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
+{
+    if (!createdAt)
+        return {};
+    const qint64 seconds = createdAt->secsTo(now);
+    const qint64 minutes = seconds / 60;
+    const qint64 hours = minutes / 60;
+    const qint64 days = hours / 24;
+    if (minutes < 1)
+        return QStringLiteral("Just now");
+    if (hours < 1)
+        return QStringLiteral("%1m ago").arg(minutes);
+    if (days < 1)
+        return QStringLiteral("%1h ago").arg(hours);
+    if (days < 7)
+        return QStringLiteral("%1d ago").arg(days);
+    const QDate date = createdAt->toLocalTime().date();
+    QString label = QLocale::c().monthName(date.month(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                    QString::number(date.day());
+    if (date.year() != now.toLocalTime().date().year())
+        label += QLatin1Char(' ') + QString::number(date.year());
+    return label;
+}
+
+void NotificationsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = window()->width() < kCompactWidth;
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    _buildMarkAllButton();
+}
+
+QCoro::Task<> NotificationsScreen::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loading = true;
+    _error.reset();
+    _buildBody();
+    try {
+        const std::optional<NotificationPage> page = co_await _service.list(1, _unreadOnly);
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        if (!page) {
+            _error = kLoadFailedText;
+        } else {
+            _items = page->data;
+            _page = page->page;
+            _pages = page->pages;
+            _total = page->total;
+        }
+    } catch (const std::exception &e) {
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Notifications load error:" << e.what();
+    }
+    _buildBody();
+}
+
+QCoro::Task<> NotificationsScreen::_loadMore()
+{
+    if (_loadingMore || _page >= _pages)
+        co_return;
+    QPointer self(this);
+    // A new first page (another filter, a reload) makes this page one of a list no longer shown.
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loadingMore = true;
+    _buildBody();
+    try {
+        const std::optional<NotificationPage> page = co_await _service.list(_page + 1, _unreadOnly);
+        if (self && _loads.isNewest(ticket) && page) {
+            _items += page->data;
+            _page = page->page;
+            _pages = page->pages;
+            _total = page->total;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Notifications load-more error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _loadingMore = false;
+    _buildBody();
+}
+
+void NotificationsScreen::_setFilter(bool unreadOnly)
+{
+    if (unreadOnly == _unreadOnly)
+        return;
+    _unreadOnly = unreadOnly;
+    detach(_load());
+}
+
+QCoro::Task<> NotificationsScreen::_markRead(AppNotification item)
+{
+    if (item.isRead)
+        co_return;
+    QPointer self(this);
+    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    QCoro::Task<bool> marking = _service.markRead(item.id);
+    const bool done = co_await std::move(marking);
+    if (!self || !done)
+        co_return;
+    for (qsizetype i = 0; i < _items.size(); ++i) {
+        if (_items[i].id != item.id)
+            continue;
+        if (_unreadOnly)
+            _items.removeAt(i);
+        else
+            _items[i].isRead = true;
+        break;
+    }
+    _buildBody();
+}
+
+QCoro::Task<> NotificationsScreen::_markAllRead()
+{
+    QPointer self(this);
+    _markingAll = true;
+    _syncControls();
+    try {
+        const bool done = co_await _service.markAllRead();
+        if (!self)
+            co_return;
+        if (done) {
+            AppToast::success(QStringLiteral("All notifications marked as read"));
+            detach(_load());
+        } else {
+            AppToast::error(QStringLiteral("Could not mark all as read"));
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            AppToast::error(kConnectionErrorText);
+        qWarning().noquote() << "❌ Mark-all-read error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _markingAll = false;
+    _syncControls();
+}
+
+QCoro::Task<> NotificationsScreen::_delete(AppNotification item)
+{
+    QPointer self(this);
+    QCoro::Task<bool> removing = _service.remove(item.id, !item.isRead);
+    const bool done = co_await std::move(removing);
+    if (!self)
+        co_return;
+    if (!done) {
+        AppToast::error(QStringLiteral("Could not delete the notification"));
+        co_return;
+    }
+    _items.removeIf([&item](const AppNotification &each) { return each.id == item.id; });
+    _total = std::max(0, _total - 1);
+    AppToast::success(QStringLiteral("Notification deleted"));
+    _buildBody();
 }
 
 } // namespace talvix

@@ -1,15 +1,76 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/notifications/notification.service.h"
+
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace talvix {
 
-// The notification feed, tab 5 of the home shell.
+class LoadStateView;
+class TextButton;
+class TextView;
+
+// The notification feed, tab 5 of the home shell: all notifications or only the unread ones, page by page,
+// with marking read and deleting. The unread line and the mark-all button follow the shared unread count.
 class NotificationsScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit NotificationsScreen(QWidget *parent = nullptr);
+
+    // The age of a notification as its card shows it, at `now`.
+    static QString _formatTime(const std::optional<QDateTime> &createdAt,
+                               const QDateTime &now = QDateTime::currentDateTime());
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildTopBar();
+    QWidget *_buildFilters();
+    void _buildMarkAllButton();
+    void _syncControls();
+    void _buildBody();
+    QWidget *_notificationCard(const AppNotification &item);
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _loadMore();
+    void _setFilter(bool unreadOnly);
+    QCoro::Task<> _markRead(AppNotification item);
+    QCoro::Task<> _markAllRead();
+    QCoro::Task<> _delete(AppNotification item);
+
+    NotificationService _service;
+    QList<AppNotification> _items;
+    bool _unreadOnly = false;
+    int _page = 1;
+    int _pages = 1;
+    int _total = 0;
+    bool _loading = true;
+    bool _loadingMore = false;
+    bool _markingAll = false;
+    std::optional<QString> _error;
+    NewestLoad _loads;
+
+    bool _compact = false;
+    QHBoxLayout *_topRow = nullptr;
+    TextView *_unreadLine = nullptr;
+    TextButton *_markAll = nullptr;
+    QList<QWidget *> _chips;
+    LoadStateView *_body = nullptr;
+    TextView *_totalLine = nullptr;
+    QVBoxLayout *_cards = nullptr;
+    TextButton *_loadMoreButton = nullptr;
 };
 
 } // namespace talvix

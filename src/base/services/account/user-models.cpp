@@ -46,19 +46,6 @@ LoginLog LoginLog::read(const JsonReader &json)
     };
 }
 
-LoginLogPage LoginLogPage::read(const JsonReader &json, int requestedPage)
-{
-    const QString rows = QStringLiteral("data");
-    if (!json.has(rows))
-        JsonReader::throwTypeError(rows, QStringLiteral("a list"));
-    return {
-        json.objectListStrict(rows, LoginLog::read),
-        int(json.integer(QStringLiteral("total"), 0)),
-        int(json.integer(QStringLiteral("page"), requestedPage)),
-        int(json.integer(QStringLiteral("pages"), 1)),
-    };
-}
-
 UserSession UserSession::read(const JsonReader &json)
 {
     return {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/record-page.h"
+
 #include <optional>
 
 namespace talvix {
@@ -39,15 +41,7 @@ struct LoginLog
     static LoginLog read(const JsonReader &json);
 };
 
-struct LoginLogPage
-{
-    QList<LoginLog> data;
-    int total = 0;
-    int page = 1;
-    int pages = 1;
-
-    static LoginLogPage read(const JsonReader &json, int requestedPage);
-};
+using LoginLogPage = RecordPage<LoginLog>;
 
 // One device signed in to the account.
 struct UserSession

@@ -1,0 +1,106 @@
+#include "desktop-notifier.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include "core/detach.h"
+#include "platform/desktop-notifications.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "services/account/auth.service.h"
+#include "services/notifications/notification.service.h"
+#include "services/shell/menu-bar.service.h"
+
+#include <algorithm>
+
+namespace talvix {
+
+namespace {
+const QString kAppName = QStringLiteral("Talvix");
+
+// A notification without a creation time counts as the oldest there is.
+qint64 createdMs(const AppNotification &item)
+{
+    return item.createdAt ? item.createdAt->toMSecsSinceEpoch() : 0;
+}
+} // namespace
+
+DesktopNotifier &DesktopNotifier::instance()
+{
+    // Never destroyed: it lives as long as the process, its poller with it.
+    static DesktopNotifier *notifier = new DesktopNotifier(std::chrono::seconds(20));
+    return *notifier;
+}
+
+DesktopNotifier::DesktopNotifier(std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent), _poller(interval, [this] { return _poll(); })
+{}
+
+QCoro::Task<> DesktopNotifier::start()
+{
+    if (_started)
+        co_return;
+    _started = true;
+    DesktopNotifications &banners = Platform::desktopNotifications();
+    connect(&banners, &DesktopNotifications::clicked, this,
+            [] { detach(MenuBarService::instance().showWindow()); });
+    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    QCoro::Task<> setup = banners.setup(kAppName);
+    co_await std::move(setup);
+    const std::optional<qint64> seen = Platform::preferences().getInt(kLastSeenKey);
+    // The first run on this machine: what is already in the feed is not news.
+    _remember(seen.value_or(QDateTime::currentMSecsSinceEpoch()));
+    _poller.start();
+    if (_poller.isRunning())
+        _poller.pollNow();
+}
+
+QCoro::Task<> DesktopNotifier::banner(QString title, QString body)
+{
+    return Platform::desktopNotifications().show(title.isEmpty() ? kAppName : title, body);
+}
+
+QCoro::Task<> DesktopNotifier::_poll()
+{
+    QPointer self(this);
+    // A refresh that fails here leaves the session to the calls the user makes.
+    const std::optional<QString> token = co_await AuthService::getValidToken(false);
+    if (!self || !token || token->isEmpty())
+        co_return;
+    try {
+        NotificationService service;
+        const std::optional<NotificationPage> page = co_await service.list(1, false);
+        if (!self || !page || page->data.isEmpty())
+            co_return;
+        detach(NotificationService::refreshUnreadCount());
+        QList<AppNotification> fresh;
+        for (const AppNotification &item : page->data) {
+            if (createdMs(item) > _lastSeen)
+                fresh << item;
+        }
+        std::stable_sort(fresh.begin(), fresh.end(), [](const AppNotification &a, const AppNotification &b) {
+            return createdMs(a) < createdMs(b);
+        });
+        for (const AppNotification &item : std::as_const(fresh)) {
+            QCoro::Task<> shown = banner(item.title, item.body);
+            co_await std::move(shown);
+            if (!self)
+                co_return;
+        }
+        const auto newest = std::max_element(
+            page->data.cbegin(), page->data.cend(),
+            [](const AppNotification &a, const AppNotification &b) { return createdMs(a) < createdMs(b); });
+        if (createdMs(*newest) > _lastSeen)
+            _remember(createdMs(*newest));
+    } catch (const std::exception &) {
+        // Silent by design: the next poll tries again.
+    }
+}
+
+void DesktopNotifier::_remember(qint64 time)
+{
+    _lastSeen = time;
+    Platform::preferences().setValue(kLastSeenKey, time);
+}
+
+} // namespace talvix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/shell/poller.h"
+
+#include <chrono>
+
+namespace talvix {
+
+// Shows the notifications that arrive in the feed as desktop banners, also while the window is hidden; a
+// click on one brings the window back. Polls the feed's first page while someone is signed in and the app
+// is not locked, and remembers across runs the newest notification it has seen, so that those that
+// arrived meanwhile are announced at the next start.
+class DesktopNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    // The app's one notifier, polling every 20 s; it does nothing until started.
+    static DesktopNotifier &instance();
+
+    explicit DesktopNotifier(std::chrono::milliseconds interval, QObject *parent = nullptr);
+
+    // Sets the banners up and starts polling; later calls do nothing.
+    QCoro::Task<> start();
+    // One banner; an empty title shows the product's name.
+    QCoro::Task<> banner(QString title, QString body);
+    // One poll: a banner for each notification of the first page newer than the last one seen, oldest
+    // first. Any failure ends it silently; the last-seen time then stays, so the next poll tries again.
+    QCoro::Task<> _poll();
+    // Stores the last-seen time, in Unix milliseconds, in memory and in the preferences.
+    void _remember(qint64 time);
+
+    qint64 lastSeen() const { return _lastSeen; }
+
+    static inline const QString kLastSeenKey = QStringLiteral("desktop_notif_last_seen");
+
+private:
+    Poller _poller;
+    bool _started = false;
+    qint64 _lastSeen = 0;
+};
+
+} // namespace talvix

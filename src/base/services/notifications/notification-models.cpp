@@ -1,0 +1,19 @@
+#include "notification-models.h"
+
+#include "core/json-reader.h"
+
+namespace talvix {
+
+AppNotification AppNotification::read(const JsonReader &json)
+{
+    return {
+        json.anyAsText(json.pick({"_id", "id"})),
+        json.text(QStringLiteral("title")),
+        json.text(QStringLiteral("body")),
+        json.text(QStringLiteral("type"), QStringLiteral("info")),
+        json.flagOrDefault(QStringLiteral("isRead"), false),
+        json.localTime(QStringLiteral("createdAt")),
+    };
+}
+
+} // namespace talvix
