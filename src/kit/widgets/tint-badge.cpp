@@ -16,28 +16,37 @@ TintBadge::TintBadge(Glyph glyph, const QString &text, const QColor &colour, int
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void TintBadge::setCorner(qreal radius)
+{
+    _corner = radius;
+    update();
+}
+
 void TintBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintTintBadge(p, QRectF(rect()), _glyph, _text, _colour, _glyphSize);
+    paintTintBadge(p, QRectF(rect()), _glyph, _text, _colour, _glyphSize, _corner);
 }
 
-void paintTintBadge(QPainter &painter, const QRectF &circle, TintBadge::Glyph glyph, const QString &text,
-                    const QColor &colour, int glyphSize)
+void paintTintBadge(QPainter &painter, const QRectF &box, TintBadge::Glyph glyph, const QString &text,
+                    const QColor &colour, int glyphSize, std::optional<qreal> corner)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::withOpacity(colour, 0.15));
-    painter.drawEllipse(circle);
+    if (corner)
+        painter.drawRoundedRect(box, *corner, *corner);
+    else
+        painter.drawEllipse(box);
     if (glyph == TintBadge::Glyph::icon) {
-        const QRectF box(circle.center().x() - glyphSize / 2.0, circle.center().y() - glyphSize / 2.0,
-                         glyphSize, glyphSize);
-        Icon::paint(painter, box, text, colour);
+        const QRectF glyphBox(box.center().x() - glyphSize / 2.0, box.center().y() - glyphSize / 2.0,
+                              glyphSize, glyphSize);
+        Icon::paint(painter, glyphBox, text, colour);
     } else {
         painter.setFont(TextView::font(glyphSize, QFont::Bold));
         painter.setPen(colour);
-        painter.drawText(circle, Qt::AlignCenter, text);
+        painter.drawText(box, Qt::AlignCenter, text);
     }
     painter.restore();
 }

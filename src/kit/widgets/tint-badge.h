@@ -5,12 +5,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace talvix {
 
-// A circle on a light tint of its colour with an icon or a letter in that colour: a network's badge, an
-// asset's initial, a transfer's direction. Table cells paint it with paintTintBadge.
+// A circle (or a rounded square) on a light tint of its colour with an icon or a letter in that colour: a
+// network's badge, an asset's initial, a transfer's direction, a row's symbol. Table cells paint it with
+// paintTintBadge.
 class TintBadge : public QWidget
 {
     Q_OBJECT
@@ -25,6 +28,9 @@ public:
     TintBadge(Glyph glyph, const QString &text, const QColor &colour, int size, int glyphSize,
               QWidget *parent = nullptr);
 
+    // A rounded square with this corner radius instead of a circle.
+    void setCorner(qreal radius);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -33,9 +39,11 @@ private:
     QString _text;
     QColor _colour;
     int _glyphSize;
+    std::optional<qreal> _corner;
 };
 
-void paintTintBadge(QPainter &painter, const QRectF &circle, TintBadge::Glyph glyph, const QString &text,
-                    const QColor &colour, int glyphSize);
+// In `box`: a circle, or a rounded square when `corner` is given.
+void paintTintBadge(QPainter &painter, const QRectF &box, TintBadge::Glyph glyph, const QString &text,
+                    const QColor &colour, int glyphSize, std::optional<qreal> corner = {});
 
 } // namespace talvix

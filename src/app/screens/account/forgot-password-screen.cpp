@@ -14,7 +14,7 @@
 #include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/button-label.h"
+#include "widgets/back-button.h"
 #include "widgets/form-banner.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -29,30 +29,6 @@ namespace {
 constexpr int kMaxWidth = 440;
 constexpr int kCodeLength = 6;
 const QString kInvalidEmailText = QStringLiteral("Please enter a valid email address.");
-
-// "Back", after its arrow, in the secondary text colour.
-class BackButton : public QAbstractButton
-{
-public:
-    BackButton()
-    {
-        setText(QStringLiteral("Back"));
-        setAccessibleName(text());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        const QFontMetricsF metrics(TextView::font(14));
-        setFixedSize(qCeil(18 + 8 + metrics.horizontalAdvance(text())) + 2, 28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const qreal opacity = underMouse() || hasFocus() ? 0.9 : 0.7;
-        paintButtonLabel(p, rect(), text(), TextView::font(14), AppColors::of(this).text(opacity),
-                         QStringLiteral("arrow_back"), 18, true);
-    }
-};
 
 QVBoxLayout *stepColumn(QWidget *step)
 {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/short-date-time.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "widgets/accessible-alerts.h"
@@ -22,30 +23,11 @@
 #include "widgets/snack-bar.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
-
-#include <array>
+#include "widgets/tint-badge.h"
 
 namespace talvix {
 
 namespace {
-constexpr std::array<const char *, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// The devices mark on a faint accent tile.
-class DeviceTile : public QWidget
-{
-public:
-    DeviceTile() { setFixedSize(38, 38); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintBorderedBox(p, rect(), AppColors::withOpacity(AppColors::accent(), 0.12), Qt::transparent, 10);
-        Icon::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("devices"), AppColors::accent());
-    }
-};
-
 // One signed-in device; the one in use has an accent outline.
 class SessionCard : public QWidget
 {
@@ -130,14 +112,8 @@ QWidget *SessionsDialog::_buildHeader()
 
 QString SessionsDialog::_formatTime(const UserSession &session, const QDateTime &now)
 {
-    const QDateTime time = session.lastActiveAt.value_or(session.createdAt).toLocalTime();
-    const QDate date = time.date();
-    QString text =
-        QString::fromLatin1(kMonths.at(date.month() - 1)) + QLatin1Char(' ') + QString::number(date.day());
-    if (date.year() != now.date().year())
-        text += QLatin1Char(' ') + QString::number(date.year());
-    text += QStringLiteral(", ") + time.toString(QStringLiteral("HH:mm"));
-    return (session.lastActiveAt ? QStringLiteral("Last active ") : QStringLiteral("Created ")) + text;
+    const QString time = shortDateTime(session.lastActiveAt.value_or(session.createdAt), now);
+    return (session.lastActiveAt ? QStringLiteral("Last active ") : QStringLiteral("Created ")) + time;
 }
 
 void SessionsDialog::_buildContent()
@@ -197,7 +173,10 @@ QWidget *SessionsDialog::_buildCard(const UserSession &session)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->addWidget(new DeviceTile, 0, Qt::AlignTop);
+    auto *tile =
+        new TintBadge(TintBadge::Glyph::icon, QStringLiteral("devices"), AppColors::accent(), 38, 20);
+    tile->setCorner(10);
+    row->addWidget(tile, 0, Qt::AlignTop);
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(3);

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
 
 namespace talvix {
 
@@ -24,23 +24,6 @@ namespace {
 const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
 constexpr int kCodeLength = 6;
 
-// The shield on its accent tile.
-class ShieldTile : public QWidget
-{
-public:
-    ShieldTile() { setFixedSize(36, 36); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.15));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-        Icon::paint(p, QRectF(8, 8, 20, 20), QStringLiteral("shield"), AppColors::accent());
-    }
-};
 } // namespace
 
 TwoFactorVerifyDialog::TwoFactorVerifyDialog(QString tempToken, QWidget *parent)
@@ -57,7 +40,10 @@ QWidget *TwoFactorVerifyDialog::buildHeader()
     _closeButton = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
     _closeButton->setObjectName(QStringLiteral("twoFactorCloseButton"));
     connect(_closeButton, &QAbstractButton::clicked, this, &TwoFactorVerifyDialog::_close);
-    return dialogHeader(new ShieldTile, QStringLiteral("Two-factor authentication"), _closeButton);
+    auto *shield =
+        new TintBadge(TintBadge::Glyph::icon, QStringLiteral("shield"), AppColors::accent(), 36, 20);
+    shield->setCorner(10);
+    return dialogHeader(shield, QStringLiteral("Two-factor authentication"), _closeButton);
 }
 
 QWidget *TwoFactorVerifyDialog::buildBody()
