@@ -1,5 +1,6 @@
 #include "accessible-role.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -25,17 +26,31 @@ public:
         return text;
     }
 
+    bool pressable() const { return role() == QAccessible::Button || role() == QAccessible::PageTab; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        // A tab is a checkable button: the checked one is the selected tab.
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget());
+            button && role() == QAccessible::PageTab) {
+            state.selectable = true;
+            state.selected = button->isChecked();
+        }
+        return state;
+    }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (role() == QAccessible::Button && widget()->isEnabled())
+        if (pressable() && widget()->isEnabled())
             names.prepend(pressAction());
         return names;
     }
 
     void doAction(const QString &action) override
     {
-        if (action != pressAction() || role() != QAccessible::Button) {
+        if (action != pressAction() || !pressable()) {
             QAccessibleWidget::doAction(action);
             return;
         }

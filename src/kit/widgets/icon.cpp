@@ -47,11 +47,19 @@ void IconView::setColor(const QColor &colour)
     update();
 }
 
+void IconView::setColourRole(std::function<QColor(const AppColors &)> colour)
+{
+    _colourRole = std::move(colour);
+    update();
+}
+
 void IconView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    Icon::paint(p, rect(), _name, _colour.isValid() ? _colour : AppColors::of(this).text());
+    const AppColors colors = AppColors::of(this);
+    const QColor colour = _colourRole ? _colourRole(colors) : _colour.isValid() ? _colour : colors.text();
+    Icon::paint(p, rect(), _name, colour);
 }
 
 } // namespace talvix

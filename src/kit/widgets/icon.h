@@ -5,9 +5,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 namespace talvix {
+
+class AppColors;
 
 // Material icons, drawn from the embedded icon font by their ligature names ("refresh", "dark_mode").
 class Icon
@@ -26,6 +30,8 @@ public:
 
     void setName(const QString &name);
     void setColor(const QColor &colour);
+    // A colour of the look in force, taken at each paint (over a set colour).
+    void setColourRole(std::function<QColor(const AppColors &)> colour);
     QString name() const { return _name; }
 
 protected:
@@ -34,6 +40,7 @@ protected:
 private:
     QString _name;
     QColor _colour;
+    std::function<QColor(const AppColors &)> _colourRole;
 };
 
 } // namespace talvix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace talvix {
+
+// An on/off switch, read out as a check box. A click (or an assistive tool's toggle) asks for the other
+// state through `switched`; the knob moves only through setOn, so it always shows what its owner holds.
+class SwitchButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit SwitchButton(const QString &accessibleName, QWidget *parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return isChecked(); }
+
+    QSize sizeHint() const override { return {44, 24}; }
+
+signals:
+    void switched(bool wanted);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override {}
+
+private:
+    bool _applying = false;
+    QVariantAnimation _slide; // 0 off, 1 on
+};
+
+} // namespace talvix
