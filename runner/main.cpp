@@ -20,6 +20,7 @@
 #include "tray-menu-bar-item.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ void watchTerminateSignals(talvix::Runner &runner)
 
 int main(int argc, char *argv[])
 {
+    // Held back until the handler below is in place: a session that ends during start-up still gets a
+    // clean quit, never the default kill.
+    sigset_t terminateSignals;
+    sigemptyset(&terminateSignals);
+    sigaddset(&terminateSignals, SIGTERM);
+    sigaddset(&terminateSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &terminateSignals, nullptr);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvix"));
     QApplication::setOrganizationName(QStringLiteral("Talvix"));
@@ -83,6 +92,7 @@ int main(int argc, char *argv[])
 
     Runner runner(window);
     watchTerminateSignals(runner);
+    pthread_sigmask(SIG_UNBLOCK, &terminateSignals, nullptr);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner,
                      [&runner](QSessionManager &) { runner.terminate(); });
 
