@@ -78,10 +78,19 @@ bool isStable(const QString &symbol)
     return symbol == QLatin1String("USDT") || symbol == QLatin1String("USDC");
 }
 
+// A hash of the symbol that is the same on every run (qHash is seeded per process).
+uint stableHash(const QString &symbol)
+{
+    uint hash = 2166136261u;
+    for (const QChar c : symbol)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    return hash;
+}
+
 // One asset's colour, the same on every run.
 QColor colourOf(const QString &symbol)
 {
-    return QColor::fromHsv(int(qHash(symbol, 7) % 360), 170, 225);
+    return QColor::fromHsv(int(stableHash(symbol) % 360), 170, 225);
 }
 } // namespace
 
@@ -209,7 +218,7 @@ QByteArray MarketData::icon(const QString &symbol)
         p.drawEllipse(QRectF(0, 0, 64, 64));
         p.setBrush(QColor(255, 255, 255, 230));
         // A mark of its own for each asset: a ring, a diamond, a triangle or two bars.
-        switch (qHash(symbol, 11) % 4) {
+        switch ((stableHash(symbol) >> 9) % 4) {
         case 0:
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(QColor(255, 255, 255, 230), 7));
