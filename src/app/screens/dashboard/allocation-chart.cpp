@@ -11,7 +11,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/coin-icon.h"
 #include "widgets/donut-painter.h"
 #include "widgets/refresh-button.h"
@@ -338,9 +338,7 @@ void AllocationChart::resizeEvent(QResizeEvent *event)
 
 void AllocationChart::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
-    QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    paintCard(this);
 }
 
 } // namespace talvix

@@ -12,6 +12,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/flow-layout.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -24,13 +25,6 @@ namespace talvix {
 namespace {
 constexpr int kChartHeight = 220;
 const QString kNetWorthFailedText = QStringLiteral("Could not load net worth.");
-
-void paintCard(QWidget *card)
-{
-    const AppColors colors = AppColors::of(card);
-    QPainter p(card);
-    paintBorderedBox(p, card->rect(), colors.surface(), colors.text(0.06), 14);
-}
 
 // A grey bar where the figure will stand.
 class Placeholder : public QWidget

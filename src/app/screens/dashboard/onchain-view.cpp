@@ -15,6 +15,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
@@ -56,24 +57,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
-    }
-};
-
-// A card of the page: the surface with a faint border.
-class Card : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
-    }
+    void paintEvent(QPaintEvent *) override { paintCard(this); }
 };
 
 // One wallet inside the balances card, sunk into the page colour.

@@ -15,7 +15,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
-#include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -227,9 +227,7 @@ void PriceAlertsCard::_build()
 
 void PriceAlertsCard::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
-    QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    paintCard(this);
 }
 
 } // namespace talvix

@@ -13,7 +13,7 @@
 #include "services/shell/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/coin-icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -198,9 +198,7 @@ void TopAssetsCard::_build()
 
 void TopAssetsCard::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
-    QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    paintCard(this);
 }
 
 } // namespace talvix

@@ -10,7 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/text-view.h"
@@ -198,9 +198,7 @@ void WalletChart::_refresh()
 
 void WalletChart::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
-    QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    paintCard(this);
 }
 
 } // namespace talvix
