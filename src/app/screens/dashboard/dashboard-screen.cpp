@@ -31,6 +31,7 @@
 #include "widgets/fade-slide-in.h"
 #include "widgets/filter-chip.h"
 #include "widgets/icon.h"
+#include "widgets/page-header.h"
 #include "widgets/scroll-column.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
@@ -42,7 +43,6 @@ namespace talvix {
 namespace {
 using namespace std::chrono_literals;
 
-constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 1400;
 constexpr int kDockRoom = 110;
 constexpr int kMenuWidth = 240;
@@ -217,12 +217,12 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    layout->addWidget(new FadeSlideIn(_buildTopBar(), 0ms, 380ms, 14));
     auto *top = new CentredColumn(kMaxWidth);
     top->setObjectName(QStringLiteral("dashboardTop"));
     QVBoxLayout *topColumn = top->column();
-    topColumn->setContentsMargins(0, 20, 0, 12);
+    topColumn->setContentsMargins(0, 0, 0, 12);
     topColumn->setSpacing(14);
-    topColumn->addWidget(new FadeSlideIn(_buildTopBar(), 0ms, 380ms, 14));
     topColumn->addWidget(new FadeSlideIn(_buildTabBar(), 60ms, 380ms, 14));
     topColumn->addWidget(new FadeSlideIn(new NetWorthStrip, 90ms, 380ms, 14));
     layout->addWidget(top);
@@ -251,24 +251,12 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *DashboardScreen::_buildTopBar()
 {
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("dashboardTopBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    _greetingText =
-        new TextView({}, TextView::font(26, QFont::Bold), [](const AppColors &c) { return c.text(); });
-    _greetingText->setObjectName(QStringLiteral("greeting"));
-    setAccessibleRole(_greetingText, QAccessible::Heading);
-    texts->addWidget(_greetingText);
-    _dateText = new TextView({}, TextView::font(14), [](const AppColors &c) { return c.text(0.5); });
-    _dateText->setObjectName(QStringLiteral("todayLabel"));
-    texts->addWidget(_dateText);
-    row->addLayout(texts, 1);
+    _header = new PageHeader({}, kMaxWidth);
+    _header->setObjectName(QStringLiteral("dashboardTopBar"));
+    _header->title()->setObjectName(QStringLiteral("greeting"));
+    _header->subtitle()->setObjectName(QStringLiteral("todayLabel"));
     _currencyPill = new CurrencyPill;
-    row->addWidget(_currencyPill, 0, Qt::AlignVCenter);
+    _header->addControl(_currencyPill);
     _sourcePill = new SourcePill;
     connect(_sourcePill, &QAbstractButton::clicked, this, [this] {
         if (_menu)
@@ -276,8 +264,8 @@ QWidget *DashboardScreen::_buildTopBar()
         else
             _openDropdown();
     });
-    row->addWidget(_sourcePill, 0, Qt::AlignVCenter);
-    return bar;
+    _header->addControl(_sourcePill);
+    return _header;
 }
 
 QWidget *DashboardScreen::_buildTabBar()
@@ -521,8 +509,8 @@ void DashboardScreen::_refresh()
 
 void DashboardScreen::_refreshTopBar()
 {
-    _greetingText->setText(_greeting(QTime::currentTime().hour(), _profile));
-    _dateText->setText(_todayLabel(QDate::currentDate()));
+    _header->title()->setText(_greeting(QTime::currentTime().hour(), _profile));
+    _header->subtitle()->setText(_todayLabel(QDate::currentDate()));
     const std::optional<ExchangeConnection> connection = _selectedConnection();
     if (_selectedSource == kOnChain)
         _sourcePill->setSource(false, QStringLiteral("On-chain Wallets"), {});
@@ -575,19 +563,6 @@ void DashboardScreen::_refreshContent()
         _content->addWidget(_overview);
 }
 
-void DashboardScreen::_applyCompact()
-{
-    const bool compact = window()->width() < kCompactWidth;
-    if (compact == _compact)
-        return;
-    _compact = compact;
-    const int side = compact ? 16 : 24;
-    for (auto *column : findChildren<CentredColumn *>())
-        column->setSideMargin(side);
-    _greetingText->setFont(TextView::font(compact ? 19 : 26, QFont::Bold));
-    _dateText->setFont(TextView::font(compact ? 12 : 14));
-}
-
 bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _scroll->viewport() && event->type() == QEvent::Resize && _onChain)
@@ -598,7 +573,7 @@ bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
 void DashboardScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _applyCompact();
+    _header->fitWindow(this);
     _sourcePill->setMaximumWidth(std::clamp(int(window()->width() * 0.55), 160, 320));
 }
 

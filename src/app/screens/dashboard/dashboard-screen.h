@@ -26,8 +26,8 @@ namespace talvix {
 
 class CurrencyPill;
 class OnChainView;
+class PageHeader;
 class SourcePill;
-class TextView;
 
 // The dashboard, tab 0 of the home shell: a greeting, the source switch between the on-chain wallets and one
 // exchange connection (remembered across starts and published to the dock and the menu bar), the currency
@@ -78,7 +78,6 @@ private:
     void _refreshTopBar();
     void _refreshTabs();
     void _refreshContent();
-    void _applyCompact();
     std::optional<ExchangeConnection> _selectedConnection() const;
 
     QString _selectedSource = kOnChain;
@@ -89,10 +88,8 @@ private:
     std::optional<WalletSummary> _summary;
     QList<Wallet> _wallets;
     bool _loadingBalances = true;
-    bool _compact = false;
 
-    TextView *_greetingText = nullptr;
-    TextView *_dateText = nullptr;
+    PageHeader *_header = nullptr;
     CurrencyPill *_currencyPill = nullptr;
     SourcePill *_sourcePill = nullptr;
     QPointer<ChoiceMenu> _menu;

@@ -13,13 +13,13 @@
 #include "services/shell/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/bordered-box.h"
-#include "widgets/centred-column.h"
+#include "widgets/card.h"
 #include "widgets/coin-icon.h"
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
+#include "widgets/page-header.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-search-field.h"
@@ -33,7 +33,6 @@ std::chrono::milliseconds MarketsScreen::refreshInterval = std::chrono::seconds(
 std::chrono::milliseconds MarketsScreen::searchDelay = std::chrono::milliseconds(400);
 
 namespace {
-constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 1000;
 constexpr int kDockRoom = 110;
 constexpr int kTableWidth = 760;
@@ -172,25 +171,6 @@ QList<TableColumn<MarketAsset>> columns()
     };
 }
 
-// The rounded card around the table.
-class TableCard : public QWidget
-{
-public:
-    explicit TableCard(QWidget *table)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 6, 8, 6);
-        column->addWidget(table);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
-    }
-};
 } // namespace
 
 MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
@@ -243,27 +223,14 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *MarketsScreen::_buildTopBar()
 {
-    auto *bar = new CentredColumn(kMaxWidth);
-    bar->setObjectName(QStringLiteral("marketsTopBar"));
-    auto *row = new QWidget;
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 24, 0, 16);
-    rowLayout->setSpacing(12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    _title = new TextView(QStringLiteral("Markets"), TextView::font(26, QFont::Bold),
-                          [](const AppColors &c) { return c.text(); });
-    setAccessibleRole(_title, QAccessible::Heading);
-    titles->addWidget(_title);
-    _subtitle = new TextView({}, TextView::font(14), [](const AppColors &c) { return c.text(0.5); });
+    _header = new PageHeader(QStringLiteral("Markets"), kMaxWidth);
+    _header->setObjectName(QStringLiteral("marketsTopBar"));
+    _subtitle = _header->subtitle();
     _subtitle->setObjectName(QStringLiteral("marketsSubtitle"));
-    titles->addWidget(_subtitle);
-    rowLayout->addLayout(titles, 1);
     _exportButton = new ExportButton([this] { return _export(); }, 20);
     _exportButton->setObjectName(QStringLiteral("marketsExport"));
-    rowLayout->addWidget(_exportButton, 0, Qt::AlignVCenter);
-    bar->column()->addWidget(row);
-    return bar;
+    _header->addControl(_exportButton);
+    return _header;
 }
 
 QWidget *MarketsScreen::_buildTable()
@@ -280,7 +247,11 @@ QWidget *MarketsScreen::_buildTable()
     };
     connect(_table, &TableView::clicked, this, open);
     connect(_table, &TableView::activated, this, open);
-    return new TableCard(_table);
+    auto *card = new Card;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->addWidget(_table);
+    return card;
 }
 
 QWidget *MarketsScreen::_buildPagination()
@@ -421,23 +392,10 @@ QString MarketsScreen::_fmtChange(double percent)
     return QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
 }
 
-void MarketsScreen::_applyCompact()
-{
-    const bool compact = window()->width() < kCompactWidth;
-    if (compact == _compact)
-        return;
-    _compact = compact;
-    const int side = compact ? 16 : 24;
-    for (auto *column : findChildren<CentredColumn *>())
-        column->setSideMargin(side);
-    _title->setFont(TextView::font(compact ? 19 : 26, QFont::Bold));
-    _subtitle->setFont(TextView::font(compact ? 12 : 14));
-}
-
 void MarketsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _applyCompact();
+    _header->fitWindow(this);
 }
 
 } // namespace talvix

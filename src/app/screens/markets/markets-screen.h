@@ -20,6 +20,7 @@ namespace talvix {
 class ExportButton;
 class IconButton;
 class LoadStateView;
+class PageHeader;
 class Poller;
 class TableSearchField;
 class TextView;
@@ -65,7 +66,6 @@ private:
     QWidget *_buildTable();
     QWidget *_buildPagination();
     void _refresh();
-    void _applyCompact();
 
     MarketService _service;
     QList<MarketAsset> _rows;
@@ -78,9 +78,8 @@ private:
     NewestLoad _loads;
     QTimer _searchTimer;
     Poller *_poller = nullptr;
-    bool _compact = false;
 
-    TextView *_title = nullptr;
+    PageHeader *_header = nullptr;
     TextView *_subtitle = nullptr;
     ExportButton *_exportButton = nullptr;
     TableSearchField *_search = nullptr;
