@@ -1,22 +1,18 @@
 // The markets table under load: parsing a reply of 10,000 listed assets, filling the table with them,
 // filtering and sorting them, and painting one screen of the table. Run with the offscreen platform; the
 // goal is the parse within 50 ms and every later step within one frame at 60 Hz (16.7 ms).
-#include <QApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QRandomGenerator>
-
-#include <benchmark/benchmark.h>
 
 #include "core/json-reader.h"
 #include "screens/markets/markets-screen.h"
 #include "services/markets/market-models.h"
 #include "services/shell/api-config.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
+
+#include "table-steps.h"
 
 #include <cmath>
 
@@ -96,47 +92,24 @@ void fillTable(benchmark::State &state)
 
 void filterRows(benchmark::State &state)
 {
-    bool searching = false;
-    for (auto _ : state) {
-        searching = !searching;
-        screen().table()->setQuery(searching ? QStringLiteral("ab") : QString());
-    }
-    state.counters["shown"] = screen().table()->shownRowCount();
-    screen().table()->setQuery(QString());
+    bench::filterSteps(state, screen().table(), QStringLiteral("ab"));
 }
 
 void sortRows(benchmark::State &state)
 {
-    bool ascending = false;
-    for (auto _ : state) {
-        ascending = !ascending;
-        screen().table()->sortBy(QStringLiteral("price"),
-                                 ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    }
-    screen().table()->sortBy(QStringLiteral("rank"), Qt::AscendingOrder);
+    bench::sortSteps(state, screen().table(), QStringLiteral("price"), QStringLiteral("rank"),
+                     Qt::AscendingOrder);
 }
 
 void sortByName(benchmark::State &state)
 {
-    bool ascending = false;
-    for (auto _ : state) {
-        ascending = !ascending;
-        screen().table()->sortBy(QStringLiteral("name"),
-                                 ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    }
-    screen().table()->sortBy(QStringLiteral("rank"), Qt::AscendingOrder);
+    bench::sortSteps(state, screen().table(), QStringLiteral("name"), QStringLiteral("rank"),
+                     Qt::AscendingOrder);
 }
 
-// What the page's scroll area shows of the table: its top 800 px.
 void paintScreen(benchmark::State &state)
 {
-    TableView *table = screen().table();
-    QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        table->render(&painter, QPoint(), QRegion(0, 0, 1000, 800));
-    }
+    bench::paintSteps(state, screen().table(), QSize(1000, 800));
 }
 
 BENCHMARK(parseReply)->Unit(benchmark::kMillisecond);
@@ -149,13 +122,9 @@ BENCHMARK(paintScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    talvix::loadAppFonts();
-    // Nothing listens here: the screen's own first load fails at once and leaves the table to the benchmark.
-    talvix::ApiConfig::setOrigin(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return talvix::bench::run(argc, argv, [] {
+        // Nothing listens here: the screen's own first load fails at once and leaves the table to the
+        // benchmark.
+        talvix::ApiConfig::setOrigin(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    });
 }
