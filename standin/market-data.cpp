@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -224,25 +224,12 @@ QByteArray MarketData::icon(const QString &symbol)
             p.setPen(QPen(QColor(255, 255, 255, 230), 7));
             p.drawEllipse(QRectF(19, 19, 26, 26));
             break;
-        case 1: {
-            QPainterPath diamond;
-            diamond.moveTo(32, 14);
-            diamond.lineTo(50, 32);
-            diamond.lineTo(32, 50);
-            diamond.lineTo(14, 32);
-            diamond.closeSubpath();
-            p.drawPath(diamond);
+        case 1:
+            p.drawPolygon(QPolygonF{{32, 14}, {50, 32}, {32, 50}, {14, 32}});
             break;
-        }
-        case 2: {
-            QPainterPath triangle;
-            triangle.moveTo(32, 15);
-            triangle.lineTo(49, 46);
-            triangle.lineTo(15, 46);
-            triangle.closeSubpath();
-            p.drawPath(triangle);
+        case 2:
+            p.drawPolygon(QPolygonF{{32, 15}, {49, 46}, {15, 46}});
             break;
-        }
         default:
             p.drawRoundedRect(QRectF(20, 16, 9, 32), 3, 3);
             p.drawRoundedRect(QRectF(35, 16, 9, 32), 3, 3);

@@ -768,6 +768,20 @@ private slots:
         QCOMPARE(screen->selectedSource(), kSpot);
     }
 
+    // Below 700 px the page narrows its margins and its type.
+    void compactShots()
+    {
+        DashboardScreen *screen = openDashboard(660, 900);
+        QVERIFY(screen);
+        auto *strip = screen->findChild<NetWorthStrip *>();
+        QTRY_VERIFY(strip->data().has_value());
+        QTest::qWait(500); // the entrances
+        QVERIFY(qAbs(strip->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("greeting"))->font().pixelSize(), 19);
+        QCOMPARE(OnChainView::_cardsPerRow(660), 2);
+        shot(_app.get(), QStringLiteral("dashboard-compact"));
+    }
+
     void alertShots()
     {
         auto *card = openAlone(new PriceAlertsCard, 480);
