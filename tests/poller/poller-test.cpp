@@ -76,7 +76,8 @@ private slots:
     void serviceOwnerDoesNotGate()
     {
         QObject service;
-        auto *poller = new Poller(kInterval, [this] { return _load->run(); }, &service);
+        auto *poller = new Poller(
+            kInterval, [this] { return _load->run(); }, &service);
         poller->start();
         QVERIFY(poller->isRunning());
         QTRY_VERIFY(_load->started >= 2);
