@@ -1,22 +1,18 @@
 // The table of a wallet's transactions under load: parsing a reply of 10,000 transactions, filling the
 // table with them, sorting and searching them, and painting one screen of the table. Run with the
 // offscreen platform; a frame at 60 Hz is 16.7 ms.
-#include <QApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QRandomGenerator>
-
-#include <benchmark/benchmark.h>
 
 #include "core/json-reader.h"
 #include "screens/wallets/wallet-transactions-screen.h"
 #include "services/wallets/wallet-models.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/table-proxy.h"
+
+#include "table-steps.h"
 
 namespace {
 using namespace talvix;
@@ -97,36 +93,18 @@ void fillTable(benchmark::State &state)
 
 void sortRows(benchmark::State &state)
 {
-    bool ascending = false;
-    for (auto _ : state) {
-        ascending = !ascending;
-        screen().table()->sortBy(QStringLiteral("amount"),
-                                 ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    }
-    screen().table()->sortBy(QStringLiteral("time"), Qt::DescendingOrder);
+    bench::sortSteps(state, screen().table(), QStringLiteral("amount"), QStringLiteral("time"),
+                     Qt::DescendingOrder);
 }
 
 void filterRows(benchmark::State &state)
 {
-    bool searching = false;
-    for (auto _ : state) {
-        searching = !searching;
-        screen().table()->setQuery(searching ? QStringLiteral("usdt") : QString());
-    }
-    state.counters["shown"] = screen().table()->shownRowCount();
-    screen().table()->setQuery(QString());
+    bench::filterSteps(state, screen().table(), QStringLiteral("usdt"));
 }
 
-// What the page's scroll area shows of the table: its top 800 px.
 void paintScreen(benchmark::State &state)
 {
-    TableView *table = screen().table();
-    QImage image(900, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        table->render(&painter, QPoint(), QRegion(0, 0, 900, 800));
-    }
+    bench::paintSteps(state, screen().table(), QSize(900, 800));
 }
 
 BENCHMARK(parseReply)->Unit(benchmark::kMillisecond);
@@ -138,11 +116,5 @@ BENCHMARK(paintScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    talvix::loadAppFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return talvix::bench::run(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
+#include "market-data.h"
 #include "notification-data.h"
 #include "telegram-data.h"
 #include "user-data.h"
@@ -18,6 +19,7 @@ struct DemoData
     NotificationData notifications;
     TelegramData telegram;
     ExchangeData exchange;
+    MarketData markets;
     WalletData wallets;
 };
 

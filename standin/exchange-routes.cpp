@@ -322,9 +322,10 @@ struct Range
 void installNetworth(StandIn &standIn)
 {
     ExchangeData &data = standIn.data().exchange;
+    const WalletData &wallets = standIn.data().wallets;
     standIn.authed(
         "GET", kExchange + QStringLiteral("/networth/history"),
-        [&data](const RecordedRequest &request, DemoAccount &account) {
+        [&data, &wallets](const RecordedRequest &request, DemoAccount &account) {
             const QString type = query(request, QStringLiteral("type"));
             const QDateTime now = QDateTime::currentDateTimeUtc();
             double total = 0;
@@ -336,6 +337,9 @@ void installNetworth(StandIn &standIn)
                 for (const DemoHolding &holding : connection.holdings)
                     total += holding.total * data.priceUsd(holding.asset);
             }
+            // The net worth is the wallets and the exchanges together.
+            for (const DemoWallet &wallet : wallets.wallets.value(account.id))
+                total += wallets.valueOf(wallet);
             const QHash<QString, Range> ranges{
                 {QStringLiteral("1d"), {96, 15}},
                 {QStringLiteral("1w"), {168, 60}},

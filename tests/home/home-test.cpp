@@ -191,6 +191,7 @@ private slots:
             // The page above the dock has its text in the look's ink once the cross-fade from the old look is
             // over.
             const QRect page(0, 0, _app->width(), barRect.top() - 16);
+            QTRY_VERIFY(_app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty());
             QTRY_VERIFY(anyPixel(_app->grab().toImage(), page, look.text()));
             QVERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
 

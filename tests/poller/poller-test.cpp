@@ -72,6 +72,18 @@ private slots:
         QCOMPARE(_load->started, runs);
     }
 
+    // A service that owns its poller (the menu bar's) has no visibility to gate it.
+    void serviceOwnerDoesNotGate()
+    {
+        QObject service;
+        auto *poller = new Poller(
+            kInterval, [this] { return _load->run(); }, &service);
+        poller->start();
+        QVERIFY(poller->isRunning());
+        QTRY_VERIFY(_load->started >= 2);
+        QCOMPARE(poller->parent(), &service);
+    }
+
     // Each gate stops the ticks; lifting it after a due tick loads once at once.
     void pausesWhileGated_data()
     {

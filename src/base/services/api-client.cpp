@@ -106,6 +106,12 @@ ApiRequest &ApiRequest::keepSessionOnExpiry()
     return *this;
 }
 
+ApiRequest &ApiRequest::formQuery()
+{
+    _formQuery = true;
+    return *this;
+}
+
 bool ApiRequest::isValid() const
 {
     for (const QString &segment : _path) {
@@ -230,9 +236,13 @@ QUrl ApiClient::url(const ApiRequest &request) const
     QString text = base();
     for (const QString &segment : request.path())
         text += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    const auto encoded = [&request](const QString &text) {
+        QByteArray bytes = QUrl::toPercentEncoding(text);
+        return request.isFormQuery() ? bytes.replace("%20", "+") : bytes;
+    };
     QStringList items;
     for (const auto &[name, value] : request.queryItems())
-        items << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
+        items << QString::fromLatin1(encoded(name) + '=' + encoded(value));
     if (!items.isEmpty())
         text += QLatin1Char('?') + items.join(QLatin1Char('&'));
     return QUrl(text, QUrl::StrictMode);

@@ -64,6 +64,8 @@ public:
     // When the token must be refreshed and the refresh is refused, the session stays as it is instead of
     // ending (getValidToken's triggerOnExpiry false): the call then finds no token.
     ApiRequest &keepSessionOnExpiry();
+    // The query is written the way a web form writes it: a space becomes "+" instead of "%20".
+    ApiRequest &formQuery();
 
     // False when a path segment is empty, "." or "..", which would name another resource: such a
     // request is never sent, and the caller gives its own answer instead.
@@ -85,6 +87,7 @@ public:
     Auth auth() const { return _auth; }
     const QString &token() const { return _token; }
     bool endsSessionOnExpiry() const { return _endsSessionOnExpiry; }
+    bool isFormQuery() const { return _formQuery; }
 
 private:
     ApiRequest(Method method, ApiPath path) : _method(method), _path(std::move(path)) {}
@@ -98,6 +101,7 @@ private:
     Auth _auth = Auth::session;
     QString _token;
     bool _endsSessionOnExpiry = true;
+    bool _formQuery = false;
 };
 
 // How much of a refused reply goes to the log.

@@ -39,6 +39,13 @@ double AnimatedCount::shown() const
     return _from + (_to - _from) * t;
 }
 
+void AnimatedCount::reformat()
+{
+    setAccessibleName(_formatter(_to));
+    updateGeometry();
+    update();
+}
+
 void AnimatedCount::setValue(double value)
 {
     if (value == _to) // a NaN never equals anything, so it always counts as new

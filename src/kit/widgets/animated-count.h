@@ -25,6 +25,8 @@ public:
                   QWidget *parent = nullptr);
 
     void setValue(double value);
+    // The formatter now writes the same value differently (another display currency): shown again at once.
+    void reformat();
     void setColour(std::optional<QColor> colour);
     double value() const { return _to; }
 

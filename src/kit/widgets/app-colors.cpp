@@ -1,5 +1,6 @@
 #include "app-colors.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 #include <QWidget>
 
@@ -53,6 +54,16 @@ QColor AppColors::blend(const QColor &from, const QColor &to, qreal t)
     auto mix = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+std::optional<QColor> AppColors::fromHex(const QString &text)
+{
+    static const QRegularExpression sixDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{6}")));
+    const QString hex = QString(text).remove(QLatin1Char('#')).trimmed();
+    if (!sixDigits.match(hex).hasMatch())
+        return std::nullopt;
+    return QColor::fromRgb(QRgb(0xFF000000 | hex.toUInt(nullptr, 16)));
 }
 
 QPalette AppColors::darkTheme()

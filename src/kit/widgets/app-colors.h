@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -33,6 +36,9 @@ public:
 
     static QColor withOpacity(QColor colour, qreal opacity);
     static QColor blend(const QColor &from, const QColor &to, qreal t);
+    // An opaque colour from six hexadecimal digits, with or without "#" and blanks around them ("#f7931a",
+    // " F7931A "); none for anything else.
+    static std::optional<QColor> fromHex(const QString &text);
     // The widget palette of each look, applied by the application object.
     static QPalette darkTheme();
     static QPalette lightTheme();

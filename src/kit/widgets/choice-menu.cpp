@@ -45,7 +45,13 @@ protected:
             p.setBrush(colors.text(0.06));
             p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
         }
-        const QRectF box = QRectF(rect()).adjusted(12, 0, _choice.selected ? -36 : -12, 0);
+        qreal left = 12;
+        if (!_choice.icon.isEmpty()) {
+            Icon::paint(p, QRectF(left, height() / 2.0 - 9, 18, 18), _choice.icon,
+                        _choice.selected ? AppColors::accent() : colors.text(0.45));
+            left += 30;
+        }
+        const QRectF box = QRectF(rect()).adjusted(left, 0, _choice.selected ? -36 : -12, 0);
         TableDelegate::paintLines(p, box, _choice.title, TextView::font(13, QFont::DemiBold),
                                   _choice.selected ? AppColors::accent() : colors.text(), _choice.subtitle,
                                   TextView::font(11), colors.text(0.4), Qt::AlignLeft);

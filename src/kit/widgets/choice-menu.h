@@ -15,10 +15,12 @@ struct Choice
     QVariant value{};
     bool selected = false;
     bool dividerAfter = false;
+    // A Material icon before the title: in the accent while selected, dimmed otherwise.
+    QString icon{};
 };
 
-// A pop-up list of choices, each a title with an optional subtitle; the selected one is in the accent
-// colour with a check mark. Screen readers read each entry's title and subtitle.
+// A pop-up list of choices, each an optional icon and a title with an optional subtitle; the selected one is
+// in the accent colour with a check mark. Screen readers read each entry's title and subtitle.
 class ChoiceMenu : public QMenu
 {
     Q_OBJECT

@@ -102,7 +102,8 @@ private:
         for (const TableColumn<Row> &column : columns) {
             if (column.flex > 0)
                 shown << Column{column.id,        column.header,        column.flex,
-                                column.alignment, bool(column.sortKey), bool(column.paint)};
+                                column.alignment, bool(column.sortKey), bool(column.paint),
+                                column.firstOrder};
         }
         return shown;
     }

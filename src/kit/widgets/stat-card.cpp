@@ -88,6 +88,7 @@ void StatCard::showValue()
         }
         _count->setColour(colour);
         _count->setValue(*_fields.numericValue);
+        _count->reformat();
         return;
     }
     delete _count;

@@ -42,6 +42,8 @@ template <typename Row> struct TableColumn
     std::function<QString(const Row &)> text{};
     // A number sorts numerically, a text by the user's locale; a column without one is not sortable.
     std::function<QVariant(const Row &)> sortKey{};
+    // The order a first tap on the caption sorts in: from the highest unless set.
+    Qt::SortOrder firstOrder = Qt::DescendingOrder;
     // The text the table's search looks in (case does not matter); a column without one is not searched.
     std::function<QString(const Row &)> search{};
     // The sheet column and each row's value in it; a column without one is not exported.

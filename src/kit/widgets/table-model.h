@@ -34,6 +34,7 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft;
         bool sortable = false;
         bool painted = false; // drawn by its own painter
+        Qt::SortOrder firstOrder = Qt::DescendingOrder;
     };
 
     const QList<Column> &columns() const { return _columns; }

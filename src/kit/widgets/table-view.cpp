@@ -88,9 +88,10 @@ Qt::SortOrder TableView::sortOrder() const
 
 void TableView::toggleSort(int column)
 {
-    const Qt::SortOrder order = column == _proxy->sortColumn() && _proxy->sortOrder() == Qt::DescendingOrder
-                                    ? Qt::AscendingOrder
-                                    : Qt::DescendingOrder;
+    const Qt::SortOrder first = _model->columns().at(column).firstOrder;
+    const Qt::SortOrder other = first == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        column == _proxy->sortColumn() && _proxy->sortOrder() == first ? other : first;
     sortBy(_model->columns().at(column).id, order);
 }
 

@@ -38,7 +38,8 @@ public:
     void sortBy(const QString &columnId, Qt::SortOrder order);
     QString sortColumnId() const;
     Qt::SortOrder sortOrder() const;
-    // What a tap on a caption does: the sorted column turns round, another starts from the highest.
+    // What a tap on a caption does: the sorted column turns round, another starts in its first order (from
+    // the highest unless its column says otherwise).
     void toggleSort(int column);
 
     int shownRowCount() const;

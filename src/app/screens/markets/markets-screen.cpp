@@ -1,15 +1,401 @@
 #include "markets-screen.h"
 
-#include <QLabel>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/detach.h"
+#include "screens/markets/asset-chart-link.h"
+#include "services/shared-texts.h"
+#include "services/shell/currency.h"
+#include "services/shell/poller.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/card.h"
+#include "widgets/coin-icon.h"
+#include "widgets/export-button.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/page-header.h"
+#include "widgets/scroll-column.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
 namespace talvix {
+
+std::chrono::milliseconds MarketsScreen::refreshInterval = std::chrono::seconds(20);
+std::chrono::milliseconds MarketsScreen::searchDelay = std::chrono::milliseconds(400);
+
+namespace {
+constexpr int kMaxWidth = 1000;
+constexpr int kDockRoom = 110;
+constexpr int kTableWidth = 760;
+constexpr int kIcon = 28;
+
+const QString kNoPageText =
+    QStringLiteral("Could not load market data. Check that the asset service is running.");
+
+QJsonValue number(double value)
+{
+    return QJsonValue(value);
+}
+
+// An arrow and the size of the change, green for 0 and above, red below.
+void paintChange(QPainter &p, const QRectF &box, double percent)
+{
+    const bool up = percent >= 0;
+    const QColor colour = up ? AppColors::gain() : AppColors::loss();
+    const QString text = MarketsScreen::_fmtChange(percent);
+    const QFont font = TextView::font(13, QFont::DemiBold);
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    const QRectF icon(box.right() - width - 16, box.center().y() - 7, 14, 14);
+    Icon::paint(p, icon, up ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), colour);
+    TableDelegate::paintLine(p, box, text, font, colour, Qt::AlignRight);
+}
+
+QString spokenChange(double percent)
+{
+    return (percent >= 0 ? QStringLiteral("up ") : QStringLiteral("down ")) +
+           MarketsScreen::_fmtChange(percent);
+}
+
+QList<TableColumn<MarketAsset>> columns()
+{
+    using Row = MarketAsset;
+    return {
+        {.id = QStringLiteral("rank"),
+         .header = QStringLiteral("#"),
+         .flex = 1,
+         .text = [](const Row &a) { return QString::number(a.rank); },
+         .sortKey = [](const Row &a) { return QVariant(double(a.rank)); },
+         .firstOrder = Qt::AscendingOrder,
+         .exportAs = ExportColumn{QStringLiteral("rank"), QStringLiteral("Rank"), QStringLiteral("number")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.rank); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, QString::number(a.rank), TextView::font(13),
+                                          cell.colors.text(0.45), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("name"),
+         .header = QStringLiteral("Asset"),
+         .flex = 3,
+         .text = [](const Row &a) { return a.name + QStringLiteral(", ") + a.symbol; },
+         .sortKey = [](const Row &a) { return QVariant(a.name.toLower()); },
+         .firstOrder = Qt::AscendingOrder,
+         .search = [](const Row &a) { return a.name; },
+         .exportAs = ExportColumn{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("text")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.name); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 paintCoinIcon(p, QRectF(box.left(), box.center().y() - kIcon / 2.0, kIcon, kIcon), a.icon,
+                               a.symbol, cell.view);
+                 TableDelegate::paintLines(p, box.adjusted(kIcon + 10, 0, 0, 0), a.name,
+                                           TextView::font(14, QFont::Bold), cell.colors.text(), a.symbol,
+                                           TextView::font(11), cell.colors.text(0.45), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("symbol"),
+         .search = [](const Row &a) { return a.symbol; },
+         .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Symbol"), QStringLiteral("text")},
+         .exportValue = [](const Row &a) { return QJsonValue(a.symbol); }},
+        {.id = QStringLiteral("price"),
+         .header = QStringLiteral("Price"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return MarketsScreen::_fmtPrice(a.price); },
+         .sortKey = [](const Row &a) { return QVariant(a.price); },
+         .exportAs =
+             ExportColumn{QStringLiteral("price"), QStringLiteral("Price (USD)"), QStringLiteral("currency")},
+         .exportValue = [](const Row &a) { return number(a.price); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtPrice(a.price),
+                                          TextView::font(13, QFont::DemiBold), cell.colors.text(),
+                                          Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("change1h"),
+         .header = QStringLiteral("1h %"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return spokenChange(a.priceChange1h); },
+         .sortKey = [](const Row &a) { return QVariant(a.priceChange1h); },
+         .exportAs =
+             ExportColumn{QStringLiteral("change1h"), QStringLiteral("1h %"), QStringLiteral("percent")},
+         .exportValue = [](const Row &a) { return number(a.priceChange1h); },
+         .paint = [](QPainter &p, const QRectF &box, const Row &a,
+                     const CellContext &) { paintChange(p, box, a.priceChange1h); }},
+        {.id = QStringLiteral("change24h"),
+         .header = QStringLiteral("24h %"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return spokenChange(a.priceChange1d); },
+         .sortKey = [](const Row &a) { return QVariant(a.priceChange1d); },
+         .exportAs =
+             ExportColumn{QStringLiteral("change24h"), QStringLiteral("24h %"), QStringLiteral("percent")},
+         .exportValue = [](const Row &a) { return number(a.priceChange1d); },
+         .paint = [](QPainter &p, const QRectF &box, const Row &a,
+                     const CellContext &) { paintChange(p, box, a.priceChange1d); }},
+        {.id = QStringLiteral("marketCap"),
+         .header = QStringLiteral("Market Cap"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return MarketsScreen::_fmtCompact(a.marketCap); },
+         .sortKey = [](const Row &a) { return QVariant(a.marketCap); },
+         .exportAs = ExportColumn{QStringLiteral("marketCap"), QStringLiteral("Market Cap (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [](const Row &a) { return number(a.marketCap); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtCompact(a.marketCap), TextView::font(13),
+                                          cell.colors.text(0.75), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("volume"),
+         .header = QStringLiteral("Volume (24h)"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &a) { return MarketsScreen::_fmtCompact(a.volume); },
+         .sortKey = [](const Row &a) { return QVariant(a.volume); },
+         .exportAs = ExportColumn{QStringLiteral("volume"), QStringLiteral("Volume 24h (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [](const Row &a) { return number(a.volume); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtCompact(a.volume), TextView::font(13),
+                                          cell.colors.text(0.75), Qt::AlignRight);
+             }},
+    };
+}
+
+} // namespace
 
 MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("marketsScreen"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Markets")), 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildTopBar());
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->setObjectName(QStringLiteral("marketsScroll"));
+    scroll->centred()->setBottomGap(kDockRoom);
+    QVBoxLayout *column = scroll->column();
+    column->setSpacing(16);
+    column->setContentsMargins(0, 4, 0, 0);
+
+    _search = new TableSearchField(QStringLiteral("Search by name or symbol…"), 320);
+    _search->setObjectName(QStringLiteral("marketsSearch"));
+    _search->setMaximumWidth(QWIDGETSIZE_MAX);
+    _search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(_search, &TableSearchField::changed, this, &MarketsScreen::_onSearchChanged);
+    column->addWidget(_search);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(12);
+    contentColumn->addWidget(_buildTable());
+    contentColumn->addWidget(_buildPagination());
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("marketsBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load(true)); });
+    column->addWidget(_body);
+    column->addStretch(1);
+    layout->addWidget(scroll, 1);
+
+    _searchTimer.setSingleShot(true);
+    connect(&_searchTimer, &QTimer::timeout, this, [this] {
+        _page = 1;
+        detach(_load(true));
+    });
+
+    _refresh();
+    detach(_load(true));
+    _poller = new Poller(
+        refreshInterval, [this] { return _load(); }, this);
+    _poller->start();
+}
+
+QWidget *MarketsScreen::_buildTopBar()
+{
+    _header = new PageHeader(QStringLiteral("Markets"), kMaxWidth);
+    _header->setObjectName(QStringLiteral("marketsTopBar"));
+    _subtitle = _header->subtitle();
+    _subtitle->setObjectName(QStringLiteral("marketsSubtitle"));
+    _exportButton = new ExportButton([this] { return _export(); }, 20);
+    _exportButton->setObjectName(QStringLiteral("marketsExport"));
+    _header->addControl(_exportButton);
+    return _header;
+}
+
+QWidget *MarketsScreen::_buildTable()
+{
+    _table = new RecordTable<MarketAsset>(columns());
+    _table->setObjectName(QStringLiteral("marketsTable"));
+    _table->setAccessibleName(QStringLiteral("Markets"));
+    _table->setMinimumTableWidth(kTableWidth);
+    _table->sortBy(QStringLiteral("rank"), Qt::AscendingOrder);
+    _table->viewport()->setCursor(Qt::PointingHandCursor);
+    const auto open = [this](const QModelIndex &index) {
+        if (index.isValid())
+            _openChart(_table->rowAt(index));
+    };
+    connect(_table, &TableView::clicked, this, open);
+    connect(_table, &TableView::activated, this, open);
+    auto *card = new Card;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->addWidget(_table);
+    return card;
+}
+
+QWidget *MarketsScreen::_buildPagination()
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("marketsPagination"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(6);
+    _totalText = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.5); });
+    _totalText->setObjectName(QStringLiteral("marketsTotal"));
+    layout->addWidget(_totalText, 1);
+    _previous = new IconButton(QStringLiteral("chevron_left"), 22, QStringLiteral("Previous page"));
+    _previous->setObjectName(QStringLiteral("previousPage"));
+    connect(_previous, &QAbstractButton::clicked, this, [this] { _goToPage(_page - 1); });
+    layout->addWidget(_previous);
+    _pageText =
+        new TextView({}, TextView::font(13, QFont::Medium), [](const AppColors &c) { return c.text(0.7); });
+    _pageText->setObjectName(QStringLiteral("marketsPage"));
+    layout->addWidget(_pageText);
+    _next = new IconButton(QStringLiteral("chevron_right"), 22, QStringLiteral("Next page"));
+    _next->setObjectName(QStringLiteral("nextPage"));
+    connect(_next, &QAbstractButton::clicked, this, [this] { _goToPage(_page + 1); });
+    layout->addWidget(_next);
+    return row;
+}
+
+QCoro::Task<> MarketsScreen::_load(bool showSpinner)
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    if (showSpinner) {
+        _loading = true;
+        _error.reset();
+        _refresh();
+    }
+    try {
+        const std::optional<MarketPage> page = co_await _service.list(_page, 20, _search->text());
+        if (!self || !_loads.isNewest(ticket))
+            co_return; // closed, or a later load took over
+        _loading = false;
+        if (page) {
+            _rows = page->data;
+            _page = page->page;
+            _pages = page->pages;
+            _total = page->total;
+            _lastLoad = QDateTime::currentDateTime();
+            _error.reset();
+            _table->setRows(_rows);
+        } else if (_rows.isEmpty()) {
+            _error = kNoPageText;
+        }
+    } catch (const std::exception &e) {
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        if (_rows.isEmpty())
+            _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Market load error:" << e.what();
+    }
+    _refresh();
+}
+
+void MarketsScreen::_onSearchChanged(const QString &)
+{
+    _searchTimer.start(searchDelay);
+}
+
+void MarketsScreen::_sortBy(const QString &key)
+{
+    _table->toggleSort(_table->tableModel()->columnOf(key));
+}
+
+void MarketsScreen::_goToPage(int page)
+{
+    if (page < 1 || page > _pages || page == _page)
+        return;
+    _page = page;
+    detach(_load(true));
+}
+
+QCoro::Task<ExportResult> MarketsScreen::_export() const
+{
+    const QString page = QString::number(_page);
+    return _table->exportShown(QStringLiteral("Markets (page %1)").arg(page),
+                               QStringLiteral("talvix-markets-page-") + page);
+}
+
+void MarketsScreen::_openChart(const MarketAsset &asset)
+{
+    openAssetChart(this, asset);
+}
+
+void MarketsScreen::_refresh()
+{
+    _subtitle->setText(_lastLoad ? QStringLiteral("Live · updated %1 · refreshes every 20s")
+                                       .arg(_lastLoad->toString(QStringLiteral("HH:mm:ss")))
+                                 : QStringLiteral("Live prices · refreshes every 20s"));
+    _exportButton->setVisible(!_rows.isEmpty());
+    _totalText->setText(QStringLiteral("%1 assets").arg(_total));
+    _pageText->setText(QStringLiteral("Page %1 of %2").arg(_page).arg(_pages));
+    _previous->setEnabled(_page > 1);
+    _next->setEnabled(_page < _pages);
+    if (_loading)
+        _body->showLoading();
+    else if (_error)
+        _body->showError(*_error);
+    else if (!_rows.isEmpty())
+        _body->showContent();
+    else
+        _body->showEmpty(QStringLiteral("search_off"), QStringLiteral("No assets found"),
+                         QStringLiteral("Try a different name or symbol."));
+}
+
+QString MarketsScreen::_fmtPrice(double price)
+{
+    if (price >= 1000)
+        return QLatin1Char('$') + Currency::grouped(QString::number(price, 'f', 2));
+    const int decimals = price >= 1 ? 2 : price >= 0.01 ? 4 : 6;
+    return QLatin1Char('$') + QString::number(price, 'f', decimals);
+}
+
+QString MarketsScreen::_fmtCompact(double value)
+{
+    if (value >= 1e12)
+        return QStringLiteral("$%1T").arg(value / 1e12, 0, 'f', 2);
+    if (value >= 1e9)
+        return QStringLiteral("$%1B").arg(value / 1e9, 0, 'f', 2);
+    if (value >= 1e6)
+        return QStringLiteral("$%1M").arg(value / 1e6, 0, 'f', 1);
+    if (value >= 1e3)
+        return QStringLiteral("$%1K").arg(value / 1e3, 0, 'f', 1);
+    return QStringLiteral("$%1").arg(value, 0, 'f', 0);
+}
+
+QString MarketsScreen::_fmtChange(double percent)
+{
+    return QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
+}
+
+void MarketsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _header->fitWindow(this);
 }
 
 } // namespace talvix

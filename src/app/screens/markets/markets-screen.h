@@ -1,15 +1,94 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
+#include <QTimer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/markets/market.service.h"
+#include "services/shell/export.service.h"
+#include "widgets/record-table.h"
+
+#include <chrono>
+#include <optional>
 
 namespace talvix {
 
-// The markets, tab 2 of the home shell.
+class ExportButton;
+class IconButton;
+class LoadStateView;
+class PageHeader;
+class Poller;
+class TableSearchField;
+class TextView;
+
+// The markets, tab 2 of the home shell: one page of listed assets with live prices, searched on the
+// service, sorted on screen, paged, exported, and opening an asset's chart on a tap. Reloads the page
+// quietly every 20 s while shown; of overlapping loads only the newest applies. Prices are US dollars
+// whatever the display currency.
 class MarketsScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit MarketsScreen(QWidget *parent = nullptr);
+
+    // The quiet reload's rhythm (20 s) and the search's pause (400 ms); tests shorten them.
+    static std::chrono::milliseconds refreshInterval;
+    static std::chrono::milliseconds searchDelay;
+
+    RecordTable<MarketAsset> *table() const { return _table; }
+    LoadStateView *body() const { return _body; }
+    int page() const { return _page; }
+    int pages() const { return _pages; }
+    int total() const { return _total; }
+    bool isLoading() const { return _loading; }
+
+    QCoro::Task<> _load(bool showSpinner = false);
+    void _onSearchChanged(const QString &text);
+    void _sortBy(const QString &key);
+    void _goToPage(int page);
+    QCoro::Task<ExportResult> _export() const;
+    void _openChart(const MarketAsset &asset);
+
+    static QString _fmtPrice(double price);
+    static QString _fmtCompact(double value);
+    // The change without its sign: the arrow and the colour carry it.
+    static QString _fmtChange(double percent);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildTopBar();
+    QWidget *_buildTable();
+    QWidget *_buildPagination();
+    void _refresh();
+
+    MarketService _service;
+    QList<MarketAsset> _rows;
+    int _page = 1;
+    int _pages = 1;
+    int _total = 0;
+    bool _loading = true;
+    std::optional<QString> _error;
+    std::optional<QDateTime> _lastLoad;
+    NewestLoad _loads;
+    QTimer _searchTimer;
+    Poller *_poller = nullptr;
+
+    PageHeader *_header = nullptr;
+    TextView *_subtitle = nullptr;
+    ExportButton *_exportButton = nullptr;
+    TableSearchField *_search = nullptr;
+    LoadStateView *_body = nullptr;
+    RecordTable<MarketAsset> *_table = nullptr;
+    TextView *_totalText = nullptr;
+    TextView *_pageText = nullptr;
+    IconButton *_previous = nullptr;
+    IconButton *_next = nullptr;
 };
 
 } // namespace talvix

@@ -16,6 +16,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/filter-chip.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -55,42 +56,6 @@ TextView *text(const QString &content, const QFont &font, qreal opacity, int max
     return new TextView(
         content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
 }
-
-// "All" or "Unread": filled with the accent while selected, outlined otherwise.
-class FilterChip : public QAbstractButton
-{
-public:
-    explicit FilterChip(const QString &label)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedHeight(34);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {qCeil(QFontMetricsF(TextView::font(13, QFont::Bold)).horizontalAdvance(text())) + 32, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        const bool lit = underMouse() || hasFocus();
-        if (isChecked())
-            paintBorderedBox(p, rect(), AppColors::accent(), Qt::transparent, 17);
-        else
-            paintBorderedBox(p, rect(), lit ? colors.text(0.05) : QColor(Qt::transparent),
-                             colors.text(lit ? 0.3 : 0.15), 17);
-        p.setFont(TextView::font(13, isChecked() ? QFont::Bold : QFont::Medium));
-        p.setPen(isChecked() ? QColor(Qt::white) : colors.text(0.6));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
 
 // The type's icon on a tint of its colour.
 class TypeTile : public QWidget

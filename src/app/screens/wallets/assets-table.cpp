@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -297,12 +296,7 @@ QString AssetsTable::_amount(double amount)
 
 QColor AssetsTable::_brand(const QString &color)
 {
-    static const QRegularExpression sixDigits(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{6}")));
-    const QString hex = QString(color).remove(QLatin1Char('#')).trimmed();
-    if (!sixDigits.match(hex).hasMatch())
-        return AppColors::accent();
-    return QColor::fromRgb(QRgb(0xFF000000 | hex.toUInt(nullptr, 16)));
+    return AppColors::fromHex(color).value_or(AppColors::accent());
 }
 
 void AssetsTable::paintEvent(QPaintEvent *)

@@ -7,17 +7,15 @@
 
 #include "core/newest-load.h"
 #include "services/wallets/wallet.service.h"
+#include "widgets/value-card-header.h"
 
 #include <optional>
-
-class QAbstractButton;
-class QBoxLayout;
 
 namespace talvix {
 
 class DropDownButton;
 class LoadStateView;
-class TextView;
+class ValueChart;
 
 // The "Portfolio Value" card: the value of all the user's wallets, or of one, over a chosen range, with the
 // latest value and its change in the header. Loads when first shown and on each change of range or wallet;
@@ -26,12 +24,7 @@ class WalletChart : public QWidget
 {
     Q_OBJECT
 public:
-    struct Range
-    {
-        QString key; // sent as `type`
-        QString label;
-        QString period;
-    };
+    using Range = ValueCardHeader::Range; // the key is sent as `type`
     static const QList<Range> &ranges();
 
     explicit WalletChart(QList<Wallet> wallets, QWidget *parent = nullptr);
@@ -50,15 +43,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *_buildHeader();
     QCoro::Task<> _load();
     void _reload();
     void _refresh();
     void _refreshSelector();
-    void _wrapHeader();
 
     QList<Wallet> _wallets;
     QString _range = QStringLiteral("1w");
@@ -68,18 +58,10 @@ private:
     NewestLoad _loads;
     bool _started = false;
 
-    QBoxLayout *_headerRow = nullptr;
-    QWidget *_titleBlock = nullptr;
-    QWidget *_rangeRow = nullptr;
-    TextView *_subtitle = nullptr;
-    QWidget *_valueRow = nullptr;
-    TextView *_value = nullptr;
-    QWidget *_changePill = nullptr;
-    TextView *_period = nullptr;
-    QList<QAbstractButton *> _rangeButtons;
+    ValueCardHeader *_header = nullptr;
     DropDownButton *_selector = nullptr;
     LoadStateView *_body = nullptr;
-    QWidget *_canvas = nullptr;
+    ValueChart *_canvas = nullptr;
 };
 
 } // namespace talvix

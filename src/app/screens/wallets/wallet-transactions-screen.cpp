@@ -16,7 +16,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/centred-column.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/export-button.h"
@@ -208,18 +208,6 @@ QWidget *balanceRow(const AssetBalance &balance)
     line->addLayout(amounts);
     return row;
 }
-
-// A card on the surface colour.
-class Card : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
-    }
-};
 
 void snack(const QString &text, bool failure)
 {

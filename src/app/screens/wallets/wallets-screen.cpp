@@ -27,6 +27,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/page-header.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -35,7 +36,6 @@
 namespace talvix {
 
 namespace {
-constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 900;
 constexpr int kDockRoom = 110;
 const QColor kDepositGreen(0xFF00E5A0);
@@ -219,30 +219,17 @@ WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *WalletsScreen::_buildTopBar()
 {
-    auto *bar = new CentredColumn(kMaxWidth);
-    bar->setObjectName(QStringLiteral("walletsTopBar"));
-    auto *row = new QWidget;
-    _topRow = new QHBoxLayout(row);
-    _topRow->setContentsMargins(0, 24, 0, 16);
-    _topRow->setSpacing(12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    _title = new TextView(QStringLiteral("Wallets"), TextView::font(26, QFont::Bold),
-                          [](const AppColors &c) { return c.text(); });
-    setAccessibleRole(_title, QAccessible::Heading);
-    titles->addWidget(_title);
-    _subtitle = new TextView({}, TextView::font(14), [](const AppColors &c) { return c.text(0.5); });
+    _header = new PageHeader(QStringLiteral("Wallets"), kMaxWidth);
+    _header->setObjectName(QStringLiteral("walletsTopBar"));
+    _subtitle = _header->subtitle();
     _subtitle->setObjectName(QStringLiteral("walletsSubtitle"));
-    titles->addWidget(_subtitle);
-    _topRow->addLayout(titles, 1);
     _addButton =
         new TextButton(QStringLiteral("Add wallet"), QStringLiteral("add"), TextButton::Style::filled);
     _addButton->setObjectName(QStringLiteral("addWalletButton"));
     _addButton->setPixelSize(15);
     connect(_addButton, &QAbstractButton::clicked, this, [this] { detach(_openAddDialog()); });
-    _topRow->addWidget(_addButton, 0, Qt::AlignVCenter);
-    bar->column()->addWidget(row);
-    return bar;
+    _header->addControl(_addButton);
+    return _header;
 }
 
 QCoro::Task<> WalletsScreen::_load()
@@ -393,16 +380,8 @@ QColor WalletsScreen::_networkColorFor(const QString &network)
 
 void WalletsScreen::_applyCompact()
 {
-    const bool compact = window()->width() < kCompactWidth;
-    if (compact == _compact)
-        return;
-    _compact = compact;
-    const int side = compact ? 16 : 24;
-    for (auto *column : findChildren<CentredColumn *>())
-        column->setSideMargin(side);
-    _title->setFont(TextView::font(compact ? 19 : 26, QFont::Bold));
-    _subtitle->setFont(TextView::font(compact ? 12 : 14));
-    _addButton->setPixelSize(compact ? 13 : 15);
+    if (_header->fitWindow(this))
+        _addButton->setPixelSize(_header->isCompact() ? 13 : 15);
 }
 
 void WalletsScreen::resizeEvent(QResizeEvent *event)

@@ -12,12 +12,12 @@
 
 #include <optional>
 
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace talvix {
 
 class LoadStateView;
+class PageHeader;
 class TextButton;
 class TextView;
 class WalletChart;
@@ -60,10 +60,8 @@ private:
     bool _loading = true;
     std::optional<QString> _error;
     NewestLoad _loads;
-    bool _compact = false;
 
-    QHBoxLayout *_topRow = nullptr;
-    TextView *_title = nullptr;
+    PageHeader *_header = nullptr;
     TextView *_subtitle = nullptr;
     TextButton *_addButton = nullptr;
     QVBoxLayout *_columnLayout = nullptr;

@@ -18,8 +18,9 @@ Poller::Poller(std::chrono::milliseconds interval, Load load, QObject *owner)
     connect(&Session::instance(), &Session::signedIn, this, &Poller::_update);
     connect(&Session::instance(), &Session::signedOut, this, &Poller::_update);
     connect(&BiometricLock::instance(), &BiometricLock::changed, this, &Poller::_update);
-    if (owner) {
-        // A widget's "visible" property is true only while it and every ancestor are shown.
+    if (owner && owner->isWidgetType()) {
+        // A widget's "visible" property is true only while it and every ancestor are shown. An owner that
+        // is no view (a service) only keeps the poller as its child.
         _shown = owner->property("visible").toBool();
         owner->installEventFilter(this);
     }

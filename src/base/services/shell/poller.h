@@ -22,8 +22,9 @@ class Poller : public QObject
 public:
     using Load = std::function<QCoro::Task<>()>;
 
-    // `owner` is the view whose visibility gates the poller (a widget: its Show and Hide events); none
-    // for app-wide work such as the menu bar. The poller is a child of `owner` when one is given.
+    // `owner` is the view whose visibility gates the poller (a widget: its Show and Hide events); an owner
+    // that is no widget, or none, for app-wide work such as the menu bar. The poller is a child of `owner`
+    // when one is given.
     Poller(std::chrono::milliseconds interval, Load load, QObject *owner = nullptr);
 
     // Arms the poller; its first load comes one interval later (the owner makes its first load itself).

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/wallets/wallet-models.h"
+
+#include <optional>
+
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace talvix {
+
+class TextView;
+
+// The "Allocation" card: how the on-chain holdings split between assets, as a donut with the total in its
+// middle and a legend of values and shares. Loads when made, on its refresh button and on "Retry"; a
+// refused reload shows its error in place of the donut, a reload without a reply keeps the donut.
+class AllocationChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AllocationChart(QWidget *parent = nullptr);
+
+    const std::optional<WalletAllocation> &data() const { return _data; }
+    const std::optional<QString> &error() const { return _error; }
+    bool isLoading() const { return _loading; }
+    // Whether the legend stands beside the donut (else under it).
+    bool isSideBySide() const;
+
+    QCoro::Task<> _load();
+
+    static QList<double> _sweeps(const QList<AllocationSegment> &segments);
+    // The segment's own "#rrggbb" colour, else the palette's by position.
+    static QColor _colorFor(const AllocationSegment &segment, int index);
+    static QString _pct(double percent);
+    // From this inner width on the legend stands beside the donut.
+    static constexpr int kSideBySideWidth = 340;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _build();
+    void _arrange();
+
+    std::optional<WalletAllocation> _data;
+    std::optional<QString> _error;
+    bool _loading = true;
+    NewestLoad _loads;
+
+    TextView *_subtitle = nullptr;
+    QBoxLayout *_frame = nullptr;
+    QWidget *_donut = nullptr;
+    QWidget *_side = nullptr;
+    QVBoxLayout *_sideColumn = nullptr;
+};
+
+} // namespace talvix

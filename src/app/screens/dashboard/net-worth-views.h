@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/dashboard/net-worth.service.h"
+#include "services/wallets/wallet-models.h"
+#include "widgets/value-card-header.h"
+
+#include <optional>
+
+namespace talvix {
+
+class FlowLayout;
+class LoadStateView;
+class TextView;
+class ValueChart;
+
+// "TOTAL NET WORTH": the wallets and every exchange account together, with a chip for each part that holds
+// something. Loads when made and on its refresh button; a load that nothing answered keeps the figures
+// shown. Never shows an error.
+class NetWorthStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NetWorthStrip(QWidget *parent = nullptr);
+
+    const std::optional<NetWorth> &data() const { return _data; }
+    bool isLoading() const { return _loading; }
+
+    QCoro::Task<> _load();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _build();
+
+    std::optional<NetWorth> _data;
+    bool _loading = true;
+
+    QWidget *_placeholder = nullptr;
+    TextView *_total = nullptr;
+    QWidget *_chipBox = nullptr;
+    FlowLayout *_chips = nullptr;
+};
+
+// The "Net Worth" card: the combined net worth's history over a chosen range, with the latest value and the
+// change over the range. Loads when made, on a range change and on "Retry"; of overlapping loads only the
+// newest applies. A failed reload keeps the chart shown.
+class NetWorthChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NetWorthChart(QWidget *parent = nullptr);
+
+    static const QList<ValueCardHeader::Range> &ranges();
+
+    QString type() const { return _type; }
+    const std::optional<WalletChartData> &data() const { return _data; }
+    const std::optional<QString> &error() const { return _error; }
+
+    QCoro::Task<> _load();
+    void _setType(const QString &key);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _build();
+
+    QString _type = QStringLiteral("1w");
+    std::optional<WalletChartData> _data;
+    std::optional<QString> _error;
+    NewestLoad _loads;
+
+    ValueCardHeader *_header = nullptr;
+    LoadStateView *_body = nullptr;
+    ValueChart *_chart = nullptr;
+};
+
+} // namespace talvix

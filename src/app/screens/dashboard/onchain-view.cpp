@@ -1,0 +1,350 @@
+#include "onchain-view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "screens/dashboard/allocation-chart.h"
+#include "screens/dashboard/price-alerts-card.h"
+#include "screens/dashboard/top-assets-card.h"
+#include "screens/wallets/assets-table.h"
+#include "screens/wallets/wallet-chart.h"
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/card.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/icon.h"
+#include "widgets/progress-ring.h"
+#include "widgets/refresh-button.h"
+#include "widgets/stat-card.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr int kCardGap = 16;
+constexpr int kChartGap = 20;
+const QString kDash = QStringLiteral("—");
+
+QString counted(int count, const QString &word)
+{
+    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// A card shaped like the stat cards, with a spinner where the value will be.
+class LoadingStatCard : public QWidget
+{
+public:
+    explicit LoadingStatCard(const QString &label)
+    {
+        setObjectName(QStringLiteral("totalBalanceLoading"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(14);
+        QFont caption = TextView::font(11, QFont::Medium);
+        caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        column->addWidget(new TextView(label, caption, [](const AppColors &c) { return c.text(0.45); }));
+        column->addWidget(new ProgressRing(20, 2.5), 0, Qt::AlignLeft);
+        column->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintCard(this); }
+};
+
+// One wallet inside the balances card, sunk into the page colour.
+class WalletGroup : public QWidget
+{
+public:
+    explicit WalletGroup(const WalletBalances &wallet)
+    {
+        setObjectName(QStringLiteral("walletBalanceGroup"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->setSpacing(8);
+        auto *mark = new IconView(QStringLiteral("account_balance_wallet"), 18);
+        mark->setColor(AppColors::accent());
+        header->addWidget(mark);
+        auto *name =
+            new TextView(wallet.displayName() + QStringLiteral(" · ") + wallet.network,
+                         TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+        name->setObjectName(QStringLiteral("walletGroupName"));
+        header->addWidget(name, 1);
+        auto *total = new TextView(Currency::format(wallet.totalUsd), TextView::font(14, QFont::Bold),
+                                   [](const AppColors &c) { return c.text(); });
+        total->setObjectName(QStringLiteral("walletGroupTotal"));
+        header->addWidget(total);
+        column->addLayout(header);
+        for (const AssetBalance &holding : wallet.balances) {
+            // A native coin is listed even when empty; a token only when the wallet holds some.
+            if (!holding.isNative && !(holding.amount > 0))
+                continue;
+            auto *row = new QHBoxLayout;
+            row->setSpacing(6);
+            row->setContentsMargins(26, 0, 0, 0);
+            auto *amount = new TextView(OnChainView::_fmtBalance(holding.amount), TextView::font(13),
+                                        [](const AppColors &c) { return c.text(0.85); });
+            amount->setObjectName(QStringLiteral("holdingAmount"));
+            row->addWidget(amount);
+            const bool native = holding.isNative;
+            auto *symbol = new TextView(
+                holding.symbol, TextView::font(13, QFont::DemiBold),
+                [native](const AppColors &c) { return native ? c.text(0.45) : AppColors::gain(); });
+            symbol->setObjectName(QStringLiteral("holdingSymbol"));
+            row->addWidget(symbol);
+            row->addStretch(1);
+            auto *value = new TextView(holding.valueUsd > 0 ? Currency::format(holding.valueUsd) : kDash,
+                                       TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
+            value->setObjectName(QStringLiteral("holdingValue"));
+            row->addWidget(value);
+            column->addLayout(row);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        paintBorderedBox(p, rect(), colors.background(), colors.text(0.04), 12);
+    }
+};
+} // namespace
+
+OnChainView::OnChainView(Reload reload, QWidget *parent) : QWidget(parent), _reload(std::move(reload))
+{
+    setObjectName(QStringLiteral("onChainView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *stats = new QWidget;
+    _statGrid = new QGridLayout(stats);
+    _statGrid->setContentsMargins(0, 0, 0, 0);
+    _statGrid->setSpacing(kCardGap);
+    _buildStatCards();
+    column->addWidget(new FadeSlideIn(stats, 100ms, 380ms, 14));
+    column->addSpacing(24);
+
+    auto *rest = new QWidget;
+    auto *restColumn = new QVBoxLayout(rest);
+    restColumn->setContentsMargins(0, 0, 0, 0);
+    restColumn->setSpacing(0);
+    _buildWalletBalancesCard();
+    restColumn->addWidget(_balancesCard);
+    _chartsRow = new QWidget;
+    _chartsRow->setObjectName(QStringLiteral("chartsRow"));
+    _walletChart = new WalletChart({});
+    _assetsTable = new AssetsTable;
+    _allocation = new AllocationChart;
+    _topAssets = new TopAssetsCard;
+    _alerts = new PriceAlertsCard;
+    for (QWidget *card :
+         std::initializer_list<QWidget *>{_walletChart, _assetsTable, _allocation, _topAssets, _alerts})
+        card->setParent(_chartsRow);
+    restColumn->addWidget(_chartsRow);
+    column->addWidget(new FadeSlideIn(rest, 170ms, 380ms, 14));
+
+    connect(&Currency::notifier(), &Currency::changed, this, &OnChainView::_refresh);
+    _arrangeStatCards();
+    _arrangeChartsRow();
+    _refresh();
+}
+
+void OnChainView::_buildStatCards()
+{
+    _balanceSlot = new QStackedWidget;
+    _balanceSlot->addWidget(new LoadingStatCard(QStringLiteral("TOTAL BALANCE")));
+    for (int i = 0; i < 4; ++i) {
+        auto *card = new StatCard({});
+        _statCards << card;
+    }
+    _statCards.at(0)->setObjectName(QStringLiteral("totalBalanceCard"));
+    _statCards.at(1)->setObjectName(QStringLiteral("pnlCard"));
+    _statCards.at(2)->setObjectName(QStringLiteral("assetsHeldCard"));
+    _statCards.at(3)->setObjectName(QStringLiteral("stablecoinsCard"));
+    _balanceSlot->addWidget(_statCards.at(0));
+}
+
+void OnChainView::_buildWalletBalancesCard()
+{
+    _balancesCard = new QWidget;
+    auto *outer = new QVBoxLayout(_balancesCard);
+    outer->setContentsMargins(0, 0, 0, 24);
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("walletBalancesCard"));
+    outer->addWidget(card);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 20);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    auto *title = new TextView(QStringLiteral("Wallet Balances"), TextView::font(16, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(title, QAccessible::Heading);
+    header->addWidget(title, 1);
+    auto *refresh = new RefreshButton(_reload, 17);
+    refresh->setObjectName(QStringLiteral("walletBalancesRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    header->addWidget(refresh);
+    column->addLayout(header);
+    _balancesSpinner = new ProgressRing(20, 2.5);
+    column->addWidget(_balancesSpinner, 0, Qt::AlignHCenter);
+    _walletGroups = new QVBoxLayout;
+    _walletGroups->setSpacing(10);
+    column->addLayout(_walletGroups);
+}
+
+void OnChainView::setState(const OnChainState &state)
+{
+    _state = state;
+    _walletChart->setWallets(state.wallets);
+    _refresh();
+}
+
+void OnChainView::setLayoutWidth(int width)
+{
+    if (width == _width)
+        return;
+    const bool cardsChange = _cardsPerRow(width) != _cardsPerRow(_width);
+    const bool chartsChange = _twoColumnCharts(width) != _twoColumnCharts(_width);
+    _width = width;
+    if (cardsChange)
+        _arrangeStatCards();
+    if (chartsChange)
+        _arrangeChartsRow();
+}
+
+int OnChainView::_cardsPerRow(int width)
+{
+    return width >= 1050 ? 4 : width >= 520 ? 2 : 1;
+}
+
+bool OnChainView::_twoColumnCharts(int width)
+{
+    return width >= 900;
+}
+
+QString OnChainView::_fmtBalance(double amount)
+{
+    if (amount == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(amount, 'f', amount >= 1 ? 4 : 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString OnChainView::_usdShort(double amount)
+{
+    return Currency::format(amount, true);
+}
+
+void OnChainView::_arrangeStatCards()
+{
+    while (_statGrid->count() > 0)
+        delete _statGrid->takeAt(0);
+    const int perRow = _cardsPerRow(_width);
+    for (int column = 0; column < 4; ++column)
+        _statGrid->setColumnStretch(column, column < perRow ? 1 : 0);
+    const QList<QWidget *> cards{_balanceSlot, _statCards.at(1), _statCards.at(2), _statCards.at(3)};
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        _statGrid->addWidget(cards.at(i), int(i) / perRow, int(i) % perRow, Qt::AlignTop);
+}
+
+void OnChainView::_arrangeChartsRow()
+{
+    delete _chartsRow->layout();
+    if (_twoColumnCharts(_width)) {
+        auto *row = new QHBoxLayout(_chartsRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kChartGap);
+        auto *left = new QVBoxLayout;
+        left->setSpacing(kChartGap);
+        left->addWidget(_walletChart);
+        left->addWidget(_assetsTable);
+        left->addStretch(1);
+        auto *right = new QVBoxLayout;
+        right->setSpacing(kChartGap);
+        right->addWidget(_allocation);
+        right->addWidget(_topAssets);
+        right->addWidget(_alerts);
+        right->addStretch(1);
+        row->addLayout(left, 3);
+        row->addLayout(right, 2);
+        return;
+    }
+    auto *column = new QVBoxLayout(_chartsRow);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kChartGap);
+    for (QWidget *card :
+         std::initializer_list<QWidget *>{_walletChart, _allocation, _topAssets, _alerts, _assetsTable})
+        column->addWidget(card);
+}
+
+void OnChainView::_refresh()
+{
+    const std::optional<WalletSummary> &summary = _state.summary;
+    const bool waiting = _state.loadingBalances && !_state.balances;
+    _balanceSlot->setCurrentIndex(waiting ? 0 : 1);
+    const double total = _state.balances ? _state.balances->totalUsd : 0;
+    _statCards.at(0)->setFields({.label = QStringLiteral("TOTAL BALANCE"),
+                                 .valueText = Currency::format(total),
+                                 .subText = QStringLiteral("Across all wallets"),
+                                 .eye = true,
+                                 .numericValue = total,
+                                 .formatter = [](double usd) { return Currency::format(usd); }});
+
+    StatCard::Fields pnl{
+        .label = QStringLiteral("24H P&L"), .valueText = kDash, .subText = QStringLiteral("Last 24 hours")};
+    StatCard::Fields held{.label = QStringLiteral("ASSETS HELD"),
+                          .valueText = kDash,
+                          .subText = QStringLiteral("Across your wallets")};
+    StatCard::Fields stable{.label = QStringLiteral("STABLECOINS"),
+                            .valueText = kDash,
+                            .subText = QStringLiteral("Stable value held")};
+    if (summary) {
+        const bool up = summary->isUp();
+        const QColor colour = up ? AppColors::gain() : AppColors::loss();
+        pnl.valueText =
+            (up ? QStringLiteral("+") : QStringLiteral("-")) + _usdShort(std::abs(summary->change24hUsd));
+        pnl.valueColour = colour;
+        pnl.trendColour = colour;
+        pnl.subText = (up ? QStringLiteral("+") : QString()) +
+                      QString::number(summary->change24hPercent, 'f', 2) + QStringLiteral("% from yesterday");
+        held.valueText = QString::number(summary->assetCount);
+        held.subText = QStringLiteral("Across ") + counted(summary->walletCount, QStringLiteral("wallet")) +
+                       QStringLiteral(" · ") + counted(summary->networkCount, QStringLiteral("network"));
+        stable.valueText = _usdShort(summary->stableUsd);
+        stable.subText = QString::number(summary->stablePercent, 'f', 1) + QStringLiteral("% of portfolio");
+    }
+    _statCards.at(1)->setFields(pnl);
+    _statCards.at(2)->setFields(held);
+    _statCards.at(3)->setFields(stable);
+
+    const bool noWallets = !_state.balances || _state.balances->wallets.isEmpty();
+    _balancesCard->setVisible(_state.loadingBalances || !noWallets);
+    _balancesSpinner->setVisible(waiting);
+    while (QLayoutItem *item = _walletGroups->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!waiting && _state.balances) {
+        for (const WalletBalances &wallet : std::as_const(_state.balances->wallets))
+            _walletGroups->addWidget(new WalletGroup(wallet));
+    }
+}
+
+} // namespace talvix

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "services/wallets/wallet-models.h"
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace talvix {
+
+class AllocationChart;
+class AssetsTable;
+class PriceAlertsCard;
+class StatCard;
+class TopAssetsCard;
+class WalletChart;
+
+// What the dashboard holds of the on-chain wallets.
+struct OnChainState
+{
+    std::optional<AllWalletBalances> balances;
+    std::optional<WalletSummary> summary;
+    QList<Wallet> wallets;
+    // A wallet load runs that started while no balances were held.
+    bool loadingBalances = true;
+};
+
+// The dashboard's on-chain view: four stat cards of the wallet totals, the wallets' balances, and the cards
+// about the wallets, the market and the price alerts, laid out for the width the dashboard gives. Shows the
+// dashboard's state; the embedded cards load their own data and keep it while the state changes.
+class OnChainView : public QWidget
+{
+    Q_OBJECT
+public:
+    using Reload = std::function<QCoro::Task<>()>;
+
+    // `reload` is what the balances card's refresh button runs.
+    explicit OnChainView(Reload reload, QWidget *parent = nullptr);
+
+    void setState(const OnChainState &state);
+    // The width of the dashboard's scrolling area, which decides the layouts.
+    void setLayoutWidth(int width);
+
+    static int _cardsPerRow(int width);
+    static bool _twoColumnCharts(int width);
+    // A holding's amount: 4 decimals from 1, else 6, without trailing zeros.
+    static QString _fmtBalance(double amount);
+    static QString _usdShort(double amount);
+
+private:
+    void _refresh();
+    void _buildStatCards();
+    void _buildWalletBalancesCard();
+    void _arrangeStatCards();
+    void _arrangeChartsRow();
+
+    Reload _reload;
+    OnChainState _state;
+    int _width = 0;
+
+    QGridLayout *_statGrid = nullptr;
+    QStackedWidget *_balanceSlot = nullptr;
+    QList<StatCard *> _statCards; // TOTAL BALANCE, 24H P&L, ASSETS HELD, STABLECOINS
+    QWidget *_balancesCard = nullptr;
+    QWidget *_balancesSpinner = nullptr;
+    QVBoxLayout *_walletGroups = nullptr;
+    QWidget *_chartsRow = nullptr;
+    WalletChart *_walletChart = nullptr;
+    AssetsTable *_assetsTable = nullptr;
+    AllocationChart *_allocation = nullptr;
+    TopAssetsCard *_topAssets = nullptr;
+    PriceAlertsCard *_alerts = nullptr;
+};
+
+} // namespace talvix

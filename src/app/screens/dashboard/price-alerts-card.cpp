@@ -1,0 +1,233 @@
+#include "price-alerts-card.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/dashboard/add-alert-dialog.h"
+#include "services/markets/market.service.h"
+#include "services/shared-texts.h"
+#include "services/shell/theme-controller.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/card.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/pill.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+#include "widgets/tint-badge.h"
+
+namespace talvix {
+
+namespace {
+TextView *line(const QString &text, const QFont &font, qreal opacity, const QString &name = {})
+{
+    auto *view = new TextView(text, font, [opacity](const AppColors &c) { return c.text(opacity); });
+    if (!name.isEmpty())
+        view->setObjectName(name);
+    return view;
+}
+
+// A row of the list with a thin line below it.
+class AlertRow : public QWidget
+{
+public:
+    AlertRow() { setObjectName(QStringLiteral("alertRow")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), AppColors::of(this).text(0.06));
+    }
+};
+} // namespace
+
+PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("priceAlertsCard"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 14);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new TintBadge(TintBadge::Glyph::icon, QStringLiteral("notifications_active"),
+                                    AppColors::accent(), 36, 18));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = line(QStringLiteral("Price Alerts"), TextView::font(16, QFont::Bold), 1);
+    setAccessibleRole(title, QAccessible::Heading);
+    titles->addWidget(title);
+    titles->addWidget(
+        line(QStringLiteral("Get notified when a coin hits your target"), TextView::font(12), 0.45));
+    header->addLayout(titles, 1);
+    auto *add = new TextButton(QStringLiteral("New"), QStringLiteral("add"), TextButton::Style::filled);
+    add->setObjectName(QStringLiteral("newAlertButton"));
+    add->setPixelSize(13);
+    connect(add, &QAbstractButton::clicked, this, [this] { detach(_add()); });
+    header->addWidget(add, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto *list = new QWidget;
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    _body = new LoadStateView(list);
+    _body->setObjectName(QStringLiteral("alertsBody"));
+    _body->setSpinnerSize(20);
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    column->addWidget(_body);
+
+    // The dimmed trend icon of a fired alert takes the text colour of the look.
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &PriceAlertsCard::_build);
+    _build();
+    detach(_load());
+}
+
+QCoro::Task<> PriceAlertsCard::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loading = true;
+    _error.reset();
+    _build();
+    try {
+        MarketService markets;
+        const std::optional<QList<PriceAlert>> alerts = co_await markets.listAlerts();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _alerts = alerts.value_or(QList<PriceAlert>());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Price alerts error:" << e.what();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _error = kConnectionErrorText;
+    }
+    _loading = false;
+    _build();
+}
+
+QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
+{
+    QPointer self(this);
+    bool removed = false;
+    try {
+        MarketService markets;
+        removed = co_await markets.deleteAlert(alert.id);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Price alert delete error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (!removed) {
+        AppToast::error(QStringLiteral("Could not remove the alert"));
+        co_return;
+    }
+    _alerts.removeIf([&alert](const PriceAlert &candidate) { return candidate.id == alert.id; });
+    _build();
+    AppToast::success(QStringLiteral("Alert removed"));
+}
+
+QCoro::Task<> PriceAlertsCard::_add()
+{
+    QPointer self(this);
+    const bool created = co_await showAddAlertDialog(this);
+    if (self && created)
+        co_await _load();
+}
+
+QString PriceAlertsCard::_fmt(double price)
+{
+    return QString::number(price, 'f', price >= 1000 ? 0 : price >= 1 ? 2 : 4);
+}
+
+QString PriceAlertsCard::_subtitle(const PriceAlert &alert)
+{
+    if (!alert.active && alert.triggeredPrice)
+        return QStringLiteral("Fired at $") + _fmt(*alert.triggeredPrice);
+    if (alert.note && !alert.note->isEmpty())
+        return *alert.note;
+    if (!alert.priceAtCreation)
+        return QStringLiteral("Watching…");
+    return QStringLiteral("Set when price was $") + _fmt(*alert.priceAtCreation);
+}
+
+QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
+{
+    auto *row = new AlertRow;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSpacing(12);
+
+    auto *trend =
+        new IconView(alert.isAbove() ? QStringLiteral("trending_up") : QStringLiteral("trending_down"), 20);
+    const QColor colour = !alert.active     ? AppColors::of(this).text(0.3)
+                          : alert.isAbove() ? AppColors::gain()
+                                            : AppColors::loss();
+    trend->setColor(colour);
+    layout->addWidget(trend);
+
+    const QString direction = alert.isAbove() ? QStringLiteral("above") : QStringLiteral("below");
+    const QString price = QStringLiteral("$") + _fmt(alert.targetPrice);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(5);
+    first->addWidget(
+        line(alert.symbol, TextView::font(14, QFont::DemiBold), 1, QStringLiteral("alertSymbol")));
+    first->addWidget(line(direction, TextView::font(13), 0.5, QStringLiteral("alertDirection")));
+    first->addWidget(line(price, TextView::font(14, QFont::DemiBold), 1, QStringLiteral("alertPrice")));
+    first->addStretch(1);
+    texts->addLayout(first);
+    texts->addWidget(line(_subtitle(alert), TextView::font(12), 0.45, QStringLiteral("alertSubtitle")));
+    layout->addLayout(texts, 1);
+
+    if (!alert.active)
+        layout->addWidget(
+            new Pill(QStringLiteral("Triggered"), AppColors::accent(), 11, QStringLiteral("alertTriggered")),
+            0, Qt::AlignVCenter);
+    auto *remove =
+        new IconButton(QStringLiteral("close"), 16,
+                       QStringLiteral("Remove the %1 %2 %3 alert").arg(alert.symbol, direction, price));
+    remove->setObjectName(QStringLiteral("removeAlert"));
+    remove->setColourRole([](const AppColors &c) { return c.text(0.4); });
+    connect(remove, &QAbstractButton::clicked, this, [this, alert] { detach(_delete(alert)); });
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void PriceAlertsCard::_build()
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_loading) {
+        _body->showLoading();
+    } else if (_error) {
+        _body->showError(*_error);
+    } else if (_alerts.isEmpty()) {
+        _body->showEmpty(QStringLiteral("notifications_none"),
+                         QStringLiteral("No alerts yet.\nTap “New” to watch a price."));
+    } else {
+        for (const PriceAlert &alert : std::as_const(_alerts))
+            _rows->addWidget(_row(alert));
+        _body->showContent();
+    }
+}
+
+void PriceAlertsCard::paintEvent(QPaintEvent *)
+{
+    paintCard(this);
+}
+
+} // namespace talvix

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/markets/market-models.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class LoadStateView;
+
+// The "Price Alerts" card: the user's alerts, which the service watches and fires, with "New" to add one and
+// a close mark on each row to remove it at once. Loads when made and after an alert was added.
+class PriceAlertsCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PriceAlertsCard(QWidget *parent = nullptr);
+
+    const QList<PriceAlert> &alerts() const { return _alerts; }
+    bool isLoading() const { return _loading; }
+    LoadStateView *body() const { return _body; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _delete(PriceAlert alert);
+    QCoro::Task<> _add();
+
+    // A price in US dollars without its "$": whole from 1000, with 2 decimals from 1, else with 4.
+    static QString _fmt(double price);
+    // The row's second line: when it fired, its note, or the price it was set at.
+    static QString _subtitle(const PriceAlert &alert);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _build();
+    QWidget *_row(const PriceAlert &alert);
+
+    QList<PriceAlert> _alerts;
+    bool _loading = true;
+    std::optional<QString> _error;
+    NewestLoad _loads;
+
+    LoadStateView *_body = nullptr;
+    QVBoxLayout *_rows = nullptr;
+};
+
+} // namespace talvix

@@ -1,0 +1,204 @@
+#include "top-assets-card.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/markets/markets-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/shell/poller.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/card.h"
+#include "widgets/coin-icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/text-link.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+std::chrono::milliseconds TopAssetsCard::refreshInterval = std::chrono::seconds(20);
+
+namespace {
+constexpr int kStateHeight = 120;
+constexpr int kIcon = 30;
+
+TextView *text(const QString &content, const QFont &font, TextView::ColourRole colour, const QString &name)
+{
+    auto *view = new TextView(content, font, std::move(colour));
+    view->setObjectName(name);
+    return view;
+}
+
+// One asset; a thin line under every row but the last.
+class AssetRow : public QWidget
+{
+public:
+    explicit AssetRow(bool last) : _last(last) { setObjectName(QStringLiteral("topAssetRow")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_last)
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), AppColors::of(this).text(0.06));
+    }
+
+private:
+    bool _last;
+};
+} // namespace
+
+TopAssetsCard::TopAssetsCard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("topAssetsCard"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 12);
+    column->setSpacing(4);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new TextView(QStringLiteral("Top Assets"), TextView::font(16, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(title, QAccessible::Heading);
+    header->addWidget(title, 1);
+    auto *viewAll = new TextLink(QStringLiteral("View all"), 13);
+    viewAll->setObjectName(QStringLiteral("viewAllMarkets"));
+    connect(viewAll, &QAbstractButton::clicked, this, &TopAssetsCard::_openMarkets);
+    header->addWidget(viewAll);
+    column->addLayout(header);
+    column->addWidget(new TextView(QStringLiteral("By market cap"), TextView::font(12),
+                                   [](const AppColors &c) { return c.text(0.45); }));
+    column->addSpacing(8);
+
+    auto *list = new QWidget;
+    _list = new QVBoxLayout(list);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(0);
+    _body = new LoadStateView(list);
+    _body->setObjectName(QStringLiteral("topAssetsBody"));
+    _body->setSpinnerSize(20);
+    _body->setErrorIcon(QString());
+    _body->setFixedStateHeight(kStateHeight);
+    connect(_body, &LoadStateView::retry, this, [this] {
+        _loading = true;
+        _build();
+        detach(_load());
+    });
+    column->addWidget(_body);
+
+    _build();
+    detach(_load());
+    _poller = new Poller(
+        refreshInterval, [this] { return _load(); }, this);
+    _poller->start();
+}
+
+QCoro::Task<> TopAssetsCard::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    try {
+        const std::optional<MarketPage> page = co_await _service.list(1, 5);
+        if (!self || !_loads.isNewest(ticket))
+            co_return; // removed, or a later load took over
+        _loading = false;
+        if (page) {
+            _rows = page->data;
+            _error = false;
+        } else if (_rows.isEmpty()) {
+            _error = true;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Top assets error:" << e.what();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        if (_rows.isEmpty())
+            _error = true;
+    }
+    _build();
+}
+
+void TopAssetsCard::_openMarkets()
+{
+    if (HomeShell *shell = HomeShell::of(this)) {
+        shell->select(Tab::markets);
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        detach(navigator->pushReplacement(new PageRoute(new MarketsScreen)));
+}
+
+QString TopAssetsCard::_fmtChange(double percent)
+{
+    return (percent >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + QString::number(std::abs(percent), 'f', 2) +
+           QLatin1Char('%');
+}
+
+QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
+{
+    auto *row = new AssetRow(last);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSpacing(12);
+    layout->addWidget(new CoinIcon(asset.icon, asset.symbol, kIcon));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(text(
+        asset.name, TextView::font(14, QFont::Bold), [](const AppColors &c) { return c.text(); },
+        QStringLiteral("topAssetName")));
+    names->addWidget(text(
+        asset.symbol, TextView::font(11), [](const AppColors &c) { return c.text(0.45); },
+        QStringLiteral("topAssetSymbol")));
+    layout->addLayout(names, 1);
+    auto *figures = new QVBoxLayout;
+    figures->setSpacing(2);
+    auto *price = text(
+        MarketsScreen::_fmtPrice(asset.price), TextView::font(14, QFont::DemiBold),
+        [](const AppColors &c) { return c.text(); }, QStringLiteral("topAssetPrice"));
+    price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(price);
+    const QColor colour = asset.priceChange1d >= 0 ? AppColors::gain() : AppColors::loss();
+    auto *change = text(
+        _fmtChange(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
+        [colour](const AppColors &) { return colour; }, QStringLiteral("topAssetChange"));
+    change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(change);
+    layout->addLayout(figures);
+    return row;
+}
+
+void TopAssetsCard::_build()
+{
+    while (QLayoutItem *item = _list->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_loading) {
+        _body->showLoading();
+        return;
+    }
+    if (_error) {
+        _body->showError(QStringLiteral("Couldn't load prices"));
+        return;
+    }
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        _list->addWidget(_assetRow(_rows.at(i), i == _rows.size() - 1));
+    _body->showContent();
+}
+
+void TopAssetsCard::paintEvent(QPaintEvent *)
+{
+    paintCard(this);
+}
+
+} // namespace talvix

@@ -1,0 +1,42 @@
+#include "range-button.h"
+
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+RangeButton::RangeButton(const QString &key, const QString &label, const QString &period, QWidget *parent)
+    : QAbstractButton(parent), _key(key)
+{
+    setText(label);
+    setAccessibleName(label);
+    setAccessibleDescription(period);
+    setObjectName(QStringLiteral("range-") + key);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(40, 28);
+}
+
+void RangeButton::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::accent());
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    } else if (underMouse() || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.text(0.06));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    p.setFont(TextView::font(12, isChecked() ? QFont::DemiBold : QFont::Normal));
+    p.setPen(isChecked() ? QColor(Qt::white) : colors.text(0.4));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+} // namespace talvix

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace talvix {
+
+// One range of a chart ("1W"): filled with the accent while it is the current one, plain otherwise.
+class RangeButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    // `period` is read out after the label ("this week"); the object name is "range-" + key.
+    RangeButton(const QString &key, const QString &label, const QString &period, QWidget *parent = nullptr);
+
+    QString key() const { return _key; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _key;
+};
+
+} // namespace talvix

@@ -1,0 +1,98 @@
+#include "value-chart.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/portfolio-line-painter.h"
+#include "widgets/text-view.h"
+
+#include <algorithm>
+
+namespace talvix {
+
+ValueChart::ValueChart(const QString &name, int height, QWidget *parent) : QWidget(parent), _name(name)
+{
+    setAccessibleRole(this, QAccessible::Chart);
+    setAccessibleName(name);
+    setMouseTracking(true);
+    setFixedHeight(height);
+}
+
+void ValueChart::setPoints(QList<WalletChartPoint> points, const QString &rangeKey)
+{
+    _points = std::move(points);
+    _rangeKey = rangeKey;
+    _hover = -1;
+    if (_points.size() >= 2) {
+        const auto [low, high] = std::minmax_element(
+            _points.cbegin(), _points.cend(), [](const auto &a, const auto &b) { return a.usd < b.usd; });
+        setAccessibleDescription(QStringLiteral("%1 points from %2 to %3, lowest %4, highest %5")
+                                     .arg(_points.size())
+                                     .arg(Currency::format(_points.first().usd),
+                                          Currency::format(_points.last().usd), Currency::format(low->usd),
+                                          Currency::format(high->usd)));
+    }
+    update();
+}
+
+void ValueChart::paintEvent(QPaintEvent *)
+{
+    if (_points.size() < 2)
+        return;
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    PortfolioLinePainter(_points, colors.text(), _rangeKey).paint(p, size());
+    if (_hover < 0 || _hover >= _points.size())
+        return;
+    const QPointF at = PortfolioLinePainter::position(_hover, int(_points.size()), _points.at(_hover).usd,
+                                                      PortfolioLinePainter::scaleOf(_points), size());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(at.x() - 0.5, PortfolioLinePainter::kTop, 1,
+                      height() - PortfolioLinePainter::kTop - PortfolioLinePainter::kBottom),
+               colors.text(0.15));
+    p.setPen(QPen(colors.surface(), 2));
+    p.setBrush(AppColors::accent());
+    p.drawEllipse(at, 5, 5);
+    const QString value = Currency::format(_points.at(_hover).usd);
+    const QString time = _points.at(_hover).time.toLocalTime().toString(
+        _rangeKey == QLatin1String("24h") ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QFont valueFont = TextView::font(12, QFont::DemiBold);
+    const QFont timeFont = TextView::font(10);
+    const qreal bubbleWidth = qMax(QFontMetricsF(valueFont).horizontalAdvance(value),
+                                   QFontMetricsF(timeFont).horizontalAdvance(time)) +
+                              20;
+    QRectF bubble(at.x() + 10, qMax<qreal>(0, at.y() - 44), bubbleWidth, 38);
+    if (bubble.right() > width())
+        bubble.moveRight(at.x() - 10);
+    paintBorderedBox(p, bubble, colors.surface(), colors.text(0.12), 8);
+    p.setFont(valueFont);
+    p.setPen(colors.text());
+    p.drawText(bubble.adjusted(10, 4, -10, -18), Qt::AlignLeft | Qt::AlignVCenter, value);
+    p.setFont(timeFont);
+    p.setPen(colors.text(0.5));
+    p.drawText(bubble.adjusted(10, 20, -10, -4), Qt::AlignLeft | Qt::AlignVCenter, time);
+}
+
+void ValueChart::mouseMoveEvent(QMouseEvent *event)
+{
+    const int count = int(_points.size());
+    const int index =
+        count >= 2 ? PortfolioLinePainter::nearestIndex(event->position().x(), count, width()) : -1;
+    if (index != _hover) {
+        _hover = index;
+        update();
+    }
+}
+
+void ValueChart::leaveEvent(QEvent *)
+{
+    _hover = -1;
+    update();
+}
+
+} // namespace talvix

@@ -1,0 +1,804 @@
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "screens/dashboard/add-alert-dialog.h"
+#include "screens/dashboard/allocation-chart.h"
+#include "screens/dashboard/dashboard-screen.h"
+#include "screens/dashboard/net-worth-views.h"
+#include "screens/dashboard/onchain-view.h"
+#include "screens/dashboard/price-alerts-card.h"
+#include "screens/dashboard/top-assets-card.h"
+#include "screens/markets/markets-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/dashboard/net-worth.service.h"
+#include "services/exchange/exchange.service.h"
+#include "services/markets/market.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/source-mode.h"
+#include "services/shell/theme-controller.h"
+#include "services/wallets/wallet.service.h"
+#include "stand-in.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "trading-app.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/donut-painter.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+const QString kSummary = QStringLiteral("/api/3005/web3/wallets/summary");
+const QString kHistory = QStringLiteral("/api/3006/exchange/networth/history");
+const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");
+
+QString balancesOf(const QString &connection)
+{
+    return kConnections + QLatin1Char('/') + connection + QStringLiteral("/balances");
+}
+
+QString textOf(QWidget *root, const QString &name)
+{
+    auto *view = root ? root->findChild<QLabel *>(name) : nullptr;
+    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// A window in the page colour of the look in force.
+class Backdrop : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppColors::of(this).background());
+    }
+};
+
+QStringList textsOf(QWidget *root, const QString &name)
+{
+    QStringList texts;
+    for (QLabel *view : root->findChildren<QLabel *>(name))
+        texts << view->text();
+    return texts;
+}
+} // namespace
+
+class DashboardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<TradingApp> _app;
+    std::unique_ptr<QWidget> _window;
+    HomeShell *_shell = nullptr;
+
+    // The app at its home shell, with the dashboard's sources and balances loaded.
+    DashboardScreen *openDashboard(int width = 1400, int height = 900)
+    {
+        _app = std::make_unique<TradingApp>();
+        _app->resize(width, height);
+        _app->show();
+        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+            return nullptr;
+        _shell = _app->findChild<HomeShell *>();
+        auto *screen = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
+        if (!screen ||
+            !QTest::qWaitFor(
+                [screen] { return !screen->isLoadingBalances() && !screen->connections().isEmpty(); }, 3000))
+            return nullptr;
+        return screen;
+    }
+
+    // A window with a navigator, for a card on its own (its dialogs and toasts need one).
+    template <typename T> T *openAlone(T *view, int width = 460)
+    {
+        _window = std::make_unique<Backdrop>();
+        _window->resize(width, 760);
+        auto *navigator = new Navigator(_window.get());
+        navigator->resize(_window->size());
+        navigatorKey().attach(navigator);
+        // The view at the top of a page at its own height, as a card stands in a column.
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->addWidget(view);
+        column->addStretch(1);
+        detach(navigator->push(new PageRoute(page)));
+        _window->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    Navigator *navigator() const { return navigatorKey().current(); }
+
+    static QString toastText()
+    {
+        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+    }
+
+    QString storedSource() const
+    {
+        return Platform::preferences().getString(DashboardScreen::kSourceKey).value_or(QString());
+    }
+
+    // What the menu offers, by title.
+    static QStringList menuTitles(QMenu *menu)
+    {
+        QStringList titles;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                titles << action->text();
+        }
+        return titles;
+    }
+
+    static void choose(QMenu *menu, const QString &title)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith(title)) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no menu entry %1").arg(title)));
+    }
+
+    void shot(QWidget *view, const QString &name)
+    {
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            QTest::qWait(300); // the cross-fade from the other look
+            testing::saveShot(view, name + (dark ? QString() : QStringLiteral("-light")));
+        }
+        await(ThemeController::setDark(true));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _service.data().markets.seed();
+        _platform.preferences->values.clear();
+        SourceMode::set(false);
+        await(ThemeController::setDark(true));
+        testing::signIn(_service);
+        _service.clearRequests();
+    }
+
+    void cleanup()
+    {
+        _app.reset();
+        _window.reset();
+        _shell = nullptr;
+        navigatorKey().attach(nullptr);
+        QVERIFY(testing::signOut(_service));
+    }
+
+    void greeting_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("11:59") << 11 << true << "Demo"
+                               << "Trader"
+                               << "Good morning, Demo Trader";
+        QTest::newRow("12:00") << 12 << true << "Demo"
+                               << "Trader"
+                               << "Good afternoon, Demo Trader";
+        QTest::newRow("17:59") << 17 << true << "Demo"
+                               << ""
+                               << "Good afternoon, Demo";
+        QTest::newRow("18:00") << 18 << true << ""
+                               << "Trader"
+                               << "Good evening, Trader";
+        QTest::newRow("no names") << 0 << true << ""
+                                  << ""
+                                  << "Good morning, demo";
+        QTest::newRow("no profile") << 23 << false << ""
+                                    << ""
+                                    << "Good evening";
+    }
+
+    void greeting()
+    {
+        QFETCH(int, hour);
+        QFETCH(bool, profile);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        UserProfile user;
+        user.username = QStringLiteral("demo");
+        user.firstName = first;
+        user.lastName = last;
+        QTEST(DashboardScreen::_greeting(hour, profile ? std::optional(user) : std::nullopt), "greeting");
+    }
+
+    // The menu hangs 4 px under the pill, right edges in line, and keeps 8 px inside the window.
+    void menuPlacement_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QPoint>("pillCorner");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("in line") << 1400 << QPoint(1376, 60) << QPoint(1136, 64);
+        QTest::newRow("at the right edge") << 1400 << QPoint(1398, 60) << QPoint(1152, 64);
+        QTest::newRow("near the left edge") << 1400 << QPoint(100, 60) << QPoint(8, 64);
+    }
+
+    void menuPlacement()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QPoint, pillCorner);
+        QTEST(DashboardScreen::_menuPlacement(windowWidth, pillCorner), "topLeft");
+    }
+
+    void todayLabel()
+    {
+        QCOMPARE(DashboardScreen::_todayLabel(QDate(2024, 3, 5)), QStringLiteral("Tue, 5 Mar"));
+        QCOMPARE(DashboardScreen::_todayLabel(QDate(2025, 12, 28)), QStringLiteral("Sun, 28 Dec"));
+    }
+
+    // The source menu lists the on-chain wallets, each connection and the actions; a choice shows the
+    // connection's overview, tells the dock and the menu bar, and is found again after a restart.
+    void sourceSwitch()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QVERIFY(screen->onChainView());
+        auto *pill = screen->findChild<QAbstractButton *>(QStringLiteral("sourcePill"));
+        QCOMPARE(pill->accessibleName(), QStringLiteral("On-chain Wallets"));
+
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QTRY_VERIFY(screen->sourceMenu() && screen->sourceMenu()->isVisible());
+        QCOMPARE(menuTitles(screen->sourceMenu()),
+                 (QStringList{"On-chain Wallets", "Main spot, Kestrel", "Futures desk, Orbix Futures",
+                              "Connect exchange…", "Manage"}));
+        _service.clearRequests();
+        choose(screen->sourceMenu(), QStringLiteral("Futures desk"));
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QVERIFY(!screen->sourceMenu());
+        QCOMPARE(storedSource(), kFutures);
+        QVERIFY(SourceMode::isExchange());
+        QCOMPARE(pill->accessibleName(), QStringLiteral("Futures desk, Orbix Futures"));
+        QVERIFY(!screen->onChainView());
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("exchangeOverview-") + kFutures));
+        QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 4);
+        // The menu bar reloads for the new source.
+        QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
+
+        // The same choice again brings the tab back to the overview and writes the choice again.
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("dashboardTab-2")),
+                          Qt::LeftButton);
+        QCOMPARE(screen->selectedTab(), 2);
+        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("scribbled"));
+        detach(screen->_onSourceSelected(kFutures));
+        QTRY_COMPARE(screen->selectedTab(), 0);
+        QCOMPARE(storedSource(), kFutures);
+
+        // A new start shows the stored connection once the connections have arrived.
+        _app.reset();
+        SourceMode::set(false);
+        screen = openDashboard();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QVERIFY(SourceMode::isExchange());
+
+        screen->_openDropdown();
+        choose(screen->sourceMenu(), QStringLiteral("On-chain Wallets"));
+        QTRY_VERIFY(screen->onChainView());
+        QCOMPARE(storedSource(), DashboardScreen::kOnChain);
+        QVERIFY(!SourceMode::isExchange());
+        QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
+    }
+
+    // A stored connection that is gone shows the on-chain view and leaves the preference alone; without
+    // connections the menu offers no "Manage".
+    void storedSourceGone()
+    {
+        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("gone"));
+        _service.override("GET", kConnections, Reply::json(QJsonArray()));
+        _app = std::make_unique<TradingApp>();
+        _app->resize(1400, 900);
+        _app->show();
+        QTRY_VERIFY(_app->findChild<DashboardScreen *>());
+        auto *screen = _app->findChild<DashboardScreen *>();
+        QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
+        QTRY_VERIFY(!screen->isLoadingBalances());
+        QTest::qWait(50);
+        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QVERIFY(screen->onChainView());
+        QVERIFY(!SourceMode::isExchange());
+        QCOMPARE(storedSource(), QStringLiteral("gone"));
+        screen->_openDropdown();
+        QCOMPARE(menuTitles(screen->sourceMenu()), (QStringList{"On-chain Wallets", "Connect exchange…"}));
+        screen->_closeDropdown();
+    }
+
+    // The net worth adds the wallets and every exchange account; an account that reports an error counts 0,
+    // one whose reply cannot be read drops every exchange, and nothing answering says so.
+    void netWorth_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("spotCounts");
+        QTest::addColumn<bool>("futuresCounts");
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("all answer") << "" << QStringList{"Main spot", "Futures desk"} << true << true
+                                    << false;
+        QTest::newRow("one refused") << "refused" << QStringList{"Main spot", "Futures desk"} << false << true
+                                     << false;
+        QTest::newRow("one unreadable") << "unreadable" << QStringList{} << false << false << false;
+        QTest::newRow("nothing answers") << "all" << QStringList{} << false << false << true;
+    }
+
+    void netWorth()
+    {
+        const double wallets = await(WalletService().summary())->totalUsd;
+        const double spot = await(ExchangeService().balances(kSpot)).value->totalValueUsd;
+        const double futures = await(ExchangeService().balances(kFutures)).value->totalValueUsd;
+        QVERIFY(wallets > 0 && spot > 0 && futures > 0);
+        QFETCH(QString, failure);
+        if (failure == "refused")
+            _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
+        if (failure == "unreadable")
+            _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
+        if (failure == "all") {
+            _service.override("GET", kSummary, Reply::message(500, "down"));
+            _service.override("GET", kConnections, Reply::message(500, "down"));
+        }
+        const NetWorth worth = await(NetWorthService().load());
+        QStringList names;
+        for (const NetWorthEntry &entry : worth.exchanges)
+            names << entry.name;
+        QTEST(names, "names");
+        QFETCH(bool, spotCounts);
+        QFETCH(bool, futuresCounts);
+        const double walletPart = failure == "all" ? 0 : wallets;
+        QCOMPARE(worth.walletsUsd, walletPart);
+        QVERIFY(std::abs(worth.totalUsd -
+                         (walletPart + (spotCounts ? spot : 0) + (futuresCounts ? futures : 0))) < 0.005);
+        QTEST(worth.unanswered, "unanswered");
+    }
+
+    // The strip shows the total and a chip per part; a refresh that nothing answers keeps them.
+    void netWorthStrip()
+    {
+        auto *strip = openAlone(new NetWorthStrip, 700);
+        QTRY_VERIFY(strip->data().has_value());
+        const QString total = textOf(strip, QStringLiteral("netWorthTotal"));
+        QVERIFY(total.startsWith(QLatin1Char('$')));
+        QStringList chips;
+        for (QWidget *chip : strip->findChildren<QWidget *>(QStringLiteral("netWorthChip")))
+            chips << chip->accessibleName().left(chip->accessibleName().lastIndexOf(QLatin1Char(' ')));
+        QCOMPARE(chips, (QStringList{"Wallets", "Main spot", "Futures desk"}));
+
+        _service.override("GET", kSummary, Reply::message(500, "down"));
+        _service.override("GET", kConnections, Reply::message(500, "down"));
+        _service.clearRequests();
+        QTest::mouseClick(strip->findChild<QWidget *>(QStringLiteral("netWorthRefresh")), Qt::LeftButton);
+        QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
+        QTRY_VERIFY(!strip->isLoading());
+        QCOMPARE(textOf(strip, QStringLiteral("netWorthTotal")), total);
+        QCOMPARE(strip->findChildren<QWidget *>(QStringLiteral("netWorthChip")).size(), 3);
+
+        // A first load that nothing answers shows no figure at all rather than $0.00.
+        auto *fresh = openAlone(new NetWorthStrip);
+        QTRY_VERIFY(!fresh->isLoading());
+        QCOMPARE(textOf(fresh, QStringLiteral("netWorthTotal")), QStringLiteral("—"));
+    }
+
+    // The history card loads a week, loads another range on a tap (none for the range shown), shows a
+    // short history as building up and an error only while nothing is shown.
+    void netWorthChart()
+    {
+        _service.override(
+            "GET", kHistory,
+            Reply::json(QJsonObject{{"points", QJsonArray{QJsonObject{{"t", 1}, {"usd", 950.0}}}}}));
+        auto *chart = openAlone(new NetWorthChart, 700);
+        QTRY_VERIFY(chart->data().has_value());
+        QCOMPARE(_service.requestsTo(kHistory).last().query.queryItemValue("type"), QStringLiteral("1w"));
+        QCOMPARE(textOf(chart, QStringLiteral("chartValue")), QStringLiteral("$950.00"));
+        QCOMPARE(chart->findChild<QWidget *>(QStringLiteral("chartChange"))->accessibleName(),
+                 QStringLiteral("Up $0.00 (0.00%)"));
+        QCOMPARE(chart->findChild<LoadStateView *>()->message(),
+                 QStringLiteral("Net-worth history is building up.\nCheck back soon for the curve."));
+
+        _service.clearOverrides();
+        _service.clearRequests();
+        QTest::mouseClick(chart->findChild<QAbstractButton *>(QStringLiteral("range-1w")), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(_service.requestsTo(kHistory).size(), 0);
+        QTest::mouseClick(chart->findChild<QAbstractButton *>(QStringLiteral("range-1d")), Qt::LeftButton);
+        QTRY_VERIFY(chart->data().has_value());
+        QCOMPARE(_service.requestsTo(kHistory).last().query.queryItemValue("type"), QStringLiteral("1d"));
+        QCOMPARE(chart->findChild<LoadStateView *>()->state(), LoadStateView::State::content);
+        QCOMPARE(textOf(chart, QStringLiteral("chartPeriod")), QStringLiteral("past 24h"));
+
+        // A refused reload keeps the chart; a refused load of a new range shows the error with "Retry".
+        _service.override("GET", kHistory, Reply::message(503, "Net worth is being rebuilt."));
+        await(chart->_load());
+        QCOMPARE(chart->findChild<LoadStateView *>()->state(), LoadStateView::State::content);
+        chart->_setType(QStringLiteral("all"));
+        QTRY_COMPARE(chart->error(), std::optional<QString>(QStringLiteral("Net worth is being rebuilt.")));
+        QCOMPARE(chart->findChild<LoadStateView *>()->state(), LoadStateView::State::error);
+    }
+
+    void sweeps_data()
+    {
+        QTest::addColumn<QList<double>>("percents");
+        QTest::addColumn<QList<double>>("sweeps");
+        QTest::newRow("a tiny share")
+            << QList<double>{70, 29.99, 0.01} << QList<double>{4.33886, 1.88433, 0.06};
+        QTest::newRow("all zero") << QList<double>{0, 0, 0} << QList<double>{2.0943951, 2.0943951, 2.0943951};
+        QTest::newRow("one") << QList<double>{100} << QList<double>{6.2831853};
+    }
+
+    void sweeps()
+    {
+        QFETCH(QList<double>, percents);
+        QFETCH(QList<double>, sweeps);
+        QList<AllocationSegment> segments;
+        for (const double percent : percents)
+            segments << AllocationSegment{QStringLiteral("X"), 1, percent, {}, {}};
+        const QList<double> got = AllocationChart::_sweeps(segments);
+        QCOMPARE(got.size(), sweeps.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(std::abs(got.at(i) - sweeps.at(i)) < 1e-5, qPrintable(QString::number(got.at(i))));
+        // A single slice is drawn 0.025 after twelve o'clock, 0.05 short of a full turn.
+        const QList<DonutPainter::Arc> arcs = DonutPainter::arcs(DonutPainter::sweeps({100}));
+        QVERIFY(std::abs(arcs.first().start - (-M_PI / 2 + 0.025)) < 1e-9);
+        QVERIFY(std::abs(arcs.first().span - (2 * M_PI - 0.05)) < 1e-9);
+    }
+
+    void segmentLooks_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("without #") << "F7931A" << 0 << QColor(0xF7, 0x93, 0x1A);
+        QTest::newRow("blanks, lower case") << " #f7931a " << 3 << QColor(0xF7, 0x93, 0x1A);
+        QTest::newRow("three digits") << "#FFF" << 1 << QColor(0xFF00E5A0);
+        QTest::newRow("not hex") << "#ZZZZZZ" << 2 << QColor(0xFFF7931A);
+        QTest::newRow("seventh like the first") << "" << 6 << QColor(0xFF6C63FF);
+    }
+
+    void segmentLooks()
+    {
+        QFETCH(QString, colour);
+        QFETCH(int, index);
+        const AllocationSegment segment{QStringLiteral("X"), 1, 1, {}, colour};
+        QTEST(AllocationChart::_colorFor(segment, index), "expected");
+        QCOMPARE(AllocationChart::_pct(0.05), QStringLiteral("<0.1%"));
+        QCOMPARE(AllocationChart::_pct(0), QStringLiteral("0.0%"));
+        QCOMPARE(AllocationChart::_pct(10), QStringLiteral("10%"));
+        QCOMPARE(AllocationChart::_pct(9.5), QStringLiteral("9.5%"));
+    }
+
+    void layoutWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("perRow");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("1050") << 1050 << 4 << true;
+        QTest::newRow("1049") << 1049 << 2 << true;
+        QTest::newRow("900") << 900 << 2 << true;
+        QTest::newRow("899") << 899 << 2 << false;
+        QTest::newRow("520") << 520 << 2 << false;
+        QTest::newRow("519") << 519 << 1 << false;
+    }
+
+    void layoutWidths()
+    {
+        QFETCH(int, width);
+        QTEST(OnChainView::_cardsPerRow(width), "perRow");
+        QTEST(OnChainView::_twoColumnCharts(width), "twoColumns");
+    }
+
+    void balanceTexts()
+    {
+        QCOMPARE(OnChainView::_fmtBalance(1.5), QStringLiteral("1.5"));
+        QCOMPARE(OnChainView::_fmtBalance(2), QStringLiteral("2"));
+        QCOMPARE(OnChainView::_fmtBalance(0.00012), QStringLiteral("0.00012"));
+        QCOMPARE(OnChainView::_fmtBalance(0.0000004), QStringLiteral("0"));
+        QCOMPARE(OnChainView::_fmtBalance(1234.56789), QStringLiteral("1234.5679"));
+    }
+
+    // The alert card lists the service's alerts; a fired one says at which price, with its badge.
+    void alertList()
+    {
+        auto *card = openAlone(new PriceAlertsCard);
+        QTRY_VERIFY(!card->isLoading());
+        QCOMPARE(card->alerts().size(), 4);
+        QCOMPARE(textsOf(card, QStringLiteral("alertSymbol")), (QStringList{"DOGE", "SOL", "ETH", "BTC"}));
+        QCOMPARE(textsOf(card, QStringLiteral("alertSubtitle")).first(), QStringLiteral("Fired at $0.1399"));
+        QCOMPARE(textsOf(card, QStringLiteral("alertDirection")),
+                 (QStringList{"below", "above", "below", "above"}));
+        QCOMPARE(textsOf(card, QStringLiteral("alertPrice")).last(), QStringLiteral("$70000"));
+        QCOMPARE(card->findChildren<QWidget *>(QStringLiteral("alertTriggered")).size(), 1);
+
+        _service.override("GET", kAlerts, Reply::json(QJsonObject()));
+        await(card->_load());
+        QCOMPARE(card->body()->message(), QStringLiteral("No alerts yet.\nTap “New” to watch a price."));
+    }
+
+    void alertTexts()
+    {
+        QCOMPARE(PriceAlertsCard::_fmt(1000), QStringLiteral("1000"));
+        QCOMPARE(PriceAlertsCard::_fmt(999.5), QStringLiteral("999.50"));
+        QCOMPARE(PriceAlertsCard::_fmt(0.5), QStringLiteral("0.5000"));
+        PriceAlert alert;
+        alert.priceAtCreation = 2.5;
+        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
+        alert.note = QString();
+        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
+        alert.priceAtCreation.reset();
+        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Watching…"));
+        alert.triggeredPrice = 0.00012345;
+        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Fired at $0.0001"));
+        const PriceAlert read = PriceAlert::read(
+            JsonReader(QJsonObject{{"id", 7}, {"active", "true"}, {"direction", "sideways"}}));
+        QCOMPARE(read.id, QStringLiteral("7"));
+        QVERIFY(!read.active);
+        QVERIFY(!read.isAbove());
+    }
+
+    // The dialog checks the symbol, then the price, and sends nothing until both are right.
+    void addAlertChecks_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("error");
+        const QString price = QStringLiteral("Enter a valid target price.");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Enter an asset symbol (e.g. BTC).";
+        for (const char *text : {"0", "-5", "abc", "NaN", "Infinity", "70,000"})
+            QTest::newRow(text) << "btc" << text << price;
+    }
+
+    void addAlertChecks()
+    {
+        auto *dialog = openAlone(new AddAlertDialog);
+        QFETCH(QString, symbol);
+        QFETCH(QString, target);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertTarget")), target);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate")),
+                          Qt::LeftButton);
+        QTEST(textOf(dialog, QStringLiteral("alertError")), "error");
+        QTest::qWait(30);
+        QCOMPARE(_service.requestsTo(kAlerts).size(), 0);
+    }
+
+    // An alert made through the dialog: the symbol in capitals, the price as a number, a blank note left out;
+    // the card then lists it. A refusal keeps the dialog open with the service's first message.
+    void addAlert()
+    {
+        auto *card = openAlone(new PriceAlertsCard);
+        QTRY_VERIFY(!card->isLoading());
+        _service.override("POST", kAlerts,
+                          Reply{.status = 400, .body = R"({"message":["Unknown symbol","Try again"]})"});
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("newAlertButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
+        QWidget *dialog = navigator()->top()->content();
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")),
+                         QStringLiteral(" eth "));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertTarget")),
+                         QStringLiteral(" 1e3 "));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertNote")), QStringLiteral("   "));
+        auto *create = dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_COMPARE(textOf(dialog, QStringLiteral("alertError")), QStringLiteral("Unknown symbol"));
+        QVERIFY(create->isEnabled());
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol"))->text(),
+                 QStringLiteral(" eth "));
+
+        _service.clearOverrides();
+        _service.clearRequests();
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top()->content() != dialog);
+        const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();
+        QCOMPARE(body, (QJsonObject{{"symbol", "ETH"}, {"targetPrice", 1000.0}}));
+        QTRY_COMPARE(card->alerts().size(), 5);
+        QCOMPARE(card->alerts().first().symbol, QStringLiteral("ETH"));
+        QCOMPARE(card->alerts().first().direction, QStringLiteral("below"));
+    }
+
+    // A tap on the close mark removes the alert at once; a refusal keeps it and says so.
+    void deleteAlert()
+    {
+        auto *card = openAlone(new PriceAlertsCard);
+        QTRY_VERIFY(!card->isLoading());
+        const QString doomed = card->alerts().first().id;
+        _service.override("DELETE", kAlerts + QStringLiteral("/:id"), Reply::message(500, "down"));
+        QTest::mouseClick(card->findChildren<QAbstractButton *>(QStringLiteral("removeAlert")).first(),
+                          Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Could not remove the alert"));
+        QCOMPARE(card->alerts().size(), 4);
+
+        _service.clearOverrides();
+        QTest::mouseClick(card->findChildren<QAbstractButton *>(QStringLiteral("removeAlert")).first(),
+                          Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Alert removed"));
+        QCOMPARE(card->alerts().size(), 3);
+        QCOMPARE(_service.requestsTo(kAlerts + QLatin1Char('/') + doomed).last().method,
+                 QByteArray("DELETE"));
+        QCOMPARE(card->findChildren<QWidget *>(QStringLiteral("alertRow")).size(), 3);
+
+        // An id is one path segment, and an empty one sends nothing.
+        _service.clearRequests();
+        QVERIFY(!await(MarketService().deleteAlert(QString())));
+        QCOMPARE(_service.requests().size(), 0);
+        QVERIFY(!await(MarketService().deleteAlert(QStringLiteral("a/b"))));
+        QCOMPARE(_service.requests().last().param(QStringLiteral("id")), QStringLiteral("a/b"));
+    }
+
+    // "View all" switches the home shell to the markets; outside a shell it replaces the page by them.
+    void topAssetsNavigation()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        auto *card = screen->findChild<TopAssetsCard *>();
+        QTRY_COMPARE(card->rows().size(), 5);
+        QCOMPARE(card->rows().first().symbol, QStringLiteral("BTC"));
+        Navigator *root = navigator();
+        const qsizetype routes = root->routes().size();
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("viewAllMarkets")),
+                          Qt::LeftButton);
+        QCOMPARE(_shell->currentTab(), Tab::markets);
+        QCOMPARE(root->routes().size(), routes);
+        _app.reset();
+
+        auto *alone = openAlone(new TopAssetsCard);
+        QTRY_COMPARE(alone->rows().size(), 5);
+        QCOMPARE(TopAssetsCard::_fmtChange(-0.5), QStringLiteral("-0.50%"));
+        QCOMPARE(TopAssetsCard::_fmtChange(0), QStringLiteral("+0.00%"));
+        QTest::mouseClick(alone->findChild<QAbstractButton *>(QStringLiteral("viewAllMarkets")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<MarketsScreen *>(navigator()->top()->content()));
+        QCOMPARE(navigator()->routes().size(), 1);
+    }
+
+    // A first load that fails says so; a later tick that answers shows the rows.
+    void topAssetsFailure()
+    {
+        TopAssetsCard::refreshInterval = 200ms;
+        _service.override("GET", QStringLiteral("/api/3004/assets"), Reply::message(500, "down"));
+        auto *card = openAlone(new TopAssetsCard);
+        QTRY_VERIFY(card->hasError());
+        QCOMPARE(card->findChild<LoadStateView *>()->message(), QStringLiteral("Couldn't load prices"));
+        _service.clearOverrides();
+        QTRY_COMPARE(card->rows().size(), 5);
+        QVERIFY(!card->hasError());
+        TopAssetsCard::refreshInterval = 20s;
+    }
+
+    // A screen reader finds the greeting, both switches, the figures, the cards and the alert controls.
+    void accessibility()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->findChild<PriceAlertsCard *>()->isLoading());
+        QTRY_VERIFY(!screen->findChild<AllocationChart *>()->isLoading());
+        QTRY_VERIFY(screen->findChild<NetWorthStrip *>()->data().has_value());
+        const QList<testing::AccessibleNode> tree = testing::accessibleTree(screen);
+        const auto has = [&tree](QAccessible::Role role, const QString &name) {
+            return std::any_of(tree.cbegin(), tree.cend(), [&](const testing::AccessibleNode &n) {
+                return n.role == role && n.name == name;
+            });
+        };
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
+            return n.role == QAccessible::Heading && n.name.startsWith("Good ") &&
+                   n.name.endsWith("Demo Trader");
+        }));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("On-chain Wallets")));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("Display currency USD")));
+        // A tab chip is read as checked or not.
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
+            return n.role == QAccessible::CheckBox && n.name == QStringLiteral("Overview") && n.state.checked;
+        }));
+        for (const QString &heading : QStringList{"Net Worth", "Wallet Balances", "Allocation", "Top Assets",
+                                                  "Price Alerts", "Portfolio Value", "My Assets"})
+            QVERIFY2(has(QAccessible::Heading, heading), qPrintable(heading));
+        for (const QString &text : QStringList{"TOTAL NET WORTH", "TOTAL BALANCE", "24H P&L", "ASSETS HELD",
+                                               "STABLECOINS", "By market cap"})
+            QVERIFY2(has(QAccessible::StaticText, text), qPrintable(text));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("New")));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("Remove the BTC above $70000 alert")));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("View all")));
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
+            return n.role == QAccessible::Chart && n.name.startsWith("Allocation, total $");
+        }));
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
+            return n.role == QAccessible::StaticText && n.name.startsWith("Wallets $");
+        }));
+    }
+
+    // The whole page, in a window tall enough to hold it.
+    void overviewShots()
+    {
+        DashboardScreen *screen = openDashboard(1400, 2300);
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->findChild<AllocationChart *>()->isLoading());
+        QTRY_COMPARE(screen->findChild<TopAssetsCard *>()->rows().size(), 5);
+        QTRY_VERIFY(screen->findChild<NetWorthChart *>()->data().has_value());
+        QTest::qWait(600); // the entrances and the coin pictures
+        shot(_app.get(), QStringLiteral("dashboard-onchain"));
+        screen->_setSource(kSpot);
+        QTRY_VERIFY(!screen->onChainView());
+        QTest::qWait(300);
+        shot(_app.get(), QStringLiteral("dashboard-exchange"));
+        QCOMPARE(screen->selectedSource(), kSpot);
+    }
+
+    // Below 700 px the page narrows its margins and its type.
+    void compactShots()
+    {
+        DashboardScreen *screen = openDashboard(660, 900);
+        QVERIFY(screen);
+        auto *strip = screen->findChild<NetWorthStrip *>();
+        QTRY_VERIFY(strip->data().has_value());
+        QTest::qWait(500); // the entrances
+        QVERIFY(qAbs(strip->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("greeting"))->font().pixelSize(), 19);
+        QCOMPARE(OnChainView::_cardsPerRow(660), 2);
+        shot(_app.get(), QStringLiteral("dashboard-compact"));
+    }
+
+    void alertShots()
+    {
+        auto *card = openAlone(new PriceAlertsCard, 480);
+        QTRY_VERIFY(!card->isLoading());
+        shot(_window.get(), QStringLiteral("price-alerts"));
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("newAlertButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
+        QWidget *dialog = navigator()->top()->content();
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")),
+                         QStringLiteral("btc"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate")),
+                          Qt::LeftButton);
+        shot(_window.get(), QStringLiteral("price-alert-dialog"));
+        QCOMPARE(textOf(dialog, QStringLiteral("alertError")), QStringLiteral("Enter a valid target price."));
+    }
+};
+
+QTEST_MAIN(DashboardTest)
+#include "dashboard-test.moc"

@@ -1,0 +1,430 @@
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/detach.h"
+#include "screens/markets/markets-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/markets/market.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/theme-controller.h"
+#include "stand-in.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "trading-app.h"
+#include "widgets/app-fonts.h"
+#include "widgets/icon-button.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/table-search-field.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+const QString kAssets = QStringLiteral("/api/3004/assets");
+
+QString textOf(QWidget *root, const QString &name)
+{
+    auto *view = root->findChild<QLabel *>(name);
+    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// The given assets as one page of a listing.
+Reply page(const QList<QJsonObject> &assets, int page = 1, int pages = 1)
+{
+    QJsonArray rows;
+    for (const QJsonObject &asset : assets)
+        rows.append(asset);
+    return Reply::json(
+        QJsonObject{{"data", rows}, {"total", int(assets.size()) * pages}, {"page", page}, {"pages", pages}});
+}
+
+QJsonObject asset(int rank, const QString &name, double price, double change = 0)
+{
+    return {{"rank", rank},
+            {"name", name},
+            {"symbol", name.left(3).toUpper()},
+            {"price", price},
+            {"priceChange1h", change},
+            {"priceChange1d", change},
+            {"marketCap", price * 1e6},
+            {"volume", price * 1e4}};
+}
+} // namespace
+
+class MarketsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<QWidget> _window;
+    MarketsScreen *_screen = nullptr;
+
+    // A markets screen on a navigator of its own, once its first load is over.
+    MarketsScreen *openScreen(int width = 1100)
+    {
+        _window = std::make_unique<QWidget>();
+        _window->resize(width, 860);
+        auto *navigator = new Navigator(_window.get());
+        navigator->resize(_window->size());
+        navigatorKey().attach(navigator);
+        _screen = new MarketsScreen;
+        detach(navigator->push(new PageRoute(_screen)));
+        _window->show();
+        if (!QTest::qWaitFor([this] { return !_screen->isLoading(); }, 3000))
+            return nullptr;
+        return _screen;
+    }
+
+    // The rows in their order on screen, as the export writes them.
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const QJsonObject &row : _screen->table()->exportRows())
+            names << row.value("name").toString();
+        return names;
+    }
+
+    void clickHeader(const QString &column)
+    {
+        QHeaderView *header = _screen->table()->horizontalHeader();
+        const int section = _screen->table()->tableModel()->columnOf(column);
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    QList<RecordedRequest> listings() const { return _service.requestsTo(kAssets); }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        MarketsScreen::searchDelay = 150ms;
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _service.data().markets.seed();
+        await(ThemeController::setDark(true));
+        testing::signIn(_service);
+        _service.clearRequests();
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        _screen = nullptr;
+        navigatorKey().attach(nullptr);
+        MarketsScreen::refreshInterval = 20s;
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // The asset list is asked for without a token, with page and limit, and a search only when it holds
+    // more than blanks, trimmed and written the way a form writes it.
+    void listRequest_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("no search") << ""
+                                   << "page=1&limit=20";
+        QTest::newRow("blanks") << "   "
+                                << "page=1&limit=20";
+        QTest::newRow("words") << "  shiba inu & co "
+                               << "page=1&limit=20&search=shiba+inu+%26+co";
+    }
+
+    void listRequest()
+    {
+        QFETCH(QString, search);
+        const std::optional<MarketPage> result =
+            await(MarketService().list(1, 20, search.isEmpty() ? std::nullopt : std::optional(search)));
+        QVERIFY(result);
+        const RecordedRequest request = listings().last();
+        QTEST(request.query.toString(QUrl::FullyEncoded), "query");
+        QVERIFY(request.header("Authorization").isEmpty());
+        QCOMPARE(result->page, 1);
+    }
+
+    // A page reply without its counts, and assets with numbers of the wrong kind.
+    void pageReading()
+    {
+        _service.override("GET", kAssets,
+                          Reply{.body = R"({"data":{"data":[{"symbol":"AB","rank":3.7,"price":"12"}]}})"});
+        const std::optional<MarketPage> result = await(MarketService().list(4, 20));
+        QVERIFY(result);
+        QCOMPARE(result->total, 0);
+        QCOMPARE(result->page, 4);
+        QCOMPARE(result->pages, 1);
+        QCOMPARE(result->data.first().rank, 3);
+        QCOMPARE(result->data.first().price, 0.0);
+        QCOMPARE(result->data.first().icon, QString());
+        _service.override("GET", kAssets, Reply{.body = R"({"data":{"data":[{"symbol":7}]}})"});
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(MarketService().list()));
+    }
+
+    void numberTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("price 1000") << "price" << 1000.0 << "$1,000.00";
+        QTest::newRow("price 1.5") << "price" << 1.5 << "$1.50";
+        QTest::newRow("price 0.05") << "price" << 0.05 << "$0.0500";
+        QTest::newRow("price 0.001234") << "price" << 0.001234 << "$0.001234";
+        QTest::newRow("trillions") << "compact" << 1.2e12 << "$1.20T";
+        QTest::newRow("billions") << "compact" << 45.6e9 << "$45.60B";
+        QTest::newRow("millions") << "compact" << 2.5e6 << "$2.5M";
+        QTest::newRow("below a thousand") << "compact" << 999.6 << "$1000";
+        QTest::newRow("small fall") << "change" << -0.004 << "0.00%";
+        QTest::newRow("rise") << "change" << 3.456 << "3.46%";
+    }
+
+    void numberTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        const QString text = kind == "price"     ? MarketsScreen::_fmtPrice(value)
+                             : kind == "compact" ? MarketsScreen::_fmtCompact(value)
+                                                 : MarketsScreen::_fmtChange(value);
+        QTEST(text, "text");
+    }
+
+    // Several keys within the pause send one search, for page 1; a search that finds nothing shows the empty
+    // view without paging; clearing it lists everything again.
+    void search()
+    {
+        QVERIFY(openScreen());
+        QTest::mouseClick(_screen->findChild<QAbstractButton *>("nextPage"), Qt::LeftButton);
+        QTRY_COMPARE(_screen->page(), 2);
+        QTRY_VERIFY(!_screen->isLoading());
+        _service.clearRequests();
+        auto *edit = _screen->findChild<TableSearchField *>("marketsSearch")->edit();
+        QTest::keyClicks(edit, "sol");
+        QTRY_COMPARE(listings().size(), 1);
+        QTRY_VERIFY(!_screen->isLoading());
+        QCOMPARE(listings().first().query.queryItemValue("search"), QStringLiteral("sol"));
+        QCOMPARE(listings().first().query.queryItemValue("page"), QStringLiteral("1"));
+        QVERIFY(shownNames().contains("Solana"));
+
+        QTest::keyClicks(edit, "zzzz");
+        QTRY_COMPARE(_screen->body()->state(), LoadStateView::State::empty);
+        QCOMPARE(_screen->body()->message(),
+                 QStringLiteral("No assets found\nTry a different name or symbol."));
+
+        edit->clear();
+        Q_EMIT _screen->findChild<TableSearchField *>("marketsSearch")->changed(QString());
+        QTRY_COMPARE(_screen->total(), int(_service.data().markets.assets.size()));
+        QCOMPARE(_screen->table()->shownRowCount(), 20);
+    }
+
+    // A tap on a caption sorts the page: prices from the highest, again from the lowest; names and ranks
+    // start from the top of the alphabet and the first rank.
+    void sort()
+    {
+        _service.override("GET", kAssets,
+                          page({asset(1, "Bravo", 5), asset(2, "alpha", 50), asset(3, "Charlie", 0.5)}));
+        QVERIFY(openScreen());
+        QCOMPARE(shownNames(), (QStringList{"Bravo", "alpha", "Charlie"}));
+        clickHeader("price");
+        QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
+        clickHeader("price");
+        QCOMPARE(shownNames(), (QStringList{"Charlie", "Bravo", "alpha"}));
+        clickHeader("name");
+        QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
+        clickHeader("rank");
+        QCOMPARE(shownNames(), (QStringList{"Bravo", "alpha", "Charlie"}));
+        // The sort holds through a quiet reload.
+        clickHeader("price");
+        await(_screen->_load());
+        QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
+    }
+
+    // The previous and next buttons walk the pages and do nothing past either end.
+    void pager()
+    {
+        QVERIFY(openScreen());
+        const int pages = _screen->pages();
+        QVERIFY(pages >= 5);
+        auto *previous = _screen->findChild<IconButton *>("previousPage");
+        auto *next = _screen->findChild<IconButton *>("nextPage");
+        QVERIFY(!previous->isEnabled());
+        QCOMPARE(textOf(_screen, "marketsPage"), QStringLiteral("Page 1 of %1").arg(pages));
+        QCOMPARE(textOf(_screen, "marketsTotal"),
+                 QStringLiteral("%1 assets").arg(_service.data().markets.assets.size()));
+        _service.clearRequests();
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(listings().size(), 0);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_COMPARE(_screen->page(), 2);
+        QTRY_VERIFY(!_screen->isLoading());
+        QCOMPARE(_screen->table()->exportRows().first().value("rank").toInt(), 21);
+        _screen->_goToPage(pages);
+        QTRY_COMPARE(_screen->page(), pages);
+        QTRY_VERIFY(!_screen->isLoading());
+        QVERIFY(!next->isEnabled());
+        _service.clearRequests();
+        _screen->_goToPage(pages + 1);
+        QTest::qWait(50);
+        QCOMPARE(listings().size(), 0);
+    }
+
+    // A reload that answers after a later one never overwrites it.
+    void lateLoadDropped()
+    {
+        QVERIFY(openScreen());
+        _service.override("GET", kAssets, [this](const RecordedRequest &request) {
+            _service.data().markets.move();
+            Reply reply = request.query.queryItemValue("page") == QLatin1String("1")
+                              ? page({asset(1, "Stale", 1)}, 1, 5)
+                              : page({asset(21, "Fresh", 2)}, 2, 5);
+            if (request.query.queryItemValue("page") == QLatin1String("1"))
+                reply.delay = 400ms;
+            return reply;
+        });
+        detach(_screen->_load()); // a quiet reload of page 1, slow to answer
+        _screen->_goToPage(2);
+        QTRY_COMPARE(shownNames(), QStringList{"Fresh"});
+        QTest::qWait(600);
+        QCOMPARE(shownNames(), QStringList{"Fresh"});
+        QCOMPARE(_screen->page(), 2);
+    }
+
+    // A failing first load shows why with "Retry"; with rows shown a failing reload changes nothing.
+    void failures_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no reply
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << 500
+                                 << "Could not load market data. Check that the asset service is running.";
+        QTest::newRow("no reply") << 0 << "Connection error. Check your server.";
+    }
+
+    void failures()
+    {
+        QFETCH(int, status);
+        if (status)
+            _service.override("GET", kAssets, Reply::message(status, "down"));
+        else
+            ApiConfig::setOrigin(testing::deadOrigin());
+        QVERIFY(openScreen());
+        QCOMPARE(_screen->body()->state(), LoadStateView::State::error);
+        QTEST(_screen->body()->message(), "message");
+        ApiConfig::setOrigin(_service.origin());
+        _service.clearOverrides();
+        QTest::mouseClick(_screen->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
+        QTRY_COMPARE(_screen->body()->state(), LoadStateView::State::content);
+        const QString updated = textOf(_screen, "marketsSubtitle");
+        QVERIFY(updated.startsWith("Live · updated "));
+        _service.override("GET", kAssets, Reply::message(500, "down"));
+        await(_screen->_load());
+        QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
+        QCOMPARE(textOf(_screen, "marketsSubtitle"), updated);
+    }
+
+    // The quiet reload comes round while the screen is shown, and waits while it is hidden.
+    void refreshWhileShown()
+    {
+        MarketsScreen::refreshInterval = 150ms;
+        QVERIFY(openScreen());
+        _service.clearRequests();
+        QTRY_VERIFY(listings().size() >= 2);
+        _screen->hide();
+        QTest::qWait(50);
+        _service.clearRequests();
+        QTest::qWait(400);
+        QCOMPARE(listings().size(), 0);
+        _screen->show();
+        QTRY_COMPARE(listings().size(), 1);
+    }
+
+    // The export writes the rows as shown, with the page in the sheet's and the file's names.
+    void exportRows()
+    {
+        QVERIFY(openScreen());
+        _screen->_goToPage(3);
+        QTRY_COMPARE(_screen->page(), 3);
+        QTRY_VERIFY(!_screen->isLoading());
+        clickHeader("volume");
+        _service.override("POST", "/api/3001/user/export/xlsx", Reply{.status = 500});
+        await(_screen->_export());
+        const RecordedRequest request = _service.requestsTo("/api/3001/user/export/xlsx").last();
+        const QJsonObject body = request.body.toObject();
+        QCOMPARE(body.value("sheetName").toString(), QStringLiteral("Markets (page 3)"));
+        QStringList keys;
+        for (const QJsonValue &column : body.value("columns").toArray())
+            keys << column.toObject().value("key").toString();
+        QCOMPARE(keys, (QStringList{"rank", "name", "symbol", "price", "change1h", "change24h", "marketCap",
+                                    "volume"}));
+        const QJsonArray rows = body.value("rows").toArray();
+        QCOMPARE(rows.size(), 20);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            QVERIFY(rows.at(i - 1).toObject().value("volume").toDouble() >=
+                    rows.at(i).toObject().value("volume").toDouble());
+    }
+
+    // A screen reader finds the table with its captions and each row's texts, and the paging controls.
+    void accessibility()
+    {
+        QVERIFY(openScreen());
+        const QList<testing::AccessibleNode> tree = testing::accessibleTree(_screen);
+        const auto has = [&tree](QAccessible::Role role, const QString &name) {
+            return std::any_of(tree.cbegin(), tree.cend(), [&](const testing::AccessibleNode &n) {
+                return n.role == role && n.name == name;
+            });
+        };
+        QVERIFY(has(QAccessible::Table, QStringLiteral("Markets")));
+        for (const QString &caption :
+             QStringList{"#", "Asset", "Price", "1h %", "24h %", "Market Cap", "Volume (24h)"})
+            QVERIFY2(has(QAccessible::ColumnHeader, caption), qPrintable(caption));
+        const standin::DemoAsset &first = _service.data().markets.assets.first();
+        QVERIFY(has(QAccessible::Cell, first.name + QStringLiteral(", ") + first.symbol));
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
+            return n.role == QAccessible::Cell && (n.name.startsWith("up ") || n.name.startsWith("down "));
+        }));
+        for (const QString &button : QStringList{"Previous page", "Next page", "Export to Excel"})
+            QVERIFY2(has(QAccessible::Button, button), qPrintable(button));
+    }
+
+    // The tab inside the app, in both looks.
+    void shots()
+    {
+        auto app = std::make_unique<TradingApp>();
+        app->resize(1280, 860);
+        app->show();
+        QTRY_VERIFY(app->findChild<HomeShell *>());
+        auto *shell = app->findChild<HomeShell *>();
+        shell->select(Tab::markets);
+        auto *screen = qobject_cast<MarketsScreen *>(shell->tabScreen(Tab::markets));
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_COMPARE(screen->table()->shownRowCount(), 20);
+        QTest::qWait(400); // the coin pictures arrive
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            QTest::qWait(300); // the cross-fade from the other look
+            testing::saveShot(app.get(), dark ? "markets" : "markets-light");
+        }
+        await(ThemeController::setDark(true));
+    }
+};
+
+QTEST_MAIN(MarketsTest)
+#include "markets-test.moc"
