@@ -88,10 +88,16 @@ Qt::SortOrder TableView::sortOrder() const
 
 void TableView::toggleSort(int column)
 {
-    const Qt::SortOrder order = column == _proxy->sortColumn() && _proxy->sortOrder() == Qt::DescendingOrder
-                                    ? Qt::AscendingOrder
-                                    : Qt::DescendingOrder;
+    Qt::SortOrder order = _firstSortOrder;
+    if (column == _proxy->sortColumn())
+        order = _proxy->sortOrder() == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
     sortBy(_model->columns().at(column).id, order);
+}
+
+void TableView::setRowHighlight(std::function<bool(int sourceRow)> highlighted)
+{
+    _highlighted = std::move(highlighted);
+    viewport()->update();
 }
 
 int TableView::shownRowCount() const

@@ -8,6 +8,8 @@
 
 #include "services/shell/export.service.h"
 
+#include <functional>
+
 namespace talvix {
 
 class TableModel;
@@ -38,8 +40,14 @@ public:
     void sortBy(const QString &columnId, Qt::SortOrder order);
     QString sortColumnId() const;
     Qt::SortOrder sortOrder() const;
-    // What a tap on a caption does: the sorted column turns round, another starts from the highest.
+    // What a tap on a caption does: the sorted column turns round, another starts in the first order
+    // (from the highest unless set).
     void toggleSort(int column);
+    void setFirstSortOrder(Qt::SortOrder order) { _firstSortOrder = order; }
+
+    // Rows for which this holds get a light accent background (the row whose chart is open).
+    void setRowHighlight(std::function<bool(int sourceRow)> highlighted);
+    bool isHighlighted(int sourceRow) const { return _highlighted && _highlighted(sourceRow); }
 
     int shownRowCount() const;
     // The model row shown at `index` of the view.
@@ -73,6 +81,8 @@ private:
     int _rowHeight = 56;
     int _minimumTableWidth = 0;
     int _hoveredRow = -1;
+    Qt::SortOrder _firstSortOrder = Qt::DescendingOrder;
+    std::function<bool(int)> _highlighted;
 };
 
 } // namespace talvix
