@@ -53,6 +53,8 @@ void watchTerminateSignals(talvix::Runner &runner)
 
 int main(int argc, char *argv[])
 {
+    // The chart pages' web engine shares the windows' graphics context; it must be said before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvix"));
     QApplication::setOrganizationName(QStringLiteral("Talvix"));

@@ -12,47 +12,12 @@
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
 #include "widgets/navigator.h"
-#include "widgets/progress-ring.h"
 #include "widgets/remote-icon.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
 
 namespace talvix {
-
-namespace {
-// The page's colour with a spinner, over the chart until it has loaded.
-class Cover : public QWidget
-{
-public:
-    explicit Cover(QWidget *parent) : QWidget(parent), _spinner(new ProgressRing(28, 3, this))
-    {
-        setAccessibleRole(this, QAccessible::StaticText);
-        setAccessibleName(QStringLiteral("Loading chart"));
-    }
-
-    void setDark(bool dark)
-    {
-        _dark = dark;
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        _spinner->move(rect().center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(ChartService::background(_dark)));
-    }
-
-private:
-    ProgressRing *_spinner;
-    bool _dark = true;
-};
-} // namespace
 
 AssetChartScreen::AssetChartScreen(MarketAsset asset, QWidget *parent)
     : QWidget(parent), _asset(std::move(asset))
@@ -68,7 +33,7 @@ AssetChartScreen::AssetChartScreen(MarketAsset asset, QWidget *parent)
     // The chart and its cover share one cell: the cover lies on top until the chart has loaded.
     auto *stack = new QGridLayout(_chartArea);
     stack->setContentsMargins(0, 0, 0, 0);
-    _cover = new Cover(_chartArea);
+    _cover = new ChartCover(28, _chartArea);
     stack->addWidget(_cover, 0, 0);
 }
 
@@ -146,7 +111,7 @@ void AssetChartScreen::_setUp()
 {
     _setUpDone = true;
     _dark = AppColors::of(this).isDark;
-    static_cast<Cover *>(_cover)->setDark(_dark);
+    _cover->setDark(_dark);
     if (ChartWebView::isAvailable()) {
         _view = new ChartWebView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark), _chartArea);
         _view->page()->setBackgroundColor(QColor(ChartService::background(_dark)));
@@ -162,8 +127,9 @@ void AssetChartScreen::_setUp()
 
 void AssetChartScreen::paintEvent(QPaintEvent *)
 {
+    // The header follows the look; the chart keeps the look it was made in.
     QPainter p(this);
-    p.fillRect(rect(), QColor(ChartService::background(_setUpDone ? _dark : AppColors::of(this).isDark)));
+    p.fillRect(rect(), AppColors::of(this).background());
 }
 
 } // namespace talvix

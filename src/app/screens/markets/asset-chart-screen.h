@@ -7,6 +7,7 @@
 
 namespace talvix {
 
+class ChartCover;
 class ChartWebView;
 
 // The full-page chart of one listed asset: its name, rank, price and day's change over the provider's chart,
@@ -40,7 +41,7 @@ private:
     bool _dark = true;
     QWidget *_chartArea;
     QPointer<ChartWebView> _view;
-    QWidget *_cover;
+    ChartCover *_cover;
 };
 
 } // namespace talvix

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPainter>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -14,6 +15,8 @@
 #include "core/detach.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/open-url.h"
+#include "widgets/accessible-role.h"
+#include "widgets/progress-ring.h"
 
 #include <unistd.h>
 
@@ -58,6 +61,8 @@ void openOutside(const QUrl &url)
 class ChartPage : public QWebEnginePage
 {
 public:
+    bool documentLoaded() const { return _documentLoaded; }
+
     ChartPage(ChartWebView *view) : QWebEnginePage(chartProfile(), view)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
@@ -130,9 +135,39 @@ ChartWebView::ChartWebView(const QString &html, QWidget *parent) : QWebEngineVie
     page->setHtml(html, ChartService::siteAddress());
 }
 
+bool ChartWebView::hasFinished() const
+{
+    return static_cast<const ChartPage *>(page())->documentLoaded();
+}
+
 bool ChartWebView::isAvailable()
 {
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
+ChartCover::ChartCover(int spinnerSize, QWidget *parent)
+    : QWidget(parent), _spinner(new ProgressRing(spinnerSize, spinnerSize > 24 ? 3 : 2.5, this))
+{
+    _spinner->setObjectName(QStringLiteral("chartSpinner"));
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(QStringLiteral("Loading chart"));
+}
+
+void ChartCover::setDark(bool dark)
+{
+    _dark = dark;
+    update();
+}
+
+void ChartCover::resizeEvent(QResizeEvent *)
+{
+    _spinner->move(rect().center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
+}
+
+void ChartCover::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(ChartService::background(_dark)));
 }
 
 } // namespace talvix

@@ -9,7 +9,6 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
-#include "widgets/progress-ring.h"
 
 namespace talvix {
 
@@ -19,7 +18,7 @@ constexpr qreal kRadius = 12;
 } // namespace
 
 InlineSymbolChart::InlineSymbolChart(QString symbol, int height, QWidget *parent)
-    : QWidget(parent), _symbol(std::move(symbol)), _height(height), _spinner(new ProgressRing(22, 2.5, this))
+    : QWidget(parent), _symbol(std::move(symbol)), _height(height), _cover(new ChartCover(22, this))
 {
     setObjectName(QStringLiteral("inlineSymbolChart"));
     setFixedHeight(height + kGapBelow);
@@ -56,26 +55,28 @@ void InlineSymbolChart::_setUp()
         _view->page()->setBackgroundColor(QColor(ChartService::background(_dark)));
         connect(_view, &ChartWebView::chartLoaded, this, [this] {
             _loaded = true;
-            _spinner->hide();
+            _cover->hide();
         });
         _view->show();
-        _spinner->raise();
     }
+    _cover->setDark(_dark);
+    _cover->raise();
     resizeEvent(nullptr);
     update();
 }
 
 void InlineSymbolChart::resizeEvent(QResizeEvent *)
 {
-    const QRect box = card();
-    _spinner->move(box.center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
-    if (_view) {
-        // Inside the border, cut to the card's rounded corners.
-        const QRect inner = box.adjusted(1, 1, -1, -1);
-        _view->setGeometry(inner);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, 0, inner.width(), inner.height()), kRadius - 1, kRadius - 1);
-        _view->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // Inside the border, cut to the card's rounded corners.
+    const QRect inner = card().adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, inner.width(), inner.height()), kRadius - 1, kRadius - 1);
+    const QRegion mask(shape.toFillPolygon().toPolygon());
+    for (QWidget *layer : {static_cast<QWidget *>(_view.data()), static_cast<QWidget *>(_cover)}) {
+        if (layer) {
+            layer->setGeometry(inner);
+            layer->setMask(mask);
+        }
     }
 }
 

@@ -6,10 +6,10 @@
 namespace talvix {
 
 class ChartWebView;
-class ProgressRing;
+class ChartCover;
 
-// A compact chart card for one trading symbol: the provider's chart page in a rounded card with a spinner
-// over it until the chart has loaded. The page is made once, in the look of its first showing; another
+// A compact chart card for one trading symbol: the provider's chart page in a rounded card, covered by a
+// spinner until the chart has loaded. The page is made once, in the look of its first showing; another
 // symbol needs another card.
 class InlineSymbolChart : public QWidget
 {
@@ -38,7 +38,7 @@ private:
     bool _loaded = false;
     bool _dark = true;
     QPointer<ChartWebView> _view;
-    ProgressRing *_spinner;
+    ChartCover *_cover;
 };
 
 } // namespace talvix
