@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "screens/wallets/dialog-pieces.h"
@@ -177,12 +178,8 @@ AssetPickerDialog::AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent
     _rows->addStretch(1);
     setBody(body);
     _filter({});
-}
-
-void AssetPickerDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    _search->edit()->setFocus();
+    // Once the dialog is up, so that its route does not take the focus back.
+    QTimer::singleShot(0, _search->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 QList<DepositAsset> AssetPickerDialog::_matching(const QList<DepositAsset> &assets, const QString &query)

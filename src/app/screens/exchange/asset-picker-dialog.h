@@ -29,9 +29,6 @@ public:
     // How many assets the list shows now.
     int shownCount() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _filter(const QString &query);
 
