@@ -348,17 +348,15 @@ AllocationDonut::AllocationDonut(QList<ExchangeHolding> holdings, QWidget *paren
 void AllocationDonut::setHoldings(QList<ExchangeHolding> holdings)
 {
     _holdings = std::move(holdings);
-    QList<DonutSegment> segments = _segmentsFrom(_holdings);
-    const bool same = segments == _segments;
-    _segments = std::move(segments);
+    _segments = _segmentsFrom(_holdings);
     _sweeps = _normalizedSweeps(_segments, _total());
     // Nothing to split: the donut takes no room.
     if (_total() <= 0)
         hide();
     else if (isHidden() && parentWidget())
         show();
-    if (!same)
-        _rebuildRows();
+    // Made anew also when only the display currency changed: the rows' money texts follow it.
+    _rebuildRows();
     _ring->setAccessibleName(centreLines().join(QStringLiteral(", ")));
     _ring->update();
 }

@@ -24,8 +24,6 @@ struct DonutSegment
     double value = 0; // US dollars
     QColor colour;
     QString iconUrl; // empty for "Other"
-
-    bool operator==(const DonutSegment &) const = default;
 };
 
 // Paints the ring: a faint track, then each slice clockwise from the top with a small gap, grown to
@@ -39,8 +37,6 @@ struct DonutPainter
     QColor track;
 
     void paint(QPainter &painter, const QRectF &square) const;
-
-    bool operator==(const DonutPainter &) const = default;
 };
 
 // How one exchange account's value is spread: a ring of the five most valuable assets and "Other", the
