@@ -1,7 +1,6 @@
 #include "withdraw-card.h"
 
 #include <QDebug>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,13 +33,6 @@ QString fourDecimals(double value)
     return QString::number(value, 'f', 4);
 }
 
-QFont monoFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // What is about to be sent, with "Cancel" and "Withdraw"; answers true for "Withdraw".
 class ConfirmWithdrawDialog : public DialogPanel
 {
@@ -70,8 +62,8 @@ public:
                 reviewRow(QStringLiteral("You receive"), received + unit, QStringLiteral("confirmReceive")));
         }
         auto *to = new TextView(
-            QStringLiteral("To: ") + address, monoFont(12), [](const AppColors &c) { return c.text(0.5); },
-            4);
+            QStringLiteral("To: ") + address, TextView::monoFont(12),
+            [](const AppColors &c) { return c.text(0.5); }, 4);
         to->setObjectName(QStringLiteral("confirmAddress"));
         column->addWidget(to);
         column->addSpacing(10);
@@ -123,7 +115,7 @@ QWidget *WithdrawCard::_buildForm()
     _address = new InputField(QStringLiteral("Destination address"), {}, {});
     _address->setDialogLook();
     _address->edit()->setObjectName(QStringLiteral("withdrawAddress"));
-    _address->edit()->setFont(monoFont(13));
+    _address->edit()->setFont(TextView::monoFont(13));
     column->addWidget(_address);
     column->addSpacing(4);
 

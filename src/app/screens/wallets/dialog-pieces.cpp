@@ -1,7 +1,6 @@
 #include "dialog-pieces.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,9 +26,7 @@ public:
         setText(address);
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(13);
-        setFont(mono);
+        setFont(TextView::monoFont(13));
         setContentsMargins(12, 10, 12, 10);
         connect(&ThemeController::instance(), &ThemeController::changed, this, &AddressBox::restyle);
         restyle();
