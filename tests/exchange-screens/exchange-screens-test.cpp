@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +44,7 @@
 #include "widgets/qr-code-view.h"
 #include "widgets/remote-images.h"
 #include "widgets/scroll-column.h"
+#include "widgets/split-row.h"
 #include "widgets/stat-card.h"
 #include "widgets/table-search-field.h"
 #include "widgets/table-view.h"
@@ -358,6 +360,23 @@ private slots:
         QVERIFY(!overview->error());
     }
 
+    // The overview reloads on its own rhythm while it is shown, and not while it is hidden.
+    void reloadsOnItsOwn()
+    {
+        ExchangeOverview::reloadInterval = 150ms;
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        ExchangeOverview::reloadInterval = 30s;
+        QVERIFY(overview);
+        const QString balances = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/balances");
+        const qsizetype first = _service.requestsTo(balances).size();
+        QTRY_VERIFY(_service.requestsTo(balances).size() >= first + 2);
+        _window->hide();
+        QTest::qWait(100); // a load under way may still finish
+        const qsizetype hidden = _service.requestsTo(balances).size();
+        QTest::qWait(500);
+        QCOMPARE(_service.requestsTo(balances).size(), hidden);
+    }
+
     // Of two loads in flight, the older one's answers are dropped even when they come last; a kind the newer
     // load did not get is still taken from the older one.
     void staleRepliesDropped()
@@ -611,6 +630,21 @@ private slots:
         QTRY_VERIFY(!card->findChild<InlineSymbolChart *>());
     }
 
+    // Narrower than 1000, the deposit card stands above the withdraw card; narrower than its 680, the
+    // transfers table scrolls sideways.
+    void narrowTransfers()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 1, 640);
+        QVERIFY(overview);
+        auto *row = overview->findChild<SplitRow *>();
+        QTRY_VERIFY(overview->findChild<DepositAddressCard *>()->y() <
+                    overview->findChild<WithdrawCard *>()->y());
+        QVERIFY(!row->isSideBySide());
+        auto *table = overview->findChild<ExchangeTableCard *>()->table();
+        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+        shot(QStringLiteral("overview-tab1-narrow"));
+    }
+
     // Screen readers find the summary cards and each table with its captions and cells.
     void tablesAreReadAsTables_data()
     {
@@ -673,10 +707,14 @@ private slots:
         QCOMPARE(segments.last().value, 60.0); // 30 + 20 + 10
         QCOMPARE(segments.last().colour, QColor(0xFF8B95A5));
 
-        AllocationDonut donut(holdings);
-        QCOMPARE(donut.centreLines(), (QStringList{"TOTAL", "$360.00", "6 assets"}));
-        donut.setHovered(0);
-        QCOMPARE(donut.centreLines(), (QStringList{"A8", "$80.00", "22.2%"}));
+        auto *donut = new AllocationDonut(holdings);
+        QCOMPARE(donut->centreLines(), (QStringList{"TOTAL", "$360.00", "6 assets"}));
+        showPage(donut, {640, 320});
+        donut->setHovered(0);
+        QCOMPARE(donut->centreLines(), (QStringList{"A8", "$80.00", "22.2%"}));
+        shot(QStringLiteral("donut-hovered"));
+        donut->setHoldings({holding(QStringLiteral("ZERO"), 0)});
+        QVERIFY(donut->isHidden());
     }
 
     void sweeps_data()
