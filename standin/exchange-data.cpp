@@ -184,7 +184,7 @@ void seedTransfers(ExchangeData &data, DemoConnection &connection, const QString
         const int roll = int(data.random.bounded(100));
         const QString status = days < 2 && roll < 50 ? QStringLiteral("pending")
                                : roll < 3            ? QStringLiteral("failed")
-                                                     : QStringLiteral("completed");
+                                                     : QStringLiteral("confirmed");
         const QString seed = data.newId(QStringLiteral("tx-"));
         const bool evm = addressFor(network.network, seed).startsWith(QLatin1String("0x"));
         connection.transfers.append(

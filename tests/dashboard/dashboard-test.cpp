@@ -15,6 +15,7 @@
 #include "screens/dashboard/add-alert-dialog.h"
 #include "screens/dashboard/allocation-chart.h"
 #include "screens/dashboard/dashboard-screen.h"
+#include "screens/exchange/exchange-overview.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
 #include "screens/dashboard/price-alerts-card.h"
@@ -297,7 +298,9 @@ private slots:
         QVERIFY(SourceMode::isExchange());
         QCOMPARE(pill->accessibleName(), QStringLiteral("Futures desk, Orbix Futures"));
         QVERIFY(!screen->onChainView());
-        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("exchangeOverview-") + kFutures));
+        const auto *overview = screen->findChild<ExchangeOverview *>();
+        QVERIFY(overview);
+        QCOMPARE(overview->connection().id, kFutures);
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 4);
         // The menu bar reloads for the new source.
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());

@@ -164,6 +164,8 @@ void GoogleTest::cleanup()
     // A failed check may leave a sign-in waiting: let it run out before the next test takes the port.
     AuthService::googleWait = 30s;
     QTRY_VERIFY_WITH_TIMEOUT(portIsFree(), 40000);
+    // The browser's last requests may still be on their way after the app got what it waited for.
+    QTRY_COMPARE(opener().running, 0);
 }
 
 void GoogleTest::handOver_data()

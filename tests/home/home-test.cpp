@@ -193,7 +193,7 @@ private slots:
             const QRect page(0, 0, _app->width(), barRect.top() - 16);
             QTRY_VERIFY(_app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty());
             QTRY_VERIFY(anyPixel(_app->grab().toImage(), page, look.text()));
-            QVERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
+            QTRY_VERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
 
             QVERIFY(_app->rect().contains(barRect));
             QCOMPARE(_app->height() - (barRect.y() + barRect.height()), 12);

@@ -181,7 +181,7 @@ void HttpTest::standInAnswersItsRoutes()
     QFETCH(QByteArray, body);
 
     const HttpResponse response =
-        await(HttpClient::send({method, url(path), {}, std::nullopt, std::nullopt}));
+        await(HttpClient::send({method, url(path), {}, std::nullopt, std::nullopt, std::nullopt}));
 
     QCOMPARE(response.status, status);
     QCOMPARE(parsed(response.body), parsed(body));
@@ -240,7 +240,7 @@ void HttpTest::recordsTheRequestAsSent()
 
     const HttpResponse response =
         await(withBody ? HttpClient::sendJson(method, target, body, headers)
-                       : HttpClient::send({method, target, headers, std::nullopt, {}}));
+                       : HttpClient::send({method, target, headers, std::nullopt, {}, {}}));
 
     QCOMPARE(response.status, 404);
     QCOMPARE(_service->requests().size(), 1);
@@ -298,8 +298,9 @@ void HttpTest::droppedRequestIsNotSentAgain()
     QVERIFY(server.listen());
     const QJsonObject body{{QStringLiteral("username"), QStringLiteral("demo")}};
     const auto call = [&] {
-        return withBody ? HttpClient::sendJson(method, server.url(), body)
-                        : HttpClient::send({method, server.url(), {}, std::nullopt, std::nullopt});
+        return withBody
+                   ? HttpClient::sendJson(method, server.url(), body)
+                   : HttpClient::send({method, server.url(), {}, std::nullopt, std::nullopt, std::nullopt});
     };
 
     if (atMostOnce) {

@@ -123,10 +123,25 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         deadline.start(*request.deadline);
     }
 
+    bool tooLarge = false;
+    if (request.maxBytes) {
+        // Stops as soon as the announced or the received size passes the cap, before the body is kept.
+        const qint64 cap = *request.maxBytes;
+        const auto check = [&tooLarge, reply, cap](qint64 received, qint64 total) {
+            if (!tooLarge && (received > cap || total > cap)) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, check);
+    }
+
     co_await qCoro(reply).waitForFinished();
 
     if (timedOut)
         throw NetworkError("request timed out");
+    if (tooLarge)
+        throw NetworkError("reply larger than " + std::to_string(*request.maxBytes) + " bytes");
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString().toStdString());
@@ -135,16 +150,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
 // Not coroutines: GCC 12 destroys a braced temporary inside a co_await expression twice.
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, Headers headers,
-                                          std::optional<std::chrono::milliseconds> deadline)
+                                          std::optional<std::chrono::milliseconds> deadline,
+                                          std::optional<qint64> maxBytes)
 {
-    return send({"GET", std::move(url), std::move(headers), std::nullopt, deadline});
+    return send({"GET", std::move(url), std::move(headers), std::nullopt, deadline, maxBytes});
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendJson(QByteArray method, QUrl url, QJsonObject body, Headers headers,
                                                std::optional<std::chrono::milliseconds> deadline)
 {
     return send({std::move(method), std::move(url), std::move(headers),
-                 QJsonDocument(body).toJson(QJsonDocument::Compact), deadline});
+                 QJsonDocument(body).toJson(QJsonDocument::Compact), deadline, std::nullopt});
 }
 
 } // namespace talvix

@@ -29,6 +29,8 @@ struct HttpRequest
     std::optional<QByteArray> body;
     // A deadline for the whole exchange, not an inactivity timer.
     std::optional<std::chrono::milliseconds> deadline;
+    // A reply body larger than this is not read: the call fails with NetworkError.
+    std::optional<qint64> maxBytes;
 };
 
 // Sends requests through the one app-wide network manager. Any HTTP reply, whatever its status, is a
@@ -44,7 +46,8 @@ public:
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     static QCoro::Task<HttpResponse> get(QUrl url, Headers headers = {},
-                                         std::optional<std::chrono::milliseconds> deadline = {});
+                                         std::optional<std::chrono::milliseconds> deadline = {},
+                                         std::optional<qint64> maxBytes = {});
     static QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonObject body,
                                               Headers headers = {},
                                               std::optional<std::chrono::milliseconds> deadline = {});

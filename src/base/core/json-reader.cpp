@@ -198,12 +198,14 @@ std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    // The pattern fixed where each digit stands: read them in place, which a long list of times feels.
+    const QStringView day = m.capturedView(1);
+    const QDate date(day.mid(0, 4).toInt(), day.mid(5, 2).toInt(), day.mid(8, 2).toInt());
     QTime time(0, 0);
     if (m.hasCaptured(2)) {
-        const QString clock = m.captured(2);
-        time = QTime::fromString(clock,
-                                 clock.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+        const QStringView clock = m.capturedView(2);
+        time = QTime(clock.mid(0, 2).toInt(), clock.mid(3, 2).toInt(),
+                     clock.size() > 5 ? clock.mid(6, 2).toInt() : 0);
         if (m.hasCaptured(3))
             time =
                 time.addMSecs(static_cast<int>(QStringLiteral("0.%1").arg(m.captured(3)).toDouble() * 1000));

@@ -1,14 +1,11 @@
 #include "avatar-view.h"
 
-#include <QDebug>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
-#include "core/detach.h"
-#include "core/http-client.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
+#include "widgets/remote-images.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -23,11 +20,18 @@ void AvatarView::setSource(const QUrl &url)
     if (url == _source)
         return;
     _source = url;
-    _picture = QImage();
-    _loading = !url.isEmpty();
+    RemoteImages::instance().image(url, this); // starts the fetch, also while the view is hidden
     update();
-    if (!url.isEmpty())
-        detach(_load(url));
+}
+
+bool AvatarView::hasPicture() const
+{
+    return !RemoteImages::instance().image(_source).isNull();
+}
+
+bool AvatarView::isLoading() const
+{
+    return RemoteImages::instance().isLoading(_source);
 }
 
 void AvatarView::setInitials(const QString &initials)
@@ -42,24 +46,6 @@ void AvatarView::setInitialsSize(qreal pixelSize)
     update();
 }
 
-QCoro::Task<> AvatarView::_load(QUrl url)
-{
-    QPointer self(this);
-    try {
-        const HttpResponse response = co_await HttpClient::get(url);
-        if (!self || url != _source)
-            co_return; // gone, or another picture was asked for meanwhile
-        if (response.status == 200)
-            _picture = QImage::fromData(response.body);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Avatar image error:" << e.what();
-    }
-    if (self && url == _source) {
-        _loading = false;
-        update();
-    }
-}
-
 void AvatarView::paintEvent(QPaintEvent *)
 {
     const QRectF circle = QRectF(rect());
@@ -69,13 +55,14 @@ void AvatarView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addEllipse(circle);
-    if (!_picture.isNull()) {
+    const QImage picture = RemoteImages::instance().image(_source, this);
+    if (!picture.isNull()) {
         p.setClipPath(clip);
         // Cover the circle: scale to the shorter side, centre the rest.
-        const QSizeF scaled = QSizeF(_picture.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF scaled = QSizeF(picture.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
         QRectF target(QPointF(), scaled);
         target.moveCenter(circle.center());
-        p.drawImage(target, _picture);
+        p.drawImage(target, picture);
         return;
     }
     p.setPen(Qt::NoPen);

@@ -72,7 +72,7 @@ QSize DialogPanel::sizeHint() const
         height += _body->hasHeightForWidth() ? _body->heightForWidth(inner) : _body->sizeHint().height();
     if (window)
         height = qMin(height, int(window->height() * _maxHeightShare));
-    return {width, height};
+    return {width, qMin(height, _maxHeight)};
 }
 
 void DialogPanel::refit()

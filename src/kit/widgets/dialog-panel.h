@@ -20,6 +20,8 @@ public:
     // `maxHeightShare` is the panel's greatest height as a share of the window's.
     DialogPanel(int maxWidth, qreal maxHeightShare = 1.0, QWidget *parent = nullptr);
 
+    // A greatest height in pixels besides the share of the window's.
+    void setMaxHeight(int height) { _maxHeight = height; }
     // Room between the panel's edge and its content: 24 px unless set.
     void setPadding(const QMargins &padding);
     // A hidden header takes no room.
@@ -40,6 +42,7 @@ protected:
 private:
     int _maxWidth;
     qreal _maxHeightShare;
+    int _maxHeight = QWIDGETSIZE_MAX;
     QMargins _padding{24, 24, 24, 24};
     QVBoxLayout *_layout;
     QWidget *_header = nullptr;

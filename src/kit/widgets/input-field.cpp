@@ -42,8 +42,9 @@ InputField::InputField(const QString &accessibleName, const QString &iconName, c
     restyle();
 }
 
-void InputField::setSecret(bool secret)
+void InputField::setSecret(bool secret, const QString &what)
 {
+    _secretWhat = what;
     if (secret && !_eye) {
         _eye = new IconButton({}, 18, {}, this);
         _eye->setObjectName(_edit->objectName() + QStringLiteral("Visibility"));
@@ -66,7 +67,7 @@ void InputField::setTextHidden(bool hidden)
     _edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     if (_eye) {
         _eye->setIconName(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-        _eye->setTooltipText(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+        _eye->setTooltipText((hidden ? QStringLiteral("Show ") : QStringLiteral("Hide ")) + _secretWhat);
     }
 }
 

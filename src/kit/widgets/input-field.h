@@ -18,8 +18,8 @@ public:
     InputField(const QString &accessibleName, const QString &iconName, const QString &placeholder,
                QWidget *parent = nullptr);
 
-    // Masks the text with "•" and adds the eye toggle.
-    void setSecret(bool secret);
+    // Masks the text with "•" and adds the eye toggle, whose tooltip names `what` ("Show password").
+    void setSecret(bool secret, const QString &what = QStringLiteral("password"));
     // The field of a dialog: 46 px, sunk into the page colour, 10 px corners, 13 px text, an accent outline
     // while it has the focus.
     void setDialogLook();
@@ -45,6 +45,7 @@ private:
     QLineEdit *_edit;
     IconButton *_eye = nullptr;
     bool _hidden = false;
+    QString _secretWhat;
     bool _dialogLook = false;
 };
 

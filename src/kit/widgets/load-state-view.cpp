@@ -92,6 +92,10 @@ LoadStateView::LoadStateView(QWidget *content, QWidget *parent)
     _errorText->setObjectName(QStringLiteral("loadError"));
     setAccessibleRole(_errorText, QAccessible::AlertMessage);
     column->addWidget(_errorText);
+    _errorHint = centredText(TextView::font(12), 0.45);
+    _errorHint->setObjectName(QStringLiteral("loadErrorHint"));
+    _errorHint->hide();
+    column->addWidget(_errorHint);
     _retry = new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
     _retry->setObjectName(QStringLiteral("retryButton"));
     connect(_retry, &QAbstractButton::clicked, this, &LoadStateView::retry);
@@ -132,9 +136,20 @@ void LoadStateView::setSpinnerSize(int size)
     _spinner->setFixedSize(size, size);
 }
 
+void LoadStateView::setSpinnerColour(const QColor &colour)
+{
+    _spinner->setColor(colour);
+}
+
 void LoadStateView::setErrorIcon(const QString &icon)
 {
     _errorIcon->setName(icon);
+}
+
+void LoadStateView::setErrorHint(const QString &hint)
+{
+    _errorHint->setText(hint);
+    _errorHint->setVisible(!hint.isEmpty());
 }
 
 void LoadStateView::setFixedStateHeight(int height)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -33,8 +34,12 @@ public:
     // Skeleton rows instead of the spinner: a circle and three bars each, `rows` of them.
     void setSkeleton(int rows);
     void setSpinnerSize(int size);
+    // The accent unless set.
+    void setSpinnerColour(const QColor &colour);
     // The icon over an error text; "cloud_off" unless set.
     void setErrorIcon(const QString &icon);
+    // A smaller line under every error text: what the user can check.
+    void setErrorHint(const QString &hint);
     // Gives every state but the content this height (a chart's body).
     void setFixedStateHeight(int height);
 
@@ -65,6 +70,7 @@ private:
     QWidget *_error;
     IconView *_errorIcon;
     TextView *_errorText;
+    TextView *_errorHint;
     TextButton *_retry;
     QWidget *_empty;
     IconView *_emptyIcon;

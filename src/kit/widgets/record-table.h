@@ -28,6 +28,13 @@ public:
     void appendRows(const QList<Row> &rows) { records()->appendRows(rows); }
     // The record shown at `index` of the view.
     const Row &rowAt(const QModelIndex &index) const { return records()->row(sourceRow(index)); }
+    // Records for which this holds get a light accent background.
+    void setHighlight(std::function<bool(const Row &)> highlighted)
+    {
+        setRowHighlight([this, highlighted = std::move(highlighted)](int row) {
+            return highlighted(records()->row(row));
+        });
+    }
 };
 
 } // namespace talvix

@@ -65,6 +65,8 @@ void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setRenderHint(QPainter::Antialiasing);
     if (current)
         painter->fillRect(cell, AppColors::withOpacity(AppColors::accent(), 0.1));
+    else if (_view->isHighlighted(_view->proxy()->mapToSource(index).row()))
+        painter->fillRect(cell, AppColors::withOpacity(AppColors::accent(), 0.05));
     else if (hovered)
         painter->fillRect(cell, colors.text(0.03));
     if (index.row() < index.model()->rowCount() - 1)

@@ -54,6 +54,12 @@ QString TableSearchField::text() const
     return _edit->text();
 }
 
+void TableSearchField::setText(const QString &text)
+{
+    _edit->setText(text);
+    _clear->setVisible(!text.isEmpty());
+}
+
 void TableSearchField::restyle()
 {
     const AppColors colors = AppColors::of(this);

@@ -18,6 +18,8 @@ public:
     TableSearchField(const QString &hint, int width, QWidget *parent = nullptr);
 
     QString text() const;
+    // Shows a search kept from before (the field made anew); reports nothing.
+    void setText(const QString &text);
     QLineEdit *edit() const { return _edit; }
 
 signals:

@@ -35,6 +35,10 @@ TableView::TableView(TableModel *model, QWidget *parent)
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // The delegate marks the current and chosen rows itself; the style's selection fill stays off.
+    QPalette noSelection = palette();
+    noSelection.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(noSelection);
 
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(_proxy, signal, this, &TableView::fitHeight);
@@ -93,6 +97,12 @@ void TableView::toggleSort(int column)
     const Qt::SortOrder order =
         column == _proxy->sortColumn() && _proxy->sortOrder() == first ? other : first;
     sortBy(_model->columns().at(column).id, order);
+}
+
+void TableView::setRowHighlight(std::function<bool(int sourceRow)> highlighted)
+{
+    _highlighted = std::move(highlighted);
+    viewport()->update();
 }
 
 int TableView::shownRowCount() const

@@ -8,6 +8,8 @@
 
 #include "services/shell/export.service.h"
 
+#include <functional>
+
 namespace talvix {
 
 class TableModel;
@@ -42,6 +44,10 @@ public:
     // the highest unless its column says otherwise).
     void toggleSort(int column);
 
+    // Rows for which this holds get a light accent background (the row whose chart is open).
+    void setRowHighlight(std::function<bool(int sourceRow)> highlighted);
+    bool isHighlighted(int sourceRow) const { return _highlighted && _highlighted(sourceRow); }
+
     int shownRowCount() const;
     // The model row shown at `index` of the view.
     int sourceRow(const QModelIndex &index) const;
@@ -74,6 +80,7 @@ private:
     int _rowHeight = 56;
     int _minimumTableWidth = 0;
     int _hoveredRow = -1;
+    std::function<bool(int)> _highlighted;
 };
 
 } // namespace talvix

@@ -1,6 +1,7 @@
 #include "text-view.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -41,6 +42,13 @@ QFont TextView::font(qreal pixelSize, QFont::Weight weight)
     QFont f = QApplication::font();
     f.setPixelSize(qRound(pixelSize));
     f.setWeight(weight);
+    return f;
+}
+
+QFont TextView::monoFont(qreal pixelSize)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(qRound(pixelSize));
     return f;
 }
 

@@ -37,6 +37,8 @@ public:
     using QLabel::font;
     // The app font at a pixel size and weight.
     static QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+    // The system's fixed-width face at this size: addresses and hashes.
+    static QFont monoFont(qreal pixelSize);
     // Wraps `text` to `width`, at most `maxLines` lines, the last one cut with an ellipsis; returns the
     // height used. A line feed starts a new line. Paints only when `painter` is given, each line placed by
     // the horizontal part of `alignment`.

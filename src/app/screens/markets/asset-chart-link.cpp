@@ -1,15 +1,15 @@
 #include "asset-chart-link.h"
 
-#include <QDebug>
+#include "core/detach.h"
+#include "screens/markets/asset-chart-screen.h"
+#include "widgets/navigator.h"
 
 namespace talvix {
 
 void openAssetChart(QWidget *from, const MarketAsset &asset)
 {
-    // Until the chart page is part of the app, a tap only says which chart it asked for. With it this
-    // pushes `new PageRoute(new AssetChartScreen(asset))` on `Navigator::of(from)`.
-    Q_UNUSED(from);
-    qInfo().noquote() << "Chart page asked for" << asset.symbol;
+    if (Navigator *navigator = Navigator::of(from))
+        detach(navigator->push(new PageRoute(new AssetChartScreen(asset))));
 }
 
 } // namespace talvix

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -16,11 +15,10 @@
 #include "widgets/export-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/refresh-button.h"
-#include "widgets/remote-images.h"
+#include "widgets/remote-icon.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
-#include "widgets/tint-badge.h"
 
 #include <cmath>
 
@@ -44,21 +42,9 @@ QString changeText(double change)
 
 void paintIcon(QPainter &p, const QRectF &circle, const HeldAsset &asset, QWidget *view)
 {
-    const QImage image =
-        asset.icon.isEmpty() ? QImage() : RemoteImages::instance().image(QUrl(asset.icon), view);
-    if (!image.isNull()) {
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        p.save();
-        p.setClipPath(clip);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(circle, image);
-        p.restore();
-        return;
-    }
-    paintTintBadge(p, circle, TintBadge::Glyph::letter,
-                   asset.symbol.isEmpty() ? QStringLiteral("?") : asset.symbol.left(1),
-                   AssetsTable::_brand(asset.color), 12);
+    const QColor brand = AssetsTable::_brand(asset.color);
+    paintRemoteIcon(p, circle, asset.icon, IconShape::circle,
+                    {firstLetter(asset.symbol), AppColors::withOpacity(brand, 0.15), brand, 12}, view);
 }
 
 QList<TableColumn<HeldAsset>> columns()

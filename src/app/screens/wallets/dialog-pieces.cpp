@@ -1,15 +1,64 @@
 #include "dialog-pieces.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 
+#include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
+
+namespace {
+class AddressBox : public QLabel
+{
+public:
+    explicit AddressBox(const QString &address)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(address);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFont(TextView::monoFont(13));
+        setContentsMargins(12, 10, 12, 10);
+        connect(&ThemeController::instance(), &ThemeController::changed, this, &AddressBox::restyle);
+        restyle();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const AppColors colors = AppColors::of(this);
+        {
+            QPainter p(this);
+            paintBorderedBox(p, rect(), colors.text(0.04), colors.text(0.1), 10);
+        }
+        QLabel::paintEvent(event);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::ParentChange)
+            restyle();
+    }
+
+private:
+    void restyle()
+    {
+        QPalette shown = palette();
+        shown.setColor(QPalette::WindowText, AppColors::of(this).text());
+        setPalette(shown);
+    }
+};
+} // namespace
 
 TextView *dialogHeading(const QString &title)
 {
@@ -18,6 +67,28 @@ TextView *dialogHeading(const QString &title)
     heading->setObjectName(QStringLiteral("dialogTitle"));
     setAccessibleRole(heading, QAccessible::Heading);
     return heading;
+}
+
+QWidget *reviewRow(const QString &caption, const QString &value, const QString &objectName)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(
+        new TextView(caption, TextView::font(13), [](const AppColors &c) { return c.text(0.55); }));
+    line->addStretch(1);
+    auto *shown =
+        new TextView(value, TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    shown->setObjectName(objectName);
+    line->addWidget(shown);
+    return row;
+}
+
+QLabel *addressBox(const QString &address, const QString &objectName)
+{
+    auto *box = new AddressBox(address);
+    box->setObjectName(objectName);
+    return box;
 }
 
 QHBoxLayout *cancelAndConfirm(QWidget *dialog, PrimaryButton *confirm, const QString &cancelName)

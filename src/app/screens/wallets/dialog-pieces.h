@@ -8,6 +8,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QWidget;
 
 namespace talvix {
@@ -19,6 +20,10 @@ class TextView;
 
 // The dialog's title, read as a heading.
 TextView *dialogHeading(const QString &title);
+// A caption at the left and a semi-bold value at the right: a line of what is about to be sent.
+QWidget *reviewRow(const QString &caption, const QString &value, const QString &objectName);
+// A whole address in a box, monospaced and selectable for copying.
+QLabel *addressBox(const QString &address, const QString &objectName);
 // "Cancel" and the dialog's own button side by side, equally wide and 46 px high; "Cancel" runs `cancel`.
 QHBoxLayout *cancelAndConfirm(QWidget *dialog, PrimaryButton *confirm, const QString &cancelName);
 // Opens `panel` as a dialog over `from`: what it closed with, none when it was dismissed.

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -42,13 +41,6 @@ constexpr int kMaxWidth = 900;
 constexpr int kRowHeight = 60;
 constexpr int kBadge = 32;
 const QString kCopyText = QStringLiteral("Copy transaction hash");
-
-QFont monoFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QColor directionColour(const WalletTransaction &tx)
 {
@@ -116,8 +108,8 @@ QList<TableColumn<WalletTransaction>> columns()
                                 directionColour(tx), 18);
                  TableDelegate::paintLines(p, box.adjusted(kBadge + 12, 0, 0, 0), titleOf(tx),
                                            TextView::font(14, QFont::DemiBold), cell.colors.text(),
-                                           counterpartyLine(tx), monoFont(12), cell.colors.text(0.5),
-                                           Qt::AlignLeft);
+                                           counterpartyLine(tx), TextView::monoFont(12),
+                                           cell.colors.text(0.5), Qt::AlignLeft);
              }},
         {.id = QStringLiteral("direction"),
          .search = [](const Row &tx) { return tx.direction; },
@@ -280,7 +272,7 @@ QWidget *WalletTransactionsScreen::_buildTopBar()
     setAccessibleRole(_title, QAccessible::Heading);
     titles->addWidget(_title);
     auto *subtitle = new TextView(_wallet.network + QStringLiteral(" · ") + _wallet.shortAddress(),
-                                  monoFont(12), [](const AppColors &c) { return c.text(0.5); });
+                                  TextView::monoFont(12), [](const AppColors &c) { return c.text(0.5); });
     subtitle->setObjectName(QStringLiteral("transactionsSubtitle"));
     titles->addWidget(subtitle);
     line->addLayout(titles, 1);

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -40,13 +39,6 @@ constexpr int kMaxWidth = 900;
 constexpr int kDockRoom = 110;
 const QColor kDepositGreen(0xFF00E5A0);
 const QColor kWatchGrey(0xFF8B95A5);
-
-QFont monoFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // A small coloured tag: the network, the origin.
 class Tag : public QWidget
@@ -117,8 +109,8 @@ public:
         firstLine->addWidget(new Tag(origin, wallet.isCustodial() ? kDepositGreen : kWatchGrey));
         firstLine->addStretch(1);
         texts->addLayout(firstLine);
-        auto *address =
-            new TextView(wallet.shortAddress(), monoFont(12), [](const AppColors &c) { return c.text(0.5); });
+        auto *address = new TextView(wallet.shortAddress(), TextView::monoFont(12),
+                                     [](const AppColors &c) { return c.text(0.5); });
         address->setObjectName(QStringLiteral("walletAddress"));
         texts->addWidget(address);
         row->addLayout(texts, 1);

@@ -7,18 +7,9 @@
 namespace talvix {
 
 namespace {
-bool isLoopback(const QString &host)
-{
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 QUrl checked(const QUrl &origin)
 {
-    const QString scheme = origin.scheme();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(origin.host())))
+    if (!ApiConfig::isSecureOrLocal(origin))
         throw std::invalid_argument("the web service must be reached over https, or plain http on loopback");
     return origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
@@ -29,6 +20,20 @@ QUrl &currentOrigin()
     return origin;
 }
 } // namespace
+
+bool ApiConfig::isSecureOrLocal(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 
 void ApiConfig::setOrigin(const QUrl &origin)
 {

@@ -19,6 +19,10 @@ public:
     // Throws std::invalid_argument for plain http to a host other than loopback.
     static void setOrigin(const QUrl &origin);
     static QUrl origin();
+
+    // Whether the app may talk to this address: https, or plain http to this machine (localhost,
+    // 127.0.0.0/8, ::1).
+    static bool isSecureOrLocal(const QUrl &url);
 };
 
 } // namespace talvix

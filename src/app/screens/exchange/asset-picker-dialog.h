@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/exchange/exchange-models.h"
+#include "widgets/dialog-panel.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class TableSearchField;
+class TextView;
+
+// The searchable list of the assets an exchange takes; a tap on one closes the dialog with it.
+class AssetPickerDialog : public DialogPanel
+{
+    Q_OBJECT
+public:
+    explicit AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent = nullptr);
+
+    // The assets whose symbol or name holds the query (trimmed, any case), in the given order.
+    static QList<DepositAsset> _matching(const QList<DepositAsset> &assets, const QString &query);
+    // How many assets the list shows now.
+    int shownCount() const;
+
+private:
+    void _filter(const QString &query);
+
+    QList<DepositAsset> _assets;
+    TableSearchField *_search;
+    QVBoxLayout *_rows;
+    TextView *_none;
+};
+
+// One network offered by the network picker.
+struct NetworkOption
+{
+    QString network;
+    bool enabled = false;
+    QString note{}; // at the right end ("min 10.0", "fee 1.0"); none when empty
+};
+
+// Opens the asset picker over `from`; the chosen asset, none when it was dismissed.
+QCoro::Task<std::optional<DepositAsset>> pickAsset(QWidget *from, QList<DepositAsset> assets);
+// Opens "Select network"; the position of the chosen option, none when it was dismissed.
+QCoro::Task<std::optional<int>> pickNetwork(QWidget *from, QList<NetworkOption> options);
+
+} // namespace talvix

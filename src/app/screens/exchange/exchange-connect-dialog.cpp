@@ -1,0 +1,351 @@
+#include "exchange-connect-dialog.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-pieces.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/choice-chip.h"
+#include "widgets/flow-layout.h"
+#include "widgets/form-banner.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/note-box.h"
+#include "widgets/primary-button.h"
+#include "widgets/progress-ring.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+// What an exchange key is: never predicted, remembered or capitalised by an input method.
+constexpr Qt::InputMethodHints kKeyHints =
+    Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+
+IconButton *closeMark(QWidget *dialog, std::function<void()> close)
+{
+    auto *button = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    button->setObjectName(QStringLiteral("dialogClose"));
+    QObject::connect(button, &QAbstractButton::clicked, dialog, std::move(close));
+    return button;
+}
+
+void popWith(QWidget *dialog, std::optional<QVariant> result)
+{
+    if (Navigator *navigator = Navigator::of(dialog))
+        navigator->popRoute(Navigator::routeOf(dialog), std::move(result));
+}
+
+// One saved connection with its remove button.
+class ConnectionRow : public QWidget
+{
+public:
+    ConnectionRow(const ExchangeConnection &connection, ExchangeManageDialog *dialog)
+    {
+        setObjectName(QStringLiteral("connection-") + connection.id);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 6, 10);
+        row->setSpacing(12);
+        auto *mark = new IconView(QStringLiteral("account_balance"), 22);
+        mark->setColor(AppColors::accent());
+        row->addWidget(mark);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        const QString name = connection.label.isEmpty() ? connection.exchangeName : connection.label;
+        auto *title = new TextView(name, TextView::font(14, QFont::DemiBold),
+                                   [](const AppColors &c) { return c.text(); });
+        title->setObjectName(QStringLiteral("connectionName"));
+        texts->addWidget(title);
+        auto *detail =
+            new TextView(connection.exchangeName + QStringLiteral(" · key •••") + connection.apiKeyHint,
+                         TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
+        detail->setObjectName(QStringLiteral("connectionDetail"));
+        texts->addWidget(detail);
+        row->addLayout(texts, 1);
+        auto *remove = new IconButton(QStringLiteral("delete_outline"), 20, QStringLiteral("Disconnect"));
+        remove->setObjectName(QStringLiteral("disconnectButton"));
+        remove->setAccessibleDescription(name);
+        remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
+        QObject::connect(remove, &QAbstractButton::clicked, dialog,
+                         [dialog, connection] { detach(dialog->_delete(connection)); });
+        row->addWidget(remove);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.text(0.04));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+} // namespace
+
+ExchangeConnectDialog::ExchangeConnectDialog(QWidget *parent) : DialogPanel(420, 0.92, parent)
+{
+    setObjectName(QStringLiteral("exchangeConnectDialog"));
+    setHeader(dialogHeader(nullptr, QStringLiteral("Connect exchange"),
+                           closeMark(this, [this] { popWith(this, std::nullopt); })));
+    setBody(_buildBody());
+    _refresh();
+    detach(_loadExchanges());
+}
+
+QWidget *ExchangeConnectDialog::_buildBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _banner = new FormBanner(FormBanner::Kind::error, 16);
+    _banner->setObjectName(QStringLiteral("connectError"));
+    column->addWidget(_banner);
+
+    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("EXCHANGE")));
+    column->addSpacing(8);
+    _catalogSpinner = new ProgressRing(20, 2.5);
+    column->addWidget(_catalogSpinner);
+    _noExchanges = new TextView(
+        QStringLiteral("No exchanges are available yet. Ask an administrator to add one."),
+        TextView::font(13), [](const AppColors &c) { return c.text(0.55); }, 3);
+    _noExchanges->setObjectName(QStringLiteral("noExchanges"));
+    column->addWidget(_noExchanges);
+    _segments = new QWidget;
+    _segmentLayout = new FlowLayout(8, 8, _segments);
+    column->addWidget(_segments);
+    column->addSpacing(18);
+
+    const auto field = [column](const QString &caption, InputField *input) {
+        column->addWidget(LoginScreen::_fieldLabel(caption));
+        column->addSpacing(8);
+        input->setDialogLook();
+        column->addWidget(input);
+        column->addSpacing(16);
+    };
+    _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("Main account"));
+    _label->edit()->setObjectName(QStringLiteral("connectLabel"));
+    field(QStringLiteral("LABEL (OPTIONAL)"), _label);
+    _apiKey = new InputField(QStringLiteral("API key"), {}, QStringLiteral("API key"));
+    _apiKey->edit()->setObjectName(QStringLiteral("connectApiKey"));
+    _apiKey->edit()->setInputMethodHints(kKeyHints);
+    _apiKey->setSecret(true, QStringLiteral("API key"));
+    field(QStringLiteral("API KEY"), _apiKey);
+    _apiSecret = new InputField(QStringLiteral("API secret (optional)"), {},
+                                QStringLiteral("Leave empty if your exchange has no secret"));
+    _apiSecret->edit()->setObjectName(QStringLiteral("connectApiSecret"));
+    _apiSecret->edit()->setInputMethodHints(kKeyHints);
+    _apiSecret->setSecret(true, QStringLiteral("API secret"));
+    // Enter submits whatever the button's state; only a submission under way holds it back.
+    connect(_apiSecret, &InputField::submitted, this, [this] {
+        if (!_busy)
+            detach(_submit());
+    });
+    field(QStringLiteral("API SECRET (OPTIONAL)"), _apiSecret);
+
+    auto *note =
+        new NoteBox(QStringLiteral("lock"), AppColors::gain(),
+                    QStringLiteral("Keys are stored encrypted on the server. Use a read-only API key — "
+                                   "trading permissions are not needed."));
+    note->setObjectName(QStringLiteral("keysNote"));
+    column->addWidget(note);
+    column->addSpacing(20);
+
+    _connect = new PrimaryButton(QStringLiteral("Connect"));
+    _connect->setObjectName(QStringLiteral("connectButton"));
+    _connect->setFixedHeight(46);
+    connect(_connect, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    column->addWidget(_connect);
+    return body;
+}
+
+void ExchangeConnectDialog::_refresh()
+{
+    _banner->setMessage(_error);
+    _catalogSpinner->setVisible(_loadingCatalog);
+    const bool none = !_loadingCatalog && (!_catalog || _catalog->isEmpty());
+    _noExchanges->setVisible(none);
+    _segments->setVisible(!_loadingCatalog && !none);
+    for (int i = 0; i < _segmentLayout->count(); ++i) {
+        auto *segment = static_cast<ChoiceChip *>(_segmentLayout->itemAt(i)->widget());
+        segment->setChecked(_chosen && segment->property("slug").toString() == *_chosen);
+    }
+    _connect->setBusy(_busy);
+    _connect->setEnabled(!_busy && _chosen.has_value());
+    refit();
+}
+
+QCoro::Task<> ExchangeConnectDialog::_loadExchanges()
+{
+    QPointer self(this);
+    _loadingCatalog = true;
+    _error.reset();
+    try {
+        const std::optional<QList<ExchangeInfo>> catalog = co_await _service.availableExchanges();
+        if (!self)
+            co_return;
+        _loadingCatalog = false;
+        _catalog = catalog;
+        if (!catalog)
+            _error = QStringLiteral("Could not load the available exchanges.");
+        else if (!catalog->isEmpty() && !_chosen)
+            _chosen = catalog->first().slug;
+        _segmentLayout->clear();
+        for (const ExchangeInfo &info : _catalog.value_or(QList<ExchangeInfo>())) {
+            auto *segment = new ChoiceChip(info.name);
+            segment->setObjectName(QStringLiteral("exchange-") + info.slug);
+            segment->setProperty("slug", info.slug);
+            connect(segment, &QAbstractButton::clicked, this, [this, slug = info.slug] {
+                _chosen = slug;
+                _refresh();
+            });
+            _segmentLayout->addWidget(segment);
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        _loadingCatalog = false;
+        _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Exchange catalog error:" << e.what();
+    }
+    _refresh();
+}
+
+QCoro::Task<> ExchangeConnectDialog::_submit()
+{
+    if (!_chosen) {
+        _error = QStringLiteral("Please select an exchange.");
+        _refresh();
+        co_return;
+    }
+    const QString apiKey = _apiKey->text().trimmed();
+    const QString apiSecret = _apiSecret->text().trimmed();
+    if (apiKey.isEmpty()) {
+        _error = QStringLiteral("Please enter the API key.");
+        _refresh();
+        co_return;
+    }
+    QPointer self(this);
+    _busy = true;
+    _error.reset();
+    _refresh();
+    const QString exchange = *_chosen;
+    const QString label = _label->text().trimmed();
+    try {
+        const std::optional<QString> error = co_await _service.create(exchange, apiKey, apiSecret, label);
+        if (!self)
+            co_return;
+        if (!error) {
+            AppToast::success(QStringLiteral("Exchange connected"));
+            popWith(this, true);
+            co_return;
+        }
+        _error = error;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Exchange connect error:" << e.what();
+    }
+    _busy = false;
+    _refresh();
+}
+
+ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections, QWidget *parent)
+    : DialogPanel(400, 0.92, parent), _connections(std::move(connections))
+{
+    setObjectName(QStringLiteral("exchangeManageDialog"));
+    setHeader(dialogHeader(nullptr, QStringLiteral("Exchange connections"),
+                           closeMark(this, [this] { popWith(this, *_changed); })));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    _errorText = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    _errorText->setObjectName(QStringLiteral("manageError"));
+    setAccessibleRole(_errorText, QAccessible::AlertMessage);
+    column->addWidget(_errorText);
+    _rows = new QVBoxLayout;
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(8);
+    column->addLayout(_rows);
+    setBody(body);
+    _refresh();
+}
+
+QCoro::Task<> ExchangeManageDialog::_delete(ExchangeConnection connection)
+{
+    QPointer self(this);
+    try {
+        const std::optional<QString> error = co_await _service.remove(connection.id);
+        if (!self)
+            co_return;
+        if (error) {
+            _error = error;
+        } else {
+            AppToast::success(QStringLiteral("Connection removed"));
+            _connections.removeIf(
+                [&connection](const ExchangeConnection &c) { return c.id == connection.id; });
+            *_changed = true;
+            _error.reset();
+        }
+        _refresh();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Exchange disconnect error:" << e.what();
+    }
+}
+
+void ExchangeManageDialog::_refresh()
+{
+    _errorText->setText(_error.value_or(QString()));
+    _errorText->setVisible(_error.has_value());
+    if (_error && isVisible())
+        AccessibleAlerts::announce(_errorText, *_error);
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const ExchangeConnection &connection : std::as_const(_connections))
+        _rows->addWidget(new ConnectionRow(connection, this));
+    if (_connections.isEmpty()) {
+        auto *none = new TextView(QStringLiteral("No connections left"), TextView::font(13),
+                                  [](const AppColors &c) { return c.text(0.5); });
+        none->setObjectName(QStringLiteral("noConnections"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(60);
+        _rows->addWidget(none);
+    }
+    refit();
+}
+
+QCoro::Task<bool> showExchangeConnectDialog(QWidget *from)
+{
+    return askDialog(from, new ExchangeConnectDialog);
+}
+
+QCoro::Task<bool> showExchangeManageDialog(QWidget *from, QList<ExchangeConnection> connections)
+{
+    auto *dialog = new ExchangeManageDialog(std::move(connections));
+    const std::shared_ptr<bool> changed = dialog->changed();
+    const std::optional<QVariant> result = co_await openDialog(from, dialog);
+    // Dismissed another way after a removal, the list still changed.
+    co_return result ? result->toBool() : *changed;
+}
+
+} // namespace talvix

@@ -1,0 +1,823 @@
+#include "exchange-tables.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/exchange/exchange-overview.h"
+#include "screens/markets/inline-symbol-chart.h"
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/export-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/refresh-button.h"
+#include "widgets/remote-icon.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kChartHeight = 320;
+const QStringList kTitles{QStringLiteral("Holdings"), QStringLiteral("Transfers"), QStringLiteral("Trade"),
+                          QStringLiteral("Positions"), QStringLiteral("Orders")};
+
+QString dashIfEmpty(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+QString signedMoney(double value)
+{
+    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + Currency::format(std::abs(value));
+}
+
+QString returnText(double percent)
+{
+    return (percent >= 0 ? QStringLiteral("+") : QString()) + QString::number(percent, 'f', 2) +
+           QLatin1Char('%');
+}
+
+QJsonValue number(double value)
+{
+    return QJsonValue(value);
+}
+
+// A right-aligned number: regular in the dimmed text colour, or semi-bold in the full one.
+template <typename Row> auto numberCell(std::function<QString(const Row &)> text, bool bold = false)
+{
+    return [text = std::move(text), bold](QPainter &p, const QRectF &box, const Row &row,
+                                          const CellContext &cell) {
+        TableDelegate::paintLine(p, box, text(row),
+                                 TextView::font(13, bold ? QFont::DemiBold : QFont::Normal),
+                                 cell.colors.text(bold ? 1.0 : 0.75), Qt::AlignRight);
+    };
+}
+
+// BUY/SELL or LONG/SHORT on a tint of its colour; gives the width it took.
+qreal paintSideBadge(QPainter &p, const QRectF &box, const QString &word, bool up)
+{
+    const QColor colour = up ? AppColors::gain() : AppColors::loss();
+    const QFont font = TextView::font(10, QFont::Bold);
+    const qreal width = QFontMetricsF(font).horizontalAdvance(word) + 12;
+    const QRectF badge(box.left(), box.center().y() - 10, width, 20);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppColors::withOpacity(colour, 0.35), 1));
+    p.setBrush(AppColors::withOpacity(colour, 0.12));
+    p.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(badge, Qt::AlignCenter, word);
+    p.restore();
+    return width;
+}
+
+// A small rounded chip at the right end of the cell.
+void paintChip(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &ink,
+               const QColor &fill)
+{
+    const qreal width = qMin(box.width(), QFontMetricsF(font).horizontalAdvance(text) + 16);
+    const QRectF chip(box.right() - width, box.center().y() - 11, width, 22);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(chip, 11, 11);
+    TableDelegate::paintLine(p, chip.adjusted(8, 0, -8, 0), text, font, ink, Qt::AlignHCenter);
+    p.restore();
+}
+
+QColor directionColour(const TransferEntry &transfer)
+{
+    return transfer.type == QLatin1String("deposit") ? AppColors::gain() : AppColors::loss();
+}
+
+void paintTransferIcon(QPainter &p, const QRectF &circle, const TransferEntry &transfer,
+                       const CellContext &cell)
+{
+    const QColor colour = directionColour(transfer);
+    paintRemoteIcon(p, circle, transfer.iconUrl, IconShape::circle,
+                    {firstLetter(transfer.asset), AppColors::withOpacity(colour, 0.14), colour, 12},
+                    cell.view);
+    // The direction dot at the lower right, ringed in the card's colour.
+    const QRectF dot(circle.right() - 10, circle.bottom() - 10, 14, 14);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cell.colors.surface(), 2));
+    p.setBrush(colour);
+    p.drawEllipse(dot);
+    Icon::paint(p, dot.adjusted(2, 2, -2, -2),
+                transfer.isDeposit() ? QStringLiteral("south_west") : QStringLiteral("north_east"),
+                Qt::white);
+    p.restore();
+}
+
+QList<TableColumn<ExchangeHolding>> holdingColumns()
+{
+    using Row = ExchangeHolding;
+    return {
+        {.id = QStringLiteral("asset"),
+         .header = QStringLiteral("Asset"),
+         .flex = 3,
+         .text = [](const Row &h) { return h.asset; },
+         .sortKey = [](const Row &h) { return QVariant(h.asset); },
+         .search = [](const Row &h) { return h.asset; },
+         .exportAs = ExportColumn{QStringLiteral("asset"), QStringLiteral("Asset"), QStringLiteral("text")},
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &h, const CellContext &cell) {
+                 const QRectF icon(box.left(), box.center().y() - 15, 30, 30);
+                 const QColor accent = AppColors::accent();
+                 paintRemoteIcon(p, icon, h.iconUrl, IconShape::circle,
+                                 {h.asset.isEmpty() ? QStringLiteral("?") : firstLetter(h.asset),
+                                  AppColors::withOpacity(accent, 0.15), accent, 12},
+                                 cell.view);
+                 TableDelegate::paintLine(p, box.adjusted(40, 0, 0, 0), h.asset,
+                                          TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                          Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("available"),
+         .header = QStringLiteral("Available"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); },
+         .sortKey = [](const Row &h) { return QVariant(h.free); },
+         .exportAs =
+             ExportColumn{QStringLiteral("free"), QStringLiteral("Available"), QStringLiteral("number")},
+         .exportValue = [](const Row &h) { return number(h.free); },
+         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); })},
+        {.id = QStringLiteral("orders"),
+         .header = QStringLiteral("In orders"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); },
+         .sortKey = [](const Row &h) { return QVariant(h.locked); },
+         .exportAs =
+             ExportColumn{QStringLiteral("locked"), QStringLiteral("In orders"), QStringLiteral("number")},
+         .exportValue = [](const Row &h) { return number(h.locked); },
+         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); })},
+        {.id = QStringLiteral("total"),
+         .exportAs = ExportColumn{QStringLiteral("total"), QStringLiteral("Total"), QStringLiteral("number")},
+         .exportValue = [](const Row &h) { return number(h.total); }},
+        {.id = QStringLiteral("price"),
+         .header = QStringLiteral("Price"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &h) { return h.priceUsd > 0 ? Currency::format(h.priceUsd) : QStringLiteral("—"); },
+         .sortKey = [](const Row &h) { return QVariant(h.priceUsd); },
+         .exportAs = ExportColumn{QStringLiteral("priceUsd"), QStringLiteral("Price (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [](const Row &h) { return number(h.priceUsd); },
+         .paint = numberCell<Row>([](const Row &h) {
+             return h.priceUsd > 0 ? Currency::format(h.priceUsd) : QStringLiteral("—");
+         })},
+        {.id = QStringLiteral("value"),
+         .header = QStringLiteral("Value"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &h) { return h.valueUsd > 0 ? Currency::format(h.valueUsd) : QStringLiteral("—"); },
+         .sortKey = [](const Row &h) { return QVariant(h.valueUsd); },
+         .exportAs = ExportColumn{QStringLiteral("valueUsd"), QStringLiteral("Value (USD)"),
+                                  QStringLiteral("currency")},
+         .exportValue = [](const Row &h) { return number(h.valueUsd); },
+         .paint = numberCell<Row>(
+             [](const Row &h) { return h.valueUsd > 0 ? Currency::format(h.valueUsd) : QStringLiteral("—"); },
+             true)},
+    };
+}
+
+// Listed in the sheet's column order; the shown columns keep the screen's order, so some values are exported
+// by a column of their own.
+QList<TableColumn<TransferEntry>> transferColumns()
+{
+    using Row = TransferEntry;
+    const auto timeText = [](const Row &t) {
+        return t.time ? t.time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      : QStringLiteral("—");
+    };
+    const auto amountText = [](const Row &t) {
+        return (t.isDeposit() ? QStringLiteral("+") : QStringLiteral("-")) +
+               ExchangeOverview::_fmtAmount(t.amount);
+    };
+    return {
+        {.id = QStringLiteral("timeExport"),
+         .exportAs = ExportColumn{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("date")},
+         .exportValue =
+             [](const Row &t) {
+                 return QJsonValue(t.time ? t.time->toString(Qt::ISODateWithMs) : QString());
+             }},
+        {.id = QStringLiteral("type"),
+         .search = [](const Row &t) { return t.type; },
+         .exportAs = ExportColumn{QStringLiteral("type"), QStringLiteral("Type"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.type.toUpper()); }},
+        {.id = QStringLiteral("asset"),
+         .header = QStringLiteral("Asset"),
+         .flex = 3,
+         .text =
+             [](const Row &t) {
+                 return t.asset + QStringLiteral(", ") +
+                        (t.type == QLatin1String("deposit") ? QStringLiteral("Deposit")
+                                                            : QStringLiteral("Withdraw"));
+             },
+         .sortKey = [](const Row &t) { return QVariant(t.asset); },
+         .search = [](const Row &t) { return t.asset; },
+         .exportAs = ExportColumn{QStringLiteral("asset"), QStringLiteral("Asset"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.asset); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &t, const CellContext &cell) {
+                 paintTransferIcon(p, QRectF(box.left(), box.center().y() - 14, 28, 28), t, cell);
+                 TableDelegate::paintLines(p, box.adjusted(40, 0, 0, 0), t.asset,
+                                           TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                           t.type == QLatin1String("deposit") ? QStringLiteral("Deposit")
+                                                                              : QStringLiteral("Withdraw"),
+                                           TextView::font(11), directionColour(t), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("amountExport"),
+         .exportAs =
+             ExportColumn{QStringLiteral("amount"), QStringLiteral("Amount"), QStringLiteral("number")},
+         .exportValue = [](const Row &t) { return number(t.amount); }},
+        {.id = QStringLiteral("network"),
+         .header = QStringLiteral("Network"),
+         .flex = 2,
+         .text = [](const Row &t) { return dashIfEmpty(t.network); },
+         .sortKey = [](const Row &t) { return QVariant(t.network); },
+         .search = [](const Row &t) { return t.network; },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &t, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, dashIfEmpty(t.network), TextView::font(13),
+                                          cell.colors.text(0.55), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("amount"),
+         .header = QStringLiteral("Amount"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = amountText,
+         .sortKey = [](const Row &t) { return QVariant(t.amount); },
+         .paint =
+             [amountText](QPainter &p, const QRectF &box, const Row &t, const CellContext &) {
+                 TableDelegate::paintLine(p, box, amountText(t), TextView::font(13, QFont::DemiBold),
+                                          directionColour(t), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("networkExport"),
+         .exportAs =
+             ExportColumn{QStringLiteral("network"), QStringLiteral("Network"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.network); }},
+        {.id = QStringLiteral("address"),
+         .exportAs =
+             ExportColumn{QStringLiteral("address"), QStringLiteral("Address"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.address); }},
+        {.id = QStringLiteral("txHash"),
+         .exportAs =
+             ExportColumn{QStringLiteral("txHash"), QStringLiteral("Tx Hash"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.txHash); }},
+        {.id = QStringLiteral("time"),
+         .header = QStringLiteral("Time"),
+         .flex = 3,
+         .alignment = Qt::AlignRight,
+         .text = timeText,
+         .sortKey = [](const Row &t) { return QVariant(t.time ? double(t.time->toMSecsSinceEpoch()) : 0.0); },
+         .paint =
+             [timeText](QPainter &p, const QRectF &box, const Row &t, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, timeText(t), TextView::font(13), cell.colors.text(0.55),
+                                          Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("status"),
+         .header = QStringLiteral("Status"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &t) { return dashIfEmpty(t.status.toUpper()); },
+         .sortKey = [](const Row &t) { return QVariant(t.status); },
+         .search = [](const Row &t) { return t.status; },
+         .exportAs = ExportColumn{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("text")},
+         .exportValue = [](const Row &t) { return QJsonValue(t.status); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &t, const CellContext &) {
+                 const QColor colour = ExchangeTableCard::_transferStatusColor(t.status);
+                 paintChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold), colour,
+                           AppColors::withOpacity(colour, 0.12));
+             }},
+    };
+}
+
+QList<TableColumn<ExchangeOrder>> orderColumns()
+{
+    using Row = ExchangeOrder;
+    const auto priceText = [](const Row &o) {
+        return o.price > 0 ? ExchangeOverview::_fmtNum(o.price) : QStringLiteral("Market");
+    };
+    QList<TableColumn<Row>> columns{
+        {.id = QStringLiteral("pair"),
+         .header = QStringLiteral("Pair"),
+         .flex = 3,
+         .text =
+             [](const Row &o) {
+                 return (o.isBuy() ? QStringLiteral("BUY ") : QStringLiteral("SELL ")) + o.symbol;
+             },
+         .sortKey = [](const Row &o) { return QVariant(o.symbol); },
+         .search = [](const Row &o) { return o.symbol; },
+         .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Pair"), QStringLiteral("text")},
+         .exportValue = [](const Row &o) { return QJsonValue(o.symbol); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
+                 const qreal badge = paintSideBadge(
+                     p, box, o.isBuy() ? QStringLiteral("BUY") : QStringLiteral("SELL"), o.isBuy());
+                 TableDelegate::paintLine(p, box.adjusted(badge + 8, 0, 0, 0), o.symbol,
+                                          TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                          Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("side"),
+         .search = [](const Row &o) { return o.side; },
+         .exportAs = ExportColumn{QStringLiteral("side"), QStringLiteral("Side"), QStringLiteral("text")},
+         .exportValue = [](const Row &o) { return QJsonValue(o.side.toUpper()); }},
+        {.id = QStringLiteral("type"),
+         .header = QStringLiteral("Type"),
+         .flex = 2,
+         .text = [](const Row &o) { return dashIfEmpty(o.type); },
+         .sortKey = [](const Row &o) { return QVariant(o.type); },
+         .search = [](const Row &o) { return o.type; },
+         .exportAs = ExportColumn{QStringLiteral("type"), QStringLiteral("Type"), QStringLiteral("text")},
+         .exportValue = [](const Row &o) { return QJsonValue(o.type.toUpper()); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
+                 TableDelegate::paintLine(p, box, dashIfEmpty(o.type), TextView::font(13),
+                                          cell.colors.text(0.55), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("price"),
+         .header = QStringLiteral("Price"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = priceText,
+         .sortKey = [](const Row &o) { return QVariant(o.price); },
+         .exportAs = ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("number")},
+         .exportValue = [](const Row &o) { return number(o.price); },
+         .paint = numberCell<Row>(priceText)},
+        {.id = QStringLiteral("amount"),
+         .header = QStringLiteral("Amount"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); },
+         .sortKey = [](const Row &o) { return QVariant(o.qty); },
+         .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
+         .exportValue = [](const Row &o) { return number(o.qty); },
+         .paint = numberCell<Row>([](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); })},
+        {.id = QStringLiteral("status"),
+         .header = QStringLiteral("Status"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &o) { return dashIfEmpty(o.status); },
+         .sortKey = [](const Row &o) { return QVariant(o.status); },
+         .search = [](const Row &o) { return o.status; },
+         .exportAs = ExportColumn{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("text")},
+         .exportValue = [](const Row &o) { return QJsonValue(o.status); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
+                 paintChip(p, box, dashIfEmpty(o.status), TextView::font(11, QFont::Medium),
+                           cell.colors.text(0.7), cell.colors.text(0.06));
+             }},
+        {.id = QStringLiteral("orderId"),
+         .exportAs =
+             ExportColumn{QStringLiteral("orderId"), QStringLiteral("Order ID"), QStringLiteral("text")},
+         .exportValue = [](const Row &o) { return QJsonValue(o.orderId); }},
+    };
+    // Open orders read best oldest first: every column starts from the lowest.
+    for (TableColumn<Row> &column : columns)
+        column.firstOrder = Qt::AscendingOrder;
+    return columns;
+}
+
+QList<TableColumn<ExchangePosition>> positionColumns()
+{
+    using Row = ExchangePosition;
+    const auto leverageText = [](const Row &p) {
+        return p.leverage > 0 ? QString::number(p.leverage, 'f', 0) + QLatin1Char('x') : QString();
+    };
+    return {
+        {.id = QStringLiteral("pair"),
+         .header = QStringLiteral("Pair"),
+         .flex = 3,
+         .text =
+             [leverageText](const Row &p) {
+                 const QString side = p.isLong() ? QStringLiteral("LONG ") : QStringLiteral("SHORT ");
+                 const QString leverage = leverageText(p);
+                 return side + p.symbol + (leverage.isEmpty() ? QString() : QStringLiteral(", ") + leverage);
+             },
+         .paint =
+             [leverageText](QPainter &painter, const QRectF &box, const Row &p, const CellContext &cell) {
+                 const qreal badge = paintSideBadge(
+                     painter, box, p.isLong() ? QStringLiteral("LONG") : QStringLiteral("SHORT"), p.isLong());
+                 TableDelegate::paintLines(painter, box.adjusted(badge + 8, 0, 0, 0), p.symbol,
+                                           TextView::font(14, QFont::DemiBold), cell.colors.text(),
+                                           leverageText(p), TextView::font(11), cell.colors.text(0.45),
+                                           Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("size"),
+         .header = QStringLiteral("Size"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); },
+         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); })},
+        {.id = QStringLiteral("entry"),
+         .header = QStringLiteral("Entry"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); })},
+        {.id = QStringLiteral("mark"),
+         .header = QStringLiteral("Mark"),
+         .flex = 2,
+         .alignment = Qt::AlignRight,
+         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); })},
+        {.id = QStringLiteral("pnl"),
+         .header = QStringLiteral("PnL"),
+         .flex = 3,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &p) {
+                 return signedMoney(p.unrealizedPnl) + QStringLiteral(", ") +
+                        returnText(ExchangeTableCard::_returnOnMargin(p));
+             },
+         .paint =
+             [](QPainter &painter, const QRectF &box, const Row &p, const CellContext &) {
+                 const QColor colour = p.unrealizedPnl >= 0 ? AppColors::gain() : AppColors::loss();
+                 TableDelegate::paintLines(painter, box, signedMoney(p.unrealizedPnl),
+                                           TextView::font(13, QFont::DemiBold), colour,
+                                           returnText(ExchangeTableCard::_returnOnMargin(p)),
+                                           TextView::font(11), colour, Qt::AlignRight);
+             }},
+    };
+}
+
+// What a table shows when it has no rows: its icon and sentence, and the same when a search hides them all.
+struct Placeholder
+{
+    QString icon;
+    QString empty;
+    QString noMatch;
+};
+} // namespace
+
+ExposureBar::ExposureBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exposureBar"));
+    setAccessibleRole(this, QAccessible::StaticText);
+    setFixedHeight(30);
+}
+
+void ExposureBar::setPositions(const QList<ExchangePosition> &positions)
+{
+    _share = _longShare(positions);
+    setAccessibleName(
+        QStringLiteral("Long %1%, Short %2%").arg(qRound(_share * 100)).arg(qRound((1 - _share) * 100)));
+    update();
+}
+
+double ExposureBar::_longShare(const QList<ExchangePosition> &positions)
+{
+    double longs = 0;
+    double shorts = 0;
+    for (const ExchangePosition &p : positions) {
+        const double notional = p.size * (p.markPrice > 0 ? p.markPrice : p.entryPrice);
+        const QString side = p.side.toLower();
+        if (side == QLatin1String("long") || side == QLatin1String("buy"))
+            longs += notional;
+        else
+            shorts += notional;
+    }
+    return longs + shorts > 0 ? longs / (longs + shorts) : 0.5;
+}
+
+std::pair<int, int> ExposureBar::_weights(double longShare)
+{
+    const auto weight = [](double share) { return std::clamp(int(std::lround(share * 1000)), 1, 1000); };
+    return {weight(longShare), weight(1 - longShare)};
+}
+
+void ExposureBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont font = TextView::font(11, QFont::DemiBold);
+    const QRectF labels(0, 0, width(), 16);
+    TableDelegate::paintLine(p, labels, QStringLiteral("Long %1%").arg(qRound(_share * 100)), font,
+                             AppColors::gain(), Qt::AlignLeft);
+    TableDelegate::paintLine(p, labels, QStringLiteral("Short %1%").arg(qRound((1 - _share) * 100)), font,
+                             AppColors::loss(), Qt::AlignRight);
+    const auto [longWeight, shortWeight] = _weights(_share);
+    const QRectF bar(0, height() - 8, width(), 6);
+    const qreal split = bar.width() * longWeight / (longWeight + shortWeight);
+    QPainterPath clip;
+    clip.addRoundedRect(bar, 3, 3);
+    p.setClipPath(clip);
+    p.fillRect(QRectF(bar.left(), bar.top(), split, bar.height()), AppColors::gain());
+    p.fillRect(QRectF(bar.left() + split, bar.top(), bar.width() - split, bar.height()), AppColors::loss());
+}
+
+ExchangeTableCard::ExchangeTableCard(ExchangeOverview *overview, QWidget *parent)
+    : QWidget(parent), _overview(overview), _tab(overview->tab())
+{
+    setObjectName(QStringLiteral("exchangeTableCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(_buildTitleRow());
+    _buildBody();
+    if (_search)
+        column->addWidget(_search, 0, Qt::AlignLeft);
+    column->addWidget(_body);
+    if (_tab == 3) {
+        _chartSlot = new QVBoxLayout;
+        _chartSlot->setContentsMargins(0, 0, 0, 0);
+        column->addLayout(_chartSlot);
+    }
+    connect(overview, &ExchangeOverview::changed, this, &ExchangeTableCard::_refresh);
+    _refresh();
+}
+
+QWidget *ExchangeTableCard::_buildTitleRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto *title = new TextView(kTitles.value(_tab), TextView::font(17, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    title->setObjectName(QStringLiteral("tableCardTitle"));
+    setAccessibleRole(title, QAccessible::Heading);
+    layout->addWidget(title, 1);
+    const ExchangeOverview::Embedded &views = ExchangeOverview::embedded();
+    if (_tab == 3 && views.positionHistory) {
+        auto *history =
+            new TextButton(QStringLiteral("History"), QStringLiteral("history"), TextButton::Style::plain);
+        history->setObjectName(QStringLiteral("positionHistoryButton"));
+        connect(history, &QAbstractButton::clicked, this, [this] {
+            if (Navigator *navigator = Navigator::of(this)) {
+                auto *route =
+                    new PageRoute(ExchangeOverview::embedded().positionHistory(_overview->connection()));
+                detach(navigator->push(route));
+            }
+        });
+        layout->addWidget(history);
+    }
+    _updated = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
+    _updated->setObjectName(QStringLiteral("tableUpdated"));
+    layout->addWidget(_updated);
+    if (_tab != 3) {
+        _exportButton = new ExportButton([this] { return _export(); }, 17);
+        _exportButton->setObjectName(QStringLiteral("tableExport"));
+        layout->addWidget(_exportButton);
+    }
+    QPointer overview(_overview);
+    auto *refresh = new RefreshButton(
+        [overview]() -> QCoro::Task<> {
+            if (overview)
+                co_await overview->_load();
+        },
+        17);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    layout->addWidget(refresh);
+    return row;
+}
+
+template <typename Row>
+RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns, int minimumWidth)
+{
+    auto *table = new RecordTable<Row>(std::move(columns));
+    table->setObjectName(QStringLiteral("exchangeTable"));
+    table->setAccessibleName(kTitles.value(_tab));
+    table->setMinimumTableWidth(minimumWidth);
+    _table = table;
+    return table;
+}
+
+void ExchangeTableCard::_buildBody()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    TableState *state = nullptr;
+    switch (_tab) {
+    case 0:
+        _makeTable(holdingColumns(), 620)->setRowHeight(56);
+        state = &_overview->holdingsTable();
+        _search = new TableSearchField(QStringLiteral("Search assets"), 180);
+        break;
+    case 1:
+        _makeTable(transferColumns(), 680)->setRowHeight(60);
+        state = &_overview->transfersTable();
+        _search = new TableSearchField(QStringLiteral("Search asset, network, status…"), 240);
+        break;
+    case 3: {
+        auto *table = _makeTable(positionColumns(), 680);
+        table->setRowHeight(60);
+        table->setHighlight(
+            [this](const ExchangePosition &p) { return _overview->selectedSymbol() == p.symbol; });
+        connect(table, &QAbstractItemView::clicked, this, &ExchangeTableCard::_toggleChart);
+        table->installEventFilter(this);
+        _exposure = new ExposureBar;
+        column->addWidget(_exposure);
+        break;
+    }
+    default:
+        _makeTable(orderColumns(), 680)->setRowHeight(56);
+        state = &_overview->ordersTable();
+        _search = new TableSearchField(QStringLiteral("Search pair, type, status…"), 240);
+        break;
+    }
+    column->addWidget(_table);
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("tableBody"));
+    _body->setSpinnerSize(20);
+    _body->setSpinnerColour(QColor(0xFF8B95A5)); // muted in both looks
+    if (!state)
+        return;
+    _table->sortBy(state->sortKey, state->order);
+    _table->setQuery(state->search);
+    _search->setObjectName(QStringLiteral("tableSearch"));
+    _search->setText(state->search);
+    connect(_search, &TableSearchField::changed, this, [this, state](const QString &text) {
+        state->search = text;
+        _table->setQuery(text);
+        _refresh();
+    });
+    connect(_table, &TableView::sorted, this, [this, state] {
+        state->sortKey = _table->sortColumnId();
+        state->order = _table->sortOrder();
+    });
+}
+
+bool ExchangeTableCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter or the space bar on the focused position does what a tap does.
+    if (watched == _table && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            _toggleChart(_table->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExchangeTableCard::_toggleChart(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const auto *table = static_cast<RecordTable<ExchangePosition> *>(_table);
+    _overview->toggleSymbol(table->rowAt(index).symbol);
+    _table->viewport()->update();
+    _showChart();
+}
+
+void ExchangeTableCard::_showChart()
+{
+    const std::optional<QString> symbol = _overview->selectedSymbol();
+    const bool positions = _overview->positions() && !_overview->positions()->positions.isEmpty();
+    const QString wanted = symbol && positions ? *symbol : QString();
+    if (wanted == _chartSymbol)
+        return;
+    _chartSymbol = wanted;
+    delete _chart;
+    if (wanted.isEmpty())
+        return;
+    // A chart per symbol: another symbol gets a new page.
+    _chart = new InlineSymbolChart(wanted, kChartHeight);
+    _chartSlot->addWidget(_chart);
+}
+
+bool ExchangeTableCard::_hasExport() const
+{
+    switch (_tab) {
+    case 0:
+        return !_overview->holdings().isEmpty();
+    case 1:
+        return _overview->transfers() && !_overview->transfers()->isEmpty();
+    case 4:
+        return _overview->orders() && !_overview->orders()->orders.isEmpty();
+    default:
+        return false;
+    }
+}
+
+void ExchangeTableCard::_refresh()
+{
+    std::optional<QDateTime> time;
+    Placeholder placeholder;
+    qsizetype rows = 0;
+    bool received = true;
+    switch (_tab) {
+    case 0: {
+        const QList<ExchangeHolding> holdings = _overview->holdings();
+        if (_overview->balances())
+            time = _overview->balances()->fetchedAt;
+        static_cast<RecordTable<ExchangeHolding> *>(_table)->setRows(holdings);
+        rows = holdings.size();
+        placeholder = {QStringLiteral("savings"), QStringLiteral("No balances on this account"),
+                       QStringLiteral("No assets match your search")};
+        break;
+    }
+    case 1: {
+        received = _overview->transfers().has_value();
+        time = _overview->transfersTime();
+        const QList<TransferEntry> transfers = _overview->transfers().value_or(QList<TransferEntry>());
+        static_cast<RecordTable<TransferEntry> *>(_table)->setRows(transfers);
+        rows = transfers.size();
+        placeholder = {QStringLiteral("swap_vert"), QStringLiteral("No deposits or withdrawals yet"),
+                       QStringLiteral("No transfers match your search")};
+        break;
+    }
+    case 3: {
+        const QList<ExchangePosition> positions =
+            _overview->positions() ? _overview->positions()->positions : QList<ExchangePosition>();
+        if (_overview->positions())
+            time = _overview->positions()->fetchedAt;
+        static_cast<RecordTable<ExchangePosition> *>(_table)->setRows(positions);
+        _exposure->setPositions(positions);
+        rows = positions.size();
+        placeholder = {QStringLiteral("candlestick_chart"), QStringLiteral("No open positions"), {}};
+        _showChart();
+        break;
+    }
+    default: {
+        const QList<ExchangeOrder> orders =
+            _overview->orders() ? _overview->orders()->orders : QList<ExchangeOrder>();
+        if (_overview->orders())
+            time = _overview->orders()->fetchedAt;
+        static_cast<RecordTable<ExchangeOrder> *>(_table)->setRows(orders);
+        rows = orders.size();
+        placeholder = {QStringLiteral("receipt_long"), QStringLiteral("No open orders"),
+                       QStringLiteral("No orders match your search")};
+        break;
+    }
+    }
+    _updated->setVisible(time.has_value());
+    if (time)
+        _updated->setText(QStringLiteral("Updated ") + ExchangeOverview::_clock(*time));
+    if (_exportButton)
+        _exportButton->setVisible(_hasExport());
+    if (_search)
+        _search->setVisible(received && rows > 0);
+    if (!received)
+        _body->showLoading();
+    else if (rows == 0)
+        _body->showEmpty(placeholder.icon, placeholder.empty);
+    else if (_table->shownRowCount() == 0)
+        _body->showEmpty(QStringLiteral("search_off"), placeholder.noMatch);
+    else
+        _body->showContent();
+}
+
+QCoro::Task<ExportResult> ExchangeTableCard::_export() const
+{
+    static const QStringList sheets{
+        QStringLiteral(" Balances"), QStringLiteral(" Transfers"), {}, {}, QStringLiteral(" Orders")};
+    static const QStringList files{
+        QStringLiteral("-balances"), QStringLiteral("-transfers"), {}, {}, QStringLiteral("-orders")};
+    const ExchangeConnection &connection = _overview->connection();
+    const QString name = connection.label.isEmpty() ? connection.exchangeName : connection.label;
+    return _table->exportShown(name + sheets.value(_tab),
+                               QStringLiteral("talvix-") + connection.exchange + files.value(_tab));
+}
+
+QColor ExchangeTableCard::_transferStatusColor(const QString &status)
+{
+    const QString word = status.toLower();
+    if (word == QLatin1String("confirmed") || word == QLatin1String("done") ||
+        word == QLatin1String("success"))
+        return AppColors::gain();
+    if (word == QLatin1String("canceled") || word == QLatin1String("cancelled") ||
+        word == QLatin1String("failed") || word == QLatin1String("rejected"))
+        return AppColors::loss();
+    return AppColors::accent();
+}
+
+double ExchangeTableCard::_returnOnMargin(const ExchangePosition &position)
+{
+    const double notional = position.size * position.entryPrice;
+    if (notional <= 0)
+        return 0;
+    return position.unrealizedPnl / notional * 100 * (position.leverage > 0 ? position.leverage : 1);
+}
+
+void ExchangeTableCard::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 16);
+}
+
+} // namespace talvix

@@ -1,0 +1,313 @@
+#include "withdraw-card.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "core/number-text.h"
+#include "screens/account/login-screen.h"
+#include "screens/wallets/dialog-pieces.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/dialog-panel.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/flow-layout.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/primary-button.h"
+#include "widgets/text-link.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+using namespace std::chrono_literals;
+
+namespace {
+QString fourDecimals(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+// What is about to be sent, with "Cancel" and "Withdraw"; answers true for "Withdraw".
+class ConfirmWithdrawDialog : public DialogPanel
+{
+public:
+    ConfirmWithdrawDialog(const QString &asset, const DepositNetwork &network, double amount,
+                          const QString &address)
+        : DialogPanel(400, 0.92)
+    {
+        setObjectName(QStringLiteral("confirmWithdrawDialog"));
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        column->addWidget(dialogHeading(QStringLiteral("Confirm withdrawal")));
+        column->addSpacing(8);
+        const QString unit = QLatin1Char(' ') + asset;
+        column->addWidget(reviewRow(QStringLiteral("Asset"), asset + QStringLiteral(" · ") + network.network,
+                                    QStringLiteral("confirmAsset")));
+        column->addWidget(reviewRow(QStringLiteral("Amount"), plainNumberText(amount) + unit,
+                                    QStringLiteral("confirmAmount")));
+        if (network.fee > 0) {
+            column->addWidget(reviewRow(QStringLiteral("Network fee"), plainNumberText(network.fee) + unit,
+                                        QStringLiteral("confirmFee")));
+            const QString received =
+                network.fee > amount ? QStringLiteral("0") : plainNumberText(amount - network.fee);
+            column->addWidget(
+                reviewRow(QStringLiteral("You receive"), received + unit, QStringLiteral("confirmReceive")));
+        }
+        auto *to = new TextView(
+            QStringLiteral("To: ") + address, TextView::monoFont(12),
+            [](const AppColors &c) { return c.text(0.5); }, 4);
+        to->setObjectName(QStringLiteral("confirmAddress"));
+        column->addWidget(to);
+        column->addSpacing(10);
+        auto *confirm = new PrimaryButton(QStringLiteral("Withdraw"));
+        confirm->setObjectName(QStringLiteral("confirmWithdraw"));
+        confirm->setFill(AppColors::loss());
+        connect(confirm, &QAbstractButton::clicked, this, [this] {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->popRoute(Navigator::routeOf(this), true);
+        });
+        column->addLayout(cancelAndConfirm(this, confirm, QStringLiteral("cancelWithdraw")));
+        setBody(body);
+    }
+};
+} // namespace
+
+WithdrawCard::WithdrawCard(QString connectionId, QList<ExchangeHolding> holdings,
+                           std::function<void()> onDone, QWidget *parent)
+    : AssetNetworkCard(std::move(connectionId),
+                       {.title = QStringLiteral("Withdraw"),
+                        .subtitle = QStringLiteral("Send crypto out of this exchange account"),
+                        .icon = QStringLiteral("north_east"),
+                        .tone = AppColors::loss(),
+                        .assetsLog = QStringLiteral("❌ Withdraw assets error:"),
+                        .networksLog = QStringLiteral("❌ Withdraw networks error:"),
+                        .networksError = QStringLiteral("Could not fetch the networks.")},
+                       parent),
+      _holdings(std::move(holdings)), _onDone(std::move(onDone))
+{
+    setObjectName(QStringLiteral("withdrawCard"));
+    _form = _buildForm();
+    _form->hide();
+    _start();
+}
+
+QWidget *WithdrawCard::_buildForm()
+{
+    auto *form = new QWidget(this);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    _disabledNote = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 3);
+    _disabledNote->setObjectName(QStringLiteral("withdrawDisabled"));
+    column->addWidget(_disabledNote);
+
+    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("DESTINATION ADDRESS")));
+    _address = new InputField(QStringLiteral("Destination address"), {}, {});
+    _address->setDialogLook();
+    _address->edit()->setObjectName(QStringLiteral("withdrawAddress"));
+    _address->edit()->setFont(TextView::monoFont(13));
+    column->addWidget(_address);
+    column->addSpacing(4);
+
+    auto *amounts = new QHBoxLayout;
+    amounts->setSpacing(12);
+    auto *amountColumn = new QVBoxLayout;
+    amountColumn->setSpacing(10);
+    auto *amountCaption = new QHBoxLayout;
+    amountCaption->addWidget(LoginScreen::_fieldLabel(QStringLiteral("AMOUNT")));
+    amountCaption->addStretch(1);
+    _max = new TextLink({}, 11);
+    _max->setObjectName(QStringLiteral("withdrawMax"));
+    connect(_max, &QAbstractButton::clicked, this,
+            [this] { _amount->edit()->setText(plainNumberText(_available())); });
+    amountCaption->addWidget(_max);
+    amountColumn->addLayout(amountCaption);
+    _amount = new InputField(QStringLiteral("Amount"), {}, QStringLiteral("0.00"));
+    _amount->setDialogLook();
+    _amount->edit()->setObjectName(QStringLiteral("withdrawAmount"));
+    _amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountColumn->addWidget(_amount);
+    amounts->addLayout(amountColumn, 3);
+    auto *memoColumn = new QVBoxLayout;
+    memoColumn->setSpacing(10);
+    memoColumn->addWidget(LoginScreen::_fieldLabel(QStringLiteral("MEMO (OPTIONAL)")));
+    _memo = new InputField(QStringLiteral("Memo (optional)"), {}, QStringLiteral("—"));
+    _memo->setDialogLook();
+    _memo->edit()->setObjectName(QStringLiteral("withdrawMemo"));
+    memoColumn->addWidget(_memo);
+    amounts->addLayout(memoColumn, 2);
+    column->addLayout(amounts);
+
+    _facts = new QWidget;
+    _chips = new FlowLayout(8, 8, _facts);
+    column->addWidget(_facts);
+    column->addSpacing(4);
+
+    _submit = new PrimaryButton(QStringLiteral("Withdraw"), QStringLiteral("north_east"));
+    _submit->setObjectName(QStringLiteral("withdrawSubmit"));
+    _submit->setIconLeading(true);
+    _submit->setFill(AppColors::loss());
+    _submit->setBusyText(QStringLiteral("Submitting…"));
+    _submit->setFixedHeight(46);
+    connect(_submit, &QAbstractButton::clicked, this, [this] { detach(_confirmAndSubmit()); });
+    column->addWidget(_submit);
+    return form;
+}
+
+void WithdrawCard::setHoldings(QList<ExchangeHolding> holdings)
+{
+    _holdings = std::move(holdings);
+    if (const std::optional<DepositNetwork> network = _selectedNetwork(); network && chosenAsset())
+        _updateForm(*network);
+}
+
+double WithdrawCard::_available() const
+{
+    if (!chosenAsset())
+        return 0;
+    const QString asset = chosenAsset()->asset.toUpper();
+    for (const ExchangeHolding &holding : _holdings) {
+        if (holding.asset.toUpper() == asset)
+            return holding.free;
+    }
+    return 0;
+}
+
+QString WithdrawCard::_pickerNote(const DepositNetwork &network) const
+{
+    return network.fee > 0 ? QStringLiteral("fee ") + plainNumberText(network.fee) : QString();
+}
+
+void WithdrawCard::_refreshContent()
+{
+    const std::optional<DepositNetwork> network = _selectedNetwork();
+    if (!network || !chosenAsset()) {
+        _formKey.clear();
+        _form->hide();
+        return;
+    }
+    _updateForm(*network);
+    const QString key = chosenAsset()->asset + QChar(0) + network->network;
+    if (key == _formKey)
+        return;
+    _formKey = key;
+    // A new asset or network enters afresh; the typed texts stay.
+    _form->setParent(this);
+    delete _entrance;
+    _entrance = new FadeSlideIn(_form, 0ms, 380ms, 10);
+    contentLayout()->addWidget(_entrance);
+    _form->show();
+}
+
+void WithdrawCard::_updateForm(const DepositNetwork &network)
+{
+    const QString asset = chosenAsset()->asset;
+    _disabledNote->setText(QStringLiteral("Withdrawals on ") + network.network +
+                           QStringLiteral(" are currently disabled by the exchange."));
+    _disabledNote->setVisible(!network.withdrawEnabled);
+    _address->edit()->setPlaceholderText(asset + QStringLiteral(" address on ") + network.network);
+    const double available = _available();
+    _max->setText(QStringLiteral("MAX ") + fourDecimals(available));
+    _max->setAccessibleName(_max->text());
+    _max->setVisible(available > 0);
+    _chips->clear();
+    const QString unit = QLatin1Char(' ') + asset;
+    if (network.fee > 0)
+        _chips->addWidget(factChip(QStringLiteral("local_gas_station"),
+                                   QStringLiteral("Fee ") + plainNumberText(network.fee) + unit,
+                                   QStringLiteral("feeFact")));
+    if (network.minWithdraw > 0)
+        _chips->addWidget(factChip(QStringLiteral("arrow_upward"),
+                                   QStringLiteral("Min ") + plainNumberText(network.minWithdraw) + unit,
+                                   QStringLiteral("minimumFact")));
+    if (available > 0)
+        _chips->addWidget(factChip(QStringLiteral("account_balance_wallet"),
+                                   QStringLiteral("Available ") + fourDecimals(available),
+                                   QStringLiteral("availableFact")));
+    _facts->setVisible(_chips->count() > 0);
+    _submit->setBusy(_submitting);
+    _submit->setEnabled(!_submitting && network.withdrawEnabled);
+}
+
+double WithdrawCard::_amountOf(const QString &text)
+{
+    bool ok = false;
+    const double amount = text.trimmed().toDouble(&ok);
+    return ok ? amount : 0;
+}
+
+std::optional<QString> WithdrawCard::_check(const QString &address, double amount,
+                                            const DepositNetwork &network, const QString &asset,
+                                            double available)
+{
+    if (address.isEmpty())
+        return QStringLiteral("Enter the destination address.");
+    if (!std::isfinite(amount) || amount <= 0)
+        return QStringLiteral("Enter a valid amount.");
+    if (network.minWithdraw > 0 && amount < network.minWithdraw)
+        return QStringLiteral("Minimum withdrawal is ") + plainNumberText(network.minWithdraw) +
+               QLatin1Char(' ') + asset + QLatin1Char('.');
+    if (available > 0 && amount > available)
+        return QStringLiteral("Amount exceeds your available ") + asset + QStringLiteral(" balance.");
+    return std::nullopt;
+}
+
+QCoro::Task<> WithdrawCard::_confirmAndSubmit()
+{
+    const std::optional<DepositNetwork> network = _selectedNetwork();
+    if (!network || !chosenAsset() || _submitting)
+        co_return;
+    const QString asset = chosenAsset()->asset;
+    const QString address = _address->text().trimmed();
+    const double amount = _amountOf(_amount->text());
+    const std::optional<QString> failed = _check(address, amount, *network, asset, _available());
+    _setErrorLine(failed);
+    if (failed)
+        co_return;
+
+    QPointer self(this);
+    auto *dialog = new ConfirmWithdrawDialog(asset, *network, amount, address);
+    const bool confirmed = co_await askDialog(this, dialog);
+    if (!self || !confirmed)
+        co_return;
+    _submitting = true;
+    _updateForm(*network);
+    const QString memo = _memo->text().trimmed();
+    ExchangeService service;
+    try {
+        const std::optional<QString> error =
+            co_await service.exchangeWithdraw(connectionId(), asset, network->network, address, amount, memo);
+        if (!self)
+            co_return;
+        if (!error) {
+            AppToast::success(QStringLiteral("Withdrawal request submitted"));
+            _address->edit()->clear();
+            _amount->edit()->clear();
+            _memo->edit()->clear();
+            _onDone();
+        } else {
+            _setErrorLine(error);
+            AppToast::error(*error);
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Withdraw error:" << e.what();
+        if (!self)
+            co_return;
+        _setErrorLine(QStringLiteral("Connection error. Try again."));
+    }
+    _submitting = false;
+    if (const std::optional<DepositNetwork> shown = _selectedNetwork(); shown && chosenAsset())
+        _updateForm(*shown);
+}
+
+} // namespace talvix
