@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 
+#include "widgets/app-colors.h"
 #include "widgets/remote-images.h"
 #include "widgets/text-view.h"
 
@@ -35,6 +36,12 @@ QString firstLetter(const QString &text)
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = graphemes.toNextBoundary();
     return text.left(end > 0 ? end : 1);
+}
+
+IconFallback coinFallback(const QString &symbol, qreal side)
+{
+    return {firstLetter(symbol).toUpper(), AppColors::withOpacity(AppColors::accent(), 0.15),
+            AppColors::accent(), side * 0.42};
 }
 
 void paintRemoteIcon(QPainter &painter, const QRectF &box, const QString &address, IconShape shape,

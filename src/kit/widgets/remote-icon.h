@@ -24,6 +24,9 @@ enum class IconShape
     rounded, // a square with corners of a quarter of its side
 };
 
+// An asset's coin while its picture is missing: the symbol's first letter in the accent on its tint.
+IconFallback coinFallback(const QString &symbol, qreal side);
+
 // The first character of a text as a reader sees it (a letter with its accents, an emoji); "?" when the
 // text is empty.
 QString firstLetter(const QString &text);

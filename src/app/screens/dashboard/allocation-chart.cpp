@@ -12,9 +12,9 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
-#include "widgets/coin-icon.h"
 #include "widgets/donut-painter.h"
 #include "widgets/refresh-button.h"
+#include "widgets/remote-icon.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
@@ -109,11 +109,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF badge(0, (height() - 18) / 2.0, 18, 18);
-        if (!paintCircleImage(p, badge, _segment.icon, this)) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(_colour);
-            p.drawEllipse(badge);
-        }
+        paintRemoteIcon(p, badge, _segment.icon, IconShape::circle, IconFallback{{}, _colour, _colour}, this);
         const QString pct = AllocationChart::_pct(_segment.percent);
         const QString value = Currency::format(_segment.valueUsd, true);
         const QFont pctFont = TextView::font(13, QFont::DemiBold);

@@ -14,9 +14,9 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
-#include "widgets/coin-icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/remote-icon.h"
 #include "widgets/text-link.h"
 #include "widgets/text-view.h"
 
@@ -150,7 +150,9 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(12);
-    layout->addWidget(new CoinIcon(asset.icon, asset.symbol, kIcon));
+    auto *coin = new RemoteIcon(kIcon, IconShape::circle);
+    coin->setIcon(asset.icon, coinFallback(asset.symbol, kIcon));
+    layout->addWidget(coin);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(text(

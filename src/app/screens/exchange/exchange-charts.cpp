@@ -10,6 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/donut-painter.h"
 #include "widgets/remote-icon.h"
 #include "widgets/split-row.h"
 #include "widgets/text-view.h"
@@ -23,10 +24,9 @@ namespace talvix {
 using namespace std::chrono_literals;
 
 namespace {
-constexpr double kTurn = 2 * std::numbers::pi;
-constexpr double kMinSweep = 0.06;
-constexpr double kGap = 0.05;
-constexpr qreal kStroke = 22;
+constexpr double kTurn = DonutPainter::kFullTurn;
+constexpr double kGap = DonutPainter::kGap;
+constexpr qreal kStroke = DonutPainter::kStroke;
 constexpr qreal kHoveredStroke = 27;
 constexpr qreal kGlowSigma = 10;
 constexpr int kNamedSlices = 5;
@@ -207,7 +207,8 @@ protected:
         QList<QColor> colours;
         for (const DonutSegment &segment : std::as_const(_donut->_segments))
             colours << segment.colour;
-        const GlowingDonutPainter painter{_donut->_sweeps, colours, _progress, _donut->_hovered, colors.text(0.06)};
+        const GlowingDonutPainter painter{_donut->_sweeps, colours, _progress, _donut->_hovered,
+                                          colors.text(0.06)};
         QPainter p(this);
         painter.paint(p, QRectF(rect()).adjusted(kGlowRoom, kGlowRoom, -kGlowRoom, -kGlowRoom));
 
@@ -442,19 +443,12 @@ QList<DonutSegment> AllocationDonut::_segmentsFrom(const QList<ExchangeHolding> 
 
 QList<double> AllocationDonut::_normalizedSweeps(const QList<DonutSegment> &segments, double total)
 {
-    QList<double> sweeps;
     if (total <= 0)
-        return sweeps;
-    double sum = 0;
-    for (const DonutSegment &segment : segments) {
-        sweeps << std::max(segment.value / total * kTurn, kMinSweep);
-        sum += sweeps.last();
-    }
-    if (sum > kTurn && !sweeps.isEmpty()) {
-        const auto largest = std::max_element(sweeps.begin(), sweeps.end()); // the first of equals
-        *largest = std::max(*largest - (sum - kTurn), kMinSweep);
-    }
-    return sweeps;
+        return {};
+    QList<double> shares;
+    for (const DonutSegment &segment : segments)
+        shares << segment.value / total;
+    return DonutPainter::sweeps(shares);
 }
 
 std::optional<int> AllocationDonut::_sliceAt(const QPointF &position, const QList<double> &sweeps)

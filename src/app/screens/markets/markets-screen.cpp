@@ -14,12 +14,12 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
-#include "widgets/coin-icon.h"
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
+#include "widgets/remote-icon.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-search-field.h"
@@ -93,8 +93,8 @@ QList<TableColumn<MarketAsset>> columns()
          .exportValue = [](const Row &a) { return QJsonValue(a.name); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
-                 paintCoinIcon(p, QRectF(box.left(), box.center().y() - kIcon / 2.0, kIcon, kIcon), a.icon,
-                               a.symbol, cell.view);
+                 paintRemoteIcon(p, QRectF(box.left(), box.center().y() - kIcon / 2.0, kIcon, kIcon), a.icon,
+                                 IconShape::circle, coinFallback(a.symbol, kIcon), cell.view);
                  TableDelegate::paintLines(p, box.adjusted(kIcon + 10, 0, 0, 0), a.name,
                                            TextView::font(14, QFont::Bold), cell.colors.text(), a.symbol,
                                            TextView::font(11), cell.colors.text(0.45), Qt::AlignLeft);
