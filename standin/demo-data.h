@@ -3,6 +3,7 @@
 #include "auth-data.h"
 #include "exchange-data.h"
 #include "market-data.h"
+#include "hub-data.h"
 #include "notification-data.h"
 #include "telegram-data.h"
 #include "user-data.h"
@@ -21,6 +22,7 @@ struct DemoData
     ExchangeData exchange;
     MarketData markets;
     WalletData wallets;
+    HubData hub;
 };
 
 } // namespace talvix::standin

@@ -13,5 +13,6 @@ void installExchangeRoutes(StandIn &standIn);
 void installWalletRoutes(StandIn &standIn);
 void installExportRoutes(StandIn &standIn);
 void installTelegramRoutes(StandIn &standIn);
+void installHubRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

@@ -144,6 +144,7 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installWalletRoutes(*this);
     installExportRoutes(*this);
     installTelegramRoutes(*this);
+    installHubRoutes(*this);
 }
 
 StandIn::~StandIn() = default;

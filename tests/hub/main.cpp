@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "hub-tests.h"
+#include "widgets/app-fonts.h"
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    talvix::loadAppFonts();
+    int status = runHubServiceTest(argc, argv);
+    return status;
+}
