@@ -5,6 +5,7 @@
 #include "market-data.h"
 #include "hub-data.h"
 #include "notification-data.h"
+#include "support-data.h"
 #include "telegram-data.h"
 #include "user-data.h"
 #include "wallet-data.h"
@@ -23,6 +24,7 @@ struct DemoData
     MarketData markets;
     WalletData wallets;
     HubData hub;
+    SupportData support;
 };
 
 } // namespace talvix::standin

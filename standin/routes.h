@@ -14,5 +14,6 @@ void installWalletRoutes(StandIn &standIn);
 void installExportRoutes(StandIn &standIn);
 void installTelegramRoutes(StandIn &standIn);
 void installHubRoutes(StandIn &standIn);
+void installSupportRoutes(StandIn &standIn);
 
 } // namespace talvix::standin
