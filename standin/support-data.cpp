@@ -86,8 +86,9 @@ DemoTicket &SupportData::open(const QString &accountId, const QString &username,
                               const QString &category)
 {
     DemoTicket ticket;
-    // Ids shaped like the service's: 24 hexadecimal digits.
-    ticket.id = QStringLiteral("65f0c1d2e3a4b5c6d7%1").arg(nextId++, 6, 16, QLatin1Char('0'));
+    // Ids shaped like the service's: 24 hexadecimal digits, the last ones scattered.
+    const uint scattered = (uint(nextId++) * 2654435761u) & 0xFFFFFFu;
+    ticket.id = QStringLiteral("65f0c1d2e3a4b5c6d7%1").arg(scattered, 6, 16, QLatin1Char('0'));
     ticket.accountId = accountId;
     ticket.username = username;
     ticket.subject = subject;

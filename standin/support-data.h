@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 
@@ -39,6 +41,13 @@ struct SupportData
     std::chrono::milliseconds typingAfter{700};
     std::chrono::milliseconds replyAfter{2400};
     int nextReply = 0;
+    // Tells this set of tickets from the one that replaces it (tests start afresh): an answer that was due
+    // for the old set is dropped.
+    QUuid generation = QUuid::createUuid();
+    // Every frame the chat received, in order (tests read them).
+    QList<QJsonObject> received;
+    // The chat takes the user's messages and loses them, as a broken connection would (tests).
+    bool losesMessages = false;
 
     SupportData();
 

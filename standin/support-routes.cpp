@@ -154,13 +154,14 @@ private:
         const QJsonObject data = object.value(QStringLiteral("data")).toObject();
         if (!client)
             return;
+        _data.support.received.append(object);
         if (event == QLatin1String("subscribe")) {
             const QString id = data.value(kTicketId).toString();
             if (_data.support.find(id, client->accountId))
                 client->ticketId = id;
             return;
         }
-        if (event != QLatin1String("message"))
+        if (event != QLatin1String("message") || _data.support.losesMessages)
             return; // the user's typing notices go to the agent, who is not here
         DemoTicket *ticket = _data.support.find(data.value(kTicketId).toString(), client->accountId);
         const QString body = data.value(QStringLiteral("body")).toString().trimmed();
@@ -180,15 +181,23 @@ private:
     // The agent types, then answers, unless the ticket is closed meanwhile.
     void answerLater(const QString &ticketId, const QString &accountId)
     {
-        QTimer::singleShot(_data.support.typingAfter, this, [this, ticketId, accountId] {
-            if (DemoTicket *ticket = _data.support.find(ticketId, accountId);
-                ticket && ticket->status != QLatin1String("closed"))
+        // The ticket as it is when the answer is due; none when it was closed or the tickets were replaced.
+        const auto open = [this, ticketId, accountId,
+                           generation = _data.support.generation]() -> DemoTicket * {
+            DemoTicket *ticket = _data.support.find(ticketId, accountId);
+            return _data.support.generation == generation && ticket &&
+                           ticket->status != QLatin1String("closed")
+                       ? ticket
+                       : nullptr;
+        };
+        QTimer::singleShot(_data.support.typingAfter, this, [this, open] {
+            if (DemoTicket *ticket = open())
                 broadcast(*ticket, QStringLiteral("typing"),
                           QJsonObject{{QStringLiteral("from"), QStringLiteral("support")}});
         });
-        QTimer::singleShot(_data.support.replyAfter, this, [this, ticketId, accountId] {
-            DemoTicket *ticket = _data.support.find(ticketId, accountId);
-            if (!ticket || ticket->status == QLatin1String("closed"))
+        QTimer::singleShot(_data.support.replyAfter, this, [this, open] {
+            DemoTicket *ticket = open();
+            if (!ticket)
                 return;
             const DemoTicketMessage message = _data.support.write(
                 *ticket, QStringLiteral("support"), _data.support.agentName, _data.support.cannedReply());

@@ -310,7 +310,7 @@ private slots:
         QVERIFY(server.listen());
         ApiConfig::setOrigin(originAt(server.port()));
         auto chat = connection();
-        QTRY_VERIFY(chat->isConnected());
+        QTRY_COMPARE(subscribes(server.frames), 1);
         server.closeAll();
         QTRY_COMPARE(server.addresses.size(), 2);
         QTRY_VERIFY(chat->isConnected());

@@ -9,5 +9,6 @@ int main(int argc, char **argv)
     talvix::loadAppFonts();
     int status = runSupportServiceTest(argc, argv);
     status |= runChatConnectionTest(argc, argv);
+    status |= runSupportScreensTest(argc, argv);
     return status;
 }
