@@ -52,15 +52,7 @@ private:
     // The board, then the composer opened for a new idea or for one of the user's own.
     IdeaComposer *openComposer(const QString &editing = {})
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1400, 900);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
-            return nullptr;
-        HomeShell *shell = _app->findChild<HomeShell *>();
-        shell->select(Tab::hub);
-        auto *body = _app->findChild<LoadStateView *>("hubBody");
-        if (!QTest::qWaitFor([body] { return body->state() == LoadStateView::State::content; }))
+        if (!openHubTab(_app))
             return nullptr;
         QAbstractButton *opener = nullptr;
         if (editing.isEmpty()) {
@@ -364,9 +356,7 @@ private slots:
     {
         QVERIFY(openComposer());
         const auto reaches = [this](QAccessible::Role role, const QString &name) {
-            return testing::findAccessible(_app.get(), [&](const testing::AccessibleNode &node) {
-                       return node.role == role && node.name == name && !node.state.invisible;
-                   }).object != nullptr;
+            return testing::reachesShown(_app.get(), role, name);
         };
         QVERIFY(reaches(QAccessible::Heading, "New idea"));
         QVERIFY(reaches(QAccessible::EditableText, "Title"));

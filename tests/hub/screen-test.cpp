@@ -57,21 +57,7 @@ private:
     standin::StandIn _service;
     std::unique_ptr<TradingApp> _app;
 
-    // The app signed in on the hub tab, its first load done.
-    HubScreen *openBoard(QSize size = {1400, 900})
-    {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(size);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
-            return nullptr;
-        HomeShell *shell = _app->findChild<HomeShell *>();
-        shell->select(Tab::hub);
-        auto *hub = qobject_cast<HubScreen *>(shell->tabScreen(Tab::hub));
-        if (!hub || !QTest::qWaitFor([this] { return body()->state() != LoadStateView::State::loading; }))
-            return nullptr;
-        return hub;
-    }
+    HubScreen *openBoard(QSize size = {1400, 900}) { return openHubTab(_app, size); }
 
     LoadStateView *body() const { return _app->findChild<LoadStateView *>("hubBody"); }
     IdeaGrid *grid() const { return _app->findChild<IdeaGrid *>("ideaGrid"); }
@@ -379,9 +365,7 @@ private slots:
     {
         QVERIFY(openBoard());
         const auto reaches = [this](QAccessible::Role role, const QString &name) {
-            return testing::findAccessible(_app.get(), [&](const testing::AccessibleNode &node) {
-                       return node.role == role && node.name == name && !node.state.invisible;
-                   }).object != nullptr;
+            return testing::reachesShown(_app.get(), role, name);
         };
         QVERIFY(reaches(QAccessible::Heading, "Idea Hub"));
         QVERIFY(

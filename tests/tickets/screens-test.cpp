@@ -184,9 +184,7 @@ private:
     }
     bool reaches(QAccessible::Role role, const QString &name) const
     {
-        return testing::findAccessible(_app.get(), [&](const testing::AccessibleNode &node) {
-                   return node.role == role && node.name == name && !node.state.invisible;
-               }).object != nullptr;
+        return testing::reachesShown(_app.get(), role, name);
     }
 
 private slots:
