@@ -60,7 +60,7 @@ void installList(StandIn &standIn)
 {
     HubData &hub = standIn.data().hub;
     standIn.authed("GET", kIdeas, [&hub](const RecordedRequest &request, DemoAccount &account) {
-        const QString search = request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+        const QString search = request.formValue(QStringLiteral("q"));
         const bool mine = request.query.queryItemValue(QStringLiteral("mine")) == QLatin1String("true");
         QList<const DemoBoardIdea *> found;
         for (const DemoBoardIdea &idea : hub.ideas) {

@@ -100,6 +100,13 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
     return headers.value(name.toLower());
 }
 
+QString RecordedRequest::formValue(const QString &name) const
+{
+    QString encoded = query.queryItemValue(name, QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QStringLiteral("%20"));
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
+
 Reply Reply::json(const QJsonValue &envelopeData, int status)
 {
     return {

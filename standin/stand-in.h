@@ -35,6 +35,8 @@ struct RecordedRequest
     QMap<QString, QString> params{};
 
     QByteArray header(const QByteArray &name) const;
+    // A query value as a web form sends it: "+" stands for a space.
+    QString formValue(const QString &name) const;
     QString param(const QString &name) const { return params.value(name); }
 };
 

@@ -101,7 +101,7 @@ private slots:
                                    << "" << true << "sort=new&page=1&limit=20&mine=true";
         QTest::newRow("search trimmed")
             << "top"
-            << "  dark mode & more " << false << "sort=top&page=1&limit=20&q=dark mode %26 more";
+            << "  dark mode & more " << false << "sort=top&page=1&limit=20&q=dark+mode+%26+more";
         QTest::newRow("blank search") << "top"
                                       << "   " << true << "sort=top&page=1&limit=20&mine=true";
     }

@@ -64,6 +64,7 @@ QJsonObject ideaBody(const QString &title, const QString &description)
 QCoro::Task<HubResult<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
 {
     ApiRequest request = ApiRequest::get({"hub", kIdeas})
+                             .formQuery()
                              .query(QStringLiteral("sort"), sort)
                              .query(QStringLiteral("page"), QStringLiteral("1"))
                              .query(QStringLiteral("limit"), QStringLiteral("20"));
