@@ -2,8 +2,8 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
-#include "market-data.h"
 #include "hub-data.h"
+#include "market-data.h"
 #include "notification-data.h"
 #include "support-data.h"
 #include "telegram-data.h"

@@ -181,12 +181,12 @@ private slots:
         QVERIFY(!shown("coinResults"));
         QCOMPARE(screenshotState(), QString("attach box"));
         write("Alerts on funding", "Tell me when the funding rate flips sign.");
-        typeCoin("so");
+        typeCoin("sola");
         QTRY_VERIFY(shown("coinResults"));
         const QList<QAbstractButton *> rows = _app->findChildren<QAbstractButton *>("coinRow");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->accessibleName(), QString("SOL, Solana"));
-        QCOMPARE(_service.requestsTo(kAssets).last().query.toString(), QString("page=1&limit=8&search=so"));
+        QCOMPARE(_service.requestsTo(kAssets).last().query.toString(), QString("page=1&limit=8&search=sola"));
         QVERIFY(_service.requestsTo(kAssets).last().header("Authorization").isEmpty());
         QTest::mouseClick(rows.first(), Qt::LeftButton);
         QCOMPARE(find<QLineEdit>("coinField")->text(), QString("SOL"));

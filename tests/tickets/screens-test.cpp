@@ -108,12 +108,14 @@ private:
         return screen;
     }
 
-    // On the page on top: the ticket screen while it is open, else the list.
+    // On the page on top: the ticket screen while it is open, else the list, else anywhere.
     template <typename T = QWidget> T *find(const QString &name) const
     {
-        if (auto *ticket = _app->findChild<TicketDetailScreen *>("ticketDetailScreen")) {
-            if (T *found = ticket->findChild<T *>(name))
-                return found;
+        for (const char *page : {"ticketDetailScreen", "supportScreen"}) {
+            if (auto *screen = _app->findChild<QWidget *>(page)) {
+                if (T *found = screen->findChild<T *>(name))
+                    return found;
+            }
         }
         return _app->findChild<T *>(name);
     }

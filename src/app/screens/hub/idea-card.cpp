@@ -13,6 +13,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/card.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/pill.h"
@@ -229,9 +230,7 @@ void IdeaCard::setVotes(const Idea &idea)
 
 void IdeaCard::paintEvent(QPaintEvent *)
 {
-    const AppColors colors = AppColors::of(this);
-    QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 14);
+    paintCard(this);
 }
 
 IdeaGrid::IdeaGrid(QWidget *parent) : QWidget(parent)
