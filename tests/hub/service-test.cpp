@@ -34,7 +34,7 @@ Reply page(QJsonValue items)
 }
 
 // "n ideas: title, …" or the error text.
-QString outcome(const HubResult<IdeaPage> &result)
+QString outcome(const ValueOrError<IdeaPage> &result)
 {
     if (!result.value)
         return result.error.value_or(QStringLiteral("no error"));
@@ -44,7 +44,7 @@ QString outcome(const HubResult<IdeaPage> &result)
     return QStringLiteral("%1 ideas: %2").arg(result.value->items.size()).arg(titles.join(", "));
 }
 
-QString outcome(const HubResult<Idea> &result)
+QString outcome(const ValueOrError<Idea> &result)
 {
     if (!result.value)
         return result.error.value_or(QStringLiteral("no error"));
@@ -54,7 +54,7 @@ QString outcome(const HubResult<Idea> &result)
         .arg(result.value->downvotes);
 }
 
-using Call = std::function<QCoro::Task<HubResult<Idea>>()>;
+using Call = std::function<QCoro::Task<ValueOrError<Idea>>()>;
 } // namespace
 
 class HubServiceTest : public QObject
@@ -246,7 +246,7 @@ private slots:
         QFETCH(std::optional<QString>, coin);
         _service.override(editing ? "PATCH" : "POST", editing ? kIdeasPath + "/:id" : kIdeasPath,
                           Reply::json(idea(), 201));
-        const HubResult<Idea> result =
+        const ValueOrError<Idea> result =
             editing ? await(HubService().update("idea-4", "Dark mode", "For the trade panel", image, coin))
                     : await(HubService().create("Dark mode", "For the trade panel", image, coin));
         QCOMPARE(outcome(result), QString("i-1 2/1"));
@@ -298,7 +298,7 @@ private slots:
             {"down", {"POST", kIdeasPath + "/:id/downvote"}},
         };
         _service.override(routes[call].first, routes[call].second, reply);
-        HubResult<Idea> result;
+        ValueOrError<Idea> result;
         if (call == "post")
             result = await(service.create("Title", "A description", {}, {}));
         else if (call == "save")
@@ -316,10 +316,10 @@ private slots:
     void votesOnTheBoard()
     {
         HubService service;
-        HubResult<Idea> up = await(service.toggleUpvote("idea-3"));
+        ValueOrError<Idea> up = await(service.toggleUpvote("idea-3"));
         QCOMPARE(outcome(up), QString("idea-3 28/1"));
         QVERIFY(up.value->hasUpvoted);
-        HubResult<Idea> down = await(service.toggleDownvote("idea-3"));
+        ValueOrError<Idea> down = await(service.toggleDownvote("idea-3"));
         QCOMPARE(outcome(down), QString("idea-3 27/2"));
         QVERIFY(!down.value->hasUpvoted && down.value->hasDownvoted);
         QCOMPARE(outcome(await(service.toggleUpvote("a/b"))), QString("Idea not found."));

@@ -179,8 +179,8 @@ private slots:
             outcome = describe(await(service.close("t-1")));
         } else {
             _service.override("POST", kTicketsPath, reply);
-            const TicketCreation created = await(service.create("billing", "Hi", "Help"));
-            outcome = created.ticket ? describe(created.ticket) : created.error.value_or("no error");
+            const ValueOrError<Ticket> created = await(service.create("billing", "Hi", "Help"));
+            outcome = created.value ? describe(created.value) : created.error.value_or("no error");
         }
         QTEST(outcome, "outcome");
     }
@@ -189,12 +189,12 @@ private slots:
     void openAnswerClose()
     {
         SupportService service;
-        const TicketCreation created = await(service.create("technical", "The app froze.", "Freeze"));
-        QVERIFY(created.ticket);
+        const ValueOrError<Ticket> created = await(service.create("technical", "The app froze.", "Freeze"));
+        QVERIFY(created.value);
         QCOMPARE(
             _service.requests().last().body.toObject(),
             (QJsonObject{{"subject", "Freeze"}, {"message", "The app froze."}, {"category", "technical"}}));
-        const QString id = created.ticket->id;
+        const QString id = created.value->id;
         QCOMPARE(describe(await(service.reply(id, "Still frozen."))),
                  id + " open [user: The app froze. | user: Still frozen.]");
         QCOMPARE(_service.requests().last().body.toObject(), (QJsonObject{{"message", "Still frozen."}}));

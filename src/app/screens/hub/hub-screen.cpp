@@ -181,8 +181,8 @@ QCoro::Task<> HubScreen::_load()
     const QString search = _search->text();
     const bool mine = _mine;
     // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<HubResult<IdeaPage>> loading = _service.list(sort, search, mine);
-    const HubResult<IdeaPage> page = co_await std::move(loading);
+    QCoro::Task<ValueOrError<IdeaPage>> loading = _service.list(sort, search, mine);
+    const ValueOrError<IdeaPage> page = co_await std::move(loading);
     if (!self || !_loads.isNewest(ticket))
         co_return; // closed, or a later load took over
     _loading = false;
@@ -257,8 +257,8 @@ QCoro::Task<> HubScreen::_vote(Idea idea, bool up)
     const int sequence = ++_voteSequence[idea.id];
     _replace(_toggled(before, up));
     const QString id = idea.id;
-    QCoro::Task<HubResult<Idea>> voting = up ? _service.toggleUpvote(id) : _service.toggleDownvote(id);
-    const HubResult<Idea> result = co_await std::move(voting);
+    QCoro::Task<ValueOrError<Idea>> voting = up ? _service.toggleUpvote(id) : _service.toggleDownvote(id);
+    const ValueOrError<Idea> result = co_await std::move(voting);
     if (!self || _voteSequence.value(id) != sequence)
         co_return; // closed, or a later vote on this idea decides
     if (result.value) {

@@ -342,10 +342,10 @@ QCoro::Task<> IdeaComposer::_submit()
     QPointer self(this);
     HubService service;
     // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<HubResult<Idea>> saving =
+    QCoro::Task<ValueOrError<Idea>> saving =
         _editing ? service.update(_editing->id, title, description, imageToken, coin)
                  : service.create(title, description, imageToken, coin);
-    const HubResult<Idea> result = co_await std::move(saving);
+    const ValueOrError<Idea> result = co_await std::move(saving);
     if (!self)
         co_return; // dismissed: the idea is on the service all the same, and the board stays as it is
     if (result.value) {

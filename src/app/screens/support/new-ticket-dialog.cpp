@@ -143,11 +143,11 @@ QCoro::Task<> NewTicketDialog::_submit()
     const QString category = _category;
     try {
         // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-        QCoro::Task<TicketCreation> creating = _service.create(category, message, subject);
-        const TicketCreation created = co_await std::move(creating);
+        QCoro::Task<ValueOrError<Ticket>> creating = _service.create(category, message, subject);
+        const ValueOrError<Ticket> created = co_await std::move(creating);
         if (!self)
             co_return;
-        if (created.ticket) {
+        if (created.value) {
             AppToast::success(QStringLiteral("Ticket created — support will reply soon"));
             if (Navigator *navigator = Navigator::of(this))
                 navigator->popRoute(Navigator::routeOf(this), true);

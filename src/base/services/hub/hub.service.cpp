@@ -35,24 +35,24 @@ bool isJson(const QByteArray &body)
 }
 
 // A call whose answer is one idea. An id that would name no idea sends nothing.
-QCoro::Task<HubResult<Idea>> ideaCall(ApiRequest request, QString fallback)
+QCoro::Task<ValueOrError<Idea>> ideaCall(ApiRequest request, QString fallback)
 {
     if (!request.isValid())
-        co_return HubResult<Idea>{std::nullopt, fallback};
+        co_return ValueOrError<Idea>{std::nullopt, fallback};
     try {
         const ApiRequest sent = hubRequest(request);
         const ApiReply reply = co_await ApiClient::hub().send(sent);
         if (reply.ok() && !isJson(reply.body))
-            co_return HubResult<Idea>{std::nullopt, kNetworkErrorText};
+            co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText};
         const QJsonValue data = reply.data();
         if (!reply.ok() || !data.isObject())
-            co_return HubResult<Idea>{std::nullopt, reply.message(fallback)};
+            co_return ValueOrError<Idea>{std::nullopt, reply.message(fallback)};
         const Idea idea = Idea::read(JsonReader(data.toObject()));
-        co_return HubResult<Idea>{idea, std::nullopt};
+        co_return ValueOrError<Idea>{idea, std::nullopt};
     } catch (const std::exception &) {
         // No reply, past the deadline, or an idea that cannot be read.
     }
-    co_return HubResult<Idea>{std::nullopt, kNetworkErrorText};
+    co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText};
 }
 
 QJsonObject ideaBody(const QString &title, const QString &description)
@@ -61,7 +61,7 @@ QJsonObject ideaBody(const QString &title, const QString &description)
 }
 } // namespace
 
-QCoro::Task<HubResult<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
+QCoro::Task<ValueOrError<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
 {
     ApiRequest request = ApiRequest::get({"hub", kIdeas})
                              .formQuery()
@@ -76,18 +76,18 @@ QCoro::Task<HubResult<IdeaPage>> HubService::list(QString sort, QString search, 
         const ApiRequest sent = hubRequest(request);
         const ApiReply reply = co_await ApiClient::hub().send(sent);
         if (reply.status != 200)
-            co_return HubResult<IdeaPage>{std::nullopt, reply.message(kLoadFailedText)};
+            co_return ValueOrError<IdeaPage>{std::nullopt, reply.message(kLoadFailedText)};
         const IdeaPage page = IdeaPage::read(reply.dataObject());
-        co_return HubResult<IdeaPage>{page, std::nullopt};
+        co_return ValueOrError<IdeaPage>{page, std::nullopt};
     } catch (const std::exception &) {
         // No reply, past the deadline, or a page that cannot be read.
     }
-    co_return HubResult<IdeaPage>{std::nullopt, kNetworkErrorText};
+    co_return ValueOrError<IdeaPage>{std::nullopt, kNetworkErrorText};
 }
 
-QCoro::Task<HubResult<Idea>> HubService::create(QString title, QString description,
-                                                std::optional<QString> imageToken,
-                                                std::optional<QString> assetSymbol)
+QCoro::Task<ValueOrError<Idea>> HubService::create(QString title, QString description,
+                                                   std::optional<QString> imageToken,
+                                                   std::optional<QString> assetSymbol)
 {
     QJsonObject body = ideaBody(title, description);
     body.insert(QStringLiteral("category"), wire(IdeaCategory::feature));
@@ -99,9 +99,9 @@ QCoro::Task<HubResult<Idea>> HubService::create(QString title, QString descripti
     return ideaCall(request, kPostFailedText);
 }
 
-QCoro::Task<HubResult<Idea>> HubService::update(QString id, QString title, QString description,
-                                                std::optional<QString> imageToken,
-                                                std::optional<QString> assetSymbol)
+QCoro::Task<ValueOrError<Idea>> HubService::update(QString id, QString title, QString description,
+                                                   std::optional<QString> imageToken,
+                                                   std::optional<QString> assetSymbol)
 {
     QJsonObject body = ideaBody(title, description);
     if (imageToken)
@@ -129,13 +129,13 @@ QCoro::Task<std::optional<QString>> HubService::remove(QString id)
     co_return kNetworkErrorText;
 }
 
-QCoro::Task<HubResult<Idea>> HubService::toggleUpvote(QString id)
+QCoro::Task<ValueOrError<Idea>> HubService::toggleUpvote(QString id)
 {
     const ApiRequest request = ApiRequest::post({"hub", kIdeas, id, "upvote"});
     return ideaCall(request, kVoteFailedText);
 }
 
-QCoro::Task<HubResult<Idea>> HubService::toggleDownvote(QString id)
+QCoro::Task<ValueOrError<Idea>> HubService::toggleDownvote(QString id)
 {
     const ApiRequest request = ApiRequest::post({"hub", kIdeas, id, "downvote"});
     return ideaCall(request, kVoteFailedText);

@@ -53,7 +53,7 @@ QCoro::Task<std::optional<Ticket>> SupportService::ticket(QString id)
     return ticketCall(request, false, QStringLiteral("Ticket"));
 }
 
-QCoro::Task<TicketCreation> SupportService::create(QString category, QString message, QString subject)
+QCoro::Task<ValueOrError<Ticket>> SupportService::create(QString category, QString message, QString subject)
 {
     const QJsonObject body{{QStringLiteral("subject"), subject},
                            {QStringLiteral("message"), message},
@@ -61,11 +61,11 @@ QCoro::Task<TicketCreation> SupportService::create(QString category, QString mes
     const ApiRequest request = ApiRequest::post({kTickets}).body(body);
     const ApiReply reply = co_await ApiClient::support().send(request);
     if (reply.signedOut)
-        co_return TicketCreation{std::nullopt, kSessionExpiredSignInText};
+        co_return ValueOrError<Ticket>{std::nullopt, kSessionExpiredSignInText};
     if (!reply.ok())
-        co_return TicketCreation{std::nullopt, reply.message(kOpenFailedText)};
+        co_return ValueOrError<Ticket>{std::nullopt, reply.message(kOpenFailedText)};
     const Ticket ticket = Ticket::read(reply.dataObject());
-    co_return TicketCreation{ticket, std::nullopt};
+    co_return ValueOrError<Ticket>{ticket, std::nullopt};
 }
 
 QCoro::Task<std::optional<Ticket>> SupportService::reply(QString id, QString message)

@@ -5,17 +5,11 @@
 #include <QCoro/QCoroTask>
 
 #include "services/support/support-models.h"
+#include "services/wallets/wallet-models.h"
 
 #include <optional>
 
 namespace talvix {
-
-// The outcome of opening a ticket: the new ticket, or the text to show.
-struct TicketCreation
-{
-    std::optional<Ticket> ticket;
-    std::optional<QString> error;
-};
 
 // The client of the user's support tickets. Holds no state. Signed out, nothing is sent. Failures without a
 // usable reply (no connection, a reply of the wrong shape) reach the caller.
@@ -26,7 +20,8 @@ public:
     QCoro::Task<std::optional<TicketPage>> myTickets();
     // One ticket with its thread; none when refused or signed out.
     QCoro::Task<std::optional<Ticket>> ticket(QString id);
-    QCoro::Task<TicketCreation> create(QString category, QString message, QString subject);
+    // The new ticket, or the text to show.
+    QCoro::Task<ValueOrError<Ticket>> create(QString category, QString message, QString subject);
     // The ticket with the reply in its thread; none when refused or signed out.
     QCoro::Task<std::optional<Ticket>> reply(QString id, QString message);
     // The closed ticket; none when refused or signed out.
