@@ -372,7 +372,12 @@ private slots:
             reaches(QAccessible::StaticText, "Suggest a feature, report a bug, upvote what matters to you."));
         QVERIFY(reaches(QAccessible::Button, "New idea"));
         for (const char *chip : {"All ideas", "My ideas", "Top", "New"})
-            QVERIFY2(reaches(QAccessible::CheckBox, chip) || reaches(QAccessible::Button, chip), chip);
+            QVERIFY2(reaches(QAccessible::CheckBox, chip), chip);
+        const testing::AccessibleNode top =
+            testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                return node.name == QLatin1String("Top");
+            });
+        QVERIFY(top.state.checkable && top.state.checked);
         QVERIFY(reaches(QAccessible::EditableText, "Search ideas"));
         QVERIFY(reaches(QAccessible::Heading, "Dark mode for the trade panel"));
         QVERIFY(reaches(QAccessible::Button, "Upvote (48)"));
