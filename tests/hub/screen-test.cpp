@@ -360,6 +360,21 @@ private slots:
                  QString("Trader profiles are coming soon: @luna_whale"));
     }
 
+    // A screenshot that cannot be had leaves no room behind.
+    void missingScreenshot()
+    {
+        const QJsonObject missing{{"id", "x-1"}, {"title", "Missing"}, {"imageToken", "no-such-file"}};
+        const QJsonObject present{{"id", "x-2"}, {"title", "Present"}, {"imageToken", "idea-shot-chart"}};
+        _service.override("GET", kIdeasPath, Reply::json(QJsonObject{{"items", QJsonArray{missing, present}}}));
+        QVERIFY(openBoard());
+        auto *broken = card("x-1")->findChild<QWidget *>("ideaScreenshot");
+        auto *shown = card("x-2")->findChild<QWidget *>("ideaScreenshot");
+        QTRY_VERIFY(broken->isHidden());
+        QTRY_VERIFY(shown->isVisible());
+        QTest::qWait(100);
+        QVERIFY(shown->isVisible());
+    }
+
     // The board read out: heading, controls, each card's title and its buttons.
     void readOut()
     {
