@@ -76,7 +76,12 @@ DemoAccount *AuthData::bearer(const RecordedRequest &request, TokenAge age)
     const QByteArray header = request.header("Authorization");
     if (!header.startsWith("Bearer "))
         return nullptr;
-    const auto claims = Jwt::verify(QString::fromLatin1(header.mid(7)));
+    return accessAccount(QString::fromLatin1(header.mid(7)), age);
+}
+
+DemoAccount *AuthData::accessAccount(const QString &token, TokenAge age)
+{
+    const auto claims = Jwt::verify(token);
     if (!claims || claims->value(QLatin1String("typ")).toString() != QLatin1String("access"))
         return nullptr;
     if (age == TokenAge::live &&

@@ -87,6 +87,8 @@ struct AuthData
     // The account of a request's bearer token: a well-signed access token, not expired (unless `age`
     // allows it), whose session is not revoked.
     DemoAccount *bearer(const RecordedRequest &request, TokenAge age = TokenAge::live);
+    // The same for the access token itself (the chat socket takes it in its address).
+    DemoAccount *accessAccount(const QString &token, TokenAge age = TokenAge::live);
     DemoSession *session(const QString &id);
 };
 

@@ -2,8 +2,10 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
+#include "hub-data.h"
 #include "market-data.h"
 #include "notification-data.h"
+#include "support-data.h"
 #include "telegram-data.h"
 #include "user-data.h"
 #include "wallet-data.h"
@@ -21,6 +23,8 @@ struct DemoData
     ExchangeData exchange;
     MarketData markets;
     WalletData wallets;
+    HubData hub;
+    SupportData support;
 };
 
 } // namespace talvix::standin

@@ -17,14 +17,6 @@ namespace {
 const QString kAssets = QStringLiteral("/api/3004/assets");
 const QString kAlerts = kAssets + QStringLiteral("/alerts");
 
-// A query value as a web form sends it: "+" stands for a space.
-QString formValue(const RecordedRequest &request, const QString &name)
-{
-    QString encoded = request.query.queryItemValue(name, QUrl::FullyEncoded);
-    encoded.replace(QLatin1Char('+'), QStringLiteral("%20"));
-    return QUrl::fromPercentEncoding(encoded.toUtf8());
-}
-
 int positive(const RecordedRequest &request, const QString &name, int fallback)
 {
     bool ok = false;
@@ -75,7 +67,7 @@ void installAssets(StandIn &standIn)
         data.move();
         const int page = positive(request, QStringLiteral("page"), 1);
         const int limit = std::min(positive(request, QStringLiteral("limit"), 20), 100);
-        const QString search = formValue(request, QStringLiteral("search")).trimmed();
+        const QString search = request.formValue(QStringLiteral("search")).trimmed();
         QList<const DemoAsset *> found;
         for (const DemoAsset &asset : std::as_const(data.assets)) {
             if (search.isEmpty() || asset.name.contains(search, Qt::CaseInsensitive) ||

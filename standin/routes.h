@@ -13,5 +13,7 @@ void installExchangeRoutes(StandIn &standIn);
 void installWalletRoutes(StandIn &standIn);
 void installExportRoutes(StandIn &standIn);
 void installTelegramRoutes(StandIn &standIn);
+void installHubRoutes(StandIn &standIn);
+void installSupportRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 
 #include "routes.h"
 
@@ -63,6 +64,16 @@ void write(QHttpServerResponder &responder, const Reply &reply)
     responder.writeBody(reply.body);
 }
 
+bool isWebSocketUpgrade(const QHttpServerRequest &request)
+{
+    for (const auto &[name, value] : request.headers()) {
+        if (name.compare("upgrade", Qt::CaseInsensitive) == 0 &&
+            value.compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // How many literal segments the pattern matched, or -1 when it does not match; params collects the rest.
 int match(const QStringList &pattern, const QStringList &path, QMap<QString, QString> &params)
 {
@@ -89,6 +100,13 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
     return headers.value(name.toLower());
 }
 
+QString RecordedRequest::formValue(const QString &name) const
+{
+    QString encoded = query.queryItemValue(name, QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QStringLiteral("%20"));
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
+
 Reply Reply::json(const QJsonValue &envelopeData, int status)
 {
     return {
@@ -106,11 +124,22 @@ Reply Reply::message(int status, const QString &text)
 class StandIn::Server : public QAbstractHttpServer
 {
 public:
-    explicit Server(StandIn &owner) : _owner(owner) {}
+    explicit Server(StandIn &owner) : _owner(owner)
+    {
+        // While this signal has a receiver, an accepted upgrade request becomes a WebSocket.
+        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+            while (hasPendingWebSocketConnections())
+                _owner.accept(nextPendingWebSocketConnection().release());
+        });
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // Qt asks here before it hands an upgrade to its WebSocket server: yes, without an answer, for a
+        // path with a socket handler; the handshake is recorded once the socket is open.
+        if (isWebSocketUpgrade(request))
+            return _owner._sockets.contains(request.url().path());
         RecordedRequest recorded = record(request);
         const Reply reply = _owner.answer(recorded, decodedSegments(request.url()));
         if (reply.delay <= std::chrono::milliseconds::zero()) {
@@ -144,6 +173,8 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installWalletRoutes(*this);
     installExportRoutes(*this);
     installTelegramRoutes(*this);
+    installHubRoutes(*this);
+    installSupportRoutes(*this);
 }
 
 StandIn::~StandIn() = default;
@@ -193,6 +224,31 @@ void StandIn::override(const QByteArray &method, const QString &pattern, Handler
 void StandIn::clearOverrides()
 {
     _overrides.clear();
+}
+
+void StandIn::socket(const QString &path, SocketHandler handler)
+{
+    _sockets.insert(path, std::move(handler));
+}
+
+void StandIn::accept(QWebSocket *socket)
+{
+    socket->setParent(this);
+    RecordedRequest recorded;
+    recorded.method = "GET";
+    recorded.path = socket->requestUrl().path();
+    recorded.query = QUrlQuery(socket->requestUrl());
+    const QNetworkRequest handshake = socket->request();
+    for (const QByteArray &name : handshake.rawHeaderList())
+        recorded.headers.insert(name.toLower(), handshake.rawHeader(name));
+    _requests.append(recorded);
+    const auto handler = _sockets.constFind(recorded.path);
+    if (handler == _sockets.cend()) {
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not found"));
+        return;
+    }
+    (*handler)(socket, recorded);
 }
 
 QList<RecordedRequest> StandIn::requestsTo(const QString &path) const

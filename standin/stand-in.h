@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QWebSocket;
+
 namespace talvix::standin {
 
 // One request as the stand-in received it.
@@ -33,6 +35,8 @@ struct RecordedRequest
     QMap<QString, QString> params{};
 
     QByteArray header(const QByteArray &name) const;
+    // A query value as a web form sends it: "+" stands for a space.
+    QString formValue(const QString &name) const;
     QString param(const QString &name) const { return params.value(name); }
 };
 
@@ -55,6 +59,8 @@ struct Reply
 using Handler = std::function<Reply(const RecordedRequest &)>;
 // The handler of a route for signed-in users: it gets the account the bearer token names.
 using AuthedHandler = std::function<Reply(const RecordedRequest &, DemoAccount &)>;
+// Takes a WebSocket opened at its path; the socket is the stand-in's child until the handler reparents it.
+using SocketHandler = std::function<void(QWebSocket *socket, const RecordedRequest &request)>;
 
 // The web service on 127.0.0.1, seeded with demo data. Every request is recorded; a test can override
 // any route with a fixed reply or its own handler.
@@ -82,6 +88,9 @@ public:
     void override(const QByteArray &method, const QString &pattern, Reply reply);
     void override(const QByteArray &method, const QString &pattern, Handler handler);
     void clearOverrides();
+    // A WebSocket endpoint on the same port, at exactly `path`; the handshake is recorded as a GET. An
+    // upgrade at any other path is refused.
+    void socket(const QString &path, SocketHandler handler);
 
     QList<RecordedRequest> requests() const { return _requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
@@ -98,12 +107,14 @@ private:
 
     static void add(QList<Route> &table, const QByteArray &method, const QString &pattern, Handler handler);
     Reply answer(RecordedRequest &request, const QStringList &segments);
+    void accept(QWebSocket *socket);
 
     std::unique_ptr<Server> _server;
     quint16 _port = 0;
     DemoData _data;
     QList<Route> _routes;
     QList<Route> _overrides;
+    QMap<QString, SocketHandler> _sockets;
     QList<RecordedRequest> _requests;
 };
 

@@ -233,7 +233,8 @@ void SettingsTest::rowsOpenTheirPages_data()
     QTest::newRow("trade settings") << "Trade settings" << coming << "Trade settings";
     QTest::newRow("goal planner") << "Goal planner" << coming << "Goal planner";
     QTest::newRow("following") << "Following" << coming << "Following";
-    QTest::newRow("support") << "Contact support" << coming << "Support";
+    QTest::newRow("support") << "Contact support"
+                             << "supportScreen" << QString();
     QTest::newRow("change password") << "Change password"
                                      << "changePasswordDialog" << QString();
     QTest::newRow("sessions") << "Active sessions"
@@ -253,13 +254,15 @@ void SettingsTest::rowsOpenTheirPages()
     QVERIFY(tapped);
     QTest::mouseClick(tapped, Qt::LeftButton);
     QTRY_VERIFY(topContent() && topContent()->objectName() == opens);
-    if (coming.isEmpty()) {
-        QVERIFY(_navigator->top()->isDialog());
+    QCOMPARE(_navigator->top()->isDialog(), opens.endsWith(QLatin1String("Dialog")));
+    if (_navigator->top()->isDialog()) {
         _navigator->pop();
     } else {
-        QVERIFY(!_navigator->top()->isDialog()); // a page, with its way back
-        QCOMPARE(text(QStringLiteral("comingTitle")), coming);
-        QTest::mouseClick(find<QAbstractButton>(QStringLiteral("backButton")), Qt::LeftButton);
+        // A page, with its way back.
+        if (!coming.isEmpty())
+            QCOMPARE(text(QStringLiteral("comingTitle")), coming);
+        QTest::mouseClick(_navigator->top()->findChild<QAbstractButton *>(QStringLiteral("backButton")),
+                          Qt::LeftButton);
     }
     QTRY_COMPARE(_navigator->top(), shell);
     QCOMPARE(snackBar(), QString());

@@ -33,4 +33,11 @@ AccessibleNode findAccessible(QObject *root, const std::function<bool(const Acce
     return {};
 }
 
+bool reachesShown(QObject *root, QAccessible::Role role, const QString &name)
+{
+    return findAccessible(root, [role, &name](const AccessibleNode &node) {
+               return node.role == role && node.name == name && !node.state.invisible;
+           }).object != nullptr;
+}
+
 } // namespace talvix::testing

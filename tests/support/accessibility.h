@@ -25,5 +25,7 @@ QList<AccessibleNode> accessibleTree(QObject *root);
 
 // The first entry under `root` that `match` accepts; an empty node (no object) when none does.
 AccessibleNode findAccessible(QObject *root, const std::function<bool(const AccessibleNode &)> &match);
+// Whether a screen reader reaches an entry under `root` that is on screen, with this role and name.
+bool reachesShown(QObject *root, QAccessible::Role role, const QString &name);
 
 } // namespace talvix::testing

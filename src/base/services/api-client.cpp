@@ -38,15 +38,17 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     http.deadline = request.deadline();
     if (request.auth() == ApiRequest::Auth::token)
         http.headers.append(bearerHeader(request.token()));
-    if (request.auth() == ApiRequest::Auth::session) {
+    if (request.auth() == ApiRequest::Auth::session || request.auth() == ApiRequest::Auth::optional) {
         const std::optional<QString> token =
             co_await AuthService::getValidToken(request.endsSessionOnExpiry());
-        if (!token || token->isEmpty()) {
+        const bool none = !token || token->isEmpty();
+        if (none && request.auth() == ApiRequest::Auth::session) {
             ApiReply notSent;
             notSent.signedOut = true;
             co_return notSent;
         }
-        http.headers.append(bearerHeader(*token));
+        if (!none)
+            http.headers.append(bearerHeader(*token));
     }
     const HttpResponse response = co_await HttpClient::send(http);
     ApiReply reply;
@@ -109,6 +111,13 @@ ApiRequest &ApiRequest::keepSessionOnExpiry()
 ApiRequest &ApiRequest::formQuery()
 {
     _formQuery = true;
+    return *this;
+}
+
+ApiRequest &ApiRequest::tokenIfAny()
+{
+    _auth = Auth::optional;
+    _endsSessionOnExpiry = false;
     return *this;
 }
 

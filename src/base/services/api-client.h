@@ -66,6 +66,9 @@ public:
     ApiRequest &keepSessionOnExpiry();
     // The query is written the way a web form writes it: a space becomes "+" instead of "%20".
     ApiRequest &formQuery();
+    // Carries the user's bearer token when there is one, and goes out without it otherwise; a refused
+    // refresh leaves the session as it is.
+    ApiRequest &tokenIfAny();
 
     // False when a path segment is empty, "." or "..", which would name another resource: such a
     // request is never sent, and the caller gives its own answer instead.
@@ -82,7 +85,8 @@ public:
     {
         session, // AuthService::getValidToken
         none,
-        token, // the token given to bearer()
+        token,    // the token given to bearer()
+        optional, // the session's token when there is one, else none
     };
     Auth auth() const { return _auth; }
     const QString &token() const { return _token; }

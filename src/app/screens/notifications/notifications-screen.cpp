@@ -3,12 +3,12 @@
 #include <QAbstractButton>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/age-text.h"
 #include "core/detach.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
@@ -322,26 +322,7 @@ QWidget *NotificationsScreen::_notificationCard(const AppNotification &item)
 
 QString NotificationsScreen::_formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
 {
-    if (!createdAt)
-        return {};
-    const qint64 seconds = createdAt->secsTo(now);
-    const qint64 minutes = seconds / 60;
-    const qint64 hours = minutes / 60;
-    const qint64 days = hours / 24;
-    if (minutes < 1)
-        return QStringLiteral("Just now");
-    if (hours < 1)
-        return QStringLiteral("%1m ago").arg(minutes);
-    if (days < 1)
-        return QStringLiteral("%1h ago").arg(hours);
-    if (days < 7)
-        return QStringLiteral("%1d ago").arg(days);
-    const QDate date = createdAt->toLocalTime().date();
-    QString label = QLocale::c().monthName(date.month(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                    QString::number(date.day());
-    if (date.year() != now.toLocalTime().date().year())
-        label += QLatin1Char(' ') + QString::number(date.year());
-    return label;
+    return createdAt ? ageText(*createdAt, now, QStringLiteral("Just now"), 7) : QString();
 }
 
 void NotificationsScreen::resizeEvent(QResizeEvent *event)

@@ -20,6 +20,7 @@
 #include "screens/settings/disable-two-factor-dialog.h"
 #include "screens/settings/login-activity-tab.h"
 #include "screens/settings/setting-row.h"
+#include "screens/support/support-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/biometric-lock.h"
@@ -371,7 +372,7 @@ void SettingsScreen::_openPage(QWidget *page)
 
 void SettingsScreen::_openSupport()
 {
-    _openPage(new ComingPage(QStringLiteral("Support")));
+    detach(showSupportScreen(this));
 }
 
 void SettingsScreen::_showSnackBar(const QString &text)

@@ -1,0 +1,497 @@
+#include "idea-composer-dialog.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "platform/image-chooser.h"
+#include "platform/platform.h"
+#include "screens/hub/screenshot-view.h"
+#include "screens/wallets/dialog-pieces.h"
+#include "services/account/user.service.h"
+#include "services/hub/hub.service.h"
+#include "services/markets/market.service.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/primary-button.h"
+#include "widgets/progress-ring.h"
+#include "widgets/slim-scroll-bar.h"
+#include "widgets/text-area.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+std::chrono::milliseconds IdeaComposer::searchDelay{300};
+
+namespace {
+const QString kUploadFailedText = QStringLiteral("Could not upload the image.");
+
+TextView *text(const QString &content, const QFont &font, qreal opacity)
+{
+    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
+}
+
+// A found coin: its symbol in bold over its name.
+class CoinRow : public QAbstractButton
+{
+public:
+    explicit CoinRow(const MarketAsset &asset) : _asset(asset)
+    {
+        setAccessibleName(asset.symbol + QStringLiteral(", ") + asset.name);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedHeight(44);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        if (underMouse() || hasFocus())
+            paintBorderedBox(p, rect(), colors.text(0.06), Qt::transparent, 8);
+        const QRectF lines = QRectF(rect()).adjusted(12, 4, -12, -4);
+        QFont bold = TextView::font(13, QFont::Bold);
+        QFont small = TextView::font(11);
+        p.setPen(colors.text());
+        p.setFont(bold);
+        p.drawText(lines.adjusted(0, 0, 0, -lines.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+                   QFontMetricsF(bold).elidedText(_asset.symbol, Qt::ElideRight, lines.width()));
+        p.setPen(colors.text(0.5));
+        p.setFont(small);
+        p.drawText(lines.adjusted(0, lines.height() / 2 + 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   QFontMetricsF(small).elidedText(_asset.name, Qt::ElideRight, lines.width()));
+    }
+
+private:
+    MarketAsset _asset;
+};
+
+// The box that offers to attach a screenshot.
+class AttachBox : public QAbstractButton
+{
+public:
+    AttachBox()
+    {
+        const QString label = QStringLiteral("Attach a screenshot (optional)");
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedHeight(52);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        const bool lit = underMouse() || hasFocus();
+        QPainter p(this);
+        paintBorderedBox(p, rect(), colors.background(), lit ? AppColors::accent() : colors.text(0.12), 10);
+        const QColor ink = lit ? AppColors::accent() : colors.text(0.55);
+        const QFont font = TextView::font(13, QFont::Medium);
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
+        const qreal left = (width() - textWidth - 28) / 2;
+        Icon::paint(p, QRectF(left, (height() - 20) / 2.0, 20, 20), QStringLiteral("add_photo_alternate"),
+                    ink);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(left + 28, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+} // namespace
+
+IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
+    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)), _searchTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ideaComposer"));
+    auto *mark = new IconView(_isEditing() ? QStringLiteral("edit") : QStringLiteral("lightbulb"), 22);
+    mark->setColor(_isEditing() ? AppColors::accent() : AppColors::warning());
+    setHeader(
+        dialogHeader(mark, _isEditing() ? QStringLiteral("Edit idea") : QStringLiteral("New idea"), nullptr));
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _title = new InputField(QStringLiteral("Title"), {},
+                            QStringLiteral("Title — e.g. \"Dark mode for the trade panel\""));
+    _title->setDialogLook();
+    _title->edit()->setObjectName(QStringLiteral("ideaTitleField"));
+    column->addWidget(_title);
+    _description =
+        new TextArea(QStringLiteral("Description"), QStringLiteral("What should change, and why?"), 3, 4);
+    _description->edit()->setObjectName(QStringLiteral("ideaDescriptionField"));
+    column->addWidget(_description);
+    column->addWidget(_assetPicker());
+    _imageAttach = new QWidget;
+    _imageAttach->setObjectName(QStringLiteral("imageAttach"));
+    auto *attachRow = new QVBoxLayout(_imageAttach);
+    attachRow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_imageAttach);
+
+    _errorText = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    _errorText->setObjectName(QStringLiteral("composerError"));
+    setAccessibleRole(_errorText, QAccessible::AlertMessage);
+    column->addWidget(_errorText);
+
+    _submitButton =
+        new PrimaryButton(_isEditing() ? QStringLiteral("Save changes") : QStringLiteral("Post idea"));
+    _submitButton->setObjectName(QStringLiteral("composerSubmit"));
+    _submitButton->setCompact(46);
+    connect(_submitButton, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    column->addSpacing(4);
+    column->addLayout(cancelAndConfirm(this, _submitButton, QStringLiteral("composerCancel")));
+    setBody(body);
+
+    if (_editing) {
+        _title->edit()->setText(_editing->title);
+        _description->setText(_editing->description);
+        _coin->edit()->setText(_editing->assetSymbol.value_or(QString()));
+    }
+    _searchTimer->setSingleShot(true);
+    connect(_searchTimer, &QTimer::timeout, this, [this] { detach(_search(_coin->text())); });
+    _refresh();
+}
+
+void IdeaComposer::showEvent(QShowEvent *event)
+{
+    DialogPanel::showEvent(event);
+    // The navigator focuses the route itself once it is in place.
+    QTimer::singleShot(0, _title->edit(), qOverload<>(&QWidget::setFocus));
+}
+
+std::optional<QUrl> IdeaComposer::_existingImageUrl() const
+{
+    return _editing ? _editing->imageUrl() : std::nullopt;
+}
+
+QWidget *IdeaComposer::_assetPicker()
+{
+    auto *picker = new QWidget;
+    auto *column = new QVBoxLayout(picker);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    _coin = new InputField(QStringLiteral("Coin"), QStringLiteral("toll"),
+                           QStringLiteral("Which coin is this about? (optional)"));
+    _coin->setDialogLook();
+    _coin->edit()->setObjectName(QStringLiteral("coinField"));
+    _coinSpinner = new ProgressRing(16, 2);
+    _coinSpinner->setObjectName(QStringLiteral("coinSearching"));
+    _coinSpinner->setColor(AppColors::accent());
+    _coin->addTrailing(_coinSpinner);
+    _clearCoin = new IconButton(QStringLiteral("close"), 16, QStringLiteral("Clear coin"));
+    _clearCoin->setObjectName(QStringLiteral("clearCoin"));
+    connect(_clearCoin, &QAbstractButton::clicked, this, &IdeaComposer::_clearAsset);
+    _coin->addTrailing(_clearCoin);
+    // Only the user's own edits search; the text the dialog sets does not.
+    connect(_coin->edit(), &QLineEdit::textEdited, this, &IdeaComposer::_onAssetQueryChanged);
+    column->addWidget(_coin);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("coinResults"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(180);
+    scroll->viewport()->setAutoFillBackground(false);
+    useSlimScrollBar(scroll);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    _resultRows = new QVBoxLayout(rows);
+    _resultRows->setContentsMargins(0, 0, 0, 0);
+    _resultRows->setSpacing(0);
+    scroll->setWidget(rows);
+    _results = scroll;
+    column->addWidget(scroll);
+    return picker;
+}
+
+void IdeaComposer::_refreshAssetPicker()
+{
+    _clearCoin->setVisible(!_coin->text().isEmpty());
+    _coinSpinner->setVisible(_searching);
+    while (QLayoutItem *old = _resultRows->takeAt(0)) {
+        // Later: the row may be the one whose click is being handled.
+        old->widget()->hide();
+        old->widget()->deleteLater();
+        delete old;
+    }
+    const bool found = _coinResults && !_coinResults->isEmpty();
+    if (found) {
+        for (const MarketAsset &asset : std::as_const(*_coinResults)) {
+            auto *row = new CoinRow(asset);
+            row->setObjectName(QStringLiteral("coinRow"));
+            connect(row, &QAbstractButton::clicked, this, [this, asset] { _selectAsset(asset); });
+            _resultRows->addWidget(row);
+        }
+        _results->setFixedHeight(std::min(180, int(_coinResults->size()) * 44));
+    }
+    _results->setVisible(found);
+}
+
+void IdeaComposer::_refreshImageAttach()
+{
+    QLayout *holder = _imageAttach->layout();
+    while (QLayoutItem *old = holder->takeAt(0)) {
+        old->widget()->hide();
+        old->widget()->deleteLater();
+        delete old;
+    }
+    const std::optional<QUrl> existing = _existingImageUrl();
+    if (!_localPath && !(existing && !_removed)) {
+        auto *attach = new AttachBox;
+        attach->setObjectName(QStringLiteral("attachScreenshot"));
+        connect(attach, &QAbstractButton::clicked, this, [this] { detach(_attachImage()); });
+        holder->addWidget(attach);
+        return;
+    }
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto *thumbnail = new ScreenshotView(8);
+    thumbnail->setObjectName(QStringLiteral("screenshotThumbnail"));
+    thumbnail->setFixedSize(48, 48);
+    if (_localPath)
+        thumbnail->setFile(*_localPath);
+    else
+        thumbnail->setSource(*existing);
+    line->addWidget(thumbnail);
+    const QString state = !_localPath  ? QStringLiteral("Current screenshot")
+                          : _uploading ? QStringLiteral("Uploading…")
+                                       : QStringLiteral("Screenshot attached");
+    TextView *label = text(state, TextView::font(13, QFont::Medium), 0.75);
+    label->setObjectName(QStringLiteral("screenshotState"));
+    line->addWidget(label, 1);
+    if (_uploading) {
+        auto *spinner = new ProgressRing(16, 2);
+        spinner->setColor(AppColors::accent());
+        line->addWidget(spinner);
+    } else {
+        auto *remove = new IconButton(QStringLiteral("close"), 18, QStringLiteral("Remove screenshot"));
+        remove->setObjectName(QStringLiteral("removeScreenshot"));
+        connect(remove, &QAbstractButton::clicked, this, &IdeaComposer::_removeImage);
+        line->addWidget(remove);
+    }
+    holder->addWidget(row);
+}
+
+void IdeaComposer::_refresh()
+{
+    _refreshAssetPicker();
+    _refreshImageAttach();
+    _errorText->setText(_error.value_or(QString()));
+    _errorText->setVisible(_error.has_value());
+    if (_error && isVisible())
+        AccessibleAlerts::announce(_errorText, *_error);
+    _submitButton->setBusyText(_postWhenUploaded ? QStringLiteral("Uploading…") : QString());
+    _submitButton->setBusy(_busy);
+    if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("composerCancel")))
+        cancel->setEnabled(!_busy);
+    refit();
+}
+
+QCoro::Task<> IdeaComposer::_submit()
+{
+    if (_busy)
+        co_return;
+    const QString title = _title->text().trimmed();
+    const QString description = _description->text().trimmed();
+    if (title.size() < 4) {
+        _error = QStringLiteral("Give it a slightly longer title.");
+        _refresh();
+        co_return;
+    }
+    if (description.size() < 10) {
+        _error = QStringLiteral("Add a bit more detail.");
+        _refresh();
+        co_return;
+    }
+    _busy = true;
+    _error.reset();
+    if (_uploading) {
+        _postWhenUploaded = true; // posted once the screenshot is on the service
+        _refresh();
+        co_return;
+    }
+    _refresh();
+    const std::optional<QString> imageToken =
+        _imageToken ? _imageToken : (_removed ? std::optional<QString>(QString()) : std::nullopt);
+    const std::optional<QString> coin = _selectedCoin  ? std::optional<QString>(_selectedCoin->symbol)
+                                        : _coinCleared ? std::optional<QString>(QString())
+                                                       : std::nullopt;
+    QPointer self(this);
+    HubService service;
+    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    QCoro::Task<ValueOrError<Idea>> saving =
+        _editing ? service.update(_editing->id, title, description, imageToken, coin)
+                 : service.create(title, description, imageToken, coin);
+    const ValueOrError<Idea> result = co_await std::move(saving);
+    if (!self)
+        co_return; // dismissed: the idea is on the service all the same, and the board stays as it is
+    if (result.value) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
+    }
+    _busy = false;
+    _error = result.error;
+    _refresh();
+}
+
+QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
+{
+    try {
+        const std::optional<QString> path =
+            co_await Platform::imageChooser().chooseImage(QStringLiteral("Choose a screenshot"));
+        if (path && !path->trimmed().isEmpty())
+            co_return path->trimmed();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ File picker error:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> IdeaComposer::_attachImage()
+{
+    if (_uploading)
+        co_return;
+    QPointer self(this);
+    const std::optional<QString> path = co_await _pickImagePath();
+    if (!self || !path)
+        co_return;
+    _localPath = path;
+    _imageToken.reset();
+    _removed = false;
+    _uploading = true;
+    _refresh();
+    std::optional<QString> token;
+    try {
+        UserService users;
+        QCoro::Task<std::optional<QString>> uploading = users.uploadAvatar(*path);
+        token = co_await std::move(uploading);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Screenshot upload error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _uploading = false;
+    if (token) {
+        _imageToken = token;
+    } else {
+        _localPath.reset();
+        _error = kUploadFailedText;
+    }
+    const bool post = _postWhenUploaded && token;
+    if (_postWhenUploaded) {
+        _postWhenUploaded = false;
+        _busy = false;
+    }
+    _refresh();
+    if (post)
+        detach(_submit());
+}
+
+void IdeaComposer::_removeImage()
+{
+    _localPath.reset();
+    _imageToken.reset();
+    _removed = true;
+    _refresh();
+}
+
+void IdeaComposer::_onAssetQueryChanged(const QString &text)
+{
+    _searchTimer->stop();
+    _selectedCoin.reset(); // the text no longer names the coin picked
+    if (text.trimmed().isEmpty()) {
+        _stopSearching();
+        _coinResults.reset();
+    } else {
+        _searching = true;
+        _searchTimer->start(searchDelay);
+    }
+    _refreshAssetPicker();
+    refit();
+}
+
+QCoro::Task<> IdeaComposer::_search(QString text)
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _searches.start();
+    std::optional<MarketPage> page;
+    try {
+        MarketService markets;
+        QCoro::Task<std::optional<MarketPage>> searching = markets.list(1, 8, text);
+        page = co_await std::move(searching);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Coin search error:" << e.what();
+    }
+    if (!self || !_searches.isNewest(ticket))
+        co_return; // closed, or a later search took over
+    _coinResults = page ? std::optional<QList<MarketAsset>>(page->data) : std::nullopt;
+    _searching = false;
+    _refreshAssetPicker();
+    refit();
+}
+
+void IdeaComposer::_stopSearching()
+{
+    _searchTimer->stop();
+    _searches.supersede();
+    _searching = false;
+}
+
+void IdeaComposer::_selectAsset(const MarketAsset &asset)
+{
+    _stopSearching();
+    _selectedCoin = asset;
+    _coinCleared = false;
+    _coinResults.reset();
+    _coin->edit()->setText(asset.symbol);
+    _refreshAssetPicker();
+    refit();
+}
+
+void IdeaComposer::_clearAsset()
+{
+    _stopSearching();
+    _selectedCoin.reset();
+    _coinCleared = true;
+    _coin->edit()->clear();
+    _coinResults.reset();
+    _refreshAssetPicker();
+    refit();
+}
+
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing)
+{
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        co_return false;
+    // Built outside the co_await: GCC 12 mishandles temporaries made there.
+    auto *route = new DialogRoute(new IdeaComposer(std::move(editing)), true, QColor(0, 0, 0, 140));
+    const std::optional<QVariant> result = co_await navigator->push(route);
+    co_return result && result->toBool();
+}
+
+} // namespace talvix

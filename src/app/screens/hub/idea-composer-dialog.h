@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/hub/hub-models.h"
+#include "services/markets/market-models.h"
+#include "widgets/dialog-panel.h"
+
+#include <chrono>
+#include <optional>
+
+class QTimer;
+class QVBoxLayout;
+
+namespace talvix {
+
+class IconButton;
+class InputField;
+class PrimaryButton;
+class ProgressRing;
+class TextArea;
+class TextView;
+
+// Writes a new idea for the board, or edits one of the user's own: title, description, optionally the coin
+// it is about (searched in the market list) and one screenshot (chosen on disk and uploaded at once). Closes
+// with true once the idea is posted or saved, false on "Cancel".
+class IdeaComposer : public DialogPanel
+{
+    Q_OBJECT
+public:
+    explicit IdeaComposer(std::optional<Idea> editing = std::nullopt, QWidget *parent = nullptr);
+
+    // The pause after the last keystroke in the coin field before it is searched: 300 ms (tests shorten it).
+    static std::chrono::milliseconds searchDelay;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool _isEditing() const { return _editing.has_value(); }
+    std::optional<QUrl> _existingImageUrl() const;
+
+    QWidget *_assetPicker();
+    void _refreshAssetPicker();
+    void _refreshImageAttach();
+    void _refresh();
+
+    QCoro::Task<> _submit();
+    QCoro::Task<> _attachImage();
+    QCoro::Task<std::optional<QString>> _pickImagePath();
+    void _removeImage();
+    void _onAssetQueryChanged(const QString &text);
+    QCoro::Task<> _search(QString text);
+    void _selectAsset(const MarketAsset &asset);
+    void _clearAsset();
+    void _stopSearching();
+
+    std::optional<Idea> _editing;
+    bool _busy = false;
+    std::optional<QString> _error;
+    std::optional<QString> _localPath;
+    std::optional<QString> _imageToken;
+    bool _removed = false;
+    bool _uploading = false;
+    bool _postWhenUploaded = false; // "Post" was pressed during the upload
+    std::optional<MarketAsset> _selectedCoin;
+    bool _coinCleared = false;
+    std::optional<QList<MarketAsset>> _coinResults;
+    bool _searching = false;
+    NewestLoad _searches;
+
+    InputField *_title;
+    TextArea *_description;
+    InputField *_coin = nullptr;
+    IconButton *_clearCoin = nullptr;
+    ProgressRing *_coinSpinner = nullptr;
+    QWidget *_results = nullptr;
+    QVBoxLayout *_resultRows = nullptr;
+    QTimer *_searchTimer;
+    QWidget *_imageAttach;
+    TextView *_errorText;
+    PrimaryButton *_submitButton;
+};
+
+// Opens the composer over `from`: true once an idea was posted or saved.
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing);
+
+} // namespace talvix

@@ -1,0 +1,278 @@
+#include "support-screen.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/age-text.h"
+#include "core/detach.h"
+#include "screens/support/new-ticket-dialog.h"
+#include "screens/support/ticket-detail-screen.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/centred-column.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/pill.h"
+#include "widgets/scroll-column.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+constexpr int kCompactWidth = 700;
+constexpr int kMaxWidth = 800;
+const QString kLoadFailedText =
+    QStringLiteral("Could not load your tickets. Check that the support service is running.");
+
+TextView *text(const QString &content, const QFont &font, qreal opacity)
+{
+    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
+}
+
+// One ticket; a tap anywhere on it opens the thread.
+class TicketCard : public QAbstractButton
+{
+public:
+    TicketCard()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        const bool lit = underMouse() || hasFocus();
+        QPainter p(this);
+        paintBorderedBox(p, rect(),
+                         lit ? AppColors::blend(colors.surface(), colors.text(), 0.03) : colors.surface(),
+                         lit ? AppColors::withOpacity(AppColors::accent(), 0.5) : colors.text(0.07), 14);
+        Icon::paint(p, QRectF(width() - 34, (height() - 20) / 2.0, 20, 20), QStringLiteral("chevron_right"),
+                    colors.text(0.3));
+    }
+};
+} // namespace
+
+QWidget *ticketStatusChip(const QString &status)
+{
+    if (status == QLatin1String("answered"))
+        return new Pill(QStringLiteral("Answered"), AppColors::gain(), 11, QStringLiteral("ticketStatus"),
+                        true);
+    if (status == QLatin1String("closed"))
+        return new Pill(QStringLiteral("Closed"), QColor(0xFF8B95A5), 11, QStringLiteral("ticketStatus"),
+                        true);
+    return new Pill(QStringLiteral("Open"), AppColors::warning(), 11, QStringLiteral("ticketStatus"), true);
+}
+
+SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("supportScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_topBar());
+
+    auto *list = new QWidget;
+    _cards = new QVBoxLayout(list);
+    _cards->setContentsMargins(0, 0, 0, 0);
+    _cards->setSpacing(10);
+    _body = new LoadStateView(list);
+    _body->setObjectName(QStringLiteral("supportBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->setContentsMargins(0, 8, 0, 0);
+    scroll->column()->addWidget(_body);
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+    _buildBody();
+    detach(_load());
+}
+
+QWidget *SupportScreen::_topBar()
+{
+    auto *bar = new CentredColumn(kMaxWidth);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 18, 0, 14);
+    line->setSpacing(12);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    line->addWidget(back);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    TextView *title = text(QStringLiteral("Support"), TextView::font(20, QFont::Bold), 1.0);
+    setAccessibleRole(title, QAccessible::Heading);
+    titles->addWidget(title);
+    titles->addWidget(text(QStringLiteral("Your support tickets"), TextView::font(13), 0.5));
+    line->addLayout(titles, 1);
+    _topRow = line;
+    bar->column()->addWidget(row);
+    _buildNewButton();
+    return bar;
+}
+
+void SupportScreen::_buildNewButton()
+{
+    delete _newButton;
+    _newButton = new TextButton(_compact ? QStringLiteral("New") : QStringLiteral("New ticket"),
+                                QStringLiteral("add"), TextButton::Style::filled);
+    _newButton->setObjectName(QStringLiteral("newTicketButton"));
+    connect(_newButton, &QAbstractButton::clicked, this, [this] { detach(_newTicket()); });
+    _topRow->addWidget(_newButton);
+}
+
+void SupportScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = window()->width() < kCompactWidth;
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    _buildNewButton();
+}
+
+QString SupportScreen::_categoryLabel(const QString &category)
+{
+    if (category.isEmpty())
+        return QStringLiteral("General");
+    return category.left(1).toUpper() + category.mid(1);
+}
+
+QString SupportScreen::_ago(const std::optional<QDateTime> &lastMessageAt, const QDateTime &now)
+{
+    return lastMessageAt ? ageText(*lastMessageAt, now, QStringLiteral("just now")) : QString();
+}
+
+void SupportScreen::_buildBody()
+{
+    if (_loading) {
+        _body->showLoading();
+        return;
+    }
+    if (_error) {
+        _body->showError(*_error);
+        return;
+    }
+    if (_tickets.isEmpty()) {
+        _body->showEmpty(QStringLiteral("support_agent"), QStringLiteral("No tickets yet"),
+                         QStringLiteral("Need help? Open a ticket and our team will reply."));
+        return;
+    }
+    while (QLayoutItem *old = _cards->takeAt(0)) {
+        // Later: the card may be the one whose click is being handled.
+        old->widget()->hide();
+        old->widget()->setParent(nullptr);
+        old->widget()->deleteLater();
+        delete old;
+    }
+    for (const Ticket &ticket : std::as_const(_tickets))
+        _cards->addWidget(_ticketCard(ticket));
+    _body->showContent();
+}
+
+QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
+{
+    auto *card = new TicketCard;
+    card->setObjectName(QStringLiteral("ticketCard"));
+    const QString preview = ticket.lastPreview().value_or(QString());
+    const QString meta = _categoryLabel(ticket.category) + QStringLiteral(" · ") + _ago(ticket.lastMessageAt);
+    card->setAccessibleName(ticket.subject);
+    card->setAccessibleDescription(QStringList{preview, meta}.join(QStringLiteral(". ")));
+    connect(card, &QAbstractButton::clicked, this, [this, ticket] { detach(_openTicket(ticket)); });
+
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 44, 14); // room for the chevron
+    row->setSpacing(12);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(5);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    TextView *subject = text(ticket.subject, TextView::font(15, QFont::Bold), 1.0);
+    subject->setObjectName(QStringLiteral("ticketSubject"));
+    heading->addWidget(subject, 1);
+    heading->addWidget(ticketStatusChip(ticket.status), 0, Qt::AlignVCenter);
+    lines->addLayout(heading);
+    TextView *previewLine = text(preview, TextView::font(13), 0.55);
+    previewLine->setObjectName(QStringLiteral("ticketPreview"));
+    lines->addWidget(previewLine);
+    TextView *metaLine = text(meta, TextView::font(12), 0.4);
+    metaLine->setObjectName(QStringLiteral("ticketMeta"));
+    lines->addWidget(metaLine);
+    row->addLayout(lines, 1);
+    return card;
+}
+
+QCoro::Task<> SupportScreen::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loading = true;
+    _error.reset();
+    _buildBody();
+    try {
+        const std::optional<TicketPage> page = co_await _service.myTickets();
+        if (!self || !_loads.isNewest(ticket))
+            co_return; // closed, or a later load took over
+        _loading = false;
+        if (page)
+            _tickets = page->data;
+        else
+            _error = kLoadFailedText; // the list loaded before stays, behind the error
+    } catch (const std::exception &e) {
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _loading = false;
+        _error = kConnectionErrorText;
+        qWarning().noquote() << "❌ Tickets load error:" << e.what();
+    }
+    _buildBody();
+}
+
+QCoro::Task<> SupportScreen::_openTicket(Ticket ticket)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer self(this);
+    // Built outside the co_await: GCC 12 mishandles temporaries made there.
+    auto *route = new PageRoute(new TicketDetailScreen(ticket.id));
+    co_await navigator->push(route);
+    if (self)
+        detach(_load());
+}
+
+QCoro::Task<> SupportScreen::_newTicket()
+{
+    QPointer self(this);
+    const bool created = co_await showNewTicketDialog(this);
+    if (self && created)
+        detach(_load());
+}
+
+QCoro::Task<> showSupportScreen(QWidget *from)
+{
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        co_return;
+    // Built outside the co_await: GCC 12 mishandles temporaries made there.
+    auto *route = new PageRoute(new SupportScreen);
+    co_await navigator->push(route);
+}
+
+} // namespace talvix

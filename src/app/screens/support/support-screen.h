@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/support/support.service.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class LoadStateView;
+class TextButton;
+
+// The user's support tickets, newest first, each opening its thread; "New ticket" opens one. The list is
+// loaded again after a ticket was opened or created.
+class SupportScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SupportScreen(QWidget *parent = nullptr);
+
+    // "General" for an empty category, else the category with a capital first letter.
+    static QString _categoryLabel(const QString &category);
+    // How long ago the last message came, at `now`: "just now", "5m ago", "3h ago", "2d ago".
+    static QString _ago(const std::optional<QDateTime> &lastMessageAt,
+                        const QDateTime &now = QDateTime::currentDateTime());
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_topBar();
+    void _buildNewButton();
+    void _buildBody();
+    QWidget *_ticketCard(const Ticket &ticket);
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _openTicket(Ticket ticket);
+    QCoro::Task<> _newTicket();
+
+    SupportService _service;
+    QList<Ticket> _tickets;
+    bool _loading = true;
+    std::optional<QString> _error;
+    NewestLoad _loads;
+
+    bool _compact = false;
+    QLayout *_topRow = nullptr;
+    TextButton *_newButton = nullptr;
+    LoadStateView *_body = nullptr;
+    QVBoxLayout *_cards = nullptr;
+};
+
+// The pill of a ticket's status: "Answered" in green, "Closed" in grey, any other status "Open" in amber.
+QWidget *ticketStatusChip(const QString &status);
+
+// Opens the support screen as a page over `from`; completes when it is closed.
+QCoro::Task<> showSupportScreen(QWidget *from);
+
+} // namespace talvix
