@@ -1,9 +1,13 @@
-// Measures what the App costs while it sits idle on the Overview tab with every periodic load running
-// (session watch, menu bar, desktop notifications, top assets, the dock's session ring), against a stand-in
-// of the web service in the same process: the processor time used over a span of wall time, as a share of
-// one core, and the requests the stand-in answered meanwhile. Usage: talvix-idle-cpu [seconds] (default 60).
+// Drives the App as a user would, against a stand-in of the web service in the same process: signed in, it
+// visits every tab, comes back to the Overview tab and sits idle with every periodic load of the visited
+// screens running. It prints the processor time used over that span as a share of one core, the requests
+// the stand-in answered per minute by path, and the resident memory before and after the first web view
+// (an asset's chart page). The stand-in's own work is counted in, so the figures are upper bounds.
+// Usage: talvix-idle-cpu [seconds] (default 60).
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QTimer>
 
@@ -13,6 +17,7 @@
 #include "platform/desktop-screen-info.h"
 #include "platform/platform.h"
 #include "runner.h"
+#include "screens/markets/asset-chart-link.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/api-config.h"
 #include "stand-in.h"
@@ -20,10 +25,17 @@
 #include "support/service.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
+constexpr int kWarmUpMs = 8000;   // start-up, the first loads and the entrances
+constexpr int kPerTabMs = 3000;   // each tab's first load and entrance
+constexpr int kSettleMs = 5000;   // back on the Overview tab
+constexpr int kWebViewMs = 15000; // the chart page's engine start and page load
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -31,15 +43,74 @@ double cpuSeconds()
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// Fields of /proc/<pid>/stat after the command name, which is in parentheses and may hold blanks.
+QList<QByteArray> statFields(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+double residentMegabytes(const QString &pid)
+{
+    const long pages = statFields(pid).value(21).toLong();
+    return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident memory of every process started under this one (the web engine's helpers).
+double descendantsMegabytes()
+{
+    QMap<QString, QString> parentOf;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.front().isDigit())
+            parentOf.insert(pid, QString::fromLatin1(statFields(pid).value(1)));
+    }
+    const QString self = QString::number(getpid());
+    const std::function<bool(const QString &)> under = [&](const QString &pid) {
+        const QString parent = parentOf.value(pid);
+        return parent == self || (!parent.isEmpty() && parent != QLatin1String("0") && under(parent));
+    };
+    double total = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        if (it.key() != self && under(it.key()))
+            total += residentMegabytes(it.key());
+    }
+    return total;
+}
+
+void printMemory(const char *when)
+{
+    std::printf("resident memory %s: %.1f MB in the App", when, residentMegabytes(QStringLiteral("self")));
+    const double helpers = descendantsMegabytes();
+    if (helpers > 0)
+        std::printf(" + %.1f MB in the web engine's processes", helpers);
+    std::printf("\n");
+}
+
+// Runs the steps one after another, each after its delay.
+void runSteps(QList<std::pair<int, std::function<void()>>> steps)
+{
+    if (steps.isEmpty())
+        return;
+    const auto [delay, step] = steps.takeFirst();
+    QTimer::singleShot(delay, [step, steps] {
+        step();
+        runSteps(steps);
+    });
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) // the web engine's sandbox cannot run as root
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     using namespace talvix;
     const int span = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
-    constexpr int kWarmUpMs = 8000; // start-up, the first loads and the entrances
 
     standin::StandIn service;
     if (service.listen() == 0) {
@@ -55,34 +126,59 @@ int main(int argc, char *argv[])
     testing::signIn(service);
     detach(talvix::main());
 
+    const auto shell = [window] { return window->findChild<HomeShell *>(); };
+    QList<std::pair<int, std::function<void()>>> steps;
+    int delay = kWarmUpMs;
+    for (const TabInfo &info : kTabs) {
+        steps.append({delay, [shell, tab = info.tab] {
+                          if (HomeShell *home = shell())
+                              home->select(tab);
+                      }});
+        delay = kPerTabMs;
+    }
+    steps.append({kPerTabMs, [shell] {
+                      if (HomeShell *home = shell())
+                          home->select(Tab::dashboard);
+                  }});
+
     double cpuAtStart = 0;
     QElapsedTimer wall;
-    QTimer::singleShot(kWarmUpMs, [&] {
-        auto *shell = window->findChild<HomeShell *>();
-        if (!shell || shell->currentTab() != Tab::dashboard) {
-            std::fprintf(stderr, "talvix-idle-cpu: the Overview tab is not showing\n");
-            QCoreApplication::exit(1);
-            return;
-        }
-        service.clearRequests();
-        cpuAtStart = cpuSeconds();
-        wall.start();
-        QTimer::singleShot(span * 1000, [&] {
-            const double used = cpuSeconds() - cpuAtStart;
-            const double seconds = double(wall.elapsed()) / 1000;
-            std::printf(
-                "idle on the Overview tab for %.1f s: %.3f s of processor time, %.2f %% of one core\n",
-                seconds, used, used / seconds * 100);
-            QMap<QString, int> paths;
-            for (const standin::RecordedRequest &request : service.requests())
-                ++paths[request.path];
-            std::printf("requests answered meanwhile: %lld\n",
-                        static_cast<long long>(service.requests().size()));
-            for (auto it = paths.cbegin(); it != paths.cend(); ++it)
-                std::printf("  %3d %s\n", it.value(), qPrintable(it.key()));
-            QCoreApplication::exit(0);
-        });
-    });
+    steps.append({kSettleMs, [&] {
+                      if (!shell() || shell()->currentTab() != Tab::dashboard) {
+                          std::fprintf(stderr, "talvix-idle-cpu: the App is not signed in on its tabs\n");
+                          QCoreApplication::exit(1);
+                          return;
+                      }
+                      printMemory("after visiting every tab, before any web view");
+                      service.clearRequests();
+                      cpuAtStart = cpuSeconds();
+                      wall.start();
+                  }});
+    steps.append({span * 1000, [&] {
+                      const double used = cpuSeconds() - cpuAtStart;
+                      const double seconds = double(wall.elapsed()) / 1000;
+                      std::printf(
+                          "idle on the Overview tab for %.1f s, every tab visited: %.3f s of processor "
+                          "time, %.2f %% of one core\n",
+                          seconds, used, used / seconds * 100);
+                      QMap<QString, int> paths;
+                      for (const standin::RecordedRequest &request : service.requests())
+                          ++paths[request.path];
+                      std::printf("requests per minute while idle: %.1f\n",
+                                  double(service.requests().size()) * 60 / seconds);
+                      for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+                          std::printf("  %5.1f %s\n", it.value() * 60 / seconds, qPrintable(it.key()));
+                      MarketAsset bitcoin;
+                      bitcoin.name = QStringLiteral("Bitcoin");
+                      bitcoin.symbol = QStringLiteral("BTC");
+                      openAssetChart(shell(), bitcoin);
+                  }});
+    steps.append({kWebViewMs, [] {
+                      printMemory("with a chart page open");
+                      QCoreApplication::exit(0);
+                  }});
+    runSteps(steps);
+
     const int code = QApplication::exec();
     delete window;
     return code;
