@@ -7,6 +7,7 @@
 
 #include "hub-tests.h"
 #include "screens/hub/hub-screen.h"
+#include "screens/community/trader-profile-screen.h"
 #include "screens/hub/idea-card.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/api-config.h"
@@ -355,9 +356,12 @@ private slots:
         auto *author = card("x-2")->findChild<QAbstractButton *>("ideaAuthor");
         QVERIFY(author->isEnabled());
         click(author);
-        QTRY_VERIFY(scaffoldMessengerKey().current()->current());
-        QCOMPARE(scaffoldMessengerKey().current()->current()->text(),
-                 QString("Trader profiles are coming soon: @luna_whale"));
+        // The author's profile opens over the board, for the last 30 days.
+        QTRY_VERIFY(_app->findChild<TraderProfileScreen *>());
+        auto *profile = _app->findChild<TraderProfileScreen *>();
+        QTRY_VERIFY(profile->profile());
+        QCOMPARE(profile->profile()->username, QString("luna_whale"));
+        QCOMPARE(profile->findChild<TextView *>("profileSubtitle")->text(), QString("Last 30 days overview"));
     }
 
     // A screenshot that cannot be had leaves no room behind.
