@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "hub-tests.h"
-#include "screens/hub/hub-screen.h"
 #include "screens/community/trader-profile-screen.h"
+#include "screens/hub/hub-screen.h"
 #include "screens/hub/idea-card.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/api-config.h"
@@ -369,7 +369,8 @@ private slots:
     {
         const QJsonObject missing{{"id", "x-1"}, {"title", "Missing"}, {"imageToken", "no-such-file"}};
         const QJsonObject present{{"id", "x-2"}, {"title", "Present"}, {"imageToken", "idea-shot-chart"}};
-        _service.override("GET", kIdeasPath, Reply::json(QJsonObject{{"items", QJsonArray{missing, present}}}));
+        _service.override("GET", kIdeasPath,
+                          Reply::json(QJsonObject{{"items", QJsonArray{missing, present}}}));
         QVERIFY(openBoard());
         auto *broken = card("x-1")->findChild<QWidget *>("ideaScreenshot");
         auto *shown = card("x-2")->findChild<QWidget *>("ideaScreenshot");
