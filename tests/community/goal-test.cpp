@@ -430,6 +430,23 @@ private slots:
         QVERIFY(_service.data().goals.goals.isEmpty());
     }
 
+    // A load that comes back after the plan was saved leaves the saved plan in place.
+    void lateLoadKeepsTheSave()
+    {
+        setGoal(20000, 10000);
+        QVERIFY(openPlanner());
+        QTRY_VERIFY(_planner->currentPlan());
+        Reply slow = Reply::json(QJsonObject{{"goalUsd", 20000}, {"startingBalanceUsd", 10000}});
+        slow.delay = 300ms;
+        _service.override("GET", kGoalPath, slow);
+        QCoro::Task<> late = _planner->_loadPlan();
+        click("preset-$10K");
+        click("preset-$1K");
+        QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
+        await(std::move(late));
+        QCOMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
+    }
+
     // In step two "View plan" takes the stored goal amount and stays on the balance.
     void viewPlanInStepTwo()
     {

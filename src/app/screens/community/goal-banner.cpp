@@ -67,6 +67,7 @@ public:
         setText(label);
         setAccessibleName(label);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
         setFocusPolicy(Qt::StrongFocus);
         const int width = QFontMetrics(font()).horizontalAdvance(label);
         setFixedSize(width + 36, 38);
@@ -83,16 +84,6 @@ protected:
         p.setFont(font());
         p.setPen(kDeepIndigo);
         p.drawText(rect(), Qt::AlignCenter, text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 };
 } // namespace

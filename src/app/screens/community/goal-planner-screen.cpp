@@ -65,6 +65,7 @@ public:
         setAccessibleName(amount);
         setObjectName(QStringLiteral("preset-") + amount);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(64);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -87,16 +88,6 @@ protected:
         p.drawText(QRectF(rect()).adjusted(68, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
         Icon::paint(p, QRectF(width() - 40, (height() - 22) / 2.0, 22, 22), QStringLiteral("chevron_right"),
                     colors.text(0.35));
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 };
 
@@ -395,9 +386,10 @@ void GoalPlannerScreen::_refresh()
 QCoro::Task<> GoalPlannerScreen::_loadPlan()
 {
     QPointer self(this);
+    const NewestLoad::Ticket ticket = _planLoad.start();
     const std::optional<InvestmentGoal> plan = co_await GoalPlannerService::load();
-    if (!self)
-        co_return;
+    if (!self || !_planLoad.isNewest(ticket))
+        co_return; // closed, or a save or delete already told what the service holds
     _current = plan;
     _refresh();
 }
@@ -440,6 +432,7 @@ QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
     if (!self)
         co_return; // sent all the same
     if (stored) {
+        _planLoad.supersede();
         _current = stored;
         _refresh();
         co_return;
@@ -478,6 +471,7 @@ QCoro::Task<> GoalPlannerScreen::_deletePlan()
         AppToast::error(kDeleteFailedText);
         co_return;
     }
+    _planLoad.supersede();
     _current.reset();
     _working.reset();
     _refresh();

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/newest-load.h"
 #include "services/community/goal-models.h"
 
 #include <optional>
@@ -39,6 +40,7 @@ public:
     const std::optional<InvestmentGoal> &currentPlan() const { return _current; }
     const std::optional<InvestmentGoal> &workingPlan() const { return _working; }
 
+    QCoro::Task<> _loadPlan();
     void _pickGoal(double amount);
     void _submitCustomGoal();
     void _pickBalance(double amount);
@@ -63,13 +65,13 @@ private:
     QWidget *_buildStep(Step step);
     QWidget *_buildPlanView();
     void _refresh();
-    QCoro::Task<> _loadPlan();
     QCoro::Task<> _save(InvestmentGoal goal);
 
     std::optional<InvestmentGoal> _current;
     std::optional<InvestmentGoal> _working;
     bool _stepTwo = false;
     std::optional<InvestmentGoal> _planShown; // what the plan view was built for
+    NewestLoad _planLoad;
 
     PageHeader *_header = nullptr;
     QStackedWidget *_pages = nullptr;

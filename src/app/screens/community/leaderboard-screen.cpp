@@ -67,6 +67,7 @@ public:
     {
         setObjectName(QStringLiteral("leaderboardRow"));
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -81,16 +82,6 @@ protected:
                                 : colors.surface();
         QPainter p(this);
         paintBorderedBox(p, rect(), fill, border, 14);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:
