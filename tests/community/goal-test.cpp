@@ -15,6 +15,7 @@
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -355,6 +356,8 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
         QVERIFY(!currentCardShown());
         QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
+        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Button, "$100K"));
+        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Heading, "What is your monthly goal?"));
         shot("goal-planner-step-one");
 
         click("preset-$10K");
@@ -555,6 +558,8 @@ private slots:
         QVERIFY(banner);
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(_app->findChild<TextView *>("goalBannerTitle")->text(), QString("Set your investing goal"));
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Button, "Set goal"));
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Button, "Dismiss"));
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
             QTest::qWait(600); // the entrances and the cross-fade from the other look

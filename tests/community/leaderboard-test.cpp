@@ -10,6 +10,7 @@
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -159,6 +160,15 @@ private slots:
         QWidget *loser = row(1);
         QCOMPARE(text(loser, "traderPnl"), QString("-$12.50"));
         QCOMPARE(text(loser, "traderPnlPercent"), QString("-3.10%"));
+        // Each row is one button to a screen reader, named by the trader, its figures in the description.
+        const testing::AccessibleNode read = testing::findAccessible(
+            _screen, [](const testing::AccessibleNode &node) { return node.name == "loser"; });
+        QCOMPARE(read.role, QAccessible::Button);
+        QCOMPARE(read.description, QString("Rank 4, -$12.50, -3.10%, 12W · 5L · 17 days"));
+        const testing::AccessibleNode seven = testing::findAccessible(
+            _screen, [](const testing::AccessibleNode &node) { return node.name == "7D"; });
+        QVERIFY(seven.object);
+        QVERIFY(!seven.state.checked);
         QVERIFY(!LeaderboardScreen::_medalColour(4));
     }
 

@@ -11,6 +11,7 @@
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -183,6 +184,8 @@ private slots:
         QVERIFY(window()->findChild<QWidget *>("profileCalendar"));
         QCOMPARE(window()->findChild<QWidget *>("recentIdeasCard") != nullptr,
                  !profile->profile()->recentIdeas.isEmpty());
+        QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Follow"));
+        QVERIFY(testing::reachesShown(window(), QAccessible::Heading, "delta_dan"));
         shot("trader-profile");
 
         _service.override("GET", kProfilePath, [](const RecordedRequest &request) {
@@ -199,6 +202,41 @@ private slots:
         QVERIFY(!window()->findChild<QWidget *>("recentIdeasCard"));
         QCOMPARE(window()->findChild<QWidget *>("rankChip")->accessibleName(), QString("Unranked"));
         QCOMPARE(TraderProfileScreen::_winRate(*profile->profile()), 0.0);
+    }
+
+    void profileFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("with a message")
+            << 404 << QByteArray(R"({"message": "Trader not found"})") << "Trader not found";
+        QTest::newRow("without one") << 500 << QByteArray("{}") << "Could not load this profile.";
+        QTest::newRow("data no object")
+            << 200 << QByteArray(R"({"data": []})") << "Unexpected response. Please try again.";
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << "Could not load this profile.";
+    }
+
+    // A profile that cannot be had says why and offers "Retry", which brings it once the service answers.
+    void profileFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        _service.override("GET", kProfilePath, Reply{.status = status, .body = body});
+        openStage();
+        openTraderProfile(_stage->top(), "delta_dan");
+        auto *profile = qobject_cast<TraderProfileScreen *>(_stage->top());
+        QVERIFY(profile);
+        auto *shownBody = profile->findChild<LoadStateView *>("profileBody");
+        QTRY_COMPARE(shownBody->state(), LoadStateView::State::error);
+        QCOMPARE(shownBody->message(), shown);
+        QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Retry"));
+        _service.clearOverrides();
+        QTest::mouseClick(profile->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
+        QTRY_VERIFY(profile->profile());
+        QCOMPARE(shownBody->state(), LoadStateView::State::content);
     }
 
     void follow_data()
@@ -258,6 +296,8 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(rows().size(), 2);
         QCOMPARE(rows().first()->accessibleName(), QString("quantqueen"));
+        QVERIFY(testing::reachesShown(window(), QAccessible::Button, "quantqueen"));
+        QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Unfollow"));
         shot("following-dialog");
 
         for (const QString username : {"quantqueen", "luna_whale"}) {
