@@ -2,6 +2,7 @@
 
 #include "auth-data.h"
 #include "exchange-data.h"
+#include "goal-data.h"
 #include "hub-data.h"
 #include "market-data.h"
 #include "notification-data.h"
@@ -25,6 +26,7 @@ struct DemoData
     WalletData wallets;
     HubData hub;
     SupportData support;
+    GoalData goals;
 };
 
 } // namespace talvix::standin

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QMap>
 
+#include "avatar-art.h"
 #include "user-data.h"
 
 #include <algorithm>
@@ -410,8 +411,9 @@ QList<DemoTrader> seededTraders(ExchangeData &data, const QDateTime &now)
     QList<DemoTrader> traders;
     const QDate today = now.date();
     for (const Seed &seed : seeds) {
-        DemoTrader trader{QString::fromUtf8(seed.username), seed.capital, int(data.random.bounded(12, 4800)),
-                          int(data.random.bounded(3, 60)),  {},           ideasOf(data, now)};
+        DemoTrader trader{
+            QString::fromUtf8(seed.username), {}, seed.capital,      int(data.random.bounded(12, 4800)),
+            int(data.random.bounded(3, 60)),  {}, ideasOf(data, now)};
         for (int day = 119; day >= 0; --day) {
             if (data.uniform(0, 1) > seed.activity)
                 continue;
@@ -458,9 +460,12 @@ void ExchangeData::seed(UserData &user)
     depositAssets = seededDepositAssets();
     connections = {spotConnection(*this, now), futuresConnection(*this, now)};
     traders = seededTraders(*this, now);
-    for (const DemoTrader &trader : std::as_const(traders)) {
+    for (DemoTrader &trader : traders) {
         if (!user.traders.contains(trader.username))
             user.traders.append(trader.username);
+        trader.avatar = QStringLiteral("avatar-") + trader.username;
+        user.files.insert(trader.avatar, {trader.username + QStringLiteral(".png"),
+                                          QStringLiteral("image/png"), avatarPng(trader.username)});
     }
 }
 

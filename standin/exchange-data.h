@@ -173,6 +173,7 @@ struct DemoPnlDay
 struct DemoTrader
 {
     QString username;
+    QString avatar;         // file id of a generated portrait, "" for none
     double capital = 10000; // what pnlPercent is measured against
     int followers = 0;
     int following = 0;

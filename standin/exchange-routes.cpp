@@ -651,6 +651,7 @@ QList<DemoTrader> everyone(DemoData &data)
         }
         if (!days.isEmpty())
             traders.append({account.username,
+                            data.user.profiles.value(account.id).avatar,
                             10000,
                             37,
                             int(data.user.following.value(account.id).size()),
@@ -691,17 +692,12 @@ QList<Standing> standings(DemoData &data, int days)
     return rows;
 }
 
-QJsonObject standingJson(const DemoData &data, const Standing &row, int rank)
+QJsonObject standingJson(const Standing &row, int rank)
 {
-    QString avatar;
-    for (const DemoAccount &account : data.auth.accounts) {
-        if (account.username == row.trader.username)
-            avatar = data.user.profiles.value(account.id).avatar;
-    }
     return {
         {QStringLiteral("rank"), rank},
         {QStringLiteral("username"), row.trader.username},
-        {QStringLiteral("avatar"), avatar},
+        {QStringLiteral("avatar"), row.trader.avatar},
         {QStringLiteral("pnl"), std::round(row.pnl * 100) / 100},
         {QStringLiteral("pnlPercent"), std::round(row.pnl / row.trader.capital * 10000) / 100},
         {QStringLiteral("profitDays"), row.profitDays},
@@ -728,7 +724,7 @@ void installRanking(StandIn &standIn)
                        QJsonArray entries;
                        const QList<Standing> rows = standings(data, days);
                        for (qsizetype i = 0; i < rows.size(); ++i)
-                           entries.append(standingJson(data, rows.at(i), int(i + 1)));
+                           entries.append(standingJson(rows.at(i), int(i + 1)));
                        return Reply::json(
                            QJsonObject{{QStringLiteral("days"), days}, {QStringLiteral("entries"), entries}});
                    });
@@ -744,7 +740,7 @@ void installRanking(StandIn &standIn)
                            if (row.trader.username != username)
                                continue;
                            const bool following = data.user.following.value(account.id).contains(username);
-                           QJsonObject profile = standingJson(data, row, int(i + 1));
+                           QJsonObject profile = standingJson(row, int(i + 1));
                            QJsonArray daily;
                            for (const DemoPnlDay &day : row.daily)
                                daily.append(dayJson(day));

@@ -15,5 +15,6 @@ void installExportRoutes(StandIn &standIn);
 void installTelegramRoutes(StandIn &standIn);
 void installHubRoutes(StandIn &standIn);
 void installSupportRoutes(StandIn &standIn);
+void installGoalRoutes(StandIn &standIn);
 
 } // namespace talvix::standin

@@ -175,6 +175,7 @@ StandIn::StandIn(QObject *parent) : QObject(parent), _server(std::make_unique<Se
     installTelegramRoutes(*this);
     installHubRoutes(*this);
     installSupportRoutes(*this);
+    installGoalRoutes(*this);
 }
 
 StandIn::~StandIn() = default;

@@ -211,9 +211,13 @@ void installFollows(StandIn &standIn)
                    [&data](const RecordedRequest &, DemoAccount &account) {
                        QJsonArray traders;
                        for (const QString &username : data.user.following.value(account.id)) {
-                           const DemoAccount *followed = data.auth.accountByLogin(username);
-                           const QString avatar =
-                               followed ? data.user.profiles.value(followed->id).avatar : QString();
+                           QString avatar;
+                           if (const DemoAccount *followed = data.auth.accountByLogin(username))
+                               avatar = data.user.profiles.value(followed->id).avatar;
+                           for (const DemoTrader &trader : std::as_const(data.exchange.traders)) {
+                               if (trader.username == username)
+                                   avatar = trader.avatar;
+                           }
                            traders.append(QJsonObject{{QStringLiteral("username"), username},
                                                       {QStringLiteral("avatar"), avatar}});
                        }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "hub-tests.h"
+#include "screens/community/trader-profile-screen.h"
 #include "screens/hub/hub-screen.h"
 #include "screens/hub/idea-card.h"
 #include "screens/shell/home-shell.h"
@@ -355,9 +356,12 @@ private slots:
         auto *author = card("x-2")->findChild<QAbstractButton *>("ideaAuthor");
         QVERIFY(author->isEnabled());
         click(author);
-        QTRY_VERIFY(scaffoldMessengerKey().current()->current());
-        QCOMPARE(scaffoldMessengerKey().current()->current()->text(),
-                 QString("Trader profiles are coming soon: @luna_whale"));
+        // The author's profile opens over the board, for the last 30 days.
+        QTRY_VERIFY(_app->findChild<TraderProfileScreen *>());
+        auto *profile = _app->findChild<TraderProfileScreen *>();
+        QTRY_VERIFY(profile->profile());
+        QCOMPARE(profile->profile()->username, QString("luna_whale"));
+        QCOMPARE(profile->findChild<TextView *>("profileSubtitle")->text(), QString("Last 30 days overview"));
     }
 
     // A screenshot that cannot be had leaves no room behind.
@@ -365,7 +369,8 @@ private slots:
     {
         const QJsonObject missing{{"id", "x-1"}, {"title", "Missing"}, {"imageToken", "no-such-file"}};
         const QJsonObject present{{"id", "x-2"}, {"title", "Present"}, {"imageToken", "idea-shot-chart"}};
-        _service.override("GET", kIdeasPath, Reply::json(QJsonObject{{"items", QJsonArray{missing, present}}}));
+        _service.override("GET", kIdeasPath,
+                          Reply::json(QJsonObject{{"items", QJsonArray{missing, present}}}));
         QVERIFY(openBoard());
         auto *broken = card("x-1")->findChild<QWidget *>("ideaScreenshot");
         auto *shown = card("x-2")->findChild<QWidget *>("ideaScreenshot");

@@ -231,8 +231,10 @@ void SettingsTest::rowsOpenTheirPages_data()
     const QString coming = QStringLiteral("comingPage");
     QTest::newRow("notifications") << "Notifications" << coming << "Notification settings";
     QTest::newRow("trade settings") << "Trade settings" << coming << "Trade settings";
-    QTest::newRow("goal planner") << "Goal planner" << coming << "Goal planner";
-    QTest::newRow("following") << "Following" << coming << "Following";
+    QTest::newRow("goal planner") << "Goal planner"
+                                  << "goalPlannerScreen" << QString();
+    QTest::newRow("following") << "Following"
+                               << "followingDialog" << QString();
     QTest::newRow("support") << "Contact support"
                              << "supportScreen" << QString();
     QTest::newRow("change password") << "Change password"
@@ -866,7 +868,7 @@ void SettingsTest::looks()
     if (narrow)
         return;
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("generalTab")), Qt::LeftButton);
-    QTest::mouseClick(row(QStringLiteral("Following")), Qt::LeftButton);
+    QTest::mouseClick(row(QStringLiteral("Trade settings")), Qt::LeftButton);
     QTRY_VERIFY(find(QStringLiteral("comingPage")));
     QTest::qWait(300);
     testing::saveShot(_window.get(), QStringLiteral("settings-coming-page-light"));

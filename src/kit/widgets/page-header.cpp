@@ -31,6 +31,11 @@ void PageHeader::addControl(QWidget *control)
     _row->addWidget(control, 0, Qt::AlignVCenter);
 }
 
+void PageHeader::addLeading(QWidget *control)
+{
+    _row->insertWidget(0, control, 0, Qt::AlignVCenter);
+}
+
 bool PageHeader::fitWindow(QWidget *page)
 {
     const bool compact = page->window()->width() < kCompactWidth;

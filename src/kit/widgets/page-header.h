@@ -23,6 +23,8 @@ public:
     TextView *subtitle() const { return _subtitle; }
     // Adds a control after the ones before it, at the right end.
     void addControl(QWidget *control);
+    // Puts a control before the title (the back arrow of a page).
+    void addLeading(QWidget *control);
 
     bool isCompact() const { return _compact; }
     // Follows the width of the window `page` stands in; true when the page turned compact or back.

@@ -1,15 +1,15 @@
 #include "trader-profile-link.h"
 
-#include "widgets/app-colors.h"
-#include "widgets/snack-bar.h"
+#include "core/detach.h"
+#include "screens/community/trader-profile-screen.h"
+#include "widgets/navigator.h"
 
 namespace talvix {
 
-void openTraderProfile(QWidget *, const QString &username)
+void openTraderProfile(QWidget *from, const QString &username, int days)
 {
-    if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
-        snackBars->showSnackBar(QStringLiteral("Trader profiles are coming soon: @") + username,
-                                AppColors::notice());
+    if (Navigator *navigator = Navigator::of(from))
+        detach(navigator->push(new PageRoute(new TraderProfileScreen(username, days))));
 }
 
 } // namespace talvix

@@ -6,8 +6,8 @@ class QWidget;
 
 namespace talvix {
 
-// Opens the public profile of the trader `username` over `from`, with its results of the last 30 days.
-// The trader profile page is not part of the app yet: until it is, a snack bar says so.
-void openTraderProfile(QWidget *from, const QString &username);
+// Opens the public profile of the trader `username` over `from`, with its results of the last `days` days
+// (7, 30 or 90).
+void openTraderProfile(QWidget *from, const QString &username, int days = 30);
 
 } // namespace talvix

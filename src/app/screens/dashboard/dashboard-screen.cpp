@@ -14,6 +14,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "screens/community/goal-banner.h"
 #include "screens/dashboard/exchange-views.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
@@ -234,6 +235,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     QVBoxLayout *column = scroll->column();
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(0);
+    column->addWidget(new GoalBanner);
     column->addWidget(new FadeSlideIn(new NetWorthChart, 0ms, 380ms, 14));
     column->addSpacing(24);
     _content = new QVBoxLayout;

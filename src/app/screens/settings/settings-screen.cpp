@@ -15,6 +15,8 @@
 #include "screens/account/login-screen.h"
 #include "screens/account/sessions-dialog.h"
 #include "screens/account/two-factor-setup-dialog.h"
+#include "screens/community/following-dialog.h"
+#include "screens/community/goal-planner-screen.h"
 #include "screens/notifications/telegram-dialog.h"
 #include "screens/settings/coming-page.h"
 #include "screens/settings/disable-two-factor-dialog.h"
@@ -269,7 +271,7 @@ QWidget *SettingsScreen::_buildGeneralTab()
          _launchRow,
          _settingRow(QStringLiteral("track_changes"),
                      QStringLiteral("Build your daily, weekly & monthly plan"),
-                     QStringLiteral("Goal planner"), coming(QStringLiteral("Goal planner")))});
+                     QStringLiteral("Goal planner"), [this] { _openPage(new GoalPlannerScreen); })});
 
     const SwitchSlot touchId = switchSlot(QStringLiteral("Touch ID unlock"));
     _touchIdSwitch = touchId.button;
@@ -295,7 +297,7 @@ QWidget *SettingsScreen::_buildGeneralTab()
     section(QStringLiteral("HUB"),
             {_settingRow(QStringLiteral("recent_actors"),
                          QStringLiteral("Traders whose portfolio and ideas you follow"),
-                         QStringLiteral("Following"), coming(QStringLiteral("Following")))});
+                         QStringLiteral("Following"), [this] { detach(showFollowingDialog(this)); })});
     section(QStringLiteral("SOCIAL"),
             {_settingRow(QStringLiteral("send"),
                          QStringLiteral("Get price alerts and quick commands via the bot"),

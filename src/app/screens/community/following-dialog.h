@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/account/user.service.h"
+#include "widgets/dialog-panel.h"
+
+#include <optional>
+
+namespace talvix {
+
+// The traders the user follows, in the service's order, each with "Unfollow"; a row opens the trader's
+// profile (after the dialog closes). A row leaves the list only once the service confirms the unfollow.
+class FollowingDialog : public DialogPanel
+{
+    Q_OBJECT
+public:
+    explicit FollowingDialog(QWidget *parent = nullptr);
+
+    const QList<FollowedTrader> &traders() const { return _traders; }
+    bool isBusy(const QString &username) const { return _busy.contains(username); }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _unfollow(QString username);
+
+private:
+    void _buildBody();
+    QWidget *_traderRow(const FollowedTrader &trader);
+    void _openProfile(const QString &username);
+
+    UserService _users;
+    QList<FollowedTrader> _traders;
+    bool _loading = true;
+    std::optional<QString> _error;
+    QSet<QString> _busy; // usernames whose unfollow is under way
+    NewestLoad _loads;
+};
+
+// Opens the following dialog over `view`; completes when it closes.
+QCoro::Task<> showFollowingDialog(QWidget *view);
+
+} // namespace talvix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+namespace talvix {
+
+// An invitation on the dashboard to set an investing goal, shown while the user has none (a goal that
+// cannot be loaded counts as none) unless they closed it for good on this machine. "Set goal" opens the
+// goal planner; back from it, the banner decides again.
+class GoalBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GoalBanner(QWidget *parent = nullptr);
+
+    static inline const QString kDismissedKey = QStringLiteral("goal_banner_dismissed");
+
+    QCoro::Task<> _decide();
+    QCoro::Task<> _open();
+    void _dismiss();
+};
+
+} // namespace talvix

@@ -1,0 +1,525 @@
+#include "goal-planner-screen.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/community/trader-pieces.h"
+#include "services/community/goal-planner.service.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/card.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/page-header.h"
+#include "widgets/pill.h"
+#include "widgets/scroll-column.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace talvix {
+
+namespace {
+constexpr int kMaxWidth = 620;
+// Longer entries are no amount anybody plans with, and would not stay finite.
+constexpr int kMaxDigits = 18;
+
+const QString kSaveFailedText = QStringLiteral("Could not save your plan. Please try again.");
+const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Please try again.");
+
+constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
+constexpr std::array<double, 3> kBalancePresets{1000, 10000, 100000};
+
+TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
+{
+    return new TextView(
+        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
+}
+
+QFont captionFont()
+{
+    QFont font = TextView::font(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return font;
+}
+
+// A preset amount: a rising-trend tile, the amount and a chevron; a click picks it.
+class PresetCard : public QAbstractButton
+{
+public:
+    explicit PresetCard(const QString &amount)
+    {
+        setText(amount);
+        setAccessibleName(amount);
+        setObjectName(QStringLiteral("preset-") + amount);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        const bool lit = underMouse() || hasFocus();
+        QPainter p(this);
+        paintBorderedBox(
+            p, rect(), lit ? AppColors::blend(colors.surface(), AppColors::accent(), 0.06) : colors.surface(),
+            lit ? AppColors::withOpacity(AppColors::accent(), 0.5) : colors.text(0.06), 14);
+        const QRectF tile(16, (height() - 36) / 2.0, 36, 36);
+        paintBorderedBox(p, tile, AppColors::withOpacity(AppColors::accent(), 0.14), Qt::transparent, 10);
+        Icon::paint(p, tile.adjusted(8, 8, -8, -8), QStringLiteral("trending_up"), AppColors::accent());
+        p.setFont(TextView::font(18, QFont::Bold));
+        p.setPen(colors.text());
+        p.drawText(QRectF(rect()).adjusted(68, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        Icon::paint(p, QRectF(width() - 40, (height() - 22) / 2.0, 22, 22), QStringLiteral("chevron_right"),
+                    colors.text(0.35));
+    }
+};
+
+// A field that takes only digits and ","; anything else typed or pasted is dropped.
+InputField *amountField(const QString &objectName, const QString &hint)
+{
+    auto *field = new InputField(hint, {}, hint);
+    field->setObjectName(objectName);
+    QLineEdit *edit = field->edit();
+    edit->setObjectName(objectName + QStringLiteral("Edit"));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    edit->setMaxLength(kMaxDigits + kMaxDigits / 3);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &typed) {
+        static const QRegularExpression refused(QStringLiteral("[^0-9,]"));
+        if (!typed.contains(refused))
+            return;
+        QString kept = typed;
+        const int cursor = edit->cursorPosition() - int(typed.left(edit->cursorPosition()).count(refused));
+        kept.remove(refused);
+        edit->setText(kept);
+        edit->setCursorPosition(cursor);
+    });
+    return field;
+}
+
+// The icon and small title of a card, over its body.
+QHBoxLayout *cardTitle(const QString &icon, const QString &title)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *mark = new IconView(icon, 18);
+    mark->setColor(AppColors::accent());
+    row->addWidget(mark);
+    row->addWidget(text(title, TextView::font(13, QFont::DemiBold), 0.7), 1);
+    return row;
+}
+} // namespace
+
+// "Your current plan", its goal and starting balance, and "View plan". Hidden without a plan.
+class CurrentPlanCard : public Card
+{
+public:
+    CurrentPlanCard(QObject *receiver, std::function<void()> view)
+        : _amounts(text({}, TextView::font(15, QFont::Bold), 1))
+    {
+        setObjectName(QStringLiteral("currentPlanCard"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(18, 14, 12, 14);
+        row->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(text(QStringLiteral("Your current plan"), TextView::font(12), 0.5));
+        _amounts->setObjectName(QStringLiteral("currentPlanAmounts"));
+        texts->addWidget(_amounts);
+        row->addLayout(texts, 1);
+        auto *button = new TextButton(QStringLiteral("View plan"), {}, TextButton::Style::plain);
+        button->setObjectName(QStringLiteral("viewPlanButton"));
+        QObject::connect(button, &QAbstractButton::clicked, receiver, std::move(view));
+        row->addWidget(button);
+        hide();
+    }
+
+    void setPlan(const std::optional<InvestmentGoal> &plan)
+    {
+        setVisible(plan.has_value());
+        if (plan)
+            _amounts->setText(GoalPlannerScreen::_money(plan->goalUsd) + QStringLiteral("/mo from ") +
+                              GoalPlannerScreen::_money(plan->startingBalanceUsd));
+    }
+
+private:
+    TextView *_amounts;
+};
+
+GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("goalPlannerScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _header = pageHeaderWithBack(this, QStringLiteral("Goal planner"), kMaxWidth);
+    _header->setObjectName(QStringLiteral("goalPlannerTopBar"));
+    _header->subtitle()->setText(QStringLiteral("Build your investing plan step by step"));
+    layout->addWidget(_header);
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->setObjectName(QStringLiteral("goalPlannerScroll"));
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->setContentsMargins(0, 4, 0, 0);
+    _pages = new QStackedWidget;
+    _pages->addWidget(_buildStep(Step::goal));
+    _pages->addWidget(_buildStep(Step::balance));
+    _planPage = new QWidget;
+    auto *planLayout = new QVBoxLayout(_planPage);
+    planLayout->setContentsMargins(0, 0, 0, 0);
+    _pages->addWidget(_planPage);
+    scroll->column()->addWidget(_pages);
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+
+    _refresh();
+    detach(_loadPlan());
+}
+
+GoalPlannerScreen::Step GoalPlannerScreen::step() const
+{
+    if (_working && !_stepTwo)
+        return Step::plan;
+    return _stepTwo ? Step::balance : Step::goal;
+}
+
+QWidget *GoalPlannerScreen::_buildStep(Step step)
+{
+    const bool goal = step == Step::goal;
+    auto *page = new QWidget;
+    page->setObjectName(goal ? QStringLiteral("goalStep") : QStringLiteral("balanceStep"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *current = new CurrentPlanCard(this, [this] { _viewPlan(); });
+    (goal ? _goalStepCard : _balanceStepCard) = current;
+    column->addWidget(current);
+    column->addSpacing(8);
+
+    TextView *label =
+        text(goal ? QStringLiteral("STEP 1 OF 2") : QStringLiteral("STEP 2 OF 2"), captionFont(), 1);
+    label->setColourRole([](const AppColors &) { return AppColors::accent(); });
+    column->addWidget(label);
+    TextView *question = text(goal ? QStringLiteral("What is your monthly goal?")
+                                   : QStringLiteral("What is your starting balance?"),
+                              TextView::font(22, QFont::Bold), 1, 2);
+    question->setObjectName(QStringLiteral("stepQuestion"));
+    setAccessibleRole(question, QAccessible::Heading);
+    column->addWidget(question);
+    column->addSpacing(4);
+
+    for (const double amount : goal ? kGoalPresets : kBalancePresets) {
+        auto *preset = new PresetCard(_money(amount));
+        connect(preset, &QAbstractButton::clicked, this, [this, goal, amount] {
+            if (goal)
+                _pickGoal(amount);
+            else
+                _pickBalance(amount);
+        });
+        column->addWidget(preset);
+    }
+
+    auto *custom = new QHBoxLayout;
+    custom->setSpacing(10);
+    InputField *field =
+        goal ? amountField(QStringLiteral("customGoalField"), QStringLiteral("Custom amount"))
+             : amountField(QStringLiteral("customBalanceField"), QStringLiteral("Custom balance"));
+    (goal ? _goalField : _balanceField) = field;
+    custom->addWidget(field, 1);
+    auto *next = new TextButton(QStringLiteral("Next"), {}, TextButton::Style::filled);
+    next->setObjectName(goal ? QStringLiteral("goalNextButton") : QStringLiteral("balanceNextButton"));
+    next->setFixedHeight(52);
+    const auto submit = [this, goal] {
+        if (goal)
+            _submitCustomGoal();
+        else
+            _submitCustomBalance();
+    };
+    connect(next, &QAbstractButton::clicked, this, submit);
+    connect(field, &InputField::submitted, this, submit);
+    custom->addWidget(next);
+    column->addSpacing(4);
+    column->addLayout(custom);
+    return page;
+}
+
+QWidget *GoalPlannerScreen::_buildPlanView()
+{
+    const InvestmentGoal plan = *_working;
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("planView"));
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto *heading = new QHBoxLayout;
+    TextView *title = text(QStringLiteral("Your plan"), TextView::font(22, QFont::Bold), 1);
+    setAccessibleRole(title, QAccessible::Heading);
+    heading->addWidget(title, 1);
+    auto *edit = new TextButton(QStringLiteral("Edit"), QStringLiteral("edit"), TextButton::Style::plain);
+    edit->setObjectName(QStringLiteral("editPlanButton"));
+    connect(edit, &QAbstractButton::clicked, this, [this] { _startOver(); });
+    heading->addWidget(edit);
+    column->addLayout(heading);
+
+    auto *summary = new Card;
+    summary->setObjectName(QStringLiteral("planSummary"));
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(20, 18, 20, 20);
+    summaryColumn->setSpacing(6);
+    TextView *caption = text(QStringLiteral("MONTHLY GOAL"), captionFont(), 0.5);
+    summaryColumn->addWidget(caption);
+    TextView *goal = text(_money(plan.goalUsd), TextView::font(34, QFont::Bold), 1);
+    goal->setObjectName(QStringLiteral("planGoal"));
+    summaryColumn->addWidget(goal);
+    TextView *from = text(QStringLiteral("from a starting balance of ") + _money(plan.startingBalanceUsd),
+                          TextView::font(13), 0.6);
+    from->setObjectName(QStringLiteral("planStart"));
+    summaryColumn->addWidget(from);
+    summaryColumn->addSpacing(6);
+    const bool reachable = plan.isReachable();
+    summaryColumn->addWidget(new Pill(reachable ? QStringLiteral("Reachable with consistent growth")
+                                                : QStringLiteral("Aggressive — requires high returns"),
+                                      reachable ? AppColors::gain() : AppColors::loss(), 12,
+                                      QStringLiteral("planVerdict")),
+                             0, Qt::AlignLeft);
+    column->addWidget(summary);
+
+    struct PlanCard
+    {
+        QString icon;
+        QString title;
+        double growth;
+        QString sentence;
+        QString name;
+    };
+    const PlanCard cards[] = {
+        {QStringLiteral("calendar_month"), QStringLiteral("Monthly plan"), plan.growthMultiple() - 1,
+         QStringLiteral("Grow %1 to %2 in one month")
+             .arg(_money(plan.startingBalanceUsd), _money(plan.goalUsd)),
+         QStringLiteral("monthlyPlan")},
+        {QStringLiteral("date_range"), QStringLiteral("Weekly plan"), plan.weeklyGrowthRate() - 1,
+         QStringLiteral("Compounded growth every week for a month"), QStringLiteral("weeklyPlan")},
+        {QStringLiteral("today"), QStringLiteral("Daily plan"), plan.dailyGrowthRate() - 1,
+         QStringLiteral("Compounded growth every day for a month"), QStringLiteral("dailyPlan")},
+    };
+    for (const PlanCard &each : cards) {
+        auto *card = new Card;
+        card->setObjectName(each.name);
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(18, 16, 18, 16);
+        cardColumn->setSpacing(6);
+        cardColumn->addLayout(cardTitle(each.icon, each.title));
+        TextView *growth = text(_growthLine(each.growth), TextView::font(22, QFont::Bold), 1);
+        growth->setObjectName(QStringLiteral("planGrowth"));
+        cardColumn->addWidget(growth);
+        cardColumn->addWidget(text(each.sentence, TextView::font(13), 0.5, 2));
+        column->addWidget(card);
+    }
+
+    auto *contributions = new Card;
+    contributions->setObjectName(QStringLiteral("planContributions"));
+    auto *contributionColumn = new QVBoxLayout(contributions);
+    contributionColumn->setContentsMargins(18, 16, 18, 16);
+    contributionColumn->setSpacing(10);
+    contributionColumn->addLayout(
+        cardTitle(QStringLiteral("savings"), QStringLiteral("Or add contributions instead")));
+    const std::array<std::pair<QString, double>, 3> amounts{{
+        {QStringLiteral("Daily"), plan.dailyContributionUsd()},
+        {QStringLiteral("Weekly"), plan.weeklyContributionUsd()},
+        {QStringLiteral("Monthly"), plan.monthlyContributionUsd()},
+    }};
+    for (const auto &[label, amount] : amounts) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(label, TextView::font(14), 0.7), 1);
+        TextView *value = text(_money(amount) + QStringLiteral(" / month-equivalent"),
+                               TextView::font(14, QFont::DemiBold), 1);
+        value->setObjectName(QStringLiteral("contribution") + label);
+        row->addWidget(value);
+        contributionColumn->addLayout(row);
+    }
+    column->addWidget(contributions);
+
+    auto *remove = new TextButton(QStringLiteral("Delete this plan"), QStringLiteral("delete_outline"),
+                                  TextButton::Style::plain);
+    remove->setObjectName(QStringLiteral("deletePlanButton"));
+    remove->setColour(AppColors::loss());
+    connect(remove, &QAbstractButton::clicked, this, [this] { detach(_deletePlan()); });
+    column->addWidget(remove, 0, Qt::AlignHCenter);
+    return view;
+}
+
+void GoalPlannerScreen::_refresh()
+{
+    _goalStepCard->setPlan(_current);
+    _balanceStepCard->setPlan(_current);
+    const Step shown = step();
+    if (shown == Step::plan && _planShown != _working) {
+        _planShown = _working;
+        QLayout *layout = _planPage->layout();
+        while (QLayoutItem *old = layout->takeAt(0)) {
+            old->widget()->hide();
+            old->widget()->deleteLater(); // its own buttons may be what asked for this
+            delete old;
+        }
+        layout->addWidget(_buildPlanView());
+    }
+    _pages->setCurrentIndex(static_cast<int>(shown));
+}
+
+QCoro::Task<> GoalPlannerScreen::_loadPlan()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _planLoad.start();
+    const std::optional<InvestmentGoal> plan = co_await GoalPlannerService::load();
+    if (!self || !_planLoad.isNewest(ticket))
+        co_return; // closed, or a save or delete already told what the service holds
+    _current = plan;
+    _refresh();
+}
+
+void GoalPlannerScreen::_pickGoal(double amount)
+{
+    _working = InvestmentGoal{amount, 0};
+    _stepTwo = true;
+    _refresh();
+}
+
+void GoalPlannerScreen::_submitCustomGoal()
+{
+    if (const std::optional<double> amount = _amountFrom(_goalField->text()))
+        _pickGoal(*amount);
+}
+
+void GoalPlannerScreen::_pickBalance(double amount)
+{
+    if (!_working)
+        return;
+    _working = InvestmentGoal{_working->goalUsd, amount};
+    _stepTwo = false;
+    _refresh();
+    detach(_save(*_working));
+}
+
+void GoalPlannerScreen::_submitCustomBalance()
+{
+    if (!_working)
+        return;
+    if (const std::optional<double> amount = _amountFrom(_balanceField->text()))
+        _pickBalance(*amount);
+}
+
+QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
+{
+    QPointer self(this);
+    const std::optional<InvestmentGoal> stored = co_await GoalPlannerService::save(goal);
+    if (!self)
+        co_return; // sent all the same
+    if (stored) {
+        _planLoad.supersede();
+        _current = stored;
+        _refresh();
+        co_return;
+    }
+    AppToast::error(kSaveFailedText);
+    // Not stored: back to the balance, with the goal still chosen, unless the user has moved on.
+    if (step() == Step::plan && _working == goal) {
+        _working = InvestmentGoal{goal.goalUsd, 0};
+        _stepTwo = true;
+    }
+    _refresh();
+}
+
+void GoalPlannerScreen::_startOver()
+{
+    _working.reset();
+    _stepTwo = false;
+    _goalField->edit()->clear();
+    _balanceField->edit()->clear();
+    _refresh();
+}
+
+void GoalPlannerScreen::_viewPlan()
+{
+    _working = _current;
+    _refresh();
+}
+
+QCoro::Task<> GoalPlannerScreen::_deletePlan()
+{
+    QPointer self(this);
+    const bool removed = co_await GoalPlannerService::clear();
+    if (!self)
+        co_return;
+    if (!removed) {
+        AppToast::error(kDeleteFailedText);
+        co_return;
+    }
+    _planLoad.supersede();
+    _current.reset();
+    _working.reset();
+    _refresh();
+}
+
+QString GoalPlannerScreen::_money(double amount)
+{
+    if (amount >= 1000) {
+        const double k = amount / 1000;
+        return QLatin1Char('$') +
+               (k == std::floor(k) ? QString::number(k, 'f', 0) : QString::number(k, 'f', 1)) +
+               QLatin1Char('K');
+    }
+    return QLatin1Char('$') +
+           (amount == std::floor(amount) ? QString::number(amount, 'f', 0) : QString::number(amount, 'f', 2));
+}
+
+QString GoalPlannerScreen::_percent(double value)
+{
+    const double p = value * 100;
+    if (p >= 100)
+        return QString::number(std::round(p), 'f', 0) + QLatin1Char('%');
+    return QString::number(p, 'f', p >= 10 ? 1 : 2) + QLatin1Char('%');
+}
+
+QString GoalPlannerScreen::_growthLine(double value)
+{
+    return (value >= 0 ? QStringLiteral("+") : QString()) + _percent(value) + QStringLiteral(" growth");
+}
+
+std::optional<double> GoalPlannerScreen::_amountFrom(const QString &text)
+{
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char(','));
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    if (!number.match(digits).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double amount = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(amount) || amount <= 0)
+        return std::nullopt;
+    return amount;
+}
+
+void GoalPlannerScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _header->fitWindow(this);
+}
+
+} // namespace talvix

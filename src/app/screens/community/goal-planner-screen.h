@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/community/goal-models.h"
+
+#include <optional>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace talvix {
+
+class CurrentPlanCard;
+class InputField;
+class PageHeader;
+
+// The monthly investing goal in two steps, the goal and then the starting balance, and the plan that
+// follows: the monthly growth needed, the same compounded weekly and daily, and the plain contributions
+// instead. The goal lives on the web service: loaded when the screen opens, saved when the balance is
+// chosen, deleted from the plan; a save or delete that fails is reported, and the screen keeps showing
+// what the service holds.
+class GoalPlannerScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GoalPlannerScreen(QWidget *parent = nullptr);
+
+    enum class Step
+    {
+        goal,
+        balance,
+        plan,
+    };
+    Step step() const;
+    const std::optional<InvestmentGoal> &currentPlan() const { return _current; }
+    const std::optional<InvestmentGoal> &workingPlan() const { return _working; }
+
+    QCoro::Task<> _loadPlan();
+    void _pickGoal(double amount);
+    void _submitCustomGoal();
+    void _pickBalance(double amount);
+    void _submitCustomBalance();
+    void _startOver();
+    void _viewPlan();
+    QCoro::Task<> _deletePlan();
+
+    // "$10K", "$12.5K", "$1500K"; below 1000 "$300" or "$33.33". No thousands separators.
+    static QString _money(double amount);
+    // "900%", "70.2%", "7.98%", "-90.00%": fewer decimals the larger the percentage.
+    static QString _percent(double value);
+    // The growth line of a plan card: "+", the percentage and " growth"; a negative one without "+".
+    static QString _growthLine(double value);
+    // What a custom field's text stands for: digits with "," anywhere, above 0; none otherwise.
+    static std::optional<double> _amountFrom(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildStep(Step step);
+    QWidget *_buildPlanView();
+    void _refresh();
+    QCoro::Task<> _save(InvestmentGoal goal);
+
+    std::optional<InvestmentGoal> _current;
+    std::optional<InvestmentGoal> _working;
+    bool _stepTwo = false;
+    std::optional<InvestmentGoal> _planShown; // what the plan view was built for
+    NewestLoad _planLoad;
+
+    PageHeader *_header = nullptr;
+    QStackedWidget *_pages = nullptr;
+    QWidget *_planPage = nullptr;
+    InputField *_goalField = nullptr;
+    InputField *_balanceField = nullptr;
+    CurrentPlanCard *_goalStepCard = nullptr;
+    CurrentPlanCard *_balanceStepCard = nullptr;
+};
+
+} // namespace talvix

@@ -1,0 +1,51 @@
+#include "trader-pieces.h"
+
+#include <QAbstractButton>
+
+#include "services/account/user.service.h"
+#include "widgets/app-colors.h"
+#include "widgets/icon-button.h"
+#include "widgets/navigator.h"
+#include "widgets/page-header.h"
+#include "widgets/remote-icon.h"
+
+#include <cmath>
+
+namespace talvix {
+
+RemoteIcon *traderAvatar(const QString &username, const QString &fileId, int size, bool letterFallback)
+{
+    auto *avatar = new RemoteIcon(size, IconShape::circle);
+    avatar->setObjectName(QStringLiteral("traderAvatar"));
+    const IconFallback fallback = letterFallback ? IconFallback{firstLetter(username).toUpper(),
+                                                                AppColors::accent(), Qt::white, size * 0.4}
+                                                 : IconFallback{};
+    avatar->setIcon(UserService::avatarUrl(fileId).toString(), fallback);
+    return avatar;
+}
+
+QString signedDollars(double pnl)
+{
+    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
+}
+
+QString signedPercent(double percent, double pnl)
+{
+    return (pnl >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
+           QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
+}
+
+PageHeader *pageHeaderWithBack(QWidget *page, const QString &title, int maxWidth)
+{
+    auto *header = new PageHeader(title, maxWidth);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    QObject::connect(back, &QAbstractButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            navigator->popRoute(Navigator::routeOf(page));
+    });
+    header->addLeading(back);
+    return header;
+}
+
+} // namespace talvix

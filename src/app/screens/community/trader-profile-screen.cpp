@@ -1,0 +1,437 @@
+#include "trader-profile-screen.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/community/profile-calendar.h"
+#include "screens/community/trader-pieces.h"
+#include "services/exchange/exchange.service.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/card.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/page-header.h"
+#include "widgets/progress-ring.h"
+#include "widgets/remote-icon.h"
+#include "widgets/scroll-column.h"
+#include "widgets/snack-bar.h"
+#include "widgets/stat-card.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kMaxWidth = 900;
+constexpr int kSideBySideCards = 640;
+
+const QString kProfileFailedText = QStringLiteral("Could not load this profile.");
+
+TextView *text(const QString &content, const QFont &font, qreal opacity)
+{
+    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
+}
+
+QString dayCounts(const TraderProfile &p)
+{
+    return QStringLiteral("%1W · %2L · %3 trading days").arg(p.profitDays).arg(p.lossDays).arg(p.tradedDays);
+}
+
+// "Rank #4" on a light accent tint, "Unranked" below rank 1.
+class RankChip : public QWidget
+{
+public:
+    explicit RankChip(qint64 rank)
+        : _text(rank < 1 ? QStringLiteral("Unranked") : QStringLiteral("Rank #%1").arg(rank))
+    {
+        setObjectName(QStringLiteral("rankChip"));
+        setAccessibleName(_text);
+        setAccessibleRole(this, QAccessible::StaticText);
+        const int width = QFontMetrics(font()).horizontalAdvance(_text);
+        setFixedSize(width + 44, 30);
+    }
+
+    static QFont font() { return TextView::font(12, QFont::DemiBold); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintBorderedBox(p, rect(), AppColors::withOpacity(AppColors::accent(), 0.12), Qt::transparent, 15);
+        Icon::paint(p, QRectF(12, 8, 14, 14), QStringLiteral("emoji_events"), AppColors::accent());
+        p.setFont(font());
+        p.setPen(AppColors::accent());
+        p.drawText(QRectF(rect()).adjusted(32, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, _text);
+    }
+
+private:
+    QString _text;
+};
+
+// A hairline between two rows.
+class Divider : public QWidget
+{
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppColors::of(this).text(0.06));
+    }
+};
+
+// Cards that share a row from a width on and stand one under the other below it.
+class CardRow : public QWidget
+{
+public:
+    CardRow(const QList<QWidget *> &cards, int sideBySideFrom)
+        : _layout(new QBoxLayout(QBoxLayout::TopToBottom, this)), _threshold(sideBySideFrom)
+    {
+        _layout->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *card : cards)
+            _layout->addWidget(card, 1);
+        arrange(false);
+    }
+
+    bool isSideBySide() const { return _layout->direction() == QBoxLayout::LeftToRight; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width() >= _threshold);
+    }
+
+private:
+    void arrange(bool sideBySide)
+    {
+        _layout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _layout->setSpacing(sideBySide ? 16 : 12);
+    }
+
+    QBoxLayout *_layout;
+    int _threshold;
+};
+} // namespace
+
+// "Follow" in the accent, or "Following" on a faint fill; a spinner while a change runs.
+class FollowButton : public QAbstractButton
+{
+public:
+    FollowButton() : _spinner(new ProgressRing(16, 2, this))
+    {
+        setObjectName(QStringLiteral("followButton"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(112, 36);
+        _spinner->move((width() - 16) / 2, (height() - 16) / 2);
+        _spinner->hide();
+    }
+
+    void setState(bool following, bool busy)
+    {
+        _following = following;
+        setText(following ? QStringLiteral("Following") : QStringLiteral("Follow"));
+        setAccessibleName(text());
+        setAccessibleDescription(busy ? QStringLiteral("Saving") : QString());
+        _spinner->setColor(following ? AppColors::accent() : QColor(Qt::white));
+        _spinner->setVisible(busy);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        const qreal glow = hasFocus() ? 0.1 : 0;
+        if (_following)
+            paintBorderedBox(p, rect(), colors.text(0.06 + glow), colors.text(0.14), 10);
+        else
+            paintBorderedBox(p, rect(), AppColors::accent().lighter(hasFocus() ? 115 : 100), Qt::transparent,
+                             10);
+        if (_spinner->isVisible())
+            return;
+        p.setFont(TextView::font(13, QFont::DemiBold));
+        p.setPen(_following ? colors.text() : QColor(Qt::white));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    ProgressRing *_spinner;
+    bool _following = false;
+};
+
+TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *parent)
+    : QWidget(parent), _username(std::move(username)), _days(days)
+{
+    setObjectName(QStringLiteral("traderProfileScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _header = pageHeaderWithBack(this, QStringLiteral("Trader Profile"), kMaxWidth);
+    _header->setObjectName(QStringLiteral("profileTopBar"));
+    _header->subtitle()->setText(QStringLiteral("Last %1 days overview").arg(_days));
+    _header->subtitle()->setObjectName(QStringLiteral("profileSubtitle"));
+    layout->addWidget(_header);
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->setObjectName(QStringLiteral("profileScroll"));
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->setContentsMargins(0, 4, 0, 0);
+    auto *content = new QWidget;
+    _content = new QVBoxLayout(content);
+    _content->setContentsMargins(0, 0, 0, 0);
+    _content->setSpacing(16);
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("profileBody"));
+    _body->setErrorIcon(QStringLiteral("person_off"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    scroll->column()->addWidget(_body);
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+
+    detach(_load());
+}
+
+QCoro::Task<> TraderProfileScreen::_load()
+{
+    QPointer self(this);
+    _profile.reset();
+    _error.reset();
+    _refresh();
+    try {
+        ExchangeService exchange;
+        const ExchangeResult<TraderProfile> answer = co_await exchange.traderProfile(_username, _days);
+        if (!self)
+            co_return; // closed while waiting
+        _profile = answer.value;
+        _error = answer.error;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Trader profile error:" << e.what();
+        if (!self)
+            co_return;
+        _error = kProfileFailedText;
+    }
+    if (_profile)
+        _buildContent();
+    _refresh();
+}
+
+QCoro::Task<> TraderProfileScreen::_toggleFollow()
+{
+    if (!_profile || _busy)
+        co_return;
+    QPointer self(this);
+    const TraderProfile shown = *_profile;
+    const bool wasFollowing = shown.isFollowing;
+    _busy = true;
+    _profile = _withFollowState(shown, !wasFollowing);
+    _showFollowState();
+    std::optional<QString> failure;
+    if (wasFollowing)
+        failure = co_await _users.unfollow(shown.username);
+    else
+        failure = co_await _users.follow(shown.username);
+    if (!self)
+        co_return;
+    _busy = false;
+    if (failure)
+        _profile = _withFollowState(shown, wasFollowing);
+    _showFollowState();
+    if (failure) {
+        if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
+            snackBars->showSnackBar(*failure, AppColors::notice());
+    }
+}
+
+TraderProfile TraderProfileScreen::_withFollowState(const TraderProfile &profile, bool following)
+{
+    TraderProfile copy = profile;
+    if (following != profile.isFollowing)
+        copy.followersCount += following ? 1 : -1;
+    copy.isFollowing = following;
+    return copy;
+}
+
+double TraderProfileScreen::_winRate(const TraderProfile &profile)
+{
+    return profile.tradedDays < 1 ? 0 : double(profile.profitDays) / double(profile.tradedDays) * 100;
+}
+
+QString TraderProfileScreen::_followLine(const TraderProfile &profile)
+{
+    return QStringLiteral("%1 follower%2 · %3 following")
+        .arg(profile.followersCount)
+        .arg(profile.followersCount == 1 ? QString() : QStringLiteral("s"))
+        .arg(profile.followingCount);
+}
+
+void TraderProfileScreen::_refresh()
+{
+    if (_error)
+        _body->showError(*_error);
+    else if (!_profile)
+        _body->showLoading();
+    else
+        _body->showContent();
+}
+
+void TraderProfileScreen::_buildContent()
+{
+    while (QLayoutItem *old = _content->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    _follow = nullptr;
+    _content->addWidget(_buildHeaderCard());
+    _content->addWidget(_buildStatCards());
+    _content->addWidget(makeProfileCalendar(_profile->daily));
+    if (!_profile->recentIdeas.isEmpty())
+        _content->addWidget(_ideasSection());
+    _showFollowState();
+}
+
+QWidget *TraderProfileScreen::_buildHeaderCard()
+{
+    const TraderProfile &p = *_profile;
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("profileHeaderCard"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(16);
+    row->addWidget(traderAvatar(p.username, p.avatar, 56));
+
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    TextView *name = text(p.username, TextView::font(22, QFont::Bold), 1);
+    name->setObjectName(QStringLiteral("profileUsername"));
+    setAccessibleRole(name, QAccessible::Heading);
+    lines->addWidget(name);
+    TextView *days = text(dayCounts(p), TextView::font(13), 0.6);
+    days->setObjectName(QStringLiteral("profileDayCounts"));
+    lines->addWidget(days);
+    _followCounts = text({}, TextView::font(12), 0.45);
+    _followCounts->setObjectName(QStringLiteral("profileFollowCounts"));
+    lines->addWidget(_followCounts);
+    row->addLayout(lines, 1);
+
+    if (!p.isSelf) {
+        _follow = new FollowButton;
+        connect(_follow, &QAbstractButton::clicked, this, [this] { detach(_toggleFollow()); });
+        row->addWidget(_follow, 0, Qt::AlignVCenter);
+    }
+    row->addWidget(new RankChip(p.rank), 0, Qt::AlignVCenter);
+    return card;
+}
+
+void TraderProfileScreen::_showFollowState()
+{
+    if (!_profile)
+        return;
+    _followCounts->setText(_followLine(*_profile));
+    if (_follow)
+        _follow->setState(_profile->isFollowing, _busy);
+}
+
+QWidget *TraderProfileScreen::_buildStatCards()
+{
+    const TraderProfile &p = *_profile;
+    const QColor result = p.pnl >= 0 ? AppColors::gain() : AppColors::loss();
+    const StatCard::Fields net{.label = QStringLiteral("NET P&L"),
+                               .valueText = signedDollars(p.pnl),
+                               .valueColour = result,
+                               .subText = signedPercent(p.pnlPercent, p.pnl) + QStringLiteral(" on equity")};
+    // Half a percent rounds up.
+    const StatCard::Fields winRate{
+        .label = QStringLiteral("WIN RATE"),
+        .valueText = QString::number(std::floor(_winRate(p) + 0.5)) + QLatin1Char('%'),
+        .subText = QStringLiteral("%1 of %2 days").arg(p.profitDays).arg(p.tradedDays)};
+    const StatCard::Fields active{.label = QStringLiteral("ACTIVE DAYS"),
+                                  .valueText = QString::number(p.tradedDays),
+                                  .subText = QStringLiteral("in the last %1 days").arg(_days)};
+    QList<QWidget *> cards;
+    const QStringList names{QStringLiteral("netPnlCard"), QStringLiteral("winRateCard"),
+                            QStringLiteral("activeDaysCard")};
+    for (const StatCard::Fields &fields : {net, winRate, active}) {
+        auto *card = new StatCard(fields);
+        card->setObjectName(names.at(cards.size()));
+        cards << card;
+    }
+    auto *row = new CardRow(cards, kSideBySideCards);
+    row->setObjectName(QStringLiteral("profileStatCards"));
+    return row;
+}
+
+QWidget *TraderProfileScreen::_ideasSection()
+{
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("recentIdeasCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 8);
+    column->setSpacing(0);
+    TextView *title = text(QStringLiteral("Recent ideas"), TextView::font(16, QFont::Bold), 1);
+    setAccessibleRole(title, QAccessible::Heading);
+    column->addWidget(title);
+    column->addSpacing(6);
+    bool first = true;
+    for (const TraderIdea &idea : std::as_const(_profile->recentIdeas)) {
+        if (!first)
+            column->addWidget(new Divider);
+        first = false;
+        column->addWidget(_ideaRow(idea));
+    }
+    return card;
+}
+
+QWidget *TraderProfileScreen::_ideaRow(const TraderIdea &idea)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("ideaRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    TextView *title = text(idea.title, TextView::font(14, QFont::DemiBold), 1);
+    title->setObjectName(QStringLiteral("ideaTitle"));
+    texts->addWidget(title);
+    QStringList about;
+    if (idea.assetSymbol && !idea.assetSymbol->isEmpty())
+        about << *idea.assetSymbol;
+    about << idea.category;
+    TextView *details = text(about.join(QStringLiteral(" · ")), TextView::font(12), 0.5);
+    details->setObjectName(QStringLiteral("ideaDetails"));
+    texts->addWidget(details);
+    line->addLayout(texts, 1);
+    const auto votes = [&line](const QString &icon, const QColor &colour, qint64 count, const QString &what) {
+        auto *arrow = new IconView(icon, 16);
+        arrow->setColor(colour);
+        line->addWidget(arrow);
+        auto *number = new TextView(QString::number(count), TextView::font(13, QFont::DemiBold),
+                                    [colour](const AppColors &) { return colour; });
+        number->setAccessibleName(QStringLiteral("%1 %2").arg(count).arg(what));
+        line->addWidget(number);
+    };
+    votes(QStringLiteral("arrow_upward"), AppColors::gain(), idea.upvotes, QStringLiteral("upvotes"));
+    line->addSpacing(4);
+    votes(QStringLiteral("arrow_downward"), AppColors::loss(), idea.downvotes, QStringLiteral("downvotes"));
+    return row;
+}
+
+void TraderProfileScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _header->fitWindow(this);
+}
+
+} // namespace talvix

@@ -1,0 +1,601 @@
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "community-tests.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "screens/community/goal-banner.h"
+#include "screens/community/goal-planner-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/community/goal-planner.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/theme-controller.h"
+#include "stand-in.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "trading-app.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::Reply;
+
+namespace {
+const QString kGoalPath = QStringLiteral("/api/3001/user/me/goal");
+const QString kDemoId = QStringLiteral("u-1001");
+
+// Clicks the shown button of that name under `root` (the planner's steps share preset names).
+bool clickShown(QWidget *root, const QString &name)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>(name)) {
+        if (button->isVisibleTo(root)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString toast()
+{
+    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+}
+
+// A reply whose body is exactly `body`.
+Reply rawReply(int status, const QByteArray &body)
+{
+    return Reply{.status = status, .body = body};
+}
+} // namespace
+
+class GoalTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<Stage> _stage;
+    std::unique_ptr<TradingApp> _app;
+    GoalPlannerScreen *_planner = nullptr;
+
+    void setGoal(double goal, double start)
+    {
+        _service.data().goals.goals.insert(kDemoId, {goal, start, {}});
+    }
+    QList<standin::RecordedRequest> goalCalls(const QByteArray &method) const
+    {
+        QList<standin::RecordedRequest> found;
+        for (const standin::RecordedRequest &request : _service.requestsTo(kGoalPath)) {
+            if (request.method == method)
+                found << request;
+        }
+        return found;
+    }
+
+    // The planner on a page of its own, once its goal has loaded.
+    GoalPlannerScreen *openPlanner(QSize size = {900, 1100})
+    {
+        _stage = std::make_unique<Stage>(size);
+        _planner = new GoalPlannerScreen;
+        _stage->push(_planner);
+        if (!QTest::qWaitFor([this] { return goalCalls("GET").size() == 1; }))
+            return nullptr;
+        QTest::qWait(0); // the reply's continuation
+        return _planner;
+    }
+    QString text(const QString &name, QWidget *in = nullptr) const
+    {
+        for (TextView *view : (in ? in : _stage->window())->findChildren<TextView *>(name)) {
+            if (view->isVisibleTo(_stage->window()))
+                return view->text();
+        }
+        return {};
+    }
+    QString growth(const QString &card) const
+    {
+        return text(QStringLiteral("planGrowth"), _stage->window()->findChild<QWidget *>(card));
+    }
+    void click(const QString &name) { QVERIFY2(clickShown(_stage->window(), name), qPrintable(name)); }
+    bool currentCardShown() const
+    {
+        for (QWidget *card : _stage->window()->findChildren<QWidget *>(QStringLiteral("currentPlanCard"))) {
+            if (card->isVisibleTo(_stage->window()))
+                return true;
+        }
+        return false;
+    }
+    void shot(const QString &name)
+    {
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            _stage->window()->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            QTest::qWait(50);
+            testing::saveShot(_stage->window(),
+                              name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        }
+        await(ThemeController::setDark(true));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _service.data().goals = standin::GoalData();
+        _platform.preferences->values.clear();
+        testing::signIn(_service);
+        _service.clearRequests();
+    }
+
+    void cleanup()
+    {
+        _app.reset();
+        _stage.reset();
+        _planner = nullptr;
+        GoalPlannerService::timeout = 12s;
+        QVERIFY(testing::signOut(_service));
+    }
+
+    void plan_data()
+    {
+        QTest::addColumn<double>("goal");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("multiple");
+        QTest::addColumn<double>("weekly");
+        QTest::addColumn<double>("daily");
+        QTest::addColumn<double>("perMonth");
+        QTest::addColumn<double>("perWeek");
+        QTest::addColumn<double>("perDay");
+        QTest::addColumn<bool>("reachable");
+
+        QTest::newRow("tenfold") << 10000.0 << 1000.0 << 10.0 << 1.7020 << 1.0798 << 9000.0 << 2078.52
+                                 << 300.0 << false;
+        QTest::newRow("a quarter, the edge")
+            << 10000.0 << 8000.0 << 1.25 << 1.0529 << 1.0075 << 2000.0 << 461.89 << 66.67 << true;
+        QTest::newRow("just above the edge")
+            << 10001.0 << 8000.0 << 1.2501 << 1.0529 << 1.0075 << 2001.0 << 462.12 << 66.70 << false;
+        QTest::newRow("goal below the start")
+            << 10000.0 << 100000.0 << 0.1 << 0.5876 << 0.9261 << 0.0 << 0.0 << 0.0 << true;
+        QTest::newRow("no start") << 5000.0 << 0.0 << 0.0 << 0.0 << 0.0 << 5000.0 << 1154.73 << 166.67
+                                  << true;
+        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << true;
+    }
+
+    // The plan that follows from a goal and its start.
+    void plan()
+    {
+        QFETCH(double, goal);
+        QFETCH(double, start);
+        QFETCH(double, multiple);
+        QFETCH(double, weekly);
+        QFETCH(double, daily);
+        QFETCH(double, perMonth);
+        QFETCH(double, perWeek);
+        QFETCH(double, perDay);
+        QFETCH(bool, reachable);
+        const InvestmentGoal plan{goal, start};
+        QVERIFY(std::abs(plan.growthMultiple() - multiple) < 1e-4);
+        QVERIFY(std::abs(plan.weeklyGrowthRate() - weekly) < 1e-4);
+        QVERIFY(std::abs(plan.dailyGrowthRate() - daily) < 1e-4);
+        QVERIFY(std::abs(plan.monthlyContributionUsd() - perMonth) < 0.01);
+        QVERIFY(std::abs(plan.weeklyContributionUsd() - perWeek) < 0.01);
+        QVERIFY(std::abs(plan.dailyContributionUsd() - perDay) < 0.01);
+        QCOMPARE(plan.isReachable(), reachable);
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("growth");
+
+        QTest::newRow("whole thousands") << 10000.0 << "$10K" << 9.0 << "+900% growth";
+        QTest::newRow("half a thousand") << 12500.0 << "$12.5K" << 0.70199 << "+70.2% growth";
+        QTest::newRow("rounded thousands") << 2078.52 << "$2.1K" << 0.07977 << "+7.98% growth";
+        QTest::newRow("no millions") << 1500000.0 << "$1500K" << 0.25 << "+25.0% growth";
+        QTest::newRow("whole dollars") << 300.0 << "$300" << 0.0 << "+0.00% growth";
+        QTest::newRow("cents") << 33.333 << "$33.33" << -0.9 << "-90.00% growth";
+        QTest::newRow("just below a thousand") << 999.5 << "$999.50" << -0.0739 << "-7.39% growth";
+    }
+
+    // Amounts in thousands without separators; fewer decimals the larger the growth, and "+" only on a
+    // growth of 0 or more.
+    void texts()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, money);
+        QFETCH(double, rate);
+        QFETCH(QString, growth);
+        QCOMPARE(GoalPlannerScreen::_money(amount), money);
+        QCOMPARE(GoalPlannerScreen::_growthLine(rate), growth);
+    }
+
+    void customAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("amount"); // 0: no amount
+
+        QTest::newRow("with a comma") << "1,000" << 1000.0;
+        QTest::newRow("leading commas") << ",,5" << 5.0;
+        QTest::newRow("spaces round it") << " 250 " << 250.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("zeros") << "000" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("commas only") << ",," << 0.0;
+        QTest::newRow("a point") << "12.5" << 0.0;
+    }
+
+    void customAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, amount);
+        const std::optional<double> read = GoalPlannerScreen::_amountFrom(typed);
+        QCOMPARE(read.value_or(0), amount);
+    }
+
+    void serviceReads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("goal");
+        QTest::addColumn<double>("start");
+
+        QTest::newRow("in data") << 200
+                                 << QByteArray(R"({"data": {"goalUsd": 5000, "startingBalanceUsd": 1000}})")
+                                 << true << 5000.0 << 1000.0;
+        QTest::newRow("the whole body")
+            << 200 << QByteArray(R"({"goalUsd": 5000, "startingBalanceUsd": 1000})") << true << 5000.0
+            << 1000.0;
+        QTest::newRow("data null") << 200 << QByteArray(R"({"data": null, "message": "ok"})") << true << 0.0
+                                   << 0.0;
+        QTest::newRow("no goal") << 404 << QByteArray(R"({"message": "No goal set."})") << false << 0.0
+                                 << 0.0;
+        QTest::newRow("server error") << 500 << QByteArray("{}") << false << 0.0 << 0.0;
+        QTest::newRow("a text amount")
+            << 200 << QByteArray(R"({"data": {"goalUsd": "5000"}})") << false << 0.0 << 0.0;
+        QTest::newRow("data a list") << 200 << QByteArray(R"({"data": []})") << false << 0.0 << 0.0;
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << false << 0.0 << 0.0;
+    }
+
+    void serviceReads()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, found);
+        QFETCH(double, goal);
+        QFETCH(double, start);
+        _service.override("GET", kGoalPath, rawReply(status, body));
+        const std::optional<InvestmentGoal> loaded = await(GoalPlannerService::load());
+        QCOMPARE(loaded.has_value(), found);
+        if (found)
+            QCOMPARE(*loaded, (InvestmentGoal{goal, start}));
+        QCOMPARE(goalCalls("GET").first().header("authorization").startsWith("Bearer "), true);
+    }
+
+    // Saved with both amounts as numbers; a 201 counts, and what comes back is the goal the service holds.
+    void serviceSaves()
+    {
+        const InvestmentGoal goal{10000, 1000};
+        const std::optional<InvestmentGoal> stored = await(GoalPlannerService::save(goal));
+        QCOMPARE(stored, std::optional<InvestmentGoal>(goal));
+        const standin::RecordedRequest request = goalCalls("POST").first();
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.body.toObject(),
+                 (QJsonObject{{"goalUsd", 10000.0}, {"startingBalanceUsd", 1000.0}}));
+        QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 10000.0);
+
+        _service.override("POST", kGoalPath, Reply::message(400, "goalUsd must be a number above 0."));
+        QTest::ignoreMessage(QtWarningMsg, "❌ save goal failed: 400");
+        QVERIFY(!await(GoalPlannerService::save(goal)));
+    }
+
+    void serviceClears_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("201") << 201 << false;
+        QTest::newRow("204") << 204 << false;
+        QTest::newRow("404") << 404 << false;
+    }
+
+    void serviceClears()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, cleared);
+        _service.override("DELETE", kGoalPath, rawReply(status, status == 204 ? QByteArray() : "{}"));
+        QCOMPARE(await(GoalPlannerService::clear()), cleared);
+    }
+
+    // Without a session nothing is sent; past the deadline a call gives up with its failure value.
+    void serviceFailures()
+    {
+        QVERIFY(testing::signOut(_service));
+        _service.clearRequests();
+        QVERIFY(!await(GoalPlannerService::load()));
+        QVERIFY(!await(GoalPlannerService::save({10000, 1000})));
+        QVERIFY(!await(GoalPlannerService::clear()));
+        QVERIFY(_service.requestsTo(kGoalPath).isEmpty());
+
+        testing::signIn(_service);
+        GoalPlannerService::timeout = 50ms;
+        _service.override("GET", kGoalPath, Reply{.body = R"({"goalUsd": 1})", .delay = 2s});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ load goal error: "));
+        QVERIFY(!await(GoalPlannerService::load()));
+    }
+
+    // A new plan in two steps: the goal, then the balance; the plan shows at once and is stored.
+    void plansAGoal()
+    {
+        QVERIFY(openPlanner());
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
+        QVERIFY(!currentCardShown());
+        QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
+        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Button, "$100K"));
+        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Heading, "What is your monthly goal?"));
+        shot("goal-planner-step-one");
+
+        click("preset-$10K");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
+        QCOMPARE(text("stepQuestion"), QString("What is your starting balance?"));
+        shot("goal-planner-step-two");
+
+        click("preset-$1K");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
+        QCOMPARE(text("planGoal"), QString("$10K"));
+        QCOMPARE(text("planStart"), QString("from a starting balance of $1K"));
+        QCOMPARE(text("planVerdict"), QString("Aggressive — requires high returns"));
+        QCOMPARE(growth("monthlyPlan"), QString("+900% growth"));
+        QCOMPARE(growth("weeklyPlan"), QString("+70.2% growth"));
+        QCOMPARE(growth("dailyPlan"), QString("+7.98% growth"));
+        QCOMPARE(text("contributionDaily"), QString("$300 / month-equivalent"));
+        QCOMPARE(text("contributionWeekly"), QString("$2.1K / month-equivalent"));
+        QCOMPARE(text("contributionMonthly"), QString("$9K / month-equivalent"));
+        QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
+        QCOMPARE(_service.data().goals.goals.value(kDemoId).startingBalanceUsd, 1000.0);
+        shot("goal-planner-plan");
+
+        // "Edit" starts over, with the stored plan offered above the first step.
+        click("editPlanButton");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
+        QVERIFY(currentCardShown());
+        QCOMPARE(text("currentPlanAmounts"), QString("$10K/mo from $1K"));
+    }
+
+    // Typed amounts take digits and commas only; Enter goes on, an entry that is no amount does nothing.
+    void customEntries()
+    {
+        QVERIFY(openPlanner());
+        QLineEdit *goalEdit = _stage->window()->findChild<QLineEdit *>("customGoalFieldEdit");
+        goalEdit->setFocus();
+        QTest::keyClicks(goalEdit, "0");
+        QTest::keyClick(goalEdit, Qt::Key_Return);
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
+        goalEdit->clear();
+        QTest::keyClicks(goalEdit, "1a,5x00");
+        QCOMPARE(goalEdit->text(), QString("1,500"));
+        QTest::keyClick(goalEdit, Qt::Key_Return);
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
+
+        QLineEdit *balanceEdit = _stage->window()->findChild<QLineEdit *>("customBalanceFieldEdit");
+        QTest::keyClicks(balanceEdit, "2,000");
+        click("balanceNextButton");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
+        QCOMPARE(_planner->workingPlan(), std::optional<InvestmentGoal>(InvestmentGoal{1500, 2000}));
+        // Below the start: nothing to add, reachable, and a negative growth without "+".
+        QCOMPARE(text("planVerdict"), QString("Reachable with consistent growth"));
+        QCOMPARE(growth("monthlyPlan"), QString("-25.00% growth"));
+        QCOMPARE(text("contributionMonthly"), QString("$0 / month-equivalent"));
+        QTRY_VERIFY(_planner->currentPlan());
+    }
+
+    // A stored plan is offered on opening; "View plan" shows it without asking again, "Delete this plan"
+    // removes it.
+    void storedPlan()
+    {
+        setGoal(20000, 10000);
+        QVERIFY(openPlanner());
+        QTRY_VERIFY(currentCardShown());
+        QCOMPARE(text("currentPlanAmounts"), QString("$20K/mo from $10K"));
+        click("viewPlanButton");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
+        QCOMPARE(text("planGoal"), QString("$20K"));
+        QCOMPARE(goalCalls("GET").size(), 1);
+
+        click("deletePlanButton");
+        QTRY_COMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
+        QVERIFY(!currentCardShown());
+        QVERIFY(_service.data().goals.goals.isEmpty());
+    }
+
+    // A load that comes back after the plan was saved leaves the saved plan in place.
+    void lateLoadKeepsTheSave()
+    {
+        setGoal(20000, 10000);
+        QVERIFY(openPlanner());
+        QTRY_VERIFY(_planner->currentPlan());
+        Reply slow = Reply::json(QJsonObject{{"goalUsd", 20000}, {"startingBalanceUsd", 10000}});
+        slow.delay = 300ms;
+        _service.override("GET", kGoalPath, slow);
+        QCoro::Task<> late = _planner->_loadPlan();
+        click("preset-$10K");
+        click("preset-$1K");
+        QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
+        await(std::move(late));
+        QCOMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
+    }
+
+    // In step two "View plan" takes the stored goal amount and stays on the balance.
+    void viewPlanInStepTwo()
+    {
+        setGoal(20000, 10000);
+        QVERIFY(openPlanner());
+        QTRY_VERIFY(currentCardShown());
+        click("preset-$100K");
+        click("viewPlanButton");
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
+        click("preset-$1K");
+        QCOMPARE(_planner->workingPlan(), std::optional<InvestmentGoal>(InvestmentGoal{20000, 1000}));
+        QTRY_COMPARE(_planner->currentPlan(), _planner->workingPlan());
+    }
+
+    // A save the service refuses is reported; the screen keeps what the service holds and goes back to the
+    // balance with the goal still chosen.
+    void saveFailure()
+    {
+        _service.override("POST", kGoalPath, Reply::message(500, "Down"));
+        QVERIFY(openPlanner());
+        QTest::ignoreMessage(QtWarningMsg, "❌ save goal failed: 500");
+        click("preset-$10K");
+        click("preset-$1K");
+        QTRY_COMPARE(toast(), QString("Could not save your plan. Please try again."));
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
+        QVERIFY(!_planner->currentPlan());
+        QVERIFY(!currentCardShown());
+        QCOMPARE(_planner->workingPlan()->goalUsd, 10000.0);
+    }
+
+    void deleteFailure()
+    {
+        setGoal(20000, 10000);
+        _service.override("DELETE", kGoalPath, Reply::message(500, "Down"));
+        QVERIFY(openPlanner());
+        QTRY_VERIFY(currentCardShown());
+        click("viewPlanButton");
+        click("deletePlanButton");
+        QTRY_COMPARE(toast(), QString("Could not delete your plan. Please try again."));
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
+        QVERIFY(_planner->currentPlan());
+    }
+
+    // Closing the planner right after the balance still stores the plan.
+    void saveOutlivesThePage()
+    {
+        QVERIFY(openPlanner());
+        click("preset-$20K");
+        click("preset-$10K");
+        _stage->navigator()->pop();
+        QTRY_VERIFY(_service.data().goals.goals.contains(kDemoId));
+        QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 20000.0);
+    }
+
+    void banner_data()
+    {
+        QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<bool>("hasGoal");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("loads");
+
+        QTest::newRow("no goal") << false << false << true << true << 1;
+        QTest::newRow("a goal") << false << true << true << false << 1;
+        QTest::newRow("dismissed") << true << false << true << false << 0;
+        QTest::newRow("signed out") << false << true << false << true << 0;
+    }
+
+    // The banner shows only while no goal can be loaded and it was never dismissed.
+    void banner()
+    {
+        QFETCH(bool, dismissed);
+        QFETCH(bool, hasGoal);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, shown);
+        QFETCH(int, loads);
+        if (dismissed)
+            Platform::preferences().setValue(GoalBanner::kDismissedKey, true);
+        if (hasGoal)
+            setGoal(10000, 1000);
+        if (!signedIn)
+            QVERIFY(testing::signOut(_service));
+        _service.clearRequests();
+        _stage = std::make_unique<Stage>();
+        auto *banner = new GoalBanner;
+        _stage->push(banner);
+        if (signedIn) {
+            QVERIFY(!banner->isVisible()); // until the first decision
+            QTRY_COMPARE(goalCalls("GET").size(), loads);
+        }
+        await(banner->_decide());
+        QCOMPARE(banner->isVisible(), shown);
+        if (!signedIn)
+            testing::signIn(_service);
+    }
+
+    // On the dashboard: "Set goal" opens the planner, and back from it with a goal the banner is gone;
+    // "Dismiss" hides it for good.
+    void bannerOnTheDashboard()
+    {
+        _app = std::make_unique<TradingApp>();
+        _app->resize(1280, 860);
+        _app->show();
+        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        auto *banner = _app->findChild<GoalBanner *>();
+        QVERIFY(banner);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(_app->findChild<TextView *>("goalBannerTitle")->text(), QString("Set your investing goal"));
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Button, "Set goal"));
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Button, "Dismiss"));
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            QTest::qWait(600); // the entrances and the cross-fade from the other look
+            testing::saveShot(_app.get(), dark ? QStringLiteral("goal-banner-dark")
+                                               : QStringLiteral("goal-banner-light"));
+        }
+        await(ThemeController::setDark(true));
+
+        QTest::mouseClick(banner->findChild<QAbstractButton *>("setGoalButton"), Qt::LeftButton);
+        QTRY_VERIFY(_app->findChild<GoalPlannerScreen *>());
+        auto *planner = _app->findChild<GoalPlannerScreen *>();
+        QVERIFY(clickShown(planner, "preset-$10K"));
+        QVERIFY(clickShown(planner, "preset-$1K"));
+        QTRY_VERIFY(planner->currentPlan());
+        QTest::mouseClick(planner->findChild<QAbstractButton *>("backButton"), Qt::LeftButton);
+        QTRY_VERIFY(!_app->findChild<GoalPlannerScreen *>());
+        QTRY_VERIFY(!banner->isVisible());
+
+        // Gone for good once dismissed, also when the goal goes.
+        _service.data().goals = standin::GoalData();
+        await(banner->_decide());
+        QVERIFY(banner->isVisible());
+        QTest::mouseClick(banner->findChild<QAbstractButton *>("dismissGoalBanner"), Qt::LeftButton);
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(Platform::preferences().getBool(GoalBanner::kDismissedKey), std::optional<bool>(true));
+        await(banner->_decide());
+        QVERIFY(!banner->isVisible());
+    }
+};
+
+} // namespace talvix
+
+int runGoalTest(int argc, char **argv)
+{
+    talvix::GoalTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "goal-test.moc"
