@@ -349,7 +349,7 @@ void SignupTest::registrationGivesTheUsernameSent()
         account.email = body[QStringLiteral("email")].toString();
         account.password = body[QStringLiteral("password")].toString();
         _service->data().auth.accounts.append(account);
-        return Reply{.status = 201, .body = "{}", .delay = 300ms};
+        return Reply{.status = 201, .body = "{}", .delay = 1500ms};
     });
     const QString password = QStringLiteral(" neo pass ");
     registerWith(QStringLiteral("  neo_trader "), QStringLiteral(" neo@example.com "), password, password);

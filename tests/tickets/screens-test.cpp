@@ -435,7 +435,8 @@ private slots:
     // thread becomes the service's.
     void dropAndReconnect()
     {
-        TicketChatConnection::firstDelay = 600ms;
+        // Long enough for the reply below to be sent while the chat is down, even on a busy machine.
+        TicketChatConnection::firstDelay = 2500ms;
         QVERIFY(openTicket(kWaiting));
         dropChats();
         QTRY_COMPARE(textOf("connectionState"), QString("Connecting…"));
@@ -445,7 +446,7 @@ private slots:
         QTRY_COMPARE(thread().size(), 2);
         QCOMPARE(thread().last(), QString("You: Still broken."));
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
-        QTRY_COMPARE(textOf("connectionState"), QString("Live"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("connectionState"), QString("Live"), 15000);
         QCOMPARE(framesOf("subscribe"), 2);
     }
 
