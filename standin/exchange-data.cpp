@@ -230,7 +230,7 @@ void seedTrades(ExchangeData &data, DemoConnection &connection, const QStringLis
               [](const DemoTrade &a, const DemoTrade &b) { return a.time > b.time; });
 }
 
-// Closed futures positions of half a year, a trader with a small edge.
+// Closed futures positions of a year, a trader with a small edge.
 void seedPositionHistory(ExchangeData &data, DemoConnection &connection, const QStringList &bases, int count,
                          const QDateTime &now)
 {
@@ -246,7 +246,7 @@ void seedPositionHistory(ExchangeData &data, DemoConnection &connection, const Q
         const double exit = rounded(entry * (1 + (isLong ? move : -move)), market.pricePrecision);
         const double fee = (entry + exit) * size * 0.0004;
         const double gross = (exit - entry) * size * (isLong ? 1 : -1);
-        const QDateTime closed = ago(now, data.uniform(0.05, 180));
+        const QDateTime closed = ago(now, data.uniform(0.05, 365));
         connection.history.append({data.newId(QStringLiteral("T")), market.symbol(),
                                    isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT"), size, entry,
                                    exit, pick(data, leverages), rounded(gross - fee, 2), rounded(fee, 4),
@@ -258,6 +258,33 @@ void seedPositionHistory(ExchangeData &data, DemoConnection &connection, const Q
         [](const DemoClosedPosition &a, const DemoClosedPosition &b) { return a.closedAt > b.closedAt; });
 }
 
+// Notes and tags on about one closed position in eight, the newest ones more often.
+void seedJournal(ExchangeData &data, DemoConnection &connection)
+{
+    const QStringList tags{QStringLiteral("breakout"), QStringLiteral("reversal"), QStringLiteral("trend"),
+                           QStringLiteral("scalp"),    QStringLiteral("swing"),    QStringLiteral("news"),
+                           QStringLiteral("plan"),     QStringLiteral("fomo"),     QStringLiteral("early")};
+    const QStringList notes{
+        QStringLiteral("Clean retest of the range high, sized per plan."),
+        QStringLiteral("Chased the move after the news candle. Wait for the pullback next time."),
+        QStringLiteral("Stopped out at the level I marked. Fine trade, bad outcome."),
+        QStringLiteral("Took profit too early; the trend ran another 3%."),
+        {},
+    };
+    for (qsizetype i = 0; i < connection.history.size(); ++i) {
+        if (data.random.bounded(i < 40 ? 2 : 8) != 0)
+            continue;
+        DemoJournalEntry entry{notes.at(data.random.bounded(int(notes.size()))), {}};
+        for (int n = data.random.bounded(4); n > 0; --n) {
+            const QString tag = pick(data, tags);
+            if (!entry.tags.contains(tag))
+                entry.tags.append(tag);
+        }
+        if (!entry.note.isEmpty() || !entry.tags.isEmpty())
+            connection.journal.insert(connection.history.at(i).tradeId, entry);
+    }
+}
+
 DemoConnection spotConnection(ExchangeData &data, const QDateTime &now)
 {
     DemoConnection spot{QStringLiteral("665f1c2a9e4b7d3e1a0c0101"),
@@ -266,6 +293,7 @@ DemoConnection spotConnection(ExchangeData &data, const QDateTime &now)
                         QStringLiteral("Main spot"),
                         QStringLiteral("kS7fQ2mX9pLr4vT8wZ1nB6yC3hJ5dK0a"),
                         ago(now, 400),
+                        {},
                         {},
                         {},
                         {},
@@ -314,6 +342,7 @@ DemoConnection futuresConnection(ExchangeData &data, const QDateTime &now)
                            {},
                            {},
                            {},
+                           {},
                            {}};
     futures.holding(kUsdt).total = 9400;
     futures.holding(QStringLiteral("USDC")).total = 1200;
@@ -349,7 +378,8 @@ DemoConnection futuresConnection(ExchangeData &data, const QDateTime &now)
     }
     seedTransfers(data, futures, {QStringLiteral("USDC")}, 40, now);
     seedTrades(data, futures, bases, 150, now);
-    seedPositionHistory(data, futures, bases, 300, now);
+    seedPositionHistory(data, futures, bases, 2400, now);
+    seedJournal(data, futures);
     return futures;
 }
 
@@ -479,6 +509,7 @@ DemoConnection &ExchangeData::addConnection(const QString &accountId, const QStr
                          label,
                          apiKey,
                          now,
+                         {},
                          {},
                          {},
                          {},

@@ -105,6 +105,13 @@ struct DemoClosedPosition
     QDateTime closedAt;
 };
 
+// A trade's note and tags in the journal.
+struct DemoJournalEntry
+{
+    QString note;
+    QStringList tags;
+};
+
 // One exchange API connection of one account, with the account's state on the exchange.
 struct DemoConnection
 {
@@ -116,10 +123,11 @@ struct DemoConnection
     QDateTime createdAt;
     QList<DemoHolding> holdings;
     QList<DemoPosition> positions;
-    QList<DemoOrder> orders;           // open
-    QList<DemoTransfer> transfers;     // newest first
-    QList<DemoTrade> trades;           // newest first
-    QList<DemoClosedPosition> history; // newest first
+    QList<DemoOrder> orders;                  // open
+    QList<DemoTransfer> transfers;            // newest first
+    QList<DemoTrade> trades;                  // newest first
+    QList<DemoClosedPosition> history;        // newest first
+    QHash<QString, DemoJournalEntry> journal; // by trade id
 
     DemoHolding &holding(const QString &asset); // added empty when missing
 };
@@ -193,7 +201,8 @@ struct DemoAlertPrefs
 
 // The exchange part of the service. The demo account "demo" has two connections: "Main spot" on
 // Kestrel (holdings, a few hundred open orders, transfers and past orders) and "Futures desk" on Orbix
-// (open futures positions, position history and its PnL calendar). A dozen traders fill the leaderboard.
+// (open futures positions, a year of position history with journal notes, and its PnL calendar). A dozen
+// traders fill the leaderboard.
 struct ExchangeData
 {
     QList<DemoCatalogEntry> catalog;

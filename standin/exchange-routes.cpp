@@ -1,7 +1,7 @@
 // The exchange part of the service: connections and their catalog, each connection's account (balances,
 // positions, orders, transfers, deposits and withdrawals), trading, histories, the net worth, the
-// leaderboard, trader profiles and the alert preferences. Demo data is described with ExchangeData
-// (exchange-data.h).
+// leaderboard, trader profiles, the trade journal and the alert preferences. Demo data is described with
+// ExchangeData (exchange-data.h).
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -841,6 +841,48 @@ void installAlertPrefs(StandIn &standIn)
 }
 } // namespace
 
+QJsonObject journalJson(const QString &tradeId, const DemoJournalEntry &entry)
+{
+    return {{QStringLiteral("tradeId"), tradeId},
+            {QStringLiteral("note"), entry.note},
+            {QStringLiteral("tags"), QJsonArray::fromStringList(entry.tags)}};
+}
+
+// A trade's note and tags: the whole journal of a connection is read at once, one trade's entry written. An
+// entry written blank leaves the journal.
+void installJournal(StandIn &standIn)
+{
+    onConnection(standIn, "GET", QStringLiteral("/journal"),
+                 [](const RecordedRequest &, DemoConnection &connection) {
+                     QJsonArray entries;
+                     for (auto it = connection.journal.cbegin(); it != connection.journal.cend(); ++it)
+                         entries.append(journalJson(it.key(), it.value()));
+                     return Reply::json(QJsonObject{{QStringLiteral("entries"), entries}});
+                 });
+    onConnection(standIn, "PUT", QStringLiteral("/journal"),
+                 [](const RecordedRequest &request, DemoConnection &connection) {
+                     const QJsonObject body = request.body.toObject();
+                     const QString tradeId = body.value(QStringLiteral("tradeId")).toString();
+                     const QJsonValue note = body.value(QStringLiteral("note"));
+                     const QJsonValue tags = body.value(QStringLiteral("tags"));
+                     if (tradeId.isEmpty() || !note.isString() || !tags.isArray())
+                         return badRequest(QStringLiteral("tradeId, note and tags are required."));
+                     DemoJournalEntry entry{note.toString(), {}};
+                     if (entry.note.size() > 2000)
+                         return badRequest(QStringLiteral("The note is too long."));
+                     for (const QJsonValue &tag : tags.toArray()) {
+                         if (!tag.isString())
+                             return badRequest(QStringLiteral("Tags must be texts."));
+                         entry.tags.append(tag.toString());
+                     }
+                     if (entry.note.trimmed().isEmpty() && entry.tags.isEmpty())
+                         connection.journal.remove(tradeId);
+                     else
+                         connection.journal.insert(tradeId, entry);
+                     return Reply::json(journalJson(tradeId, entry));
+                 });
+}
+
 void installExchangeRoutes(StandIn &standIn)
 {
     standIn.data().exchange.seed(standIn.data().user);
@@ -849,6 +891,7 @@ void installExchangeRoutes(StandIn &standIn)
     installDeposits(standIn);
     installNetworth(standIn);
     installTrading(standIn);
+    installJournal(standIn);
     installRanking(standIn);
     installAlertPrefs(standIn);
 }

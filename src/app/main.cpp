@@ -5,6 +5,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/window-manager.h"
+#include "screens/trading/statistics-views.h"
 #include "services/account/auth.service.h"
 #include "services/notifications/desktop-notifier.h"
 #include "services/shell/biometric-lock.h"
@@ -56,6 +57,7 @@ QCoro::Task<> main()
     detach(Currency::init());
     co_await BiometricLock::init();
     AuthService::setOnSessionExpired(handleSessionExpired);
+    embedStatisticsViews();
 
     WindowManager &windows = Platform::windowManager();
     co_await windows.ensureInitialized();

@@ -22,5 +22,7 @@ inline const QString kYourSessionExpiredText = QStringLiteral("Your session expi
 
 // A success reply without what it should carry.
 inline const QString kUnexpectedResponseText = QStringLiteral("Unexpected response. Please try again.");
+// The position history of a connection got no reply (the statistics card and the recap screens).
+inline const QString kTradeHistoryUnreachableText = QStringLiteral("Could not load your trade history.");
 
 } // namespace talvix

@@ -75,6 +75,13 @@ QSize DialogPanel::sizeHint() const
     return {width, qMin(height, _maxHeight)};
 }
 
+void DialogPanel::setBottomSheet(bool sheet)
+{
+    _sheet = sheet;
+    refit();
+    update();
+}
+
 void DialogPanel::refit()
 {
     QWidget *window = parentWidget();
@@ -83,6 +90,8 @@ void DialogPanel::refit()
     QRect frame(QPoint(0, 0),
                 sizeHint().boundedTo(window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)));
     frame.moveCenter(window->rect().center());
+    if (_sheet)
+        frame.moveBottom(window->rect().bottom());
     setGeometry(frame);
 }
 
@@ -105,7 +114,10 @@ void DialogPanel::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), 16);
+    // A sheet's lower corners and edge lie past the window's bottom.
+    const qreal radius = _sheet ? 20 : 16;
+    paintBorderedBox(p, _sheet ? QRectF(rect()).adjusted(0, 0, 0, radius + 1) : QRectF(rect()),
+                     colors.surface(), colors.text(0.08), radius);
 }
 
 QWidget *dialogHeader(QWidget *leading, const QString &title, IconButton *close, qreal titleSize,

@@ -29,6 +29,9 @@ public:
     // Replaces the body; the old one is deleted.
     void setBody(QWidget *body);
 
+    // A sheet: the panel stands on the window's bottom edge, centred sideways, with only its top corners
+    // rounded.
+    void setBottomSheet(bool sheet);
     // Takes the size the current content asks for and centres the panel again.
     void refit();
 
@@ -43,6 +46,7 @@ private:
     int _maxWidth;
     qreal _maxHeightShare;
     int _maxHeight = QWIDGETSIZE_MAX;
+    bool _sheet = false;
     QMargins _padding{24, 24, 24, 24};
     QVBoxLayout *_layout;
     QWidget *_header = nullptr;

@@ -58,6 +58,8 @@ public:
             return column.text ? column.text(_rows.at(index.row())) : QString();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+        if (role == Qt::ToolTipRole && column.tooltip)
+            return column.tooltip(_rows.at(index.row()));
         return {};
     }
 

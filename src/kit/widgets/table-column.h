@@ -49,6 +49,8 @@ template <typename Row> struct TableColumn
     // The sheet column and each row's value in it; a column without one is not exported.
     std::optional<ExportColumn> exportAs{};
     std::function<QJsonValue(const Row &)> exportValue{};
+    // What the pointer's hover says over the cell; none when not given.
+    std::function<QString(const Row &)> tooltip{};
     // Draws the cell itself (an icon and two lines, a coloured pill); `box` is the cell less its padding.
     std::function<void(QPainter &, const QRectF &box, const Row &, const CellContext &)> paint{};
 };

@@ -58,7 +58,9 @@ void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
     const AppColors colors = AppColors::of(_view);
-    const QRectF cell(option.rect);
+    // A row with a view under it is painted in its usual height; the view covers the rest.
+    QRectF cell(option.rect);
+    cell.setHeight(qMin(cell.height(), qreal(_view->rowHeight())));
     const bool hovered = index.row() == _view->hoveredRow();
     const bool current = _view->hasFocus() && index.row() == _view->currentIndex().row();
     painter->save();

@@ -41,9 +41,9 @@ TableView::TableView(TableModel *model, QWidget *parent)
     setPalette(noSelection);
 
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(_proxy, signal, this, &TableView::fitHeight);
-    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::fitHeight);
-    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::fitHeight);
+        connect(_proxy, signal, this, &TableView::placeDetail);
+    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::placeDetail);
+    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::placeDetail);
     fitColumns();
     fitHeight();
 }
@@ -51,7 +51,56 @@ TableView::TableView(TableModel *model, QWidget *parent)
 void TableView::setRowHeight(int height)
 {
     _rowHeight = height;
-    verticalHeader()->setDefaultSectionSize(height);
+    _detailRow = -1;
+    placeDetail();
+}
+
+void TableView::setColumnShown(const QString &columnId, bool shown)
+{
+    const int column = _model->columnOf(columnId);
+    if (column < 0 || isColumnHidden(column) == !shown)
+        return;
+    setColumnHidden(column, !shown);
+    fitColumns();
+    fitHeight();
+}
+
+void TableView::setRowDetail(QWidget *detail, std::function<bool(int sourceRow)> owner)
+{
+    if (_detail != detail)
+        delete _detail;
+    _detail = detail;
+    _detailOwner = detail ? std::move(owner) : nullptr;
+    if (detail) {
+        detail->setParent(viewport());
+        detail->show();
+    }
+    placeDetail();
+}
+
+void TableView::placeDetail()
+{
+    int row = -1;
+    if (_detail && _detailOwner) {
+        for (int r = 0; r < _proxy->rowCount() && row < 0; ++r) {
+            if (_detailOwner(_proxy->mapToSource(_proxy->index(r, 0)).row()))
+                row = r;
+        }
+    }
+    // Sorting carries a grown row's size along, a reset drops it: every row gets its height anew.
+    QHeaderView *rows = verticalHeader();
+    if (_detailRow >= 0 || row >= 0 || rows->defaultSectionSize() != _rowHeight)
+        rows->setDefaultSectionSize(_rowHeight);
+    _detailRow = row;
+    if (_detail) {
+        _detail->setVisible(row >= 0);
+        if (row >= 0) {
+            const int height = _detail->sizeHint().height();
+            rows->resizeSection(row, _rowHeight + height);
+            _detail->setGeometry(0, rows->sectionViewportPosition(row) + _rowHeight, viewport()->width(),
+                                 height);
+        }
+    }
     fitHeight();
 }
 
@@ -155,14 +204,20 @@ void TableView::fitColumns()
 {
     const QList<TableModel::Column> &columns = _model->columns();
     int shares = 0;
-    for (const TableModel::Column &column : columns)
-        shares += column.flex;
+    int last = -1;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        if (!isColumnHidden(i)) {
+            shares += columns.at(i).flex;
+            last = i;
+        }
+    }
     const int total = tableWidth();
     int used = 0;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const int width =
-            i == columns.size() - 1 ? total - used : total * columns.at(i).flex / qMax(1, shares);
-        setColumnWidth(int(i), width);
+    for (int i = 0; i <= last; ++i) {
+        if (isColumnHidden(i))
+            continue;
+        const int width = i == last ? total - used : total * columns.at(i).flex / qMax(1, shares);
+        setColumnWidth(i, width);
         used += width;
     }
 }
@@ -171,14 +226,22 @@ void TableView::fitHeight()
 {
     const bool sideways = tableWidth() > width();
     const int scrollBar = sideways ? horizontalScrollBar()->sizeHint().height() : 0;
-    setFixedHeight(horizontalHeader()->height() + _proxy->rowCount() * _rowHeight + scrollBar);
+    setFixedHeight(horizontalHeader()->height() + verticalHeader()->length() + scrollBar);
 }
 
 void TableView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     fitColumns();
-    fitHeight();
+    placeDetail();
+}
+
+void TableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // Scrolling sideways moves the viewport's children with the cells; the detail stays as wide as the view.
+    if (dx != 0 && _detail && _detailRow >= 0)
+        _detail->move(0, _detail->y());
 }
 
 void TableView::setHoveredRow(int row)

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QTableView>
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,15 @@ public:
     // the highest unless its column says otherwise).
     void toggleSort(int column);
 
+    // Leaves a column out of the table or brings it back; the shown columns share the width.
+    void setColumnShown(const QString &columnId, bool shown);
+
+    // A view under the first row for which `owner` holds (the row whose chart is open), as wide as the table:
+    // that row grows by the view's height, and the view moves with the row as the table is sorted, searched
+    // or filled again. The table takes the view over; nullptr removes the one shown.
+    void setRowDetail(QWidget *detail, std::function<bool(int sourceRow)> owner);
+    QWidget *rowDetail() const { return _detail; }
+
     // Rows for which this holds get a light accent background (the row whose chart is open).
     void setRowHighlight(std::function<bool(int sourceRow)> highlighted);
     bool isHighlighted(int sourceRow) const { return _highlighted && _highlighted(sourceRow); }
@@ -65,6 +75,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -72,6 +83,8 @@ protected:
 private:
     void fitColumns();
     void fitHeight();
+    // Finds the detail's row again, sizes the rows and puts the detail under its row.
+    void placeDetail();
     void setHoveredRow(int row);
     int tableWidth() const;
 
@@ -81,6 +94,9 @@ private:
     int _minimumTableWidth = 0;
     int _hoveredRow = -1;
     std::function<bool(int)> _highlighted;
+    QPointer<QWidget> _detail;
+    std::function<bool(int)> _detailOwner;
+    int _detailRow = -1; // the view row the detail is under; -1 while it shows nowhere
 };
 
 } // namespace talvix

@@ -67,11 +67,11 @@ QString ExportService::_targetDir()
 }
 
 std::optional<QString> ExportService::_writeUnique(const QString &dir, const QString &baseName,
-                                                   const QByteArray &bytes)
+                                                   const QByteArray &bytes, const QString &extension)
 {
     for (qint64 counter = 0;; ++counter) {
         const QString name = counter == 0 ? baseName : QStringLiteral("%1-%2").arg(baseName).arg(counter);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".xlsx");
+        const QString path = dir + QLatin1Char('/') + name + extension;
         const QByteArray native = QFile::encodeName(path);
         // Exclusive: a file, a directory or a link already at this name is never opened, so nothing that
         // appeared meanwhile is overwritten and no link leads the bytes elsewhere.
@@ -93,6 +93,23 @@ std::optional<QString> ExportService::_writeUnique(const QString &dir, const QSt
         }
         return path;
     }
+}
+
+std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,
+                                                                      const QByteArray &png)
+{
+    const QList<QPair<QStandardPaths::StandardLocation, QString>> folders{
+        {QStandardPaths::PicturesLocation, QStringLiteral("Pictures")},
+        {QStandardPaths::DownloadLocation, QStringLiteral("Downloads")}};
+    for (const auto &[location, folder] : folders) {
+        const QString dir = QStandardPaths::writableLocation(location);
+        if (dir.isEmpty() || !QDir().mkpath(dir))
+            continue;
+        if (const std::optional<QString> path =
+                _writeUnique(dir, _sanitize(baseName), png, QStringLiteral(".png")))
+            return SavedPicture{*path, folder};
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,

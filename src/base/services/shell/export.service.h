@@ -52,10 +52,22 @@ public:
     static QString _sanitize(const QString &fileName);
     // Downloads, created when missing; else Documents; empty when neither is known.
     static QString _targetDir();
-    // Writes the bytes to a new file in `dir` named after `baseName` (with "-1", "-2", … when taken),
-    // created exclusively and never through a link; the full path, or none when it could not be written.
+    // Writes the bytes to a new file in `dir` named after `baseName` and `extension` (with "-1", "-2", …
+    // before the extension when taken), created exclusively and never through a link; the full path, or
+    // none when it could not be written.
     static std::optional<QString> _writeUnique(const QString &dir, const QString &baseName,
-                                               const QByteArray &bytes);
+                                               const QByteArray &bytes,
+                                               const QString &extension = QStringLiteral(".xlsx"));
+
+    // A picture saved by savePicture: its path and the folder's name as the user knows it.
+    struct SavedPicture
+    {
+        QString path;
+        QString folder; // "Pictures" or "Downloads"
+    };
+    // Saves PNG bytes as a new file named after `baseName` in the Pictures folder, else in Downloads (each
+    // created when missing), exclusively like an export; none when neither takes it.
+    static std::optional<SavedPicture> savePicture(const QString &baseName, const QByteArray &png);
 };
 
 } // namespace talvix

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "services/community/trade-recap.h"
+
+#include <optional>
+
+namespace talvix {
+
+class LoadStateView;
+class PrimaryButton;
+class TraderCardView;
+
+// A shareable card of a connection's trade recap, saved as a PNG three times its size into the Pictures
+// folder (Downloads when there is none). Loads the position history once when opened.
+class TraderCardScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    TraderCardScreen(QString connectionId, QString title, QWidget *parent = nullptr);
+
+    bool isLoading() const { return _loading; }
+    bool isSaving() const { return _saving; }
+    TraderCardView *card() const { return _card; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _save();
+
+    // The card at three times its size, as PNG bytes; empty when it cannot be drawn.
+    static QByteArray _render(QWidget *card);
+
+private:
+    QString _connectionId;
+    QString _title;
+    bool _loading = true;
+    bool _saving = false;
+    LoadStateView *_state;
+    TraderCardView *_card;
+    PrimaryButton *_saveButton;
+};
+
+// The card itself: 360 px wide on a dark gradient, the same in both looks.
+class TraderCardView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+
+    explicit TraderCardView(QString title, QWidget *parent = nullptr);
+    void setRecap(const TradeRecap &recap);
+
+    // What the card says, in the order it says it.
+    struct Lines
+    {
+        QString net;      // "+$1.2K", "-$0.50"
+        bool gain = true; // the net is 0 or more
+        QString winRate;
+        QString trades;
+        QString winsLosses; // "7 / 3"
+        QString best;       // "+$250.00 · BTCUSDT"
+        QString mostTraded; // "ETHUSDT · 12×", or "—"
+        QString streak;     // "4 wins"
+        QString volume;
+    };
+    static Lines _lines(const TradeRecap &recap);
+    const Lines &lines() const { return _shown; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _title;
+    Lines _shown;
+};
+
+} // namespace talvix

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "services/exchange/trading-models.h"
+
+#include <chrono>
+#include <optional>
+
+namespace talvix {
+
+class AppColors;
+class PnlGrid;
+class ProgressRing;
+class TextView;
+
+// Realized profit and loss per UTC day as a heat map: weeks as columns from Monday to Sunday ending with
+// the current week, each day coloured by its P&L, with a hover text per day, month labels, a legend and
+// the net, profit-day and loss-day totals. Amounts are always US dollars.
+//
+// Given a connection id it loads that connection's last 182 days at once and again every 60 s while it is
+// shown, keeping the last days it got through failed reloads. Given a list of days (a trader's public
+// profile) it only shows them. Made for one connection: another connection gets a new calendar.
+class PnlCalendar : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        std::optional<QString> connectionId{};
+        // When given, the connection id is not used.
+        std::optional<QList<PnlDay>> days{};
+        // The card's outer width when the caller knows it; otherwise it takes the width it is given.
+        std::optional<int> width{};
+    };
+
+    explicit PnlCalendar(Options options, QWidget *parent = nullptr);
+
+    // Shows another list of days (a calendar made with days).
+    void setDays(QList<PnlDay> days);
+
+    const std::optional<QList<PnlDay>> &days() const { return _days; }
+    const std::optional<QString> &error() const { return _error; }
+
+    // The reload's rhythm: 60 s (tests shorten it).
+    static std::chrono::milliseconds reloadInterval;
+
+    QCoro::Task<> _load();
+
+    // Geometry, in pixels: a cell, the pitch from one cell to the next, the row-label column.
+    static constexpr qreal kCell = 11;
+    static constexpr qreal kPitch = 13.5;
+    static constexpr qreal kLabels = 24;
+    // Weeks shown in a grid this wide: as many as fit, 4 to 26.
+    static int _weekColumns(qreal gridWidth);
+    // From 500 px of content on, the totals stand in a 170 px column beside a grid 186 px narrower;
+    // below, under a grid as wide as the content.
+    struct ContentLayout
+    {
+        bool sideBySide = false;
+        qreal gridWidth = 0;
+    };
+    static ContentLayout _contentLayout(qreal contentWidth);
+    // The calendar date in UTC at `now`, whatever the user's zone.
+    static QDate _today(const QDateTime &now);
+    // The Monday of the first column when the last column is the week of `today`.
+    static QDate _firstMonday(const QDate &today, int columns);
+    // "2024-03-05": a day as stored (the UTC date of a PnlDay).
+    static QString _key(const QDate &date);
+    // The month name over a column: the first column's always, another only where the month changes.
+    static QString _monthLabel(const QDate &firstMonday, int column);
+    // A cell's fill; transparent for a day after today.
+    static QColor _cellFill(const std::optional<PnlDay> &day, bool future, double scale,
+                            const AppColors &colors);
+    // "2024-03-05\nNo trades", or the key, the signed dollars and the trades closed.
+    static QString _hoverText(const QString &key, const std::optional<PnlDay> &day);
+    // Net, profit and loss over all days, as the three figures show them.
+    struct Totals
+    {
+        int profitDays = 0;
+        double profit = 0;
+        int lossDays = 0;
+        double loss = 0; // 0 or below
+        double net = 0;
+    };
+    static Totals _stats(const QList<PnlDay> &days);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _refresh();
+    // Places every part for this outer width; the height used.
+    int _arrange(int width, bool apply) const;
+
+    std::optional<QString> _connectionId;
+    std::optional<QList<PnlDay>> _days;
+    std::optional<QString> _error;
+
+    QWidget *_caption;
+    QWidget *_legend;
+    TextView *_errorText;
+    ProgressRing *_spinner;
+    PnlGrid *_grid;
+    QList<QWidget *> _figures; // net, profit, loss
+};
+
+} // namespace talvix

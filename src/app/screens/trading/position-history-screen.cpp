@@ -1,0 +1,635 @@
+#include "position-history-screen.h"
+
+#include <QDebug>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/markets/inline-symbol-chart.h"
+#include "screens/trading/trade-journal-sheet.h"
+#include "services/exchange/exchange.service.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/centred-column.h"
+#include "widgets/choice-menu.h"
+#include "widgets/drop-down-button.h"
+#include "widgets/export-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/page-back-button.h"
+#include "widgets/refresh-button.h"
+#include "widgets/scroll-column.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kMaxWidth = 900;
+constexpr int kCompactWidth = 700;
+constexpr int kRowHeight = 64;
+constexpr int kChartHeight = 320;
+const QString kLoadFailedText = QStringLiteral("Could not load position history.");
+
+struct SortChoice
+{
+    QString key;
+    QString label;
+    QString column;
+    Qt::SortOrder order;
+};
+
+const QList<SortChoice> &sortChoices()
+{
+    static const QList<SortChoice> choices{
+        {QStringLiteral("recent"), QStringLiteral("Newest first"), QStringLiteral("openedAt"),
+         Qt::DescendingOrder},
+        {QStringLiteral("oldest"), QStringLiteral("Oldest first"), QStringLiteral("openedAt"),
+         Qt::AscendingOrder},
+        {QStringLiteral("pnl_desc"), QStringLiteral("PnL: high → low"), QStringLiteral("pnl"),
+         Qt::DescendingOrder},
+        {QStringLiteral("pnl_asc"), QStringLiteral("PnL: low → high"), QStringLiteral("pnl"),
+         Qt::AscendingOrder},
+    };
+    return choices;
+}
+
+QColor sideColour(const PositionHistoryEntry &entry)
+{
+    return PositionHistoryScreen::_isLong(entry) ? AppColors::gain() : AppColors::loss();
+}
+
+// A short text on a rounded tint of its colour, lined up in `box` by `alignment`; the width it took.
+qreal paintBadge(QPainter &p, const QRectF &box, const QString &text, const QColor &ink, const QColor &fill,
+                 Qt::Alignment alignment, qreal minWidth = 0)
+{
+    const QFont font = TextView::font(10.5, QFont::Bold);
+    const qreal width = std::max(minWidth, QFontMetricsF(font).horizontalAdvance(text) + 14);
+    const qreal left = alignment & Qt::AlignRight ? box.right() - width : box.left();
+    const QRectF badge(left, box.center().y() - 10, width, 20);
+    paintBorderedBox(p, badge, fill, Qt::transparent, 6);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(badge, Qt::AlignCenter, text);
+    return width;
+}
+
+// The chart under a row, with room around it.
+class ChartDetail : public QWidget
+{
+public:
+    explicit ChartDetail(const QString &symbol)
+    {
+        setObjectName(QStringLiteral("positionChart"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(TableDelegate::kPadding, 2, TableDelegate::kPadding, 14);
+        chart = new InlineSymbolChart(symbol, kChartHeight);
+        layout->addWidget(chart);
+    }
+
+    QSize sizeHint() const override { return {0, kChartHeight + 16}; }
+
+    InlineSymbolChart *chart;
+};
+} // namespace
+
+PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWidget *parent)
+    : QWidget(parent), _connection(std::move(connection))
+{
+    setObjectName(QStringLiteral("positionHistoryScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildTopBar());
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    _state = new LoadStateView(_buildList());
+    _state->setObjectName(QStringLiteral("historyBody"));
+    _state->setErrorIcon(QStringLiteral("history"));
+    connect(_state, &LoadStateView::retry, this, [this] { detach(_load()); });
+    scroll->column()->addWidget(_state);
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+    _refresh();
+    detach(_load());
+}
+
+QWidget *PositionHistoryScreen::_buildTopBar()
+{
+    _bar = new CentredColumn(kMaxWidth);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 18, 0, 14);
+    line->setSpacing(12);
+    line->addWidget(new PageBackButton);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    _title = new TextView(QStringLiteral("Position History"), TextView::font(20, QFont::Bold),
+                          [](const AppColors &c) { return c.text(); });
+    _title->setObjectName(QStringLiteral("historyTitle"));
+    setAccessibleRole(_title, QAccessible::Heading);
+    titles->addWidget(_title);
+    const QString name = _connection.label.isEmpty() ? _connection.exchangeName : _connection.label;
+    auto *subtitle = new TextView(name + QStringLiteral(" · ") + _connection.exchangeName, TextView::font(13),
+                                  [](const AppColors &c) { return c.text(0.5); });
+    subtitle->setObjectName(QStringLiteral("historySubtitle"));
+    titles->addWidget(subtitle);
+    line->addLayout(titles, 1);
+    _exportButton = new ExportButton([this] { return _export(); }, 20);
+    _exportButton->setObjectName(QStringLiteral("historyExport"));
+    line->addWidget(_exportButton);
+    QPointer self(this);
+    auto *refresh = new RefreshButton(
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->_load();
+        },
+        20);
+    refresh->setObjectName(QStringLiteral("historyRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    line->addWidget(refresh);
+    _bar->column()->addWidget(row);
+    return _bar;
+}
+
+QWidget *PositionHistoryScreen::_buildList()
+{
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    _count = new TextView({}, TextView::font(14, QFont::DemiBold),
+                          [](const AppColors &c) { return c.text(0.75); });
+    _count->setObjectName(QStringLiteral("historyCount"));
+    header->addWidget(_count, 1);
+    _sort = new DropDownButton(QStringLiteral("sort"));
+    _sort->setObjectName(QStringLiteral("historySort"));
+    _sort->setToolTip(QStringLiteral("Sort"));
+    connect(_sort, &DropDownButton::chosen, this, [this](const QVariant &key) { _sortBy(key.toString()); });
+    header->addWidget(_sort);
+    column->addLayout(header);
+    _search = new TableSearchField(QStringLiteral("Search symbol, side, status…"), 260);
+    _search->setObjectName(QStringLiteral("historySearch"));
+    column->addWidget(_search, 0, Qt::AlignLeft);
+
+    _table = new RecordTable<PositionHistoryEntry>(_columns());
+    _table->setObjectName(QStringLiteral("historyTable"));
+    _table->setAccessibleName(QStringLiteral("Positions"));
+    _table->setAccessibleDescription(
+        QStringLiteral("Enter opens a position's chart; J opens its journal note."));
+    _table->setRowHeight(kRowHeight);
+    _table->setMinimumTableWidth(560);
+    _table->setHighlight([this](const PositionHistoryEntry &e) { return _expandedKey == _keyOf(e); });
+    _table->installEventFilter(this);
+    connect(_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        const PositionHistoryEntry entry = _table->rowAt(index);
+        if (index.column() == _table->tableModel()->columnOf(QStringLiteral("journal")))
+            detach(_openJournal(entry));
+        else
+            _toggleChart(entry);
+    });
+    connect(_table, &TableView::sorted, this, [this] {
+        for (const SortChoice &choice : sortChoices()) {
+            if (choice.column == _table->sortColumnId() && choice.order == _table->sortOrder())
+                _sortKey = choice.key;
+        }
+        _showSort();
+    });
+    column->addWidget(_table);
+    _noMatch = new TextView(QStringLiteral("No positions match your search."), TextView::font(14),
+                            [](const AppColors &c) { return c.text(0.5); });
+    _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->setContentsMargins(0, 24, 0, 24);
+    column->addWidget(_noMatch);
+    connect(_search, &TableSearchField::changed, this, [this](const QString &text) {
+        _table->setQuery(text);
+        _refresh();
+    });
+    _sortBy(_sortKey);
+    return list;
+}
+
+QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
+{
+    using Row = PositionHistoryEntry;
+    const auto text = [](const QString &value) { return QJsonValue(value); };
+    const auto time = [](const std::optional<QDateTime> &value) {
+        return QJsonValue(value ? value->toString(Qt::ISODateWithMs) : QString());
+    };
+    const auto journalText = [this](const Row &e) {
+        if (_journalFailed)
+            return QStringLiteral("Journal unavailable");
+        return _hasNote(e) ? QStringLiteral("Edit journal") : QStringLiteral("Add journal note");
+    };
+    return {
+        {.id = QStringLiteral("symbol"),
+         .header = QStringLiteral("Position"),
+         .flex = 6,
+         .text =
+             [this](const Row &e) {
+                 QString line = (_isLong(e) ? QStringLiteral("LONG ") : QStringLiteral("SHORT ")) + e.symbol;
+                 if (e.leverage > 0)
+                     line +=
+                         QStringLiteral(" ") + QString::number(std::llround(e.leverage)) + QLatin1Char('x');
+                 const auto note = _journal.constFind(e.id);
+                 if (note != _journal.cend() && !note->tags.isEmpty())
+                     line += QStringLiteral(", tags ") + note->tags.mid(0, 4).join(QStringLiteral(", "));
+                 return line;
+             },
+         .search = [](const Row &e) { return e.symbol; },
+         .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Symbol"), QStringLiteral("text")},
+         .exportValue = [text](const Row &e) { return text(e.symbol); },
+         .paint =
+             [this](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
+                 const QColor side = sideColour(e);
+                 paintBadge(p, box, _isLong(e) ? QStringLiteral("LONG") : QStringLiteral("SHORT"), side,
+                            AppColors::withOpacity(side, 0.14), Qt::AlignLeft, 52);
+                 const QRectF rest = box.adjusted(64, 0, 0, 0);
+                 const auto note = _journal.constFind(e.id);
+                 const QStringList tags = note != _journal.cend() ? note->tags.mid(0, 4) : QStringList();
+                 const QFont symbolFont = TextView::font(14, QFont::DemiBold);
+                 const qreal lineHeight = QFontMetricsF(symbolFont).height();
+                 const qreal top = tags.isEmpty() ? box.center().y() - lineHeight / 2 : box.top() + 10;
+                 const QString leverage = e.leverage > 0
+                                              ? QString::number(std::llround(e.leverage)) + QLatin1Char('x')
+                                              : QString();
+                 const QFont leverageFont = TextView::font(11);
+                 const qreal leverageWidth =
+                     leverage.isEmpty() ? 0 : QFontMetricsF(leverageFont).horizontalAdvance(leverage) + 8;
+                 const qreal symbolWidth = std::min(QFontMetricsF(symbolFont).horizontalAdvance(e.symbol) + 1,
+                                                    rest.width() - leverageWidth);
+                 TableDelegate::paintLine(p, QRectF(rest.left(), top, symbolWidth, lineHeight), e.symbol,
+                                          symbolFont, cell.colors.text(), Qt::AlignLeft);
+                 if (!leverage.isEmpty())
+                     TableDelegate::paintLine(
+                         p, QRectF(rest.left() + symbolWidth + 6, top, leverageWidth, lineHeight), leverage,
+                         leverageFont, cell.colors.text(0.5), Qt::AlignLeft);
+                 qreal x = rest.left();
+                 const QFont tagFont = TextView::font(10.5, QFont::DemiBold);
+                 for (const QString &tag : tags) {
+                     const qreal width = QFontMetricsF(tagFont).horizontalAdvance(tag) + 14;
+                     if (x + width > rest.right())
+                         break;
+                     const QRectF chip(x, top + lineHeight + 5, width, 18);
+                     paintBorderedBox(p, chip, AppColors::withOpacity(AppColors::accent(), 0.12),
+                                      Qt::transparent, 9);
+                     p.setFont(tagFont);
+                     p.setPen(AppColors::accent());
+                     p.drawText(chip, Qt::AlignCenter, tag);
+                     x += width + 5;
+                 }
+             }},
+        {.id = QStringLiteral("side"),
+         .search = [](const Row &e) { return e.side; },
+         .exportAs = ExportColumn{QStringLiteral("side"), QStringLiteral("Side"), QStringLiteral("text")},
+         .exportValue = [text](const Row &e) { return text(e.side.toUpper()); }},
+        {.id = QStringLiteral("status"),
+         .search = [](const Row &e) { return e.status; },
+         .exportAs = ExportColumn{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("text")},
+         .exportValue = [text](const Row &e) { return text(e.status.toUpper()); }},
+        {.id = QStringLiteral("size"),
+         .header = QStringLiteral("Size · Price"),
+         .flex = 3,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &e) {
+                 return _fmtNum(e.size) + QStringLiteral(" @ ") + _fmtNum(e.entryPrice) +
+                        (e.isOpen() ? QStringLiteral(", mark ") : QStringLiteral(", exit ")) +
+                        _fmtNum(e.markPrice);
+             },
+         .exportAs = ExportColumn{QStringLiteral("size"), QStringLiteral("Size"), QStringLiteral("number")},
+         .exportValue = [](const Row &e) { return QJsonValue(e.size); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
+                 TableDelegate::paintLines(
+                     p, box, _fmtNum(e.size) + QStringLiteral(" @ ") + _fmtNum(e.entryPrice),
+                     TextView::font(13), cell.colors.text(0.85),
+                     (e.isOpen() ? QStringLiteral("mark ") : QStringLiteral("exit ")) + _fmtNum(e.markPrice),
+                     TextView::font(12), cell.colors.text(0.5), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("entryPrice"),
+         .exportAs =
+             ExportColumn{QStringLiteral("entryPrice"), QStringLiteral("Entry"), QStringLiteral("number")},
+         .exportValue = [](const Row &e) { return QJsonValue(e.entryPrice); }},
+        {.id = QStringLiteral("markPrice"),
+         .exportAs = ExportColumn{QStringLiteral("markPrice"), QStringLiteral("Exit / Mark"),
+                                  QStringLiteral("number")},
+         .exportValue = [](const Row &e) { return QJsonValue(e.markPrice); }},
+        {.id = QStringLiteral("leverage"),
+         .exportAs =
+             ExportColumn{QStringLiteral("leverage"), QStringLiteral("Leverage"), QStringLiteral("number")},
+         .exportValue = [](const Row &e) { return QJsonValue(e.leverage); }},
+        {.id = QStringLiteral("pnl"),
+         .header = QStringLiteral("PnL"),
+         .flex = 3,
+         .alignment = Qt::AlignRight,
+         .text =
+             [](const Row &e) {
+                 return _fmtPnl(e.pnl) + (e.isOpen() ? QStringLiteral(", open") : QStringLiteral(", closed"));
+             },
+         .sortKey = [](const Row &e) { return QVariant(e.pnl); },
+         .exportAs =
+             ExportColumn{QStringLiteral("pnl"), QStringLiteral("PnL (USD)"), QStringLiteral("currency")},
+         .exportValue = [](const Row &e) { return QJsonValue(e.pnl); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
+                 const QFont font = TextView::font(14, QFont::Bold);
+                 const qreal lineHeight = QFontMetricsF(font).height();
+                 const qreal top = box.center().y() - (lineHeight + 24) / 2;
+                 TableDelegate::paintLine(p, QRectF(box.left(), top, box.width(), lineHeight), _fmtPnl(e.pnl),
+                                          font, e.pnl >= 0 ? AppColors::gain() : AppColors::loss(),
+                                          Qt::AlignRight);
+                 const QRectF badge(box.left(), top + lineHeight + 4, box.width(), 20);
+                 if (e.isOpen())
+                     paintBadge(p, badge, QStringLiteral("OPEN"), AppColors::accent(),
+                                AppColors::withOpacity(AppColors::accent(), 0.14), Qt::AlignRight);
+                 else
+                     paintBadge(p, badge, QStringLiteral("CLOSED"), cell.colors.text(0.5),
+                                cell.colors.text(0.06), Qt::AlignRight);
+             }},
+        {.id = QStringLiteral("openedAt"),
+         .header = QStringLiteral("Time"),
+         .flex = 4,
+         .text = [](const Row &e) { return _dateLine(e); },
+         .sortKey = [](const Row &e) { return QVariant(double(_openTs(e))); },
+         .exportAs =
+             ExportColumn{QStringLiteral("openedAt"), QStringLiteral("Opened"), QStringLiteral("date")},
+         .exportValue = [time](const Row &e) { return time(e.openedAt); },
+         .paint =
+             [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
+                 const QString second = e.isOpen()
+                                            ? QStringLiteral("still open")
+                                            : QStringLiteral("→ ") + _fmtDate(e.closedAt) + _duration(e);
+                 TableDelegate::paintLines(p, box, _fmtDate(e.openedAt), TextView::font(13),
+                                           cell.colors.text(0.85), second, TextView::font(12),
+                                           cell.colors.text(0.5), Qt::AlignLeft);
+             }},
+        {.id = QStringLiteral("closedAt"),
+         .exportAs =
+             ExportColumn{QStringLiteral("closedAt"), QStringLiteral("Closed"), QStringLiteral("date")},
+         .exportValue = [time](const Row &e) { return time(e.closedAt); }},
+        {.id = QStringLiteral("journal"),
+         .flex = 1,
+         .alignment = Qt::AlignCenter,
+         .text = journalText,
+         .tooltip = journalText,
+         .paint =
+             [this](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
+                 const QRectF icon(box.center().x() - 11, box.center().y() - 11, 22, 22);
+                 if (_journalFailed)
+                     Icon::paint(p, icon, QStringLiteral("sync_problem"), AppColors::warning());
+                 else if (_hasNote(e))
+                     Icon::paint(p, icon, QStringLiteral("sticky_note_2"), AppColors::accent());
+                 else
+                     Icon::paint(p, icon, QStringLiteral("note_add"), cell.colors.text(0.35));
+             }},
+    };
+}
+
+bool PositionHistoryScreen::_hasNote(const PositionHistoryEntry &entry) const
+{
+    const auto note = _journal.constFind(entry.id);
+    return note != _journal.cend() && !note->isEmpty();
+}
+
+QCoro::Task<> PositionHistoryScreen::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _entries.reset();
+    _error.reset();
+    _refresh();
+    const QString id = _connection.id;
+    try {
+        ExchangeService exchange;
+        JournalService journal;
+        // Both start before either is awaited.
+        auto historyCall = exchange.positionHistory(id);
+        auto journalCall = journal.list(id);
+        const ExchangeResult<QList<PositionHistoryEntry>> history = co_await std::move(historyCall);
+        const std::optional<JournalService::Journal> notes = co_await std::move(journalCall);
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _entries = history.value;
+        _error = history.error;
+        // A journal that could not be read keeps what was read before, and no note opens until it is read.
+        _journalFailed = !notes;
+        if (notes)
+            _journal = *notes;
+        if (_entries)
+            _table->setRows(*_entries);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Position history error:" << e.what();
+        if (!self || !_loads.isNewest(ticket))
+            co_return;
+        _error = kLoadFailedText;
+    }
+    _refresh();
+}
+
+void PositionHistoryScreen::_refresh()
+{
+    const bool listed = !_error && _entries && !_entries->isEmpty();
+    _exportButton->setVisible(listed);
+    if (_error) {
+        _state->showError(*_error);
+        return;
+    }
+    if (!_entries) {
+        _state->showLoading();
+        return;
+    }
+    if (_entries->isEmpty()) {
+        _state->showEmpty(
+            QStringLiteral("history"), QStringLiteral("No position history yet."),
+            QStringLiteral("Positions are tracked from the moment they appear on this connection."));
+        return;
+    }
+    const qsizetype count = _entries->size();
+    _count->setText(QString::number(count) +
+                    (count == 1 ? QStringLiteral(" position") : QStringLiteral(" positions")));
+    const bool matches = _table->shownRowCount() > 0;
+    _table->setVisible(matches);
+    _noMatch->setVisible(!matches);
+    _table->viewport()->update();
+    _state->showContent();
+}
+
+void PositionHistoryScreen::_sortBy(const QString &key)
+{
+    const QList<SortChoice> &choices = sortChoices();
+    const auto found =
+        std::find_if(choices.cbegin(), choices.cend(), [&key](const SortChoice &c) { return c.key == key; });
+    const SortChoice &choice = found == choices.cend() ? choices.first() : *found;
+    _sortKey = choice.key;
+    _table->sortBy(choice.column, choice.order);
+    _showSort();
+}
+
+void PositionHistoryScreen::_showSort()
+{
+    QList<Choice> choices;
+    QString label;
+    for (const SortChoice &choice : sortChoices()) {
+        const bool current = choice.key == _sortKey;
+        choices << Choice{.title = choice.label, .value = choice.key, .selected = current};
+        if (current)
+            label = choice.label;
+    }
+    _sort->setChoices(choices);
+    _sort->setLabel(label);
+}
+
+void PositionHistoryScreen::_toggleChart(const PositionHistoryEntry &entry)
+{
+    const QString key = _keyOf(entry);
+    if (_expandedKey == key) {
+        _expandedKey.reset();
+        _table->setRowDetail(nullptr, {});
+    } else {
+        _expandedKey = key;
+        _table->setRowDetail(new ChartDetail(entry.symbol),
+                             [this](int row) { return _expandedKey == _keyOf(_table->records()->row(row)); });
+    }
+    _table->viewport()->update();
+}
+
+QCoro::Task<> PositionHistoryScreen::_openJournal(PositionHistoryEntry entry)
+{
+    if (entry.id.isEmpty()) {
+        AppToast::error(QStringLiteral("This trade can't be journaled yet."));
+        co_return;
+    }
+    if (_journalFailed) {
+        // An editor opened without the stored note would overwrite it.
+        AppToast::error(QStringLiteral("Your journal could not be loaded. Refresh to try again."));
+        co_return;
+    }
+    QPointer self(this);
+    const auto stored = _journal.constFind(entry.id);
+    const std::optional<JournalEntry> existing =
+        stored == _journal.cend() ? std::nullopt : std::optional<JournalEntry>(*stored);
+    const std::optional<JournalEntry> saved =
+        co_await showTradeJournalSheet(this, _connection.id, existing, entry.symbol, entry.id, entry.pnl);
+    if (!self || !saved)
+        co_return;
+    if (saved->isEmpty())
+        _journal.remove(entry.id);
+    else
+        _journal.insert(entry.id, *saved);
+    _table->viewport()->update();
+}
+
+QCoro::Task<ExportResult> PositionHistoryScreen::_export() const
+{
+    const QString name = _connection.label.isEmpty() ? _connection.exchangeName : _connection.label;
+    return _table->exportShown(name + QStringLiteral(" Positions"),
+                               QStringLiteral("talvix-position-history"));
+}
+
+void PositionHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _applyCompact();
+}
+
+void PositionHistoryScreen::_applyCompact()
+{
+    const bool compact = width() < kCompactWidth;
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    _bar->setSideMargin(compact ? 16 : 24);
+    if (auto *scroll = findChild<ScrollColumn *>())
+        scroll->centred()->setSideMargin(compact ? 16 : 24);
+    _title->setFont(TextView::font(compact ? 17 : 20, QFont::Bold));
+    _table->setColumnShown(QStringLiteral("size"), !compact);
+}
+
+bool PositionHistoryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // On the focused row, Enter or the space bar opens the chart as a tap does, and J opens the journal.
+    if (watched == _table && event->type() == QEvent::KeyPress) {
+        const QModelIndex current = _table->currentIndex();
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            _toggleChart(_table->rowAt(current));
+            return true;
+        }
+        if (current.isValid() && key == Qt::Key_J) {
+            detach(_openJournal(_table->rowAt(current)));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString PositionHistoryScreen::_keyOf(const PositionHistoryEntry &entry)
+{
+    if (!entry.id.isEmpty())
+        return entry.id;
+    return entry.symbol + QLatin1Char('-') + QString::number(_openTs(entry));
+}
+
+qint64 PositionHistoryScreen::_openTs(const PositionHistoryEntry &entry)
+{
+    return entry.openedAt ? entry.openedAt->toMSecsSinceEpoch() : 0;
+}
+
+bool PositionHistoryScreen::_isLong(const PositionHistoryEntry &entry)
+{
+    return entry.side == QLatin1String("buy") || entry.side == QLatin1String("long");
+}
+
+QString PositionHistoryScreen::_fmtNum(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    const double magnitude = std::abs(value);
+    return QString::number(value, 'f', magnitude >= 1000 ? 0 : magnitude >= 1 ? 2 : 4);
+}
+
+QString PositionHistoryScreen::_fmtDate(const std::optional<QDateTime> &time)
+{
+    return time ? time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("—");
+}
+
+QString PositionHistoryScreen::_duration(const PositionHistoryEntry &entry)
+{
+    if (!entry.openedAt || !entry.closedAt)
+        return {};
+    const qint64 seconds = entry.openedAt->msecsTo(*entry.closedAt) / 1000;
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return QStringLiteral(" · %1m").arg(minutes);
+    const qint64 hours = seconds / 3600;
+    if (hours < 48)
+        return QStringLiteral(" · %1h").arg(hours);
+    return QStringLiteral(" · %1d").arg(seconds / 86400);
+}
+
+QString PositionHistoryScreen::_fmtPnl(double pnl)
+{
+    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
+}
+
+QString PositionHistoryScreen::_dateLine(const PositionHistoryEntry &entry)
+{
+    if (entry.isOpen())
+        return QStringLiteral("Opened ") + _fmtDate(entry.openedAt) + QStringLiteral(" · still open");
+    return _fmtDate(entry.openedAt) + QStringLiteral(" → ") + _fmtDate(entry.closedAt) + _duration(entry);
+}
+
+} // namespace talvix

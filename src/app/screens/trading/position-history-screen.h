@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/exchange/exchange-models.h"
+#include "services/exchange/trading-models.h"
+#include "services/shell/export.service.h"
+#include "services/trading/journal.service.h"
+#include "widgets/record-table.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class CentredColumn;
+class DropDownButton;
+class ExportButton;
+class LoadStateView;
+class TableSearchField;
+class TextView;
+
+// Every position the service has tracked on one exchange connection, open and closed, newest first unless
+// sorted otherwise: searched by symbol, side and status, exported as shown, a position's chart opened under
+// it with a tap, and each trade's journal note opened from its row. Loads when opened, by its refresh and
+// by "Retry".
+class PositionHistoryScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PositionHistoryScreen(ExchangeConnection connection, QWidget *parent = nullptr);
+
+    const std::optional<QList<PositionHistoryEntry>> &entries() const { return _entries; }
+    const JournalService::Journal &journal() const { return _journal; }
+    // The last read of the journal failed: notes cannot be opened until a reload reads it.
+    bool journalFailed() const { return _journalFailed; }
+    const QString &sortKey() const { return _sortKey; }
+    RecordTable<PositionHistoryEntry> *table() const { return _table; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<ExportResult> _export() const;
+    // "recent", "oldest", "pnl_desc" or "pnl_asc".
+    void _sortBy(const QString &key);
+    void _toggleChart(const PositionHistoryEntry &entry);
+    QCoro::Task<> _openJournal(PositionHistoryEntry entry);
+
+    // The row's key for its chart: the id, else the symbol and the open time.
+    static QString _keyOf(const PositionHistoryEntry &entry);
+    // The open time in milliseconds since the epoch; 0 without one.
+    static qint64 _openTs(const PositionHistoryEntry &entry);
+    // Long only for "buy" and "long" exactly as the service sends them.
+    static bool _isLong(const PositionHistoryEntry &entry);
+    // "0", no decimals from 1000, 2 from 1, else 4.
+    static QString _fmtNum(double value);
+    // "2024-03-05 09:07" in local time; "—" for none.
+    static QString _fmtDate(const std::optional<QDateTime> &time);
+    // " · 59m", " · 47h", " · 2d"; empty without both times.
+    static QString _duration(const PositionHistoryEntry &entry);
+    // "+$12.50", "-$3.00".
+    static QString _fmtPnl(double pnl);
+    // "Opened … · still open", or the open and close times with the holding time.
+    static QString _dateLine(const PositionHistoryEntry &entry);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_buildTopBar();
+    QWidget *_buildList();
+    QList<TableColumn<PositionHistoryEntry>> _columns();
+    void _refresh();
+    void _applyCompact();
+    void _showSort();
+    bool _hasNote(const PositionHistoryEntry &entry) const;
+
+    ExchangeConnection _connection;
+    std::optional<QList<PositionHistoryEntry>> _entries;
+    JournalService::Journal _journal;
+    bool _journalFailed = false;
+    std::optional<QString> _error;
+    std::optional<QString> _expandedKey;
+    QString _sortKey = QStringLiteral("recent");
+    NewestLoad _loads;
+    bool _compact = false;
+
+    CentredColumn *_bar;
+    TextView *_title;
+    ExportButton *_exportButton;
+    LoadStateView *_state;
+    TextView *_count;
+    DropDownButton *_sort;
+    TableSearchField *_search;
+    RecordTable<PositionHistoryEntry> *_table;
+    TextView *_noMatch;
+};
+
+} // namespace talvix

@@ -1,0 +1,844 @@
+#include "trading-stats-card.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/community/achievements-screen.h"
+#include "screens/community/trader-card-screen.h"
+#include "screens/community/wrapped-screen.h"
+#include "services/exchange/exchange.service.h"
+#include "services/shared-texts.h"
+#include "services/shell/currency.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/bordered-box.h"
+#include "widgets/export-button.h"
+#include "widgets/icon-button.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/pill.h"
+#include "widgets/record-model.h"
+#include "widgets/text-view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kTileGap = 10;
+constexpr int kPadding = 20;
+const QString kNone = QStringLiteral("—");
+
+QColor up()
+{
+    return AppColors::gain();
+}
+
+QColor down()
+{
+    return AppColors::loss();
+}
+
+QString percent(double fraction)
+{
+    return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
+}
+
+TextView *text(const QString &value, const QFont &font, qreal opacity = 1)
+{
+    return new TextView(value, font, [opacity](const AppColors &c) { return c.text(opacity); });
+}
+
+TextView *coloured(const QString &value, const QFont &font, const QColor &colour)
+{
+    return new TextView(value, font, [colour](const AppColors &) { return colour; });
+}
+
+// "+$1.2K" in green for 0 and above, "-$40.00" in red below, bold.
+TextView *signedMoney(double value, qreal size)
+{
+    const bool gain = value >= 0;
+    return coloured((gain ? QStringLiteral("+") : QStringLiteral("-")) +
+                        TradingStatsCard::_fmt(std::abs(value)),
+                    TextView::font(size, QFont::Bold), gain ? up() : down());
+}
+
+TextView *sectionLabel(const QString &title)
+{
+    QFont font = TextView::font(11, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    auto *label = text(title, font, 0.5);
+    setAccessibleRole(label, QAccessible::Heading);
+    return label;
+}
+
+QHBoxLayout *row(int spacing = 10)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A bar of `fraction` of its width on a faint track.
+class FillBar : public QWidget
+{
+public:
+    FillBar(double fraction, QColor colour, int height)
+        : _fraction(std::clamp(fraction, 0.0, 1.0)), _colour(colour)
+    {
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleRole(this, QAccessible::ProgressBar);
+        setAccessibleName(percent(_fraction));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const qreal radius = height() / 2.0;
+        p.setBrush(AppColors::of(this).text(0.06));
+        p.drawRoundedRect(rect(), radius, radius);
+        if (_fraction > 0) {
+            p.setBrush(_colour);
+            p.drawRoundedRect(QRectF(0, 0, width() * _fraction, height()), radius, radius);
+        }
+    }
+
+private:
+    double _fraction;
+    QColor _colour;
+};
+
+// Wins against losses: two parts in proportion with a 2 px gap, or a neutral bar without either.
+class RatioBar : public QWidget
+{
+public:
+    RatioBar(int wins, int losses) : _wins(wins), _losses(losses)
+    {
+        setFixedHeight(12);
+        setAccessibleRole(this, QAccessible::Graphic);
+        setAccessibleName(QStringLiteral("%1 wins, %2 losses").arg(wins).arg(losses));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(rect(), 6, 6);
+        p.setClipPath(clip);
+        const int total = _wins + _losses;
+        if (total == 0) {
+            p.fillRect(rect(), AppColors::of(this).text(0.08));
+            return;
+        }
+        const qreal gap = _wins > 0 && _losses > 0 ? 2 : 0;
+        const qreal winWidth = (width() - gap) * _wins / total;
+        p.fillRect(QRectF(0, 0, winWidth, height()), up());
+        p.fillRect(QRectF(winWidth + gap, 0, width() - winWidth - gap, height()), down());
+    }
+
+private:
+    int _wins;
+    int _losses;
+};
+
+// A coloured dot before a text.
+QWidget *dotLabel(const QString &label, const QColor &colour)
+{
+    class Dot : public QWidget
+    {
+    public:
+        explicit Dot(QColor colour) : _colour(colour) { setFixedSize(8, 8); }
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(_colour);
+            p.drawEllipse(rect());
+        }
+
+    private:
+        QColor _colour;
+    };
+    auto *widget = new QWidget;
+    auto *layout = row(6);
+    widget->setLayout(layout);
+    layout->addWidget(new Dot(colour));
+    layout->addWidget(text(label, TextView::font(12), 0.7));
+    return widget;
+}
+
+class EquityCurve : public QWidget
+{
+public:
+    EquityCurve(QList<double> points, bool positive) : _points(std::move(points)), _positive(positive)
+    {
+        setFixedHeight(90);
+        setAccessibleRole(this, QAccessible::Chart);
+        setAccessibleName(QStringLiteral("Realized P&L over time"));
+        const auto [lo, range] = EquityCurvePainter::scale(_points);
+        setAccessibleDescription(QStringLiteral("%1 trades, ending at %2, lowest %3, highest %4")
+                                     .arg(_points.size() - 1)
+                                     .arg(TradingStatsCard::_fmt(_points.last()), TradingStatsCard::_fmt(lo),
+                                          TradingStatsCard::_fmt(lo + range)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        EquityCurvePainter(_points, _positive, AppColors::of(this).text(0.12)).paint(p, size());
+    }
+
+private:
+    QList<double> _points;
+    bool _positive;
+};
+
+// Seven columns, Monday to Sunday, each split by a middle line: a green bar up for a positive sum, a red
+// bar down for a negative one, scaled to the largest magnitude.
+class WeekdayChart : public QWidget
+{
+public:
+    explicit WeekdayChart(const std::array<double, 7> &sums) : _sums(sums)
+    {
+        setFixedHeight(76);
+        setAccessibleRole(this, QAccessible::Chart);
+        setAccessibleName(QStringLiteral("P&L by weekday"));
+        static const QStringList days{QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
+                                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
+                                      QStringLiteral("Friday"),    QStringLiteral("Saturday"),
+                                      QStringLiteral("Sunday")};
+        QStringList lines;
+        for (int i = 0; i < 7; ++i)
+            lines << days.at(i) + QLatin1Char(' ') +
+                         (_sums.at(i) >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
+                         TradingStatsCard::_fmt(std::abs(_sums.at(i)));
+        setAccessibleDescription(lines.join(QStringLiteral(", ")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont font = TextView::font(11);
+        const qreal labelHeight = 16;
+        const qreal chart = height() - labelHeight;
+        const qreal middle = chart / 2;
+        const qreal column = width() / 7.0;
+        double scale = 0;
+        for (const double sum : _sums)
+            scale = std::max(scale, std::abs(sum));
+        static const QStringList letters{QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("W"),
+                                         QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("S"),
+                                         QStringLiteral("S")};
+        p.setFont(font);
+        for (int i = 0; i < 7; ++i) {
+            const qreal left = i * column;
+            p.fillRect(QRectF(left + 4, middle - 0.5, column - 8, 1), colors.text(0.12));
+            const double sum = _sums.at(i);
+            if (scale > 0 && sum != 0) {
+                const qreal share = std::clamp(std::abs(sum) / scale, 0.0, 1.0) * (middle - 1);
+                const qreal barWidth = std::min(18.0, column - 10);
+                const QRectF bar(left + (column - barWidth) / 2, sum > 0 ? middle - share : middle, barWidth,
+                                 share);
+                p.setPen(Qt::NoPen);
+                p.setBrush(sum > 0 ? up() : down());
+                p.drawRoundedRect(bar, 3, 3);
+            }
+            p.setPen(colors.text(0.45));
+            p.drawText(QRectF(left, chart, column, labelHeight), Qt::AlignCenter, letters.at(i));
+        }
+    }
+
+private:
+    std::array<double, 7> _sums;
+};
+
+// One figure of the grid: a small label, the bold value and an optional second line.
+QWidget *tileView(const TradingStatsCard::Tile &tile)
+{
+    class TileFrame : public QWidget
+    {
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            paintBorderedBox(p, rect(), AppColors::of(this).text(0.035), Qt::transparent, 10);
+        }
+    };
+    auto *frame = new TileFrame;
+    frame->setObjectName(QStringLiteral("statTile"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(3);
+    column->addWidget(text(tile.label, TextView::font(11), 0.5));
+    auto *value = new TextView(tile.value, TextView::font(15, QFont::Bold),
+                               [color = tile.color](const AppColors &c) { return color.value_or(c.text()); });
+    value->setObjectName(QStringLiteral("statTileValue"));
+    column->addWidget(value);
+    if (!tile.sub.isEmpty())
+        column->addWidget(text(tile.sub, TextView::font(11), 0.5));
+    column->addStretch(1);
+    frame->setAccessibleName(tile.label);
+    return frame;
+}
+
+// The figure tiles in as many columns as the width takes, 10 px apart.
+class TileGrid : public QWidget
+{
+public:
+    explicit TileGrid(const QList<TradingStatsCard::Tile> &tiles) : _grid(new QGridLayout(this))
+    {
+        _grid->setContentsMargins(0, 0, 0, 0);
+        _grid->setSpacing(kTileGap);
+        for (const TradingStatsCard::Tile &tile : tiles)
+            _tiles << tileView(tile);
+        arrange(_columns);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int columns = TradingStatsCard::_tileColumns(width());
+        if (columns != _columns)
+            arrange(columns);
+    }
+
+private:
+    void arrange(int columns)
+    {
+        _columns = columns;
+        for (QWidget *tile : std::as_const(_tiles))
+            _grid->removeWidget(tile);
+        for (int c = 0; c < 4; ++c)
+            _grid->setColumnStretch(c, c < columns ? 1 : 0);
+        for (qsizetype i = 0; i < _tiles.size(); ++i)
+            _grid->addWidget(_tiles.at(i), int(i) / columns, int(i) % columns);
+    }
+
+    QGridLayout *_grid;
+    QList<QWidget *> _tiles;
+    int _columns = 4;
+};
+
+QWidget *sideRow(const QString &label, int count, double winRate, double pnl, const QColor &colour)
+{
+    auto *widget = new QWidget;
+    auto *layout = row(10);
+    widget->setLayout(layout);
+    auto *chip = new Pill(label, colour, 12, QStringLiteral("sideChip"));
+    layout->addWidget(chip);
+    layout->addWidget(
+        text(QString::number(count) + (count == 1 ? QStringLiteral(" trade") : QStringLiteral(" trades")),
+             TextView::font(13), 0.8));
+    if (count >= 1)
+        layout->addWidget(text(percent(winRate) + QStringLiteral(" win"), TextView::font(13), 0.5));
+    layout->addStretch(1);
+    layout->addWidget(signedMoney(pnl, 14));
+    return widget;
+}
+
+QWidget *tagRow(const TagStat &tag)
+{
+    auto *widget = new QWidget;
+    auto *layout = row(10);
+    widget->setLayout(layout);
+    layout->addWidget(new Pill(tag.tag, AppColors::accent(), 12, QStringLiteral("tagChip")));
+    layout->addWidget(text(QString::number(tag.count) + QStringLiteral(" · ") +
+                               percent(tag.count > 0 ? double(tag.wins) / tag.count : 0) +
+                               QStringLiteral(" win"),
+                           TextView::font(13), 0.6));
+    layout->addStretch(1);
+    layout->addWidget(signedMoney(tag.pnl, 14));
+    return widget;
+}
+
+QWidget *pairRow(const PairPnl &pair, double max)
+{
+    auto *widget = new QWidget;
+    auto *layout = row(12);
+    widget->setLayout(layout);
+    auto *symbol = text(pair.symbol, TextView::font(13, QFont::DemiBold));
+    symbol->setFixedWidth(84);
+    layout->addWidget(symbol);
+    layout->addWidget(new FillBar(max > 0 ? std::abs(pair.pnl) / max : 0, pair.pnl >= 0 ? up() : down(), 8),
+                      1);
+    auto *value = signedMoney(pair.pnl, 13);
+    value->setFixedWidth(74);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value);
+    return widget;
+}
+
+QWidget *exposureTile(const QString &label, double value, const QColor &colour)
+{
+    class Tinted : public QWidget
+    {
+    public:
+        explicit Tinted(QColor colour) : _colour(colour) {}
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            paintBorderedBox(p, rect(), AppColors::withOpacity(_colour, 0.08), Qt::transparent, 10);
+        }
+
+    private:
+        QColor _colour;
+    };
+    auto *tile = new Tinted(colour);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(3);
+    column->addWidget(text(label, TextView::font(11), 0.55));
+    column->addWidget(coloured(TradingStatsCard::_fmt(value), TextView::font(15, QFont::Bold), colour));
+    return tile;
+}
+
+QWidget *column(int spacing)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+void add(QWidget *parent, QWidget *child)
+{
+    parent->layout()->addWidget(child);
+}
+
+// The trade history export: one row per closed position.
+QList<TableColumn<PositionHistoryEntry>> tradeHistoryColumns()
+{
+    using Row = PositionHistoryEntry;
+    const auto number = [](double Row::*member) {
+        return [member](const Row &r) { return QJsonValue(r.*member); };
+    };
+    const auto time = [](std::optional<QDateTime> Row::*member) {
+        return [member](const Row &r) {
+            return QJsonValue((r.*member) ? (r.*member)->toString(Qt::ISODateWithMs) : QString());
+        };
+    };
+    const auto column = [](const char *key, const char *header, const char *type,
+                           std::function<QJsonValue(const Row &)> value) {
+        return TableColumn<Row>{
+            .id = QLatin1String(key),
+            .exportAs = ExportColumn{QLatin1String(key), QLatin1String(header), QLatin1String(type)},
+            .exportValue = std::move(value)};
+    };
+    return {
+        column("symbol", "Pair", "text", [](const Row &r) { return QJsonValue(r.symbol); }),
+        column("side", "Side", "text", [](const Row &r) { return QJsonValue(r.side.toUpper()); }),
+        column("size", "Size", "number", number(&Row::size)),
+        column("entry", "Entry", "number", number(&Row::entryPrice)),
+        column("close", "Close", "number", number(&Row::markPrice)),
+        column("leverage", "Leverage", "number", number(&Row::leverage)),
+        column("pnl", "Realized PnL (USD)", "currency", number(&Row::pnl)),
+        column("fee", "Fee (USD)", "currency", number(&Row::fee)),
+        column("funding", "Funding (USD)", "currency", number(&Row::funding)),
+        column("openedAt", "Opened", "date", time(&Row::openedAt)),
+        column("closedAt", "Closed", "date", time(&Row::closedAt)),
+    };
+}
+} // namespace
+
+EquityCurvePainter::EquityCurvePainter(const QList<double> &points, bool positive, QColor grid)
+    : _points(points), _positive(positive), _grid(grid)
+{}
+
+std::pair<double, double> EquityCurvePainter::scale(const QList<double> &points)
+{
+    if (points.isEmpty())
+        return {0, 1};
+    const auto [low, high] = std::minmax_element(points.cbegin(), points.cend());
+    const double range = *high - *low;
+    return {*low, range == 0 || std::abs(range) < 1e-9 ? 1 : range};
+}
+
+QPointF EquityCurvePainter::position(int index, int count, double value, double lo, double range,
+                                     const QSizeF &size)
+{
+    return {index * size.width() / (count - 1), size.height() - (value - lo) / range * size.height()};
+}
+
+void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
+{
+    const int n = int(_points.size());
+    if (n < 2)
+        return;
+    const auto [lo, range] = scale(_points);
+    const double hi = lo + range;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (lo <= 0 && *std::max_element(_points.cbegin(), _points.cend()) >= 0 && hi >= 0) {
+        const qreal y = size.height() - (0 - lo) / range * size.height();
+        painter.fillRect(QRectF(0, std::min(y, size.height() - 1), size.width(), 1), _grid);
+    }
+    QPainterPath line;
+    for (int i = 0; i < n; ++i) {
+        const QPointF point = position(i, n, _points.at(i), lo, range, size);
+        if (i == 0)
+            line.moveTo(point);
+        else
+            line.lineTo(point);
+    }
+    const QColor colour = _positive ? AppColors::gain() : AppColors::loss();
+    QPainterPath area = line;
+    area.lineTo(size.width(), size.height());
+    area.lineTo(0, size.height());
+    area.closeSubpath();
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0, AppColors::withOpacity(colour, 0.18));
+    fill.setColorAt(1, AppColors::withOpacity(colour, 0));
+    painter.fillPath(area, fill);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(line);
+    painter.restore();
+}
+
+TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidget *parent)
+    : QWidget(parent), _connectionId(std::move(connectionId)), _account(std::move(account))
+{
+    setObjectName(QStringLiteral("tradingStatsCard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, 18, kPadding, kPadding);
+    layout->setSpacing(16);
+    layout->addWidget(_buildHeader());
+    auto *content = new QWidget;
+    _bodySlot = new QVBoxLayout(content);
+    _bodySlot->setContentsMargins(0, 0, 0, 0);
+    _state = new LoadStateView(content);
+    _state->setObjectName(QStringLiteral("tradingStatsBody"));
+    _state->setSpinnerSize(20);
+    connect(_state, &LoadStateView::retry, this, [this] {
+        _loading = true;
+        _failed = false;
+        _refresh();
+        detach(_load());
+    });
+    layout->addWidget(_state);
+    connect(&Currency::notifier(), &Currency::changed, this, &TradingStatsCard::_refresh);
+    _refresh();
+    detach(_load());
+}
+
+void TradingStatsCard::setAccount(Account account)
+{
+    _account = std::move(account);
+    _refresh();
+}
+
+QWidget *TradingStatsCard::_buildHeader()
+{
+    auto *header = new QWidget;
+    auto *layout = row(4);
+    header->setLayout(layout);
+    auto *title = text(QStringLiteral("Trading Stats"), TextView::font(17, QFont::Bold));
+    setAccessibleRole(title, QAccessible::Heading);
+    layout->addWidget(title, 1);
+    const auto open = [this](std::function<QWidget *()> page) {
+        if (Navigator *navigator = Navigator::of(this))
+            detach(navigator->push(new PageRoute(page())));
+    };
+    struct Link
+    {
+        const char *name;
+        const char *icon;
+        const char *tooltip;
+        std::function<QWidget *()> page;
+    };
+    const QString id = _connectionId;
+    const QList<Link> links{
+        {"achievementsButton", "emoji_events", "Achievements",
+         [id] { return new AchievementsScreen(id, QStringLiteral("Achievements")); }},
+        {"wrappedButton", "card_giftcard", "Wrapped",
+         [id] { return new WrappedScreen(id, QStringLiteral("your account")); }},
+        {"shareCardButton", "share", "Share card",
+         [id] { return new TraderCardScreen(id, QStringLiteral("Talvix Trader")); }},
+    };
+    for (const Link &link : links) {
+        auto *button = new IconButton(QLatin1String(link.icon), 18, QLatin1String(link.tooltip));
+        button->setObjectName(QLatin1String(link.name));
+        connect(button, &QAbstractButton::clicked, this, [open, page = link.page] { open(page); });
+        layout->addWidget(button);
+        _headerButtons << button;
+    }
+    auto *exportButton = new ExportButton([this] { return _export(); }, 17);
+    exportButton->setObjectName(QStringLiteral("tradeHistoryExport"));
+    layout->addWidget(exportButton);
+    _headerButtons << exportButton;
+    return header;
+}
+
+QCoro::Task<> TradingStatsCard::_load()
+{
+    QPointer self(this);
+    const QString id = _connectionId;
+    try {
+        ExchangeService exchange;
+        JournalService journal;
+        // Both start before either is awaited.
+        auto historyCall = exchange.positionHistory(id);
+        auto journalCall = journal.list(id);
+        const ExchangeResult<QList<PositionHistoryEntry>> history = co_await std::move(historyCall);
+        const std::optional<JournalService::Journal> notes = co_await std::move(journalCall);
+        if (!self)
+            co_return;
+        _closed.clear();
+        for (const PositionHistoryEntry &entry : history.value.value_or(QList<PositionHistoryEntry>())) {
+            if (!entry.isOpen())
+                _closed.append(entry);
+        }
+        _journal = notes.value_or(JournalService::Journal());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Trading stats error:" << e.what();
+        if (!self)
+            co_return;
+        // No reply at all: an error with "Retry" rather than a claim that there are no trades.
+        _failed = true;
+    }
+    _loading = false;
+    _refresh();
+}
+
+void TradingStatsCard::_refresh()
+{
+    for (QWidget *button : std::as_const(_headerButtons))
+        button->setVisible(!_loading && !_failed && !_closed.isEmpty());
+    if (_loading) {
+        _state->showLoading();
+        return;
+    }
+    if (_failed) {
+        _state->showError(kTradeHistoryUnreachableText);
+        return;
+    }
+    delete _body;
+    _body = _buildBody();
+    _bodySlot->addWidget(_body);
+    _state->showContent();
+}
+
+QWidget *TradingStatsCard::_buildBody()
+{
+    const Stats s = Stats::from(_closed);
+    auto *body = column(12);
+    if (_closed.isEmpty()) {
+        auto *empty = new QWidget;
+        auto *layout = row(10);
+        empty->setLayout(layout);
+        auto *icon = new IconView(QStringLiteral("query_stats"), 22);
+        icon->setColourRole([](const AppColors &c) { return c.text(0.35); });
+        layout->addWidget(icon);
+        auto *label = text(QStringLiteral("No closed trades yet."), TextView::font(14), 0.55);
+        label->setObjectName(QStringLiteral("statsEmpty"));
+        layout->addWidget(label, 1);
+        add(body, empty);
+        if (QWidget *account = _accountSection(false))
+            add(body, account);
+        return body;
+    }
+
+    auto *headline = new QWidget;
+    auto *top = row(8);
+    headline->setLayout(top);
+    auto *rate = text(percent(s.winRate()), TextView::font(30, QFont::Bold));
+    rate->setObjectName(QStringLiteral("winRate"));
+    top->addWidget(rate, 0, Qt::AlignBottom);
+    top->addWidget(text(QStringLiteral("win rate"), TextView::font(13), 0.5), 0, Qt::AlignBottom);
+    top->addStretch(1);
+    auto *net = signedMoney(s.netPnl, 22);
+    net->setObjectName(QStringLiteral("netPnl"));
+    top->addWidget(net, 0, Qt::AlignBottom);
+    add(body, headline);
+    add(body, new RatioBar(s.wins, s.losses));
+
+    auto *legend = new QWidget;
+    auto *legendRow = row(16);
+    legend->setLayout(legendRow);
+    legendRow->addWidget(dotLabel(QStringLiteral("Wins ") + QString::number(s.wins), up()));
+    legendRow->addWidget(dotLabel(QStringLiteral("Losses ") + QString::number(s.losses), down()));
+    if (s.breakeven > 0)
+        legendRow->addWidget(
+            dotLabel(QStringLiteral("Even ") + QString::number(s.breakeven), AppColors::of(this).text(0.3)));
+    legendRow->addStretch(1);
+    add(body, legend);
+
+    const auto section = [body](const QString &title) {
+        body->layout()->addItem(new QSpacerItem(0, 6));
+        add(body, sectionLabel(title));
+    };
+    section(QStringLiteral("REALIZED P&L"));
+    add(body, new EquityCurve(s.equity, s.netPnl >= 0));
+    body->layout()->addItem(new QSpacerItem(0, 4));
+    add(body, new TileGrid(_tiles(s)));
+
+    section(QStringLiteral("LONG vs SHORT"));
+    add(body, sideRow(QStringLiteral("Long"), s.longCount, s.longWinRate, s.longPnl, up()));
+    add(body, sideRow(QStringLiteral("Short"), s.shortCount, s.shortWinRate, s.shortPnl, down()));
+
+    if (std::any_of(s.byWeekday.cbegin(), s.byWeekday.cend(), [](double sum) { return sum != 0; })) {
+        section(QStringLiteral("BY WEEKDAY"));
+        add(body, new WeekdayChart(s.byWeekday));
+    }
+    const QList<TagStat> tags = _byTag();
+    if (!tags.isEmpty()) {
+        section(QStringLiteral("BY TAG"));
+        for (const TagStat &tag : tags)
+            add(body, tagRow(tag));
+    }
+    if (!s.topPairs.isEmpty()) {
+        section(QStringLiteral("P&L BY PAIR"));
+        for (const PairPnl &pair : s.topPairs)
+            add(body, pairRow(pair, s.topPairMax));
+    }
+    if (QWidget *account = _accountSection(true)) {
+        body->layout()->addItem(new QSpacerItem(0, 6));
+        add(body, account);
+    }
+    return body;
+}
+
+QWidget *TradingStatsCard::_accountSection(bool withHeading) const
+{
+    const AccountFigures figures =
+        AccountFigures::from(_account.positions, _account.usdtFree, _account.usdtLocked);
+    if (figures.total <= 0 && figures.longExposure == 0 && figures.shortExposure == 0)
+        return nullptr;
+    auto *section = column(10);
+    section->setObjectName(QStringLiteral("accountSection"));
+    if (withHeading)
+        add(section, sectionLabel(QStringLiteral("ACCOUNT")));
+    if (figures.total > 0) {
+        auto *line = new QWidget;
+        auto *layout = row(8);
+        line->setLayout(layout);
+        layout->addWidget(text(QStringLiteral("Margin usage"), TextView::font(13), 0.75));
+        layout->addStretch(1);
+        auto *usage = text(percent(figures.marginUsage) + QStringLiteral("  ·  ") + _fmt(_account.usdtFree) +
+                               QStringLiteral(" free"),
+                           TextView::font(13), 0.6);
+        usage->setObjectName(QStringLiteral("marginUsage"));
+        layout->addWidget(usage);
+        add(section, line);
+        add(section, new FillBar(figures.marginUsage, _marginColour(figures.marginUsage), 10));
+    }
+    if (figures.longExposure > 0 || figures.shortExposure > 0) {
+        auto *tiles = new QWidget;
+        auto *layout = row(10);
+        tiles->setLayout(layout);
+        layout->addWidget(exposureTile(QStringLiteral("Long exposure"), figures.longExposure, up()), 1);
+        layout->addWidget(exposureTile(QStringLiteral("Short exposure"), figures.shortExposure, down()), 1);
+        add(section, tiles);
+    }
+    return section;
+}
+
+QList<TagStat> TradingStatsCard::_byTag() const
+{
+    return Stats::byTag(_closed, _journal);
+}
+
+QList<TradingStatsCard::Tile> TradingStatsCard::_tiles(const Stats &s)
+{
+    const auto shown = [](bool condition, QString label, QString value, std::optional<QColor> colour,
+                          QString sub = {}) {
+        return condition ? Tile{std::move(label), std::move(value), colour, std::move(sub)}
+                         : Tile{std::move(label), kNone, std::nullopt, {}};
+    };
+    const std::optional<double> riskReward = s.riskReward();
+    const std::optional<double> profitFactor = s.profitFactor();
+    const QString factor = !profitFactor               ? kNone
+                           : std::isinf(*profitFactor) ? QStringLiteral("∞")
+                                                       : QString::number(*profitFactor, 'f', 2);
+    return {
+        shown(s.wins >= 1 && s.best, QStringLiteral("Best trade"), s.best ? _fmt(s.best->pnl) : QString(),
+              up(), s.best ? s.best->symbol : QString()),
+        shown(s.losses >= 1 && s.worst, QStringLiteral("Worst trade"),
+              s.worst ? _fmt(s.worst->pnl) : QString(), down(), s.worst ? s.worst->symbol : QString()),
+        shown(s.wins >= 1, QStringLiteral("Avg win"), _fmt(s.avgWin), up()),
+        shown(s.losses >= 1, QStringLiteral("Avg loss"), _fmt(-s.avgLoss), down()),
+        shown(riskReward.has_value(), QStringLiteral("Risk / reward"),
+              QString::number(riskReward.value_or(0), 'f', 2), std::nullopt),
+        shown(profitFactor.has_value(), QStringLiteral("Profit factor"), factor, std::nullopt),
+        {QStringLiteral("Expectancy"), _fmt(s.expectancy), s.expectancy >= 0 ? up() : down(),
+         QStringLiteral("per trade")},
+        shown(s.maxDrawdown > 0, QStringLiteral("Max drawdown"), _fmt(-s.maxDrawdown), down()),
+        shown(s.currentDrawdown > 0, QStringLiteral("Current DD"), _fmt(-s.currentDrawdown), down()),
+        {QStringLiteral("Streak"),
+         s.streakLabel(),
+         s.streak > 0   ? std::optional<QColor>(up())
+         : s.streak < 0 ? std::optional<QColor>(down())
+                        : std::nullopt,
+         {}},
+        shown(s.avgLeverage > 0, QStringLiteral("Avg leverage"),
+              QString::number(s.avgLeverage, 'f', 1) + QLatin1Char('x'), std::nullopt),
+        {QStringLiteral("Avg hold"), s.avgHoldLabel(), std::nullopt, {}},
+        shown(s.totalFees > 0, QStringLiteral("Total fees"), _fmt(-s.totalFees), down()),
+        shown(s.totalFunding != 0, QStringLiteral("Funding"), _fmt(s.totalFunding),
+              s.totalFunding > 0 ? up() : down()),
+    };
+}
+
+int TradingStatsCard::_tileColumns(int width)
+{
+    return width >= 560 ? 4 : width >= 360 ? 3 : 2;
+}
+
+QColor TradingStatsCard::_marginColour(double usage)
+{
+    return usage > 0.8 ? down() : AppColors::accent();
+}
+
+QString TradingStatsCard::_fmt(double value)
+{
+    return Currency::format(value, true);
+}
+
+QCoro::Task<ExportResult> TradingStatsCard::_export() const
+{
+    RecordModel<PositionHistoryEntry> sheet(tradeHistoryColumns());
+    sheet.setRows(_closed);
+    QList<QJsonObject> rows;
+    rows.reserve(_closed.size());
+    for (int i = 0; i < int(_closed.size()); ++i)
+        rows << sheet.exportRow(i);
+    // Not a coroutine of the card: everything it needs is taken now.
+    return ExportService().exportXlsx(sheet.exportColumns(), rows, QStringLiteral("Trade History"),
+                                      QStringLiteral("talvix-trade-history"));
+}
+
+void TradingStatsCard::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 16);
+}
+
+} // namespace talvix

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "services/exchange/exchange-models.h"
+#include "services/shell/export.service.h"
+#include "services/trading/trading-stats.h"
+
+#include <optional>
+
+class QPainter;
+class QVBoxLayout;
+
+namespace talvix {
+
+class LoadStateView;
+
+// Draws an equity curve: a line through the points over a soft fill, and the zero line where 0 is in range.
+// Green when the result is 0 or above, red below.
+class EquityCurvePainter
+{
+public:
+    EquityCurvePainter(const QList<double> &points, bool positive, QColor grid);
+    // Fewer than two points draw nothing.
+    void paint(QPainter &painter, const QSizeF &size) const;
+    // Where point `index` of `count` with `value` lies in a box of `size`, between `lo` and `lo + range`.
+    static QPointF position(int index, int count, double value, double lo, double range, const QSizeF &size);
+    // The lowest point and the span up to the highest; a flat curve spans 1.
+    static std::pair<double, double> scale(const QList<double> &points);
+
+private:
+    const QList<double> &_points;
+    bool _positive;
+    QColor _grid;
+};
+
+// "Trading Stats": what one connection's closed positions add up to (win rate, equity curve, fourteen
+// figures, long against short, P&L by weekday, journal tag and pair) and, from the overview's open
+// positions and USDT holding, the account's margin and exposure. Its header opens the achievements, the
+// recap and the trader card, and exports the closed trades. Loads the history and the journal once when
+// made; the account part follows the overview. Money follows the display currency.
+class TradingStatsCard : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the overview holds of the account.
+    struct Account
+    {
+        QList<ExchangePosition> positions;
+        double usdtFree = 0;
+        double usdtLocked = 0;
+    };
+
+    TradingStatsCard(QString connectionId, Account account, QWidget *parent = nullptr);
+
+    // The overview loaded the account again: the card redraws.
+    void setAccount(Account account);
+
+    bool isLoading() const { return _loading; }
+    // The closed positions, in the order the service sent them.
+    const QList<PositionHistoryEntry> &closed() const { return _closed; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<ExportResult> _export() const;
+    QList<TagStat> _byTag() const;
+
+    // One figure tile: a label, the value ("—" when there is none) and an optional colour and second line.
+    struct Tile
+    {
+        QString label;
+        QString value;
+        std::optional<QColor> color;
+        QString sub;
+    };
+    static QList<Tile> _tiles(const Stats &stats);
+    // Tile columns for the card's inner width: 4 from 560 px, 3 from 360 px, else 2.
+    static int _tileColumns(int width);
+    // The margin bar's colour: red above 80 %, the accent up to it.
+    static QColor _marginColour(double usage);
+    // The card's money: the display currency, compact.
+    static QString _fmt(double value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _refresh();
+    QWidget *_buildBody();
+    QWidget *_buildHeader();
+    QWidget *_accountSection(bool withHeading) const;
+
+    QString _connectionId;
+    Account _account;
+    bool _loading = true;
+    bool _failed = false; // the last load got no reply and nothing was loaded since
+    QList<PositionHistoryEntry> _closed;
+    JournalService::Journal _journal;
+
+    QList<QWidget *> _headerButtons;
+    LoadStateView *_state;
+    QVBoxLayout *_bodySlot;
+    QWidget *_body = nullptr;
+};
+
+} // namespace talvix

@@ -1,0 +1,96 @@
+#include "journal.service.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "core/json-reader.h"
+#include "services/api-client.h"
+
+#include <exception>
+
+namespace talvix {
+
+namespace {
+ApiPath journalPath(const QString &connectionId)
+{
+    return {QStringLiteral("exchange"), QStringLiteral("connections"), connectionId,
+            QStringLiteral("journal")};
+}
+
+// A member that must be a list when present; missing and null give the empty list.
+QJsonArray listOrNull(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isNull() && !value.isUndefined() && !value.isArray())
+        JsonReader::throwTypeError(key, QStringLiteral("a list"));
+    return value.toArray();
+}
+
+// The journal in the `data` of an accepted reply; a reply of another shape throws.
+JournalService::Journal readJournal(const ApiReply &reply)
+{
+    JournalService::Journal journal;
+    const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+    if (data.isNull() || data.isUndefined())
+        return journal;
+    if (!data.isObject())
+        JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
+    for (const QJsonValue &item : listOrNull(data.toObject(), QStringLiteral("entries"))) {
+        if (!item.isObject())
+            continue;
+        const JsonReader record(item.toObject());
+        journal.insert(record.anyAsText(QStringLiteral("tradeId")), JournalEntry::read(record));
+    }
+    return journal;
+}
+} // namespace
+
+bool JournalEntry::isEmpty() const
+{
+    return note.trimmed().isEmpty() && tags.isEmpty();
+}
+
+JournalEntry JournalEntry::read(const JsonReader &json)
+{
+    JournalEntry entry;
+    entry.note = json.anyAsText(QStringLiteral("note"));
+    for (const QJsonValue &tag : listOrNull(json.object(), QStringLiteral("tags")))
+        entry.tags << JsonReader::toText(tag);
+    return entry;
+}
+
+QCoro::Task<std::optional<JournalService::Journal>> JournalService::list(QString connectionId)
+{
+    const ApiRequest request = ApiRequest::get(journalPath(connectionId));
+    if (!request.isValid())
+        co_return std::nullopt;
+    try {
+        const ApiReply reply = co_await ApiClient::exchange().send(request);
+        if (reply.signedOut || reply.status != 200)
+            co_return std::nullopt;
+        co_return readJournal(reply);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<JournalEntry>> JournalService::save(QString connectionId, QString tradeId,
+                                                              QString note, QStringList tags)
+{
+    const QJsonObject body{{QStringLiteral("tradeId"), tradeId},
+                           {QStringLiteral("note"), note},
+                           {QStringLiteral("tags"), QJsonArray::fromStringList(tags)}};
+    const ApiRequest request = ApiRequest::put(journalPath(connectionId)).body(body);
+    if (!request.isValid())
+        co_return std::nullopt;
+    try {
+        const ApiReply reply = co_await ApiClient::exchange().send(request);
+        if (reply.signedOut || !reply.ok())
+            co_return std::nullopt;
+        co_return JournalEntry::read(reply.dataObject());
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace talvix

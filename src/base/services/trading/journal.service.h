@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace talvix {
+
+class JsonReader;
+
+// One trade's note and tags in the trade journal. The trade id is the key it is kept under.
+struct JournalEntry
+{
+    QString note;
+    QStringList tags;
+
+    // A blank note and no tags: the trade has no journal entry.
+    bool isEmpty() const;
+
+    // "note" as text whatever it holds; "tags" a list (or null) whose items become their text form;
+    // anything else throws JsonTypeError.
+    static JournalEntry read(const JsonReader &json);
+};
+
+// The trade journal of an exchange connection, as the web service keeps it. Holds no state; neither call
+// throws.
+class JournalService
+{
+public:
+    using Journal = QHash<QString, JournalEntry>;
+
+    // Every entry of the connection by trade id; a later record with the same id replaces an earlier one.
+    // None when the journal could not be read (no token, a status other than 200, a malformed reply, no
+    // reply), which is not the same as a journal without entries: an editor opened on a failed read would
+    // overwrite a stored note.
+    QCoro::Task<std::optional<Journal>> list(QString connectionId);
+    // Stores one trade's entry; what the service stored, or none on any failure.
+    QCoro::Task<std::optional<JournalEntry>> save(QString connectionId, QString tradeId, QString note,
+                                                  QStringList tags);
+};
+
+} // namespace talvix

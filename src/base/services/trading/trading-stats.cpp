@@ -1,0 +1,222 @@
+#include "trading-stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace talvix {
+
+namespace {
+bool isLongSide(const QString &side)
+{
+    const QString lower = side.toLower();
+    return lower == QLatin1String("long") || lower == QLatin1String("buy");
+}
+
+// 0 when there is nothing to divide by.
+double ratio(double part, double whole)
+{
+    return whole > 0 ? part / whole : 0;
+}
+} // namespace
+
+const std::optional<QDateTime> &timeKey(const PositionHistoryEntry &entry)
+{
+    return entry.closedAt ? entry.closedAt : entry.openedAt;
+}
+
+QList<PositionHistoryEntry> inTimeOrder(QList<PositionHistoryEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PositionHistoryEntry &a, const PositionHistoryEntry &b) {
+                         const std::optional<QDateTime> &left = timeKey(a);
+                         const std::optional<QDateTime> &right = timeKey(b);
+                         if (!left || !right)
+                             return !left && right;
+                         return *left < *right;
+                     });
+    return entries;
+}
+
+Stats Stats::from(const QList<PositionHistoryEntry> &closed)
+{
+    const QList<PositionHistoryEntry> sorted = inTimeOrder(closed);
+
+    Stats s;
+    s.equity.reserve(sorted.size() + 1);
+    s.equity << 0;
+    double running = 0;
+    double peak = 0;
+    double leverage = 0;
+    qint64 holdTotal = 0;
+    qint64 holdCount = 0;
+    int longWins = 0;
+    int shortWins = 0;
+    QList<PairPnl> pairs; // in order of first appearance
+    QHash<QString, qsizetype> pairIndex;
+    for (const PositionHistoryEntry &entry : std::as_const(sorted)) {
+        const double p = entry.pnl;
+        running += p;
+        s.equity << running;
+        peak = std::max(peak, running);
+        s.maxDrawdown = std::max(s.maxDrawdown, peak - running);
+
+        if (p > 0) {
+            ++s.wins;
+            s.grossProfit += p;
+        } else if (p < 0) {
+            ++s.losses;
+            s.grossLoss += -p;
+        } else {
+            ++s.breakeven;
+        }
+        if (!s.best || p > s.best->pnl)
+            s.best = entry;
+        if (!s.worst || p < s.worst->pnl)
+            s.worst = entry;
+
+        if (entry.openedAt && entry.closedAt) {
+            const qint64 seconds = entry.openedAt->msecsTo(*entry.closedAt) / 1000;
+            if (seconds > 0) {
+                holdTotal += seconds;
+                ++holdCount;
+            }
+        }
+
+        if (isLongSide(entry.side)) {
+            ++s.longCount;
+            s.longPnl += p;
+            longWins += p > 0 ? 1 : 0;
+        } else {
+            ++s.shortCount;
+            s.shortPnl += p;
+            shortWins += p > 0 ? 1 : 0;
+        }
+
+        const auto found = pairIndex.constFind(entry.symbol);
+        if (found == pairIndex.cend()) {
+            pairIndex.insert(entry.symbol, pairs.size());
+            pairs.append({entry.symbol, p});
+        } else {
+            pairs[*found].pnl += p;
+        }
+
+        if (const std::optional<QDateTime> &time = timeKey(entry))
+            s.byWeekday[time->toLocalTime().date().dayOfWeek() - 1] += p;
+
+        leverage += entry.leverage;
+        s.totalFunding += entry.funding;
+        s.totalFees += entry.fee;
+    }
+    s.netPnl = running;
+
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        if (it->pnl > 0 && s.streak >= 0)
+            ++s.streak;
+        else if (it->pnl < 0 && s.streak <= 0)
+            --s.streak;
+        else
+            break;
+    }
+
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const PairPnl &a, const PairPnl &b) { return std::abs(a.pnl) > std::abs(b.pnl); });
+    s.topPairs = pairs.mid(0, 5);
+    for (const PairPnl &pair : std::as_const(s.topPairs))
+        s.topPairMax = std::max(s.topPairMax, std::abs(pair.pnl));
+
+    if (holdCount > 0)
+        s.avgHoldSeconds = holdTotal / holdCount;
+    s.currentDrawdown = *std::max_element(s.equity.cbegin(), s.equity.cend()) - running;
+    s.avgWin = ratio(s.grossProfit, s.wins);
+    s.avgLoss = ratio(s.grossLoss, s.losses);
+    s.longWinRate = ratio(longWins, s.longCount);
+    s.shortWinRate = ratio(shortWins, s.shortCount);
+    s.avgLeverage = ratio(leverage, double(sorted.size()));
+    s.expectancy = ratio(s.netPnl, double(sorted.size()));
+    return s;
+}
+
+double Stats::winRate() const
+{
+    return ratio(wins, wins + losses);
+}
+
+std::optional<double> Stats::riskReward() const
+{
+    if (avgWin > 0 && avgLoss > 0)
+        return avgWin / avgLoss;
+    return std::nullopt;
+}
+
+std::optional<double> Stats::profitFactor() const
+{
+    if (grossLoss > 0)
+        return grossProfit / grossLoss;
+    if (grossProfit > 0)
+        return std::numeric_limits<double>::infinity();
+    return std::nullopt;
+}
+
+QString Stats::avgHoldLabel() const
+{
+    if (!avgHoldSeconds || *avgHoldSeconds <= 0)
+        return QStringLiteral("—");
+    const qint64 seconds = *avgHoldSeconds;
+    if (seconds < 3600)
+        return QString::number(std::llround(seconds / 60.0)) + QLatin1Char('m');
+    if (seconds >= 86400)
+        return QString::number(seconds / 86400.0, 'f', 1) + QLatin1Char('d');
+    return QString::number(seconds / 3600.0, 'f', 1) + QLatin1Char('h');
+}
+
+QString Stats::streakLabel() const
+{
+    if (streak == 0)
+        return QStringLiteral("—");
+    const int n = std::abs(streak);
+    if (streak > 0)
+        return QString::number(n) + (n == 1 ? QStringLiteral(" win") : QStringLiteral(" wins"));
+    return QString::number(n) + (n == 1 ? QStringLiteral(" loss") : QStringLiteral(" losses"));
+}
+
+QList<TagStat> Stats::byTag(const QList<PositionHistoryEntry> &closed, const JournalService::Journal &journal)
+{
+    QList<TagStat> stats; // in order of first appearance
+    QHash<QString, qsizetype> index;
+    for (const PositionHistoryEntry &entry : closed) {
+        const auto note = journal.constFind(entry.id);
+        if (note == journal.cend())
+            continue;
+        for (const QString &tag : note->tags) {
+            auto found = index.constFind(tag);
+            if (found == index.cend()) {
+                found = index.insert(tag, stats.size());
+                stats.append({tag});
+            }
+            TagStat &stat = stats[*found];
+            ++stat.count;
+            stat.wins += entry.pnl > 0 ? 1 : 0;
+            stat.pnl += entry.pnl;
+        }
+    }
+    std::stable_sort(stats.begin(), stats.end(),
+                     [](const TagStat &a, const TagStat &b) { return a.count > b.count; });
+    return stats.mid(0, 6);
+}
+
+AccountFigures AccountFigures::from(const QList<ExchangePosition> &positions, double usdtFree,
+                                    double usdtLocked)
+{
+    AccountFigures figures;
+    for (const ExchangePosition &position : positions) {
+        const double notional = position.size * position.markPrice;
+        (position.isLong() ? figures.longExposure : figures.shortExposure) += notional;
+    }
+    figures.total = usdtFree + usdtLocked;
+    if (figures.total > 0)
+        figures.marginUsage = std::clamp(usdtLocked / figures.total, 0.0, 1.0);
+    return figures;
+}
+
+} // namespace talvix
