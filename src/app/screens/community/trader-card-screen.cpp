@@ -165,8 +165,12 @@ void TraderCardView::paintEvent(QPaintEvent *)
     const qreal third = inner / 3;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const qreal x = left + i * third;
-        line(p, QRectF(x, y, third - 6, 26), columns.at(i).first, TextView::font(21, QFont::Bold), kWhite,
-             Qt::AlignLeft);
+        // A long record (thousands of wins and losses) gets smaller type rather than an ellipsis.
+        QFont value = TextView::font(21, QFont::Bold);
+        while (value.pixelSize() > 12 &&
+               QFontMetricsF(value).horizontalAdvance(columns.at(i).first) > third - 6)
+            value.setPixelSize(value.pixelSize() - 1);
+        line(p, QRectF(x, y, third - 6, 26), columns.at(i).first, value, kWhite, Qt::AlignLeft);
         line(p, QRectF(x, y + 28, third - 6, 14), columns.at(i).second, spaced(10, QFont::DemiBold, 1.2),
              white(0.5), Qt::AlignLeft);
     }
