@@ -20,8 +20,10 @@
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
+#include "screens/exchange/exchange-overview.h"
 #include "screens/trading/pnl-calendar.h"
 #include "screens/trading/position-history-screen.h"
+#include "screens/trading/statistics-views.h"
 #include "screens/trading/trade-journal-sheet.h"
 #include "screens/trading/trading-stats-card.h"
 #include "services/exchange/exchange.service.h"
@@ -425,6 +427,37 @@ private slots:
         QCOMPARE(text(QStringLiteral("statsEmpty")), QStringLiteral("No closed trades yet."));
         QVERIFY(!find(QStringLiteral("achievementsButton"))->isVisible());
         QVERIFY(!find(QStringLiteral("accountSection")));
+    }
+
+    // Tab 0 of the futures overview holds the card and the calendar; the positions table opens the history.
+    void overviewTab()
+    {
+        embedStatisticsViews();
+        auto *overview = new ExchangeOverview(_futures, 0);
+        showInPage(overview, {1240, 900});
+        QTRY_VERIFY(!overview->isLoading());
+        QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
+        QVERIFY(overview->findChild<PnlCalendar *>());
+        QTRY_VERIFY(!overview->findChild<TradingStatsCard *>()->isLoading());
+        QVERIFY(ExchangeOverview::embedded().positionHistory);
+    }
+
+    // A view made for a connection that is no longer shown drops its late replies.
+    void lateRepliesDropped()
+    {
+        _service.override("GET", route(QStringLiteral("position-history")),
+                          Reply{.body = R"({"data":{"positions":[]}})", .delay = 200ms});
+        _service.override("GET", route(QStringLiteral("pnl-calendar")),
+                          Reply{.body = R"({"data":{"days":[]}})", .delay = 200ms});
+        auto *card = new TradingStatsCard(kFutures, {});
+        auto *calendar = new PnlCalendar({.connectionId = kFutures});
+        showInPage(card);
+        QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size(), 1);
+        QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 1);
+        delete card;
+        delete calendar;
+        QTest::qWait(400);
+        QVERIFY(_window->findChildren<TradingStatsCard *>().isEmpty());
     }
 
     // --- The position history
