@@ -195,6 +195,42 @@ private slots:
         QCOMPARE(s.byWeekday, (std::array<double, 7>{3, 0, 3, 0, 0, 0, 7}));
     }
 
+    // Sunday 23:30 UTC is Monday for a user an hour east of UTC, and a change of offset within a day is
+    // followed.
+    void weekdayZones_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("closed");
+        QTest::addColumn<int>("weekday");
+        QTest::newRow("UTC+1") << QByteArray("CET-1") << QDateTime(QDate(2024, 3, 10), QTime(23, 30), Qt::UTC)
+                               << 0;
+        QTest::newRow("UTC") << QByteArray("UTC") << QDateTime(QDate(2024, 3, 10), QTime(23, 30), Qt::UTC)
+                             << 6;
+        QTest::newRow("UTC-5 after midnight UTC")
+            << QByteArray("EST5") << QDateTime(QDate(2024, 3, 11), QTime(3, 0), Qt::UTC) << 6;
+        QTest::newRow("summer time starting that day")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3")
+            << QDateTime(QDate(2024, 3, 31), QTime(22, 30), Qt::UTC) << 0;
+        QTest::newRow("before the change that day")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3")
+            << QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC) << 6;
+    }
+
+    void weekdayZones()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, closed);
+        QFETCH(int, weekday);
+        const QByteArray was = qgetenv("TZ");
+        qputenv("TZ", zone);
+        PositionHistoryEntry entry = trade(5, 0);
+        entry.openedAt.reset();
+        entry.closedAt = closed;
+        const Stats s = Stats::from({entry, entry});
+        qputenv("TZ", was);
+        QCOMPARE(s.byWeekday.at(weekday), 10.0);
+    }
+
     void topPairs()
     {
         const QList<PositionHistoryEntry> list{trade(50, 0, "A"), trade(-80, 1, "B"), trade(10, 2, "C"),

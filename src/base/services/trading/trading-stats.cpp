@@ -13,6 +13,40 @@ bool isLongSide(const QString &side)
     return lower == QLatin1String("long") || lower == QLatin1String("buy");
 }
 
+// The day of the week (Monday = 0) of instants in the user's local time. A look-up of the zone reads its
+// database from disk, far too slow for thousands of trades, so the offset is looked up once per UTC day; an
+// instant on a day whose offset changes is converted on its own.
+class LocalWeekdays
+{
+public:
+    int of(const QDateTime &time)
+    {
+        constexpr qint64 kDay = 86400000;
+        const qint64 ms = time.toMSecsSinceEpoch();
+        const qint64 day = floorDiv(ms, kDay);
+        auto offset = _offsets.constFind(day);
+        if (offset == _offsets.cend()) {
+            const int start = QDateTime::fromMSecsSinceEpoch(day * kDay, Qt::LocalTime).offsetFromUtc();
+            const int end =
+                QDateTime::fromMSecsSinceEpoch((day + 1) * kDay - 1, Qt::LocalTime).offsetFromUtc();
+            offset = _offsets.insert(day, start == end ? std::optional<qint64>(start) : std::nullopt);
+        }
+        if (!*offset)
+            return time.toLocalTime().date().dayOfWeek() - 1;
+        // The epoch's first day was a Thursday.
+        return int(floorMod(floorDiv(ms + **offset * 1000, kDay) + 3, 7));
+    }
+
+private:
+    static qint64 floorDiv(qint64 a, qint64 b)
+    {
+        return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+    }
+    static qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+    QHash<qint64, std::optional<qint64>> _offsets; // seconds, by UTC day; none when it changes that day
+};
+
 // 0 when there is nothing to divide by.
 double ratio(double part, double whole)
 {
@@ -54,6 +88,7 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
     int shortWins = 0;
     QList<PairPnl> pairs; // in order of first appearance
     QHash<QString, qsizetype> pairIndex;
+    LocalWeekdays weekdays;
     for (const PositionHistoryEntry &entry : std::as_const(sorted)) {
         const double p = entry.pnl;
         running += p;
@@ -102,7 +137,7 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
         }
 
         if (const std::optional<QDateTime> &time = timeKey(entry))
-            s.byWeekday[time->toLocalTime().date().dayOfWeek() - 1] += p;
+            s.byWeekday[weekdays.of(*time)] += p;
 
         leverage += entry.leverage;
         s.totalFunding += entry.funding;
