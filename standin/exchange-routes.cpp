@@ -839,7 +839,6 @@ void installAlertPrefs(StandIn &standIn)
         return Reply::json(prefsJson(prefs));
     });
 }
-} // namespace
 
 QJsonObject journalJson(const QString &tradeId, const DemoJournalEntry &entry)
 {
@@ -882,6 +881,7 @@ void installJournal(StandIn &standIn)
                      return Reply::json(journalJson(tradeId, entry));
                  });
 }
+} // namespace
 
 void installExchangeRoutes(StandIn &standIn)
 {

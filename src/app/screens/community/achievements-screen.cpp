@@ -1,13 +1,12 @@
 #include "achievements-screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "services/shared-texts.h"
+#include "screens/community/recap-load.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -191,24 +190,17 @@ AchievementsScreen::AchievementsScreen(QString connectionId, QString title, QWid
 QCoro::Task<> AchievementsScreen::_load()
 {
     QPointer self(this);
-    _state->showLoading();
-    try {
-        const TradeRecap recap = co_await TradeRecap::load(_connectionId);
-        if (!self)
-            co_return;
-        _achievements = recap.achievements();
-        _loading = false;
-        _subtitle->setText(
-            QStringLiteral("%1 of %2 unlocked").arg(recap.unlockedCount()).arg(_achievements.size()));
-        _subtitle->show();
-        static_cast<TileGrid *>(_grid)->setAchievements(_achievements);
-        _state->showContent();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Achievements error:" << e.what();
-        if (!self)
-            co_return;
-        _state->showError(kTradeHistoryUnreachableText);
-    }
+    auto loading = loadRecap(_state, _connectionId);
+    const std::optional<TradeRecap> recap = co_await std::move(loading);
+    if (!self || !recap)
+        co_return;
+    _achievements = recap->achievements();
+    _loading = false;
+    _subtitle->setText(
+        QStringLiteral("%1 of %2 unlocked").arg(recap->unlockedCount()).arg(_achievements.size()));
+    _subtitle->show();
+    static_cast<TileGrid *>(_grid)->setAchievements(_achievements);
+    _state->showContent();
 }
 
 int AchievementsScreen::_columns(int width)

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLinearGradient>
@@ -14,7 +13,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "services/shared-texts.h"
+#include "screens/community/recap-load.h"
 #include "services/shell/export.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -245,20 +244,13 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
 QCoro::Task<> TraderCardScreen::_load()
 {
     QPointer self(this);
-    _state->showLoading();
-    try {
-        const TradeRecap recap = co_await TradeRecap::load(_connectionId);
-        if (!self)
-            co_return;
-        _card->setRecap(recap);
-        _loading = false;
-        _state->showContent();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Trader card error:" << e.what();
-        if (!self)
-            co_return;
-        _state->showError(kTradeHistoryUnreachableText);
-    }
+    auto loading = loadRecap(_state, _connectionId);
+    const std::optional<TradeRecap> recap = co_await std::move(loading);
+    if (!self || !recap)
+        co_return;
+    _card->setRecap(*recap);
+    _loading = false;
+    _state->showContent();
 }
 
 QByteArray TraderCardScreen::_render(QWidget *card)

@@ -1,6 +1,5 @@
 #include "wrapped-screen.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,7 +11,7 @@
 #include <QVariantAnimation>
 
 #include "core/detach.h"
-#include "services/shared-texts.h"
+#include "screens/community/recap-load.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
@@ -261,22 +260,17 @@ WrappedScreen::WrappedScreen(QString connectionId, QString label, QWidget *paren
 QCoro::Task<> WrappedScreen::_load()
 {
     QPointer self(this);
-    _state->showLoading();
-    try {
-        const TradeRecap recap = co_await TradeRecap::load(_connectionId);
-        if (!self)
-            co_return;
+    auto loading = loadRecap(_state, _connectionId);
+    const std::optional<TradeRecap> recap = co_await std::move(loading);
+    if (!self)
+        co_return;
+    if (recap) {
         _recap = recap;
         _loading = false;
-        if (recap.trades == 0)
+        if (recap->trades == 0)
             _state->showEmpty({}, QStringLiteral("No closed trades to wrap up yet."));
         else
             _showRecap();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Recap error:" << e.what();
-        if (!self)
-            co_return;
-        _state->showError(kTradeHistoryUnreachableText);
     }
     update();
 }

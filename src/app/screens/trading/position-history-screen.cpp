@@ -11,7 +11,7 @@
 #include "core/detach.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "screens/trading/trade-journal-sheet.h"
-#include "services/exchange/exchange.service.h"
+#include "services/trading/trade-history.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -413,17 +413,13 @@ QCoro::Task<> PositionHistoryScreen::_load()
     _refresh();
     const QString id = _connection.id;
     try {
-        ExchangeService exchange;
-        JournalService journal;
-        // Both start before either is awaited.
-        auto historyCall = exchange.positionHistory(id);
-        auto journalCall = journal.list(id);
-        const ExchangeResult<QList<PositionHistoryEntry>> history = co_await std::move(historyCall);
-        const std::optional<JournalService::Journal> notes = co_await std::move(journalCall);
+        auto loading = TradeHistory::load(id);
+        const TradeHistory loaded = co_await std::move(loading);
         if (!self || !_loads.isNewest(ticket))
             co_return;
-        _entries = history.value;
-        _error = history.error;
+        _entries = loaded.history.value;
+        _error = loaded.history.error;
+        const std::optional<JournalService::Journal> &notes = loaded.journal;
         // A journal that could not be read keeps what was read before, and no note opens until it is read.
         _journalFailed = !notes;
         if (notes)

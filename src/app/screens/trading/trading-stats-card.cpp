@@ -13,9 +13,9 @@
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
-#include "services/exchange/exchange.service.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
+#include "services/trading/trade-history.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -601,21 +601,17 @@ QCoro::Task<> TradingStatsCard::_load()
     QPointer self(this);
     const QString id = _connectionId;
     try {
-        ExchangeService exchange;
-        JournalService journal;
-        // Both start before either is awaited.
-        auto historyCall = exchange.positionHistory(id);
-        auto journalCall = journal.list(id);
-        const ExchangeResult<QList<PositionHistoryEntry>> history = co_await std::move(historyCall);
-        const std::optional<JournalService::Journal> notes = co_await std::move(journalCall);
+        auto loading = TradeHistory::load(id);
+        const TradeHistory loaded = co_await std::move(loading);
         if (!self)
             co_return;
         _closed.clear();
-        for (const PositionHistoryEntry &entry : history.value.value_or(QList<PositionHistoryEntry>())) {
+        for (const PositionHistoryEntry &entry :
+             loaded.history.value.value_or(QList<PositionHistoryEntry>())) {
             if (!entry.isOpen())
                 _closed.append(entry);
         }
-        _journal = notes.value_or(JournalService::Journal());
+        _journal = loaded.journal.value_or(JournalService::Journal());
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Trading stats error:" << e.what();
         if (!self)
