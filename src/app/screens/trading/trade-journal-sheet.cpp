@@ -23,6 +23,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
+#include "widgets/text-area.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -76,64 +77,6 @@ protected:
 
 private:
     std::optional<qreal> _from;
-};
-
-// The multi-line note: four lines in view, a sunk box with an accent outline while it has the focus.
-class NoteBox : public QWidget
-{
-public:
-    explicit NoteBox(QPlainTextEdit *edit) : _edit(edit)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 8, 6, 8);
-        layout->addWidget(edit);
-        edit->setFrameShape(QFrame::NoFrame);
-        edit->setFont(TextView::font(14));
-        edit->setTabChangesFocus(true);
-        const int lines = 4;
-        edit->setFixedHeight(qCeil(QFontMetricsF(edit->font()).lineSpacing() * lines +
-                                   2 * edit->document()->documentMargin()));
-        edit->installEventFilter(this);
-        connect(&ThemeController::instance(), &ThemeController::changed, this, &NoteBox::restyle);
-        restyle();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        paintBorderedBox(p, rect(), colors.background(),
-                         _edit->hasFocus() ? AppColors::accent() : colors.text(0.08), 10);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-            update();
-        return QWidget::eventFilter(watched, event);
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::ParentChange)
-            restyle();
-    }
-
-private:
-    void restyle()
-    {
-        const AppColors colors = AppColors::of(this);
-        QPalette palette = _edit->palette();
-        palette.setColor(QPalette::PlaceholderText, colors.text(0.3));
-        _edit->setPalette(palette);
-        _edit->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1; "
-                           "selection-background-color: %2; selection-color: white; }")
-                .arg(colors.text().name(QColor::HexArgb), AppColors::accent().name()));
-        update();
-    }
-
-    QPlainTextEdit *_edit;
 };
 
 // A chosen tag: its text and a control that takes it out.
@@ -236,12 +179,13 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
 
     column->addWidget(sectionLabel(QStringLiteral("NOTE")));
     column->addSpacing(8);
-    _note = new QPlainTextEdit;
+    // Four lines in view; a longer note scrolls inside.
+    auto *noteBox =
+        new TextArea(QStringLiteral("Note"), QStringLiteral("What was the setup? What did you learn?"), 4, 4);
+    _note = noteBox->edit();
     _note->setObjectName(QStringLiteral("journalNote"));
-    _note->setAccessibleName(QStringLiteral("Note"));
-    _note->setPlaceholderText(QStringLiteral("What was the setup? What did you learn?"));
     _note->setPlainText(existing ? existing->note.left(kNoteLimit) : QString());
-    column->addWidget(new NoteBox(_note));
+    column->addWidget(noteBox);
     column->addSpacing(6);
     _counter = new TextView({}, TextView::font(11), [](const AppColors &c) { return c.text(0.45); });
     _counter->setObjectName(QStringLiteral("journalCounter"));
