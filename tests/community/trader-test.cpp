@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(text("profileSubtitle"), QString("Last 7 days overview"));
         QCOMPARE(text("profileUsername"), QString("delta_dan"));
         QVERIFY(window()->findChild<QWidget *>("followButton"));
-        QVERIFY(window()->findChild<QWidget *>("profileCalendar"));
+        QVERIFY(window()->findChild<QWidget *>("pnlCalendar"));
         QCOMPARE(window()->findChild<QWidget *>("recentIdeasCard") != nullptr,
                  !profile->profile()->recentIdeas.isEmpty());
         QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Follow"));

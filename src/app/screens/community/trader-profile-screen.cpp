@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/community/profile-calendar.h"
 #include "screens/community/trader-pieces.h"
+#include "screens/trading/pnl-calendar.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -295,7 +295,7 @@ void TraderProfileScreen::_buildContent()
     _follow = nullptr;
     _content->addWidget(_buildHeaderCard());
     _content->addWidget(_buildStatCards());
-    _content->addWidget(makeProfileCalendar(_profile->daily));
+    _content->addWidget(new PnlCalendar({.days = _profile->daily}));
     if (!_profile->recentIdeas.isEmpty())
         _content->addWidget(_ideasSection());
     _showFollowState();
