@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/window-manager.h"
 #include "screens/trading/statistics-views.h"
+#include "screens/trading/trading-desk.h"
 #include "services/account/auth.service.h"
 #include "services/notifications/desktop-notifier.h"
 #include "services/shell/biometric-lock.h"
@@ -58,6 +59,7 @@ QCoro::Task<> main()
     co_await BiometricLock::init();
     AuthService::setOnSessionExpired(handleSessionExpired);
     embedStatisticsViews();
+    registerTradingDesk();
 
     WindowManager &windows = Platform::windowManager();
     co_await windows.ensureInitialized();

@@ -20,6 +20,9 @@ inline const QString kSessionExpiredSignInText = QStringLiteral("Session expired
 // The notice shown with the sign-in screen when a session ended by itself.
 inline const QString kYourSessionExpiredText = QStringLiteral("Your session expired. Please sign in again.");
 
+// The account's past orders could not be had.
+inline const QString kTradeHistoryFailedText = QStringLiteral("Could not fetch trade history.");
+
 // A success reply without what it should carry.
 inline const QString kUnexpectedResponseText = QStringLiteral("Unexpected response. Please try again.");
 // The position history of a connection got no reply (the statistics card and the recap screens).

@@ -56,6 +56,11 @@ void InputField::setSecret(bool secret, const QString &what)
     setTextHidden(secret);
 }
 
+void InputField::addLeading(QWidget *widget)
+{
+    static_cast<QHBoxLayout *>(layout())->insertWidget(layout()->indexOf(_edit), widget);
+}
+
 void InputField::addTrailing(QWidget *widget)
 {
     layout()->addWidget(widget);
@@ -77,6 +82,20 @@ void InputField::setDialogLook()
     setFixedHeight(46);
     _edit->setFont(TextView::font(13));
     _edit->installEventFilter(this);
+    update();
+}
+
+void InputField::setFocusColour(const QColor &colour)
+{
+    _focusColour = colour;
+    update();
+}
+
+void InputField::setWarning(bool warning)
+{
+    if (warning == _warning)
+        return;
+    _warning = warning;
     update();
 }
 
@@ -123,7 +142,9 @@ void InputField::paintEvent(QPaintEvent *)
         paintBorderedBox(p, rect(), colors.surface(), colors.text(0.08), kCorner);
         return;
     }
-    const QColor outline = _edit->hasFocus() ? AppColors::accent() : colors.text(0.08);
+    const QColor outline = _edit->hasFocus() ? (_focusColour.isValid() ? _focusColour : AppColors::accent())
+                           : _warning        ? AppColors::withOpacity(AppColors::loss(), 0.5)
+                                             : colors.text(0.08);
     paintBorderedBox(p, rect(), colors.background(), outline, 10);
 }
 

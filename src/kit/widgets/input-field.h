@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLineEdit;
@@ -23,6 +24,13 @@ public:
     // The field of a dialog: 46 px, sunk into the page colour, 10 px corners, 13 px text, an accent outline
     // while it has the focus.
     void setDialogLook();
+    // The outline of the dialog look while the field has the focus: the accent unless set.
+    void setFocusColour(const QColor &colour);
+    // The dialog look's outline in the loss colour while the field has no focus: a value on the wrong side.
+    void setWarning(bool warning);
+    bool hasWarning() const { return _warning; }
+    // A text at the start of the box, before the typed text (a currency sign).
+    void addLeading(QWidget *widget);
     // A control or text at the end of the box (a paste button, a unit).
     void addTrailing(QWidget *widget);
 
@@ -47,6 +55,8 @@ private:
     bool _hidden = false;
     QString _secretWhat;
     bool _dialogLook = false;
+    QColor _focusColour;
+    bool _warning = false;
 };
 
 // A field for a one-time code: centred monospace digits, "000000" as its hint, at most `length` characters.

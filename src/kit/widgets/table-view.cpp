@@ -41,9 +41,9 @@ TableView::TableView(TableModel *model, QWidget *parent)
     setPalette(noSelection);
 
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(_proxy, signal, this, &TableView::placeDetail);
-    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::placeDetail);
-    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::placeDetail);
+        connect(_proxy, signal, this, &TableView::showPage);
+    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::showPage);
+    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::showPage);
     fitColumns();
     fitHeight();
 }
@@ -152,6 +152,41 @@ void TableView::setRowHighlight(std::function<bool(int sourceRow)> highlighted)
 {
     _highlighted = std::move(highlighted);
     viewport()->update();
+}
+
+void TableView::setPageSize(int size)
+{
+    _pageSize = qMax(0, size);
+    _page = 0;
+    showPage();
+}
+
+void TableView::setPage(int page)
+{
+    _page = qBound(0, page, pageCount() - 1);
+    showPage();
+}
+
+int TableView::pageCount() const
+{
+    const int rows = _proxy->rowCount();
+    return _pageSize > 0 && rows > 0 ? (rows + _pageSize - 1) / _pageSize : 1;
+}
+
+void TableView::showPage()
+{
+    _page = qBound(0, _page, pageCount() - 1);
+    const int rows = _proxy->rowCount();
+    const int first = _pageSize > 0 ? _page * _pageSize : 0;
+    const int last = _pageSize > 0 ? qMin(rows, first + _pageSize) : rows;
+    // Only the rows whose state changes are touched: a page turn of thousands of rows stays cheap.
+    for (int row = 0; row < rows; ++row) {
+        const bool hidden = row < first || row >= last;
+        if (isRowHidden(row) != hidden)
+            setRowHidden(row, hidden);
+    }
+    placeDetail();
+    emit pageChanged();
 }
 
 int TableView::shownRowCount() const

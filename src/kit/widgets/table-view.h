@@ -18,8 +18,9 @@ class TableProxy;
 
 // The view of every data table: a header row of sortable captions, rows of one fixed height painted by a
 // delegate (no widget per row), columns sharing the width by their shares, searched and sorted through
-// its TableProxy. It is as tall as all its rows and scrolls with the page around it; below its minimum
-// width it scrolls sideways. Screen readers read it as a table with its header, rows and cells.
+// its TableProxy. It is as tall as the rows it shows and scrolls with the page around it; below its
+// minimum width it scrolls sideways. It shows every row, or one page of them at a time. Screen readers read
+// it as a table with its header, rows and cells.
 class TableView : public QTableView
 {
     Q_OBJECT
@@ -58,6 +59,16 @@ public:
     void setRowHighlight(std::function<bool(int sourceRow)> highlighted);
     bool isHighlighted(int sourceRow) const { return _highlighted && _highlighted(sourceRow); }
 
+    // Shows `size` rows at a time, the page's rows in the order of the sort and search; 0 shows every row.
+    void setPageSize(int size);
+    int pageSize() const { return _pageSize; }
+    // Limited to the pages there are: a page past the last shows the last, also when the rows shrink.
+    void setPage(int page);
+    int page() const { return _page; }
+    // 1 while there are no rows, or no pages.
+    int pageCount() const;
+
+    // Every row the search lets through, on this page or another.
     int shownRowCount() const;
     // The model row shown at `index` of the view.
     int sourceRow(const QModelIndex &index) const;
@@ -72,6 +83,8 @@ public:
 
 signals:
     void sorted();
+    // The page, the number of pages or the rows on the page changed.
+    void pageChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -85,6 +98,8 @@ private:
     void fitHeight();
     // Finds the detail's row again, sizes the rows and puts the detail under its row.
     void placeDetail();
+    // Hides the rows off the page and lets the page follow the number of rows.
+    void showPage();
     void setHoveredRow(int row);
     int tableWidth() const;
 
@@ -92,6 +107,8 @@ private:
     TableProxy *_proxy;
     int _rowHeight = 56;
     int _minimumTableWidth = 0;
+    int _pageSize = 0;
+    int _page = 0;
     int _hoveredRow = -1;
     std::function<bool(int)> _highlighted;
     QPointer<QWidget> _detail;

@@ -1,19 +1,16 @@
 #include "asset-picker-dialog.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "screens/wallets/dialog-pieces.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/navigator.h"
+#include "widgets/picker-row.h"
 #include "widgets/remote-icon.h"
 #include "widgets/table-delegate.h"
-#include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -26,44 +23,6 @@ bool matches(const DepositAsset &asset, const QString &needle)
     return needle.isEmpty() || asset.asset.toLower().contains(needle) ||
            asset.name.toLower().contains(needle);
 }
-
-// A row of a picker: painted, so that a long list of assets stays cheap; a tap closes the dialog with it.
-class PickerRow : public QAbstractButton
-{
-public:
-    PickerRow(QWidget *dialog, const QVariant &result, int height) : _dialog(dialog), _result(result)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedHeight(height);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (Navigator *navigator = Navigator::of(_dialog))
-                navigator->popRoute(Navigator::routeOf(_dialog), _result);
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(hasFocus() ? AppColors::withOpacity(AppColors::accent(), 0.1) : colors.text(0.04));
-            p.drawRoundedRect(QRectF(rect()), 10, 10);
-        }
-        paintContent(p, QRectF(rect()).adjusted(10, 0, -10, 0), colors);
-    }
-
-    virtual void paintContent(QPainter &p, const QRectF &box, const AppColors &colors) = 0;
-
-private:
-    QWidget *_dialog;
-    QVariant _result;
-};
 
 class AssetRow : public PickerRow
 {
@@ -148,38 +107,16 @@ public:
 } // namespace
 
 AssetPickerDialog::AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent)
-    : DialogPanel(440, 0.9, parent), _assets(std::move(assets))
+    : SearchPickerDialog(440, kMaxHeight,
+                         QStringLiteral("Search ") + QString::number(assets.size()) + QStringLiteral(" assets…"),
+                         QStringLiteral("No matching assets"), QStringLiteral("assetSearch"),
+                         QStringLiteral("noMatchingAssets"), parent),
+      _assets(std::move(assets))
 {
     setObjectName(QStringLiteral("assetPickerDialog"));
-    setMaxHeight(kMaxHeight);
-    setPadding(QMargins(16, 18, 16, 12));
-    const QString hint =
-        QStringLiteral("Search ") + QString::number(_assets.size()) + QStringLiteral(" assets…");
-    _search = new TableSearchField(hint, 408);
-    _search->setObjectName(QStringLiteral("assetSearch"));
-    _search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _search->setMaximumWidth(QWIDGETSIZE_MAX);
-    _search->setMinimumWidth(0);
-    connect(_search, &TableSearchField::changed, this, &AssetPickerDialog::_filter);
-    setHeader(_search);
-
-    auto *body = new QWidget;
-    _rows = new QVBoxLayout(body);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
     for (qsizetype i = 0; i < _assets.size(); ++i)
-        _rows->addWidget(new AssetRow(this, int(i), _assets.at(i)));
-    _none = new TextView(QStringLiteral("No matching assets"), TextView::font(13),
-                         [](const AppColors &c) { return c.text(0.45); });
-    _none->setObjectName(QStringLiteral("noMatchingAssets"));
-    _none->setAlignment(Qt::AlignCenter);
-    _none->setMinimumHeight(80);
-    _rows->addWidget(_none);
-    _rows->addStretch(1);
-    setBody(body);
+        addRow(new AssetRow(this, int(i), _assets.at(i)));
     _filter({});
-    // Once the dialog is up, so that its route does not take the focus back.
-    QTimer::singleShot(0, _search->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 QList<DepositAsset> AssetPickerDialog::_matching(const QList<DepositAsset> &assets, const QString &query)
@@ -193,24 +130,9 @@ QList<DepositAsset> AssetPickerDialog::_matching(const QList<DepositAsset> &asse
     return found;
 }
 
-void AssetPickerDialog::_filter(const QString &query)
+bool AssetPickerDialog::_matches(int index, const QString &query) const
 {
-    const QString needle = query.trimmed().toLower();
-    int shown = 0;
-    for (qsizetype i = 0; i < _assets.size(); ++i) {
-        const bool match = matches(_assets.at(i), needle);
-        _rows->itemAt(int(i))->widget()->setVisible(match);
-        shown += match ? 1 : 0;
-    }
-    _none->setVisible(shown == 0);
-}
-
-int AssetPickerDialog::shownCount() const
-{
-    int shown = 0;
-    for (qsizetype i = 0; i < _assets.size(); ++i)
-        shown += _rows->itemAt(int(i))->widget()->isHidden() ? 0 : 1;
-    return shown;
+    return matches(_assets.at(index), query.trimmed().toLower());
 }
 
 QCoro::Task<std::optional<DepositAsset>> pickAsset(QWidget *from, QList<DepositAsset> assets)

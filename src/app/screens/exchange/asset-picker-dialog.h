@@ -6,19 +6,14 @@
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/exchange-models.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/search-picker-dialog.h"
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace talvix {
 
-class TableSearchField;
-class TextView;
-
 // The searchable list of the assets an exchange takes; a tap on one closes the dialog with it.
-class AssetPickerDialog : public DialogPanel
+class AssetPickerDialog : public SearchPickerDialog
 {
     Q_OBJECT
 public:
@@ -26,16 +21,12 @@ public:
 
     // The assets whose symbol or name holds the query (trimmed, any case), in the given order.
     static QList<DepositAsset> _matching(const QList<DepositAsset> &assets, const QString &query);
-    // How many assets the list shows now.
-    int shownCount() const;
+
+protected:
+    bool _matches(int index, const QString &query) const override;
 
 private:
-    void _filter(const QString &query);
-
     QList<DepositAsset> _assets;
-    TableSearchField *_search;
-    QVBoxLayout *_rows;
-    TextView *_none;
 };
 
 // One network offered by the network picker.

@@ -13,6 +13,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/cell-badges.h"
 #include "widgets/export-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -68,35 +69,7 @@ template <typename Row> auto numberCell(std::function<QString(const Row &)> text
 // BUY/SELL or LONG/SHORT on a tint of its colour; gives the width it took.
 qreal paintSideBadge(QPainter &p, const QRectF &box, const QString &word, bool up)
 {
-    const QColor colour = up ? AppColors::gain() : AppColors::loss();
-    const QFont font = TextView::font(10, QFont::Bold);
-    const qreal width = QFontMetricsF(font).horizontalAdvance(word) + 12;
-    const QRectF badge(box.left(), box.center().y() - 10, width, 20);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppColors::withOpacity(colour, 0.35), 1));
-    p.setBrush(AppColors::withOpacity(colour, 0.12));
-    p.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(badge, Qt::AlignCenter, word);
-    p.restore();
-    return width;
-}
-
-// A small rounded chip at the right end of the cell.
-void paintChip(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &ink,
-               const QColor &fill)
-{
-    const qreal width = qMin(box.width(), QFontMetricsF(font).horizontalAdvance(text) + 16);
-    const QRectF chip(box.right() - width, box.center().y() - 11, width, 22);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(chip, 11, 11);
-    TableDelegate::paintLine(p, chip.adjusted(8, 0, -8, 0), text, font, ink, Qt::AlignHCenter);
-    p.restore();
+    return paintWordBadge(p, box, word, up ? AppColors::gain() : AppColors::loss(), 0.12, true);
 }
 
 QColor directionColour(const TransferEntry &transfer)
@@ -306,7 +279,7 @@ QList<TableColumn<TransferEntry>> transferColumns()
          .paint =
              [](QPainter &p, const QRectF &box, const Row &t, const CellContext &) {
                  const QColor colour = ExchangeTableCard::_transferStatusColor(t.status);
-                 paintChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold), colour,
+                 paintEndChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold), colour,
                            AppColors::withOpacity(colour, 0.12));
              }},
     };
@@ -384,7 +357,7 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
          .exportValue = [](const Row &o) { return QJsonValue(o.status); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
-                 paintChip(p, box, dashIfEmpty(o.status), TextView::font(11, QFont::Medium),
+                 paintEndChip(p, box, dashIfEmpty(o.status), TextView::font(11, QFont::Medium),
                            cell.colors.text(0.7), cell.colors.text(0.06));
              }},
         {.id = QStringLiteral("orderId"),

@@ -33,7 +33,6 @@ const QString kMarketsFailedText = QStringLiteral("Could not fetch markets.");
 const QString kPricesFailedText = QStringLiteral("Could not fetch prices.");
 const QString kOrderRejectedText = QStringLiteral("Order was rejected.");
 const QString kCancelFailedText = QStringLiteral("Could not cancel the order.");
-const QString kHistoryFailedText = QStringLiteral("Could not fetch trade history.");
 const QString kTpSlFailedText = QStringLiteral("Could not update TP/SL.");
 const QString kPositionHistoryFailedText = QStringLiteral("Could not fetch position history.");
 const QString kPnlFailedText = QStringLiteral("Could not fetch PnL history.");
@@ -300,7 +299,7 @@ QCoro::Task<ExchangeResult<QList<TradeHistoryEntry>>> ExchangeService::orderHist
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("order-history")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return fetch<QList<TradeHistoryEntry>>(request, kHistoryFailedText,
+    return fetch<QList<TradeHistoryEntry>>(request, kTradeHistoryFailedText,
                                            listIn<TradeHistoryEntry>(QStringLiteral("trades")));
 }
 

@@ -1,0 +1,235 @@
+#include "alert-prefs-builder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "services/exchange/exchange.service.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
+#include "widgets/card.h"
+#include "widgets/icon.h"
+#include "widgets/load-state-view.h"
+#include "widgets/switch-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+namespace {
+const QString kLoadFailedText = QStringLiteral("Could not load your settings.");
+const QString kSaveFailedText = QStringLiteral("Could not save settings");
+
+class StepButton : public QAbstractButton
+{
+public:
+    explicit StepButton(const QString &icon) : _icon(icon)
+    {
+        setFixedSize(30, 30);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors colors = AppColors::of(this);
+        QPainter p(this);
+        const bool lit = underMouse() || hasFocus();
+        paintBorderedBox(p, rect(), colors.text(lit ? 0.1 : 0.05), hasFocus() ? AppColors::accent() : colors.text(0.08),
+                         8);
+        Icon::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), _icon, colors.text(0.8));
+    }
+
+private:
+    QString _icon;
+};
+
+// What identifies a control across two builds of the same view: its class and what it is read out as.
+struct FocusKey
+{
+    QByteArray type;
+    QString name;
+};
+} // namespace
+
+AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent) : QWidget(parent), _builder(std::move(builder))
+{
+    setObjectName(QStringLiteral("alertPrefsBuilder"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    _slot = new QVBoxLayout(content);
+    _slot->setContentsMargins(0, 0, 0, 0);
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("alertPrefsBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    layout->addWidget(_body);
+    detach(_load());
+}
+
+QCoro::Task<> AlertPrefsBuilder::_load()
+{
+    QPointer self(this);
+    const NewestLoad::Ticket ticket = _loads.start();
+    _loading = true;
+    _failed = false;
+    _refresh();
+    ExchangeService service;
+    std::optional<AlertPrefs> loaded;
+    try {
+        loaded = co_await service.alertPrefs();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ Alert preferences error:" << e.what();
+    }
+    if (!self || !_loads.isNewest(ticket))
+        co_return;
+    _prefs = loaded;
+    _loading = false;
+    _failed = !loaded;
+    _refresh();
+}
+
+void AlertPrefsBuilder::_save(const AlertPrefs &prefs)
+{
+    _prefs = prefs;
+    _rebuild();
+    _queue.append(prefs);
+    if (!_saving)
+        detach(_sendSaves());
+}
+
+QCoro::Task<> AlertPrefsBuilder::_sendSaves()
+{
+    QPointer self(this);
+    _saving = true;
+    ExchangeService service;
+    while (!_queue.isEmpty()) {
+        const AlertPrefs next = _queue.takeFirst();
+        std::optional<AlertPrefs> stored;
+        try {
+            stored = co_await service.saveAlertPrefs(next);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "❌ Save alert preferences error:" << e.what();
+        }
+        if (!self)
+            co_return;
+        if (!stored) {
+            // What waits was built on the refused record: the service's own values come back instead.
+            _queue.clear();
+            _saving = false;
+            AppToast::error(kSaveFailedText);
+            detach(_load());
+            co_return;
+        }
+    }
+    _saving = false;
+}
+
+void AlertPrefsBuilder::_refresh()
+{
+    if (_loading) {
+        _body->showLoading();
+        return;
+    }
+    if (_failed || !_prefs) {
+        _body->showError(kLoadFailedText);
+        return;
+    }
+    _rebuild();
+    _body->showContent();
+}
+
+void AlertPrefsBuilder::_rebuild()
+{
+    if (!_prefs)
+        return;
+    // The control that had the focus gets it back in the new view, so a keyboard stays where it was.
+    std::optional<FocusKey> focus;
+    QWidget *focused = QApplication::focusWidget();
+    if (_view && focused && _view->isAncestorOf(focused))
+        focus = FocusKey{focused->metaObject()->className(), focused->accessibleName()};
+    if (_view) {
+        // Later: the old view may be the one whose control asked for this change.
+        _slot->removeWidget(_view);
+        _view->hide();
+        _view->deleteLater();
+    }
+    const Save save = [self = QPointer(this)](const AlertPrefs &prefs) {
+        if (self)
+            self->_save(prefs);
+    };
+    _view = _builder(*_prefs, save);
+    _slot->addWidget(_view);
+    _view->show(); // at once, so that it can take the focus
+    if (!focus)
+        return;
+    for (QWidget *candidate : _view->findChildren<QWidget *>()) {
+        if (candidate->metaObject()->className() == focus->type && candidate->accessibleName() == focus->name) {
+            candidate->setFocus();
+            break;
+        }
+    }
+}
+
+QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QString &description, const QString &title)
+{
+    auto *card = new Card;
+    card->setObjectName(QStringLiteral("prefCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(14);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto *iconView = new IconView(icon, 22);
+    iconView->setColor(AppColors::accent());
+    head->addWidget(iconView, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto *heading = new TextView(title, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(heading, QAccessible::Heading);
+    titles->addWidget(heading);
+    titles->addWidget(new TextView(description, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4));
+    head->addLayout(titles, 1);
+    column->addLayout(head);
+    for (QWidget *row : rows)
+        column->addWidget(row);
+    return card;
+}
+
+QWidget *prefToggle(const QString &title, const QString &subtitle, bool value, std::function<void(bool)> changed)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TextView(title, TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(); }));
+    texts->addWidget(new TextView(subtitle, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 3));
+    line->addLayout(texts, 1);
+    auto *toggle = new SwitchButton(title, row);
+    toggle->setAccessibleDescription(subtitle);
+    toggle->setOn(value);
+    QObject::connect(toggle, &SwitchButton::switched, row, [changed = std::move(changed)](bool wanted) { changed(wanted); });
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName, std::function<void()> clicked)
+{
+    auto *button = new StepButton(icon);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    QObject::connect(button, &QAbstractButton::clicked, button, [clicked = std::move(clicked)] { clicked(); });
+    return button;
+}
+
+} // namespace talvix

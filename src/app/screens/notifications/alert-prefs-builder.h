@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "core/newest-load.h"
+#include "services/exchange/trading-models.h"
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace talvix {
+
+class LoadStateView;
+
+// Edits the account's alert and automation preferences, which live on the web service: loads them when
+// made (a spinner, then the view, or "Could not load your settings." with "Retry"), and shows whatever its
+// builder makes of them. The builder's view changes them through `save` with a whole new record, made as a
+// copy of the one it was given: the change shows at once, and the records go out one at a time in the order
+// they were made, so the service ends with the last. A refused or failed save says "Could not save
+// settings", drops the changes still waiting and loads again.
+class AlertPrefsBuilder : public QWidget
+{
+    Q_OBJECT
+public:
+    using Save = std::function<void(const AlertPrefs &prefs)>;
+    // Called again for every record shown; the view it gives replaces the one before.
+    using Builder = std::function<QWidget *(const AlertPrefs &prefs, const Save &save)>;
+
+    explicit AlertPrefsBuilder(Builder builder, QWidget *parent = nullptr);
+
+    const std::optional<AlertPrefs> &prefs() const { return _prefs; }
+    bool isLoading() const { return _loading; }
+    bool hasFailed() const { return _failed; }
+    // Records waiting to go out, the one on its way included.
+    qsizetype pendingSaves() const { return _queue.size() + (_saving ? 1 : 0); }
+
+    QCoro::Task<> _load();
+    void _save(const AlertPrefs &prefs);
+
+private:
+    QCoro::Task<> _sendSaves();
+    void _refresh();
+    void _rebuild();
+
+    Builder _builder;
+    std::optional<AlertPrefs> _prefs;
+    bool _loading = true;
+    bool _failed = false;
+    QList<AlertPrefs> _queue;
+    bool _saving = false;
+    NewestLoad _loads;
+    LoadStateView *_body;
+    QVBoxLayout *_slot;
+    QWidget *_view = nullptr;
+};
+
+// The rows the preference pages build their cards from.
+
+// A card: the icon in the accent beside the bold title, the dimmed description under it, then `rows`.
+QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QString &description,
+                  const QString &title);
+// A row: the title over a smaller dimmed subtitle, and at the right an on/off switch showing `value` that
+// calls `changed` with the state asked for. The switch is read out by the title.
+QWidget *prefToggle(const QString &title, const QString &subtitle, bool value, std::function<void(bool)> changed);
+// A small square button with the icon on a faint tint; never disabled. `accessibleName` says what it does.
+QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName, std::function<void()> clicked);
+
+} // namespace talvix

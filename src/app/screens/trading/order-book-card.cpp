@@ -1,0 +1,231 @@
+#include "order-book-card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/trading/trade-panel.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/card.h"
+#include "widgets/icon-button.h"
+#include "widgets/split-row.h"
+#include "widgets/table-delegate.h"
+#include "widgets/text-view.h"
+
+#include <algorithm>
+
+namespace talvix {
+
+namespace {
+// The card is 620 px wide when its columns are 580.
+constexpr int kColumnsSideBySideFrom = 580;
+constexpr int kRowHeight = 26;
+
+QFont levelFont()
+{
+    return TextView::font(12, QFont::Medium);
+}
+
+// The three column heads over a side's levels.
+QWidget *columnHeads()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(8);
+    const auto head = [](const QString &text, Qt::Alignment alignment) {
+        auto *view = new TextView(text, TextView::font(11), [](const AppColors &c) { return c.text(0.4); });
+        view->setAlignment(alignment | Qt::AlignVCenter);
+        return view;
+    };
+    layout->addWidget(head(QStringLiteral("Price"), Qt::AlignLeft), 1);
+    layout->addWidget(head(QStringLiteral("Amount"), Qt::AlignRight), 1);
+    layout->addWidget(head(QStringLiteral("Total"), Qt::AlignRight), 1);
+    return row;
+}
+
+// The small dot before "Live".
+class LiveDot : public QWidget
+{
+public:
+    LiveDot() { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::gain());
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+} // namespace
+
+DepthRow::DepthRow(const QColor &colour, QWidget *parent) : QAbstractButton(parent), _colour(colour)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(kRowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void DepthRow::setLevel(const QString &price, const QString &amount, const QString &total, double fraction)
+{
+    _price = price;
+    _amount = amount;
+    _total = total;
+    _fraction = fraction;
+    setAccessibleName(QStringLiteral("Price ") + price + QStringLiteral(", amount ") + amount +
+                      QStringLiteral(", total ") + total);
+    update();
+}
+
+void DepthRow::paintEvent(QPaintEvent *)
+{
+    const AppColors colors = AppColors::of(this);
+    QPainter p(this);
+    const QRectF box(rect());
+    p.fillRect(QRectF(0, 1, box.width() * std::clamp(_fraction, 0.0, 1.0), box.height() - 2),
+               AppColors::withOpacity(_colour, 0.12));
+    if (underMouse() || hasFocus())
+        p.fillRect(box, colors.text(hasFocus() ? 0.08 : 0.04));
+    const qreal third = (box.width() - 16 - 16) / 3;
+    const QFont font = levelFont();
+    TableDelegate::paintLine(p, QRectF(8, 0, third, box.height()), _price, font, _colour, Qt::AlignLeft);
+    TableDelegate::paintLine(p, QRectF(8 + third + 8, 0, third, box.height()), _amount, font, colors.text(0.8),
+                             Qt::AlignRight);
+    TableDelegate::paintLine(p, QRectF(8 + 2 * (third + 8), 0, third, box.height()), _total, font,
+                             colors.text(0.45), Qt::AlignRight);
+}
+
+OrderBookCard::OrderBookCard(TradePanel *panel, QWidget *parent) : QWidget(parent), _panel(panel)
+{
+    setObjectName(QStringLiteral("orderBookCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 14, 18, 16);
+    column->setSpacing(12);
+
+    auto *title = new QHBoxLayout;
+    title->setSpacing(8);
+    auto *heading = new TextView(QStringLiteral("Order Book"), TextView::font(16, QFont::Bold),
+                                 [](const AppColors &c) { return c.text(); });
+    setAccessibleRole(heading, QAccessible::Heading);
+    title->addWidget(heading);
+    _symbol = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.45); });
+    _symbol->setObjectName(QStringLiteral("bookSymbol"));
+    title->addWidget(_symbol);
+    title->addStretch(1);
+    auto *calculator = new IconButton(QStringLiteral("calculate"), 18, QStringLiteral("Risk calculator"));
+    calculator->setObjectName(QStringLiteral("riskCalculatorButton"));
+    connect(calculator, &QAbstractButton::clicked, this, [this] { detach(_panel->_openRiskCalculator()); });
+    title->addWidget(calculator);
+    title->addWidget(new LiveDot);
+    title->addWidget(new TextView(QStringLiteral("Live"), TextView::font(12, QFont::DemiBold),
+                                  [](const AppColors &) { return AppColors::gain(); }));
+    column->addLayout(title);
+
+    _empty = new TextView(QStringLiteral("No order-book data"), TextView::font(13),
+                          [](const AppColors &c) { return c.text(0.45); });
+    _empty->setObjectName(QStringLiteral("noBookData"));
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setMinimumHeight(64);
+    column->addWidget(_empty);
+    auto *depth = new SplitRow(_column(true), _column(false), kColumnsSideBySideFrom, 20);
+    depth->setAlignments(Qt::AlignTop, Qt::AlignTop);
+    _depth = depth;
+    column->addWidget(_depth);
+    refresh();
+}
+
+QWidget *OrderBookCard::_column(bool bid)
+{
+    const QColor colour = bid ? AppColors::gain() : AppColors::loss();
+    auto *side = new QWidget;
+    side->setObjectName(bid ? QStringLiteral("buyersColumn") : QStringLiteral("sellersColumn"));
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *name = new TextView(bid ? QStringLiteral("Buyers") : QStringLiteral("Sellers"),
+                              TextView::font(13, QFont::DemiBold), [colour](const AppColors &) { return colour; });
+    setAccessibleRole(name, QAccessible::Heading);
+    column->addWidget(name);
+    column->addSpacing(4);
+    column->addWidget(columnHeads());
+    QList<DepthRow *> &rows = bid ? _bids : _asks;
+    for (int i = 0; i < kLevels; ++i) {
+        auto *row = new DepthRow(colour);
+        row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) + QString::number(i));
+        connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
+            const std::optional<OrderBook> &book = _panel->book();
+            const QList<DepthLevel> &levels = bid ? book->bids : book->asks;
+            if (i < levels.size())
+                _panel->pickLevel(bid, levels.at(i).price);
+        });
+        column->addWidget(row);
+        rows << row;
+    }
+    column->addStretch(1);
+    return side;
+}
+
+QList<double> OrderBookCard::_depthFractions(const QList<DepthLevel> &levels)
+{
+    QList<double> cumulative;
+    double sum = 0;
+    for (qsizetype i = 0; i < levels.size() && i < kLevels; ++i) {
+        sum += levels.at(i).total;
+        cumulative << sum;
+    }
+    const double deepest = cumulative.isEmpty() ? 0 : *std::max_element(cumulative.cbegin(), cumulative.cend());
+    QList<double> fractions;
+    for (const double value : std::as_const(cumulative))
+        fractions << (deepest > 0 ? value / deepest : 0.0);
+    return fractions;
+}
+
+void OrderBookCard::_fill(bool bid, const QList<DepthLevel> &levels)
+{
+    const std::optional<Market> &market = _panel->market();
+    const int pricePrecision = _panel->_pricePrecision();
+    const int amountPrecision = market ? int(market->amountPrecision) : 6;
+    const QList<double> fractions = _depthFractions(levels);
+    const QList<DepthRow *> &rows = bid ? _bids : _asks;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        DepthRow *row = rows.at(i);
+        if (i >= fractions.size()) {
+            row->hide();
+            continue;
+        }
+        const DepthLevel &level = levels.at(i);
+        row->setLevel(QString::number(level.price, 'f', qBound(0, pricePrecision, 20)),
+                      TradePanel::_num(amountPrecision, level.quantity), TradePanel::_compact(level.total),
+                      fractions.at(i));
+        row->show();
+    }
+}
+
+void OrderBookCard::refresh()
+{
+    const std::optional<Market> &market = _panel->market();
+    _symbol->setVisible(market.has_value());
+    _symbol->setText(market ? market->symbol : QString());
+    const std::optional<OrderBook> &book = _panel->book();
+    const bool empty = !book || (book->bids.isEmpty() && book->asks.isEmpty());
+    _empty->setVisible(empty);
+    _depth->setVisible(!empty);
+    if (empty)
+        return;
+    _fill(true, book->bids);
+    _fill(false, book->asks);
+}
+
+void OrderBookCard::paintEvent(QPaintEvent *)
+{
+    paintCard(this);
+}
+
+} // namespace talvix

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+#include "services/exchange/trading-models.h"
+
+namespace talvix {
+
+class TextView;
+class TradePanel;
+
+// One level of a side of the book: its price in the side's colour, the amount and the total, over a depth
+// bar from the left edge. A tap writes the price into that side's order card.
+class DepthRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit DepthRow(const QColor &colour, QWidget *parent = nullptr);
+
+    void setLevel(const QString &price, const QString &amount, const QString &total, double fraction);
+    double fraction() const { return _fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _colour;
+    QString _price;
+    QString _amount;
+    QString _total;
+    double _fraction = 0;
+};
+
+// The live order book of the selected market: Buyers (bids) and Sellers (asks), at most 9 levels each,
+// side by side from 620 px on. Its title row opens the risk calculator.
+class OrderBookCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kLevels = 9;
+
+    explicit OrderBookCard(TradePanel *panel, QWidget *parent = nullptr);
+
+    void refresh();
+
+    // Each shown level's share of the deepest: the running sum of `total` over the first 9 levels as sent,
+    // over its largest value; all 0 when that is not above 0.
+    static QList<double> _depthFractions(const QList<DepthLevel> &levels);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *_column(bool bid);
+    void _fill(bool bid, const QList<DepthLevel> &levels);
+
+    TradePanel *_panel;
+    TextView *_symbol;
+    TextView *_empty;
+    QWidget *_depth;
+    QList<DepthRow *> _bids;
+    QList<DepthRow *> _asks;
+};
+
+} // namespace talvix

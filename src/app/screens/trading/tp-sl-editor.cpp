@@ -1,0 +1,203 @@
+#include "tp-sl-editor.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "screens/account/login-screen.h"
+#include "screens/trading/tp-sl-gauge.h"
+#include "screens/wallets/dialog-pieces.h"
+#include "services/exchange/exchange.service.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
+#include "widgets/decimal-filter.h"
+#include "widgets/icon.h"
+#include "widgets/input-field.h"
+#include "widgets/navigator.h"
+#include "widgets/pill.h"
+#include "widgets/primary-button.h"
+#include "widgets/text-button.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+// An empty field, or one that is no number ("1.2.3"), gives none.
+std::optional<double> readPrice(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+bool given(const std::optional<double> &price)
+{
+    return price && *price > 0;
+}
+} // namespace
+
+TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget *parent)
+    : DialogPanel(380, 0.92, parent), _connectionId(std::move(connectionId)), _position(std::move(position))
+{
+    setObjectName(QStringLiteral("tpSlEditor"));
+    const bool isLong = _position.isLong();
+    auto *target = new IconView(QStringLiteral("my_location"), 20);
+    target->setColor(AppColors::accent());
+    QString base = _position.symbol;
+    base.remove(QStringLiteral("USDT"));
+    QWidget *header = dialogHeader(target, QStringLiteral("TP / SL · ") + base, nullptr, 17, QFont::Bold);
+    header->layout()->addWidget(new Pill(isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT"),
+                                         isLong ? AppColors::gain() : AppColors::loss(), 11,
+                                         QStringLiteral("tpSlSide")));
+    setHeader(header);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *prices = new TextView(QStringLiteral("Current price ") + _trim(_ref(_position)) + QStringLiteral(" · entry ") +
+                                    _trim(_position.entryPrice),
+                                TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
+    prices->setObjectName(QStringLiteral("tpSlPrices"));
+    column->addWidget(prices);
+    column->addSpacing(4);
+    _tp = _priceField(QStringLiteral("Take profit"), AppColors::gain(), QStringLiteral("takeProfitField"), _position.tp);
+    column->addWidget(_tp->parentWidget());
+    _sl = _priceField(QStringLiteral("Stop loss"), AppColors::loss(), QStringLiteral("stopLossField"), _position.sl);
+    column->addWidget(_sl->parentWidget());
+    _error = new TextView({}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    _error->setObjectName(QStringLiteral("tpSlError"));
+    _error->hide();
+    column->addWidget(_error);
+    column->addSpacing(4);
+
+    _saveButton = new PrimaryButton(QStringLiteral("Save"));
+    _saveButton->setObjectName(QStringLiteral("tpSlSave"));
+    _saveButton->setCompact(46);
+    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(_save()); });
+    QHBoxLayout *buttons = cancelAndConfirm(this, _saveButton, QStringLiteral("tpSlCancel"));
+    _cancel = static_cast<TextButton *>(buttons->itemAt(0)->widget());
+    column->addLayout(buttons);
+    setBody(body);
+}
+
+InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, const QString &name, double value)
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    TextView *caption = LoginScreen::_fieldLabel(label.toUpper());
+    caption->setColourRole([colour](const AppColors &) { return colour; });
+    column->addWidget(caption);
+    auto *field = new InputField(label, {}, QStringLiteral("Price (leave empty to skip)"));
+    field->setDialogLook();
+    field->setFocusColour(colour);
+    field->addLeading(new TextView(QStringLiteral("$ "), TextView::font(13, QFont::DemiBold),
+                                   [](const AppColors &c) { return c.text(0.5); }));
+    field->edit()->setObjectName(name);
+    acceptDecimalsOnly(field->edit());
+    if (value > 0)
+        field->edit()->setText(_trim(value));
+    column->addWidget(field);
+    return field;
+}
+
+double TpSlEditor::_ref(const ExchangePosition &position)
+{
+    return position.markPrice > 0 ? position.markPrice : position.entryPrice;
+}
+
+QString TpSlEditor::_trim(double price)
+{
+    return TpSlGauge::_price(price);
+}
+
+std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::optional<double> sl, bool isLong,
+                                             double ref)
+{
+    if (given(tp)) {
+        if (isLong && *tp <= ref)
+            return QStringLiteral("Take-profit must be above the price for a long.");
+        if (!isLong && *tp >= ref)
+            return QStringLiteral("Take-profit must be below the price for a short.");
+    }
+    if (given(sl)) {
+        if (isLong && *sl >= ref)
+            return QStringLiteral("Stop-loss must be below the price for a long.");
+        if (!isLong && *sl <= ref)
+            return QStringLiteral("Stop-loss must be above the price for a short.");
+    }
+    if (!given(tp) && !given(sl))
+        return QStringLiteral("Enter a take-profit or a stop-loss.");
+    return std::nullopt;
+}
+
+void TpSlEditor::_setBusy(bool busy)
+{
+    _busy = busy;
+    _saveButton->setBusy(busy);
+    _cancel->setEnabled(!busy);
+}
+
+void TpSlEditor::_showError(const std::optional<QString> &error)
+{
+    _error->setVisible(error.has_value());
+    _error->setText(error.value_or(QString()));
+    if (error)
+        AccessibleAlerts::announce(_error, *error);
+    refit();
+}
+
+QCoro::Task<> TpSlEditor::_save()
+{
+    if (_busy)
+        co_return;
+    const std::optional<double> tp = readPrice(_tp->text());
+    const std::optional<double> sl = readPrice(_sl->text());
+    const std::optional<QString> invalid = _validate(tp, sl, _position.isLong(), _ref(_position));
+    if (invalid) {
+        _showError(invalid);
+        co_return;
+    }
+    _setBusy(true);
+    _showError(std::nullopt);
+    QPointer self(this);
+    const QString connectionId = _connectionId;
+    const QString symbol = _position.symbol;
+    const QString positionId = _position.id;
+    ExchangeService service;
+    TpSlResult result;
+    try {
+        result = co_await service.setPositionTpSl(connectionId, symbol, positionId, tp, sl);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "❌ TP/SL error:" << e.what();
+        result.error = kConnectionErrorBriefText;
+    }
+    if (!self)
+        co_return; // dismissed meanwhile: nothing to say
+    if (result.success) {
+        AppToast::success(QStringLiteral("TP/SL updated — syncing…"));
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
+    }
+    _setBusy(false);
+    _showError(result.error.value_or(QStringLiteral("Could not update TP/SL.")));
+}
+
+QCoro::Task<bool> showTpSlEditor(QWidget *context, QString connectionId, ExchangePosition position)
+{
+    auto *dialog = new TpSlEditor(connectionId, position);
+    const bool saved = co_await askDialog(context, dialog);
+    co_return saved;
+}
+
+} // namespace talvix

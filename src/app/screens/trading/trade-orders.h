@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include "services/exchange/exchange.service.h"
+#include "widgets/record-table.h"
+
+namespace talvix {
+
+class ChoiceChip;
+class ExportButton;
+class IconButton;
+class LoadStateView;
+class TableSearchField;
+class TextView;
+class TradePanel;
+
+// The trade panel's open orders of the selected market, as last received, with a cancel button on each.
+class OpenOrdersCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OpenOrdersCard(TradePanel *panel, QWidget *parent = nullptr);
+
+    RecordTable<ExchangeOrder> *table() const { return _table; }
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TradePanel *_panel;
+    TextView *_count;
+    RecordTable<ExchangeOrder> *_table;
+    LoadStateView *_body;
+};
+
+// The trade panel's past orders: all markets or the selected one, searched, sorted five ways, ten a page,
+// exported as they are shown.
+class TradeHistoryCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 10;
+
+    explicit TradeHistoryCard(TradePanel *panel, QWidget *parent = nullptr);
+
+    RecordTable<TradeHistoryEntry> *table() const { return _table; }
+    LoadStateView *body() const { return _body; }
+    // "time", "time_asc", "symbol", "price" or "qty"; empty for an order the header made.
+    const QString &sort() const { return _sort; }
+    void setSort(const QString &key);
+    void refresh();
+
+    // The average fill price when above 0, else the order price.
+    static double _effectivePrice(const TradeHistoryEntry &entry);
+    // The filled quantity when above 0, else the ordered one.
+    static double _effectiveAmount(const TradeHistoryEntry &entry);
+    // Milliseconds since the epoch, rounded down; 0 without a time.
+    static double _timeKey(const TradeHistoryEntry &entry);
+    static QColor _statusColour(const QString &status);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *_buildHeader();
+    void _showSortMenu();
+
+    TradePanel *_panel;
+    TextView *_symbol;
+    ChoiceChip *_all = nullptr;
+    ChoiceChip *_thisMarket = nullptr;
+    IconButton *_sortButton;
+    ExportButton *_export;
+    TableSearchField *_search;
+    RecordTable<TradeHistoryEntry> *_table;
+    LoadStateView *_body;
+    QString _sort = QStringLiteral("time");
+};
+
+} // namespace talvix

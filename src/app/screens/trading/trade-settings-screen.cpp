@@ -1,0 +1,158 @@
+#include "trade-settings-screen.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/centred-column.h"
+#include "widgets/filter-chip.h"
+#include "widgets/flow-layout.h"
+#include "widgets/icon-button.h"
+#include "widgets/navigator.h"
+#include "widgets/scroll-column.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+
+namespace talvix {
+
+namespace {
+constexpr int kMaxWidth = 640;
+
+QString percentText(double percent)
+{
+    return QLatin1Char('+') + TradeSettingsScreen::_fmt(percent) + QLatin1Char('%');
+}
+} // namespace
+
+const QList<double> TradeSettingsScreen::kPresets{0.5, 1, 2, 3, 5};
+
+TradeSettingsScreen::TradeSettingsScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tradeSettingsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new CentredColumn(kMaxWidth);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 18, 0, 14);
+    line->setSpacing(12);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    line->addWidget(back);
+    auto *title = new TextView(QStringLiteral("Trade settings"), TextView::font(20, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    title->setObjectName(QStringLiteral("tradeSettingsTitle"));
+    setAccessibleRole(title, QAccessible::Heading);
+    line->addWidget(title, 1);
+    bar->column()->addWidget(row);
+    layout->addWidget(bar);
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    scroll->column()->addWidget(new AlertPrefsBuilder(&TradeSettingsScreen::_card));
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+}
+
+QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
+{
+    QList<QWidget *> rows;
+    QWidget *toggle = prefToggle(QStringLiteral("🛡️ Auto break-even"),
+                                 QStringLiteral("Move the stop-loss to entry once the trade is safely in profit"),
+                                 prefs.autoBreakeven, [prefs, save](bool on) {
+                                     AlertPrefs next = prefs;
+                                     next.autoBreakeven = on;
+                                     save(next);
+                                 });
+    toggle->setObjectName(QStringLiteral("autoBreakevenRow"));
+    rows << toggle;
+    if (prefs.autoBreakeven) {
+        const double trigger = prefs.breakevenTriggerPct;
+        const auto saveTrigger = [prefs, save](double value) {
+            AlertPrefs next = prefs;
+            next.breakevenTriggerPct = value;
+            save(next);
+        };
+        auto *block = new QWidget;
+        block->setObjectName(QStringLiteral("breakevenTrigger"));
+        auto *column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 4, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(new TextView(QStringLiteral("Become risk-free when profit reaches"),
+                                       TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(0.8); }));
+        auto *chips = new QWidget;
+        auto *flow = new FlowLayout(8, 8, chips);
+        for (const double preset : kPresets) {
+            auto *chip = new FilterChip(percentText(preset));
+            chip->setObjectName(QStringLiteral("preset-") + _fmt(preset));
+            chip->setCheckable(true);
+            chip->setChecked(std::abs(trigger - preset) < 0.01);
+            QObject::connect(chip, &QAbstractButton::clicked, chip, [saveTrigger, preset] { saveTrigger(preset); });
+            flow->addWidget(chip);
+        }
+        column->addWidget(chips);
+        auto *tune = new QHBoxLayout;
+        tune->setSpacing(10);
+        tune->addWidget(
+            new TextView(QStringLiteral("Fine tune"), TextView::font(13), [](const AppColors &c) { return c.text(0.5); }));
+        tune->addStretch(1);
+        QAbstractButton *minus = prefStepBtn(QStringLiteral("remove"), QStringLiteral("Lower the trigger"),
+                                             [saveTrigger, trigger] { saveTrigger(_bump(-1, trigger)); });
+        minus->setObjectName(QStringLiteral("triggerMinus"));
+        tune->addWidget(minus);
+        auto *value = new TextView(percentText(trigger), TextView::font(15, QFont::Bold),
+                                   [](const AppColors &) { return AppColors::accent(); });
+        value->setObjectName(QStringLiteral("triggerValue"));
+        value->setAlignment(Qt::AlignCenter);
+        value->setMinimumWidth(64);
+        value->setAccessibleDescription(QStringLiteral("Break-even trigger"));
+        tune->addWidget(value);
+        QAbstractButton *plus = prefStepBtn(QStringLiteral("add"), QStringLiteral("Raise the trigger"),
+                                            [saveTrigger, trigger] { saveTrigger(_bump(1, trigger)); });
+        plus->setObjectName(QStringLiteral("triggerPlus"));
+        tune->addWidget(plus);
+        column->addLayout(tune);
+        auto *explanation = new TextView(QStringLiteral("When your position is ") + percentText(trigger) +
+                                             QStringLiteral(" in profit, Talvix moves your stop-loss to the entry price "
+                                                            "— from then on the trade can't lose."),
+                                         TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4);
+        explanation->setObjectName(QStringLiteral("triggerExplanation"));
+        column->addWidget(explanation);
+        rows << block;
+    }
+    return prefCard(rows, QStringLiteral("smart_toy"),
+                    QStringLiteral("Rules Talvix runs on your open positions server-side, even when the app is "
+                                   "closed. Bitunix futures."),
+                    QStringLiteral("Automation"));
+}
+
+double TradeSettingsScreen::_bump(int direction, double trigger)
+{
+    const double step = (direction > 0 && trigger >= 1) || (direction < 0 && trigger > 1) ? 1 : 0.5;
+    const double snapped = std::round(trigger / step) * step; // halves away from zero
+    // Through one decimal of text, which drops the residue of the arithmetic.
+    const double next = QString::number(snapped + direction * step, 'f', 1).toDouble();
+    return std::clamp(next, 0.1, 50.0);
+}
+
+QString TradeSettingsScreen::_fmt(double percent)
+{
+    return QString::number(percent, 'f', percent == std::floor(percent) ? 0 : 1);
+}
+
+void TradeSettingsScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).background());
+}
+
+} // namespace talvix

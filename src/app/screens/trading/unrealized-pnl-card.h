@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "services/exchange/exchange-models.h"
+
+class QVBoxLayout;
+
+namespace talvix {
+
+class AnimatedCount;
+class ExchangeOverview;
+class Pill;
+class TextView;
+
+// The overview's open positions at a glance: the total unrealized P&L, its share of the margin tied up,
+// and one row per position with its side, leverage, P&L, entry and targets. A tap on a position's targets
+// opens the TP/SL editor; a saved edit reloads the overview.
+class UnrealizedPnlCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent = nullptr);
+
+    // The total as a share of the positions' margin (size × entry over the leverage, the whole notional
+    // without one), in percent; 0 without margin.
+    static double _marginPct(const QList<ExchangePosition> &positions, double totalPnl);
+    // The gauge's current price: the mark, else the entry without a size, else the mark the P&L implies.
+    static double _effectiveMark(const ExchangePosition &position);
+    // "—" for 0 or less; "$" with 2 decimals from 1000, 4 from 1, else 6.
+    static QString _fmtPrice(double price);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _refresh();
+    QWidget *_positionBreakdownRow(const ExchangePosition &position);
+    QWidget *_targetCell(const ExchangePosition &position, bool takeProfit);
+    QWidget *_editable(const ExchangePosition &position, QWidget *content);
+    QCoro::Task<> _openEditor(ExchangePosition position);
+
+    QPointer<ExchangeOverview> _overview;
+    AnimatedCount *_total;
+    TextView *_margin;
+    Pill *_open = nullptr;
+    QWidget *_openSlot;
+    QVBoxLayout *_rows;
+};
+
+} // namespace talvix
