@@ -15,8 +15,12 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/centred-column.h"
+#include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/scroll-column.h"
 #include "widgets/switch-button.h"
 #include "widgets/text-view.h"
 
@@ -43,8 +47,8 @@ protected:
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
         const bool lit = underMouse() || hasFocus();
-        paintBorderedBox(p, rect(), colors.text(lit ? 0.1 : 0.05), hasFocus() ? AppColors::accent() : colors.text(0.08),
-                         8);
+        paintBorderedBox(p, rect(), colors.text(lit ? 0.1 : 0.05),
+                         hasFocus() ? AppColors::accent() : colors.text(0.08), 8);
         Icon::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), _icon, colors.text(0.8));
     }
 
@@ -60,7 +64,8 @@ struct FocusKey
 };
 } // namespace
 
-AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent) : QWidget(parent), _builder(std::move(builder))
+AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent)
+    : QWidget(parent), _builder(std::move(builder))
 {
     setObjectName(QStringLiteral("alertPrefsBuilder"));
     auto *layout = new QVBoxLayout(this);
@@ -172,14 +177,57 @@ void AlertPrefsBuilder::_rebuild()
     if (!focus)
         return;
     for (QWidget *candidate : _view->findChildren<QWidget *>()) {
-        if (candidate->metaObject()->className() == focus->type && candidate->accessibleName() == focus->name) {
+        if (candidate->metaObject()->className() == focus->type &&
+            candidate->accessibleName() == focus->name) {
             candidate->setFocus();
             break;
         }
     }
 }
 
-QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QString &description, const QString &title)
+AlertPrefsPage::AlertPrefsPage(const QString &title, AlertPrefsBuilder::Builder builder, QWidget *parent)
+    : QWidget(parent)
+{
+    constexpr int kMaxWidth = 640;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new CentredColumn(kMaxWidth);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 18, 0, 14);
+    line->setSpacing(12);
+    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this));
+    });
+    line->addWidget(back);
+    auto *heading =
+        new TextView(title, TextView::font(20, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    setAccessibleRole(heading, QAccessible::Heading);
+    line->addWidget(heading, 1);
+    bar->column()->addWidget(row);
+    layout->addWidget(bar);
+
+    auto *scroll = new ScrollColumn(kMaxWidth);
+    scroll->centred()->setBottomGap(32);
+    _builder = new AlertPrefsBuilder(std::move(builder));
+    scroll->column()->addWidget(_builder);
+    scroll->column()->addStretch(1);
+    layout->addWidget(scroll, 1);
+}
+
+void AlertPrefsPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).background());
+}
+
+QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QString &description,
+                  const QString &title)
 {
     auto *card = new Card;
     card->setObjectName(QStringLiteral("prefCard"));
@@ -193,10 +241,12 @@ QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QStri
     head->addWidget(iconView, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto *heading = new TextView(title, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    auto *heading =
+        new TextView(title, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
     setAccessibleRole(heading, QAccessible::Heading);
     titles->addWidget(heading);
-    titles->addWidget(new TextView(description, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4));
+    titles->addWidget(new TextView(
+        description, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4));
     head->addLayout(titles, 1);
     column->addLayout(head);
     for (QWidget *row : rows)
@@ -204,7 +254,8 @@ QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QStri
     return card;
 }
 
-QWidget *prefToggle(const QString &title, const QString &subtitle, bool value, std::function<void(bool)> changed)
+QWidget *prefToggle(const QString &title, const QString &subtitle, bool value,
+                    std::function<void(bool)> changed)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
@@ -212,23 +263,28 @@ QWidget *prefToggle(const QString &title, const QString &subtitle, bool value, s
     line->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(new TextView(title, TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(); }));
-    texts->addWidget(new TextView(subtitle, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 3));
+    texts->addWidget(new TextView(title, TextView::font(14, QFont::DemiBold),
+                                  [](const AppColors &c) { return c.text(); }));
+    texts->addWidget(new TextView(
+        subtitle, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 3));
     line->addLayout(texts, 1);
     auto *toggle = new SwitchButton(title, row);
     toggle->setAccessibleDescription(subtitle);
     toggle->setOn(value);
-    QObject::connect(toggle, &SwitchButton::switched, row, [changed = std::move(changed)](bool wanted) { changed(wanted); });
+    QObject::connect(toggle, &SwitchButton::switched, row,
+                     [changed = std::move(changed)](bool wanted) { changed(wanted); });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     return row;
 }
 
-QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName, std::function<void()> clicked)
+QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName,
+                             std::function<void()> clicked)
 {
     auto *button = new StepButton(icon);
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
-    QObject::connect(button, &QAbstractButton::clicked, button, [clicked = std::move(clicked)] { clicked(); });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [clicked = std::move(clicked)] { clicked(); });
     return button;
 }
 

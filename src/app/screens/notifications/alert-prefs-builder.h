@@ -61,6 +61,23 @@ private:
     QWidget *_view = nullptr;
 };
 
+// A page of preferences: the title bar with the way back, and under it, centred in a scrolling column at
+// most 640 wide, one `AlertPrefsBuilder` with `builder`.
+class AlertPrefsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    AlertPrefsPage(const QString &title, AlertPrefsBuilder::Builder builder, QWidget *parent = nullptr);
+
+    AlertPrefsBuilder *builder() const { return _builder; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AlertPrefsBuilder *_builder;
+};
+
 // The rows the preference pages build their cards from.
 
 // A card: the icon in the accent beside the bold title, the dimmed description under it, then `rows`.
@@ -68,8 +85,10 @@ QWidget *prefCard(const QList<QWidget *> &rows, const QString &icon, const QStri
                   const QString &title);
 // A row: the title over a smaller dimmed subtitle, and at the right an on/off switch showing `value` that
 // calls `changed` with the state asked for. The switch is read out by the title.
-QWidget *prefToggle(const QString &title, const QString &subtitle, bool value, std::function<void(bool)> changed);
+QWidget *prefToggle(const QString &title, const QString &subtitle, bool value,
+                    std::function<void(bool)> changed);
 // A small square button with the icon on a faint tint; never disabled. `accessibleName` says what it does.
-QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName, std::function<void()> clicked);
+QAbstractButton *prefStepBtn(const QString &icon, const QString &accessibleName,
+                             std::function<void()> clicked);
 
 } // namespace talvix

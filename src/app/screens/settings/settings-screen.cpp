@@ -17,12 +17,13 @@
 #include "screens/account/two-factor-setup-dialog.h"
 #include "screens/community/following-dialog.h"
 #include "screens/community/goal-planner-screen.h"
+#include "screens/notifications/notification-settings-screen.h"
 #include "screens/notifications/telegram-dialog.h"
-#include "screens/settings/coming-page.h"
 #include "screens/settings/disable-two-factor-dialog.h"
 #include "screens/settings/login-activity-tab.h"
 #include "screens/settings/setting-row.h"
 #include "screens/support/support-screen.h"
+#include "screens/trading/trade-settings-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/biometric-lock.h"
@@ -247,10 +248,6 @@ QWidget *SettingsScreen::_buildGeneralTab()
         column->addSpacing(10);
         column->addWidget(_card(rows));
     };
-    // Rows of pages that other areas of the app provide open a page that names them until those come.
-    const auto coming = [this](const QString &page) {
-        return [this, page] { _openPage(new ComingPage(page)); };
-    };
 
     section(QStringLiteral("APPEARANCE"),
             {_settingRow(QStringLiteral("dark_mode"), QStringLiteral("Switch between dark and light mode"),
@@ -265,9 +262,9 @@ QWidget *SettingsScreen::_buildGeneralTab()
     section(
         QStringLiteral("PREFERENCES"),
         {_settingRow(QStringLiteral("notifications_none"), QStringLiteral("Position, close & P&L alerts"),
-                     QStringLiteral("Notifications"), coming(QStringLiteral("Notification settings"))),
+                     QStringLiteral("Notifications"), [this] { _openPage(new NotificationSettingsScreen); }),
          _settingRow(QStringLiteral("candlestick_chart"), QStringLiteral("Automation like auto break-even"),
-                     QStringLiteral("Trade settings"), coming(QStringLiteral("Trade settings"))),
+                     QStringLiteral("Trade settings"), [this] { _openPage(new TradeSettingsScreen); }),
          _launchRow,
          _settingRow(QStringLiteral("track_changes"),
                      QStringLiteral("Build your daily, weekly & monthly plan"),

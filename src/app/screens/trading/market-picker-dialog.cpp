@@ -13,7 +13,8 @@ namespace talvix {
 namespace {
 QString changeText(double change)
 {
-    return (change >= 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2) + QLatin1Char('%');
+    return (change >= 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2) +
+           QLatin1Char('%');
 }
 
 QString priceText(const Market &market)
@@ -24,7 +25,8 @@ QString priceText(const Market &market)
 class MarketRow : public PickerRow
 {
 public:
-    MarketRow(QWidget *dialog, int index, const Market &market) : PickerRow(dialog, index, 52), _market(market)
+    MarketRow(QWidget *dialog, int index, const Market &market)
+        : PickerRow(dialog, index, 52), _market(market)
     {
         setObjectName(QStringLiteral("marketOption-") + market.symbol);
         setAccessibleName(market.symbol + QStringLiteral(", ") + priceText(market) + QStringLiteral(", ") +
@@ -38,12 +40,12 @@ protected:
         const QRectF left(box.left(), box.top(), half, box.height());
         const QRectF right(box.left() + half, box.top(), half, box.height());
         TableDelegate::paintLines(p, left, _market.symbol, TextView::font(14, QFont::DemiBold), colors.text(),
-                                  _market.baseAsset + QLatin1Char('/') + _market.quoteAsset, TextView::font(11),
-                                  colors.text(0.45), Qt::AlignLeft);
+                                  _market.baseAsset + QLatin1Char('/') + _market.quoteAsset,
+                                  TextView::font(11), colors.text(0.45), Qt::AlignLeft);
         const QColor change = _market.change24h >= 0 ? AppColors::gain() : AppColors::loss();
-        TableDelegate::paintLines(p, right, priceText(_market), TextView::font(13, QFont::DemiBold), colors.text(),
-                                  changeText(_market.change24h), TextView::font(11, QFont::DemiBold), change,
-                                  Qt::AlignRight);
+        TableDelegate::paintLines(p, right, priceText(_market), TextView::font(13, QFont::DemiBold),
+                                  colors.text(), changeText(_market.change24h),
+                                  TextView::font(11, QFont::DemiBold), change, Qt::AlignRight);
     }
 
 private:
@@ -52,10 +54,10 @@ private:
 } // namespace
 
 MarketPickerDialog::MarketPickerDialog(QList<Market> markets, QWidget *parent)
-    : SearchPickerDialog(380, 480,
-                         QStringLiteral("Search ") + QString::number(markets.size()) + QStringLiteral(" markets…"),
-                         QStringLiteral("No matching markets"), QStringLiteral("marketSearch"),
-                         QStringLiteral("noMatchingMarkets"), parent),
+    : SearchPickerDialog(
+          380, 480, QStringLiteral("Search ") + QString::number(markets.size()) + QStringLiteral(" markets…"),
+          QStringLiteral("No matching markets"), QStringLiteral("marketSearch"),
+          QStringLiteral("noMatchingMarkets"), parent),
       _markets(std::move(markets))
 {
     setObjectName(QStringLiteral("marketPickerDialog"));
@@ -67,7 +69,8 @@ MarketPickerDialog::MarketPickerDialog(QList<Market> markets, QWidget *parent)
 bool MarketPickerDialog::_matchesQuery(const Market &market, const QString &query)
 {
     const QString needle = query.trimmed().toUpper();
-    return needle.isEmpty() || market.symbol.toUpper().contains(needle) || market.baseAsset.toUpper().contains(needle);
+    return needle.isEmpty() || market.symbol.toUpper().contains(needle) ||
+           market.baseAsset.toUpper().contains(needle);
 }
 
 bool MarketPickerDialog::_matches(int index, const QString &query) const

@@ -96,8 +96,8 @@ void DepthRow::paintEvent(QPaintEvent *)
     const qreal third = (box.width() - 16 - 16) / 3;
     const QFont font = levelFont();
     TableDelegate::paintLine(p, QRectF(8, 0, third, box.height()), _price, font, _colour, Qt::AlignLeft);
-    TableDelegate::paintLine(p, QRectF(8 + third + 8, 0, third, box.height()), _amount, font, colors.text(0.8),
-                             Qt::AlignRight);
+    TableDelegate::paintLine(p, QRectF(8 + third + 8, 0, third, box.height()), _amount, font,
+                             colors.text(0.8), Qt::AlignRight);
     TableDelegate::paintLine(p, QRectF(8 + 2 * (third + 8), 0, third, box.height()), _total, font,
                              colors.text(0.45), Qt::AlignRight);
 }
@@ -149,8 +149,9 @@ QWidget *OrderBookCard::_column(bool bid)
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *name = new TextView(bid ? QStringLiteral("Buyers") : QStringLiteral("Sellers"),
-                              TextView::font(13, QFont::DemiBold), [colour](const AppColors &) { return colour; });
+    auto *name =
+        new TextView(bid ? QStringLiteral("Buyers") : QStringLiteral("Sellers"),
+                     TextView::font(13, QFont::DemiBold), [colour](const AppColors &) { return colour; });
     setAccessibleRole(name, QAccessible::Heading);
     column->addWidget(name);
     column->addSpacing(4);
@@ -158,7 +159,8 @@ QWidget *OrderBookCard::_column(bool bid)
     QList<DepthRow *> &rows = bid ? _bids : _asks;
     for (int i = 0; i < kLevels; ++i) {
         auto *row = new DepthRow(colour);
-        row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) + QString::number(i));
+        row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
+                           QString::number(i));
         connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
             const std::optional<OrderBook> &book = _panel->book();
             const QList<DepthLevel> &levels = bid ? book->bids : book->asks;
@@ -180,7 +182,8 @@ QList<double> OrderBookCard::_depthFractions(const QList<DepthLevel> &levels)
         sum += levels.at(i).total;
         cumulative << sum;
     }
-    const double deepest = cumulative.isEmpty() ? 0 : *std::max_element(cumulative.cbegin(), cumulative.cend());
+    const double deepest =
+        cumulative.isEmpty() ? 0 : *std::max_element(cumulative.cbegin(), cumulative.cend());
     QList<double> fractions;
     for (const double value : std::as_const(cumulative))
         fractions << (deepest > 0 ? value / deepest : 0.0);

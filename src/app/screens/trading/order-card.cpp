@@ -49,7 +49,8 @@ protected:
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
         const bool on = isChecked();
-        const QColor fill = on ? AppColors::withOpacity(_colour, 0.15) : colors.text(hasFocus() ? 0.08 : 0.03);
+        const QColor fill =
+            on ? AppColors::withOpacity(_colour, 0.15) : colors.text(hasFocus() ? 0.08 : 0.03);
         paintBorderedBox(p, rect(), fill, on ? AppColors::withOpacity(_colour, 0.4) : colors.text(0.08), 8);
         p.setFont(TextView::font(12, on ? QFont::DemiBold : QFont::Medium));
         p.setPen(on ? _colour : colors.text(isEnabled() ? 0.55 : 0.3));
@@ -64,7 +65,8 @@ private:
 };
 
 // "Total" or "You receive" at the left, the value at the right; gives the value's view.
-TextView *figureRow(QVBoxLayout *column, const QString &caption, const QColor &valueColour, const QString &name)
+TextView *figureRow(QVBoxLayout *column, const QString &caption, const QColor &valueColour,
+                    const QString &name)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -81,8 +83,7 @@ TextView *figureRow(QVBoxLayout *column, const QString &caption, const QColor &v
 }
 } // namespace
 
-BalanceSlider::BalanceSlider(const QColor &colour, QWidget *parent)
-    : QAbstractSlider(parent), _colour(colour)
+BalanceSlider::BalanceSlider(const QColor &colour, QWidget *parent) : QAbstractSlider(parent), _colour(colour)
 {
     setOrientation(Qt::Horizontal);
     setRange(0, kSteps);
@@ -170,12 +171,13 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
 
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    auto *badge = new TintBadge(TintBadge::Glyph::icon, isBuy ? QStringLiteral("trending_up")
-                                                              : QStringLiteral("trending_down"),
+    auto *badge = new TintBadge(TintBadge::Glyph::icon,
+                                isBuy ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
                                 _colour, 32, 18);
     badge->setCorner(8);
     head->addWidget(badge);
-    auto *heading = new TextView(title, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    auto *heading =
+        new TextView(title, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
     head->addWidget(heading);
     head->addStretch(1);
     _avail = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
@@ -235,7 +237,8 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     _total = figureRow(column, QStringLiteral("Total"), QColor(), side + QStringLiteral("Total"));
     _receive = figureRow(column, QStringLiteral("You receive"), _colour, side + QStringLiteral("Receive"));
 
-    _error = new TextView({}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    _error = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
     _error->setObjectName(side + QStringLiteral("Error"));
     column->addWidget(_error);
 
@@ -304,7 +307,8 @@ void OrderCard::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
-    paintBorderedBox(p, rect(), colors.surface(), AppColors::withOpacity(_colour, colors.isDark ? 0.22 : 0.3), 14);
+    paintBorderedBox(p, rect(), colors.surface(), AppColors::withOpacity(_colour, colors.isDark ? 0.22 : 0.3),
+                     14);
 }
 
 } // namespace talvix

@@ -55,7 +55,8 @@ protected:
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
         const bool on = isChecked();
-        paintBorderedBox(p, rect(), on ? AppColors::withOpacity(_colour, 0.16) : colors.text(hasFocus() ? 0.07 : 0.03),
+        paintBorderedBox(p, rect(),
+                         on ? AppColors::withOpacity(_colour, 0.16) : colors.text(hasFocus() ? 0.07 : 0.03),
                          on ? _colour : colors.text(hasFocus() ? 0.25 : 0.1), 10);
         p.setFont(TextView::font(14, on ? QFont::Bold : QFont::Medium));
         p.setPen(on ? _colour : colors.text(0.5));
@@ -77,7 +78,8 @@ QWidget *hintLine(TextView *&text, const QString &name)
     auto *icon = new IconView(QStringLiteral("info_outline"), 16);
     icon->setColor(AppColors::loss());
     row->addWidget(icon, 0, Qt::AlignTop);
-    text = new TextView({}, TextView::font(12), [](const AppColors &) { return AppColors::loss(); }, 3);
+    text = new TextView(
+        {}, TextView::font(12), [](const AppColors &) { return AppColors::loss(); }, 3);
     text->setObjectName(name + QStringLiteral("Text"));
     row->addWidget(text, 1);
     return hint;
@@ -92,7 +94,8 @@ QWidget *resultRow(TextView *&caption, TextView *&value, const QString &label, c
     row->setSpacing(8);
     caption = new TextView(label, TextView::font(13), [](const AppColors &c) { return c.text(0.55); });
     row->addWidget(caption, 1);
-    value = new TextView({}, TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    value =
+        new TextView({}, TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
     value->setObjectName(name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
@@ -173,7 +176,8 @@ RiskCalculatorDialog::RiskCalculatorDialog(std::optional<double> account, std::o
     column->addWidget(_stopHint);
     row.clear();
     _target = _field(row, QStringLiteral("TARGET (OPTIONAL)"), {}, QStringLiteral("riskTarget"));
-    _leverage = _field(row, QStringLiteral("LEVERAGE (OPT.)"), QStringLiteral("x"), QStringLiteral("riskLeverage"));
+    _leverage =
+        _field(row, QStringLiteral("LEVERAGE (OPT.)"), QStringLiteral("x"), QStringLiteral("riskLeverage"));
     fieldRow(row);
     column->addWidget(_buildResults());
     setBody(body);
@@ -203,7 +207,8 @@ InputField *RiskCalculatorDialog::_field(QList<QWidget *> &row, const QString &l
     field->edit()->setObjectName(name);
     acceptDecimalsOnly(field->edit());
     if (!suffix.isEmpty()) {
-        auto *unit = new TextView(suffix, TextView::font(12, QFont::DemiBold), [](const AppColors &c) { return c.text(0.45); });
+        auto *unit = new TextView(suffix, TextView::font(12, QFont::DemiBold),
+                                  [](const AppColors &c) { return c.text(0.45); });
         field->addTrailing(unit);
     }
     column->addWidget(field);
@@ -218,7 +223,8 @@ QWidget *RiskCalculatorDialog::_buildResults()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
-    _invalid = new TextView(kInvalidText, TextView::font(13), [](const AppColors &c) { return c.text(0.45); }, 3);
+    _invalid = new TextView(
+        kInvalidText, TextView::font(13), [](const AppColors &c) { return c.text(0.45); }, 3);
     _invalid->setObjectName(QStringLiteral("riskInvalid"));
     _invalid->setAlignment(Qt::AlignCenter);
     column->addWidget(_invalid);
@@ -237,14 +243,17 @@ QWidget *RiskCalculatorDialog::_buildResults()
     results->addWidget(_notional);
     results->addWidget(new Hairline);
     TextView *caption = nullptr;
-    results->addWidget(resultRow(caption, _riskValue, QStringLiteral("You risk"), QStringLiteral("riskAmount")));
+    results->addWidget(
+        resultRow(caption, _riskValue, QStringLiteral("You risk"), QStringLiteral("riskAmount")));
     setColour(_riskValue, AppColors::loss());
-    results->addWidget(resultRow(caption, _stopDistance, QStringLiteral("Stop distance"), QStringLiteral("stopDistance")));
+    results->addWidget(
+        resultRow(caption, _stopDistance, QStringLiteral("Stop distance"), QStringLiteral("stopDistance")));
     _marginRow = resultRow(_marginLabel, _marginValue, {}, QStringLiteral("requiredMargin"));
     results->addWidget(_marginRow);
     _rrRow = resultRow(caption, _rrValue, QStringLiteral("Reward : Risk"), QStringLiteral("rewardRisk"));
     results->addWidget(_rrRow);
-    _profitRow = resultRow(caption, _profitValue, QStringLiteral("Potential profit"), QStringLiteral("potentialProfit"));
+    _profitRow = resultRow(caption, _profitValue, QStringLiteral("Potential profit"),
+                           QStringLiteral("potentialProfit"));
     setColour(_profitValue, AppColors::gain());
     results->addWidget(_profitRow);
     _overHint = hintLine(_overHintText, QStringLiteral("marginHint"));
@@ -253,8 +262,8 @@ QWidget *RiskCalculatorDialog::_buildResults()
     return panel;
 }
 
-RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double entry, double stop, double target,
-                                           double leverage, bool isLong)
+RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double entry, double stop,
+                                           double target, double leverage, bool isLong)
 {
     RiskFigures f;
     f.distance = std::abs(entry - stop);

@@ -19,18 +19,18 @@ class TextView;
 // What the risk calculator works out from its six numbers and the side.
 struct RiskFigures
 {
-    double distance = 0;   // |entry − stop|
-    double stopPct = 0;    // the distance as a share of the entry, in percent
-    double riskAmount = 0; // account × risk %
-    double units = 0;      // riskAmount over the distance
-    double notional = 0;   // units × entry
+    double distance = 0;          // |entry − stop|
+    double stopPct = 0;           // the distance as a share of the entry, in percent
+    double riskAmount = 0;        // account × risk %
+    double units = 0;             // riskAmount over the distance
+    double notional = 0;          // units × entry
     std::optional<double> margin; // notional over the leverage, with a leverage
     std::optional<double> rr;     // reward over risk, with a target
     std::optional<double> profit; // at the target
-    bool stopWarn = false;   // the stop on the wrong side of the entry
-    bool targetWarn = false; // the target on the wrong side
-    bool valid = false;      // account, risk, entry and stop above 0, and a distance
-    bool over = false;       // the margin above the account
+    bool stopWarn = false;        // the stop on the wrong side of the entry
+    bool targetWarn = false;      // the target on the wrong side
+    bool valid = false;           // account, risk, entry and stop above 0, and a distance
+    bool over = false;            // the margin above the account
 };
 
 // Sizes a trade from a risk budget: the account, the share of it to risk, the entry and the stop, and
@@ -53,7 +53,8 @@ public:
     static QString _money(double amount);
 
 private:
-    InputField *_field(QList<QWidget *> &row, const QString &label, const QString &suffix, const QString &name);
+    InputField *_field(QList<QWidget *> &row, const QString &label, const QString &suffix,
+                       const QString &name);
     QWidget *_buildResults();
     void _recompute();
 

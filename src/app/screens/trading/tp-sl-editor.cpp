@@ -62,17 +62,21 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *prices = new TextView(QStringLiteral("Current price ") + _trim(_ref(_position)) + QStringLiteral(" · entry ") +
-                                    _trim(_position.entryPrice),
-                                TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
+    auto *prices = new TextView(
+        QStringLiteral("Current price ") + _trim(_ref(_position)) + QStringLiteral(" · entry ") +
+            _trim(_position.entryPrice),
+        TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
     prices->setObjectName(QStringLiteral("tpSlPrices"));
     column->addWidget(prices);
     column->addSpacing(4);
-    _tp = _priceField(QStringLiteral("Take profit"), AppColors::gain(), QStringLiteral("takeProfitField"), _position.tp);
+    _tp = _priceField(QStringLiteral("Take profit"), AppColors::gain(), QStringLiteral("takeProfitField"),
+                      _position.tp);
     column->addWidget(_tp->parentWidget());
-    _sl = _priceField(QStringLiteral("Stop loss"), AppColors::loss(), QStringLiteral("stopLossField"), _position.sl);
+    _sl = _priceField(QStringLiteral("Stop loss"), AppColors::loss(), QStringLiteral("stopLossField"),
+                      _position.sl);
     column->addWidget(_sl->parentWidget());
-    _error = new TextView({}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    _error = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
     _error->setObjectName(QStringLiteral("tpSlError"));
     _error->hide();
     column->addWidget(_error);
@@ -88,7 +92,8 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     setBody(body);
 }
 
-InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, const QString &name, double value)
+InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, const QString &name,
+                                    double value)
 {
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);

@@ -42,9 +42,10 @@ TpSlGauge::TpSlGauge(double entry, double current, double tp, double sl, bool is
     setFixedHeight(sizeHint().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(QStringLiteral("Stop loss $") + _price(sl) + QStringLiteral(", take profit $") + _price(tp) +
-                      QStringLiteral(", price $") + _price(current) + QStringLiteral(", ") + _pct(current, sl) +
-                      QStringLiteral(" to SL, ") + _pct(current, tp) + QStringLiteral(" to TP"));
+    setAccessibleName(QStringLiteral("Stop loss $") + _price(sl) + QStringLiteral(", take profit $") +
+                      _price(tp) + QStringLiteral(", price $") + _price(current) + QStringLiteral(", ") +
+                      _pct(current, sl) + QStringLiteral(" to SL, ") + _pct(current, tp) +
+                      QStringLiteral(" to TP"));
 }
 
 double TpSlGauge::_frac(double entry, double current, double tp, double sl, bool isLong)
@@ -87,14 +88,14 @@ void TpSlGauge::paintEvent(QPaintEvent *)
     // The two ends: what each target is.
     const QFont caption = TextView::font(10, QFont::DemiBold);
     const QFont value = TextView::font(13, QFont::Bold);
-    TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("STOP LOSS"), caption, colors.text(0.45),
-                             Qt::AlignLeft);
-    TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("TAKE PROFIT"), caption, colors.text(0.45),
-                             Qt::AlignRight);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_sl), value, AppColors::loss(),
-                             Qt::AlignLeft);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_tp), value, AppColors::gain(),
-                             Qt::AlignRight);
+    TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("STOP LOSS"), caption,
+                             colors.text(0.45), Qt::AlignLeft);
+    TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("TAKE PROFIT"), caption,
+                             colors.text(0.45), Qt::AlignRight);
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_sl), value,
+                             AppColors::loss(), Qt::AlignLeft);
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_tp), value,
+                             AppColors::gain(), Qt::AlignRight);
 
     const QRectF bar(0, kBarTop, width, kBarHeight);
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
@@ -118,10 +119,10 @@ void TpSlGauge::paintEvent(QPaintEvent *)
                              Qt::AlignHCenter);
 
     const QRectF chips(0, height() - kChipHeight, width, kChipHeight);
-    paintDistanceChip(p, chips, true, QStringLiteral("arrow_downward"), _pct(_current, _sl) + QStringLiteral(" to SL"),
-                      AppColors::loss());
-    paintDistanceChip(p, chips, false, QStringLiteral("arrow_upward"), _pct(_current, _tp) + QStringLiteral(" to TP"),
-                      AppColors::gain());
+    paintDistanceChip(p, chips, true, QStringLiteral("arrow_downward"),
+                      _pct(_current, _sl) + QStringLiteral(" to SL"), AppColors::loss());
+    paintDistanceChip(p, chips, false, QStringLiteral("arrow_upward"),
+                      _pct(_current, _tp) + QStringLiteral(" to TP"), AppColors::gain());
 }
 
 } // namespace talvix

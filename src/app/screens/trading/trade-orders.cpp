@@ -42,7 +42,8 @@ QColor sideColour(bool buy)
 
 TextView *cardTitle(const QString &text)
 {
-    auto *title = new TextView(text, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
+    auto *title =
+        new TextView(text, TextView::font(16, QFont::Bold), [](const AppColors &c) { return c.text(); });
     setAccessibleRole(title, QAccessible::Heading);
     return title;
 }
@@ -60,9 +61,9 @@ void paintOrderCell(QPainter &p, const QRectF &box, bool buy, const QString &sym
                     const CellContext &cell)
 {
     const qreal badge = paintWordBadge(p, box, sideWord(buy), sideColour(buy), 0.14, false);
-    TableDelegate::paintLines(p, box.adjusted(badge + 10, 0, 0, 0), symbol, TextView::font(14, QFont::DemiBold),
-                              cell.colors.text(), detail, TextView::font(11), cell.colors.text(0.45),
-                              Qt::AlignLeft);
+    TableDelegate::paintLines(p, box.adjusted(badge + 10, 0, 0, 0), symbol,
+                              TextView::font(14, QFont::DemiBold), cell.colors.text(), detail,
+                              TextView::font(11), cell.colors.text(0.45), Qt::AlignLeft);
 }
 
 QString priceText(const ExchangeOrder &order)
@@ -78,7 +79,10 @@ QList<TableColumn<ExchangeOrder>> openOrderColumns()
         {.id = QStringLiteral("order"),
          .header = QStringLiteral("Order"),
          .flex = 5,
-         .text = [detail](const Row &o) { return sideWord(o.isBuy()) + QLatin1Char(' ') + o.symbol + QStringLiteral(", ") + detail(o); },
+         .text =
+             [detail](const Row &o) {
+                 return sideWord(o.isBuy()) + QLatin1Char(' ') + o.symbol + QStringLiteral(", ") + detail(o);
+             },
          .paint =
              [detail](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
                  paintOrderCell(p, box, o.isBuy(), o.symbol, detail(o), cell);
@@ -87,7 +91,8 @@ QList<TableColumn<ExchangeOrder>> openOrderColumns()
          .header = QStringLiteral("Price / Amount"),
          .flex = 3,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &o) { return priceText(o) + QStringLiteral(", amount ") + plainNumberText(o.qty); },
+         .text =
+             [](const Row &o) { return priceText(o) + QStringLiteral(", amount ") + plainNumberText(o.qty); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
                  TableDelegate::paintLines(p, box, priceText(o), TextView::font(13, QFont::DemiBold),
@@ -115,7 +120,8 @@ QList<TableColumn<ExchangeOrder>> openOrderColumns()
 
 QString timeText(const TradeHistoryEntry &entry)
 {
-    return entry.time ? entry.time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("—");
+    return entry.time ? entry.time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      : QStringLiteral("—");
 }
 
 QString statusText(const TradeHistoryEntry &entry)
@@ -142,7 +148,8 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .text = timeText,
          .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_timeKey(e)); },
          .exportAs = ExportColumn{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("date")},
-         .exportValue = [text](const Row &e) { return text(e.time ? e.time->toString(Qt::ISODateWithMs) : QString()); },
+         .exportValue =
+             [text](const Row &e) { return text(e.time ? e.time->toString(Qt::ISODateWithMs) : QString()); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
                  TableDelegate::paintLine(p, box, timeText(e), TextView::font(13), cell.colors.text(0.55),
@@ -151,16 +158,17 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
         {.id = QStringLiteral("symbol"),
          .header = QStringLiteral("Pair"),
          .flex = 4,
-         .text = [](const Row &e) { return sideWord(e.isBuy()) + QLatin1Char(' ') + e.symbol + QStringLiteral(", ") + e.type; },
+         .text =
+             [](const Row &e) {
+                 return sideWord(e.isBuy()) + QLatin1Char(' ') + e.symbol + QStringLiteral(", ") + e.type;
+             },
          .sortKey = [](const Row &e) { return QVariant(e.symbol.toLower()); },
          .firstOrder = Qt::AscendingOrder,
          .search = [](const Row &e) { return e.symbol; },
          .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Pair"), QStringLiteral("text")},
          .exportValue = [text](const Row &e) { return text(e.symbol); },
-         .paint =
-             [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
-                 paintOrderCell(p, box, e.isBuy(), e.symbol, e.type, cell);
-             }},
+         .paint = [](QPainter &p, const QRectF &box, const Row &e,
+                     const CellContext &cell) { paintOrderCell(p, box, e.isBuy(), e.symbol, e.type, cell); }},
         {.id = QStringLiteral("side"),
          .search = [](const Row &e) { return e.side; },
          .exportAs = ExportColumn{QStringLiteral("side"), QStringLiteral("Side"), QStringLiteral("text")},
@@ -188,7 +196,8 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .exportValue = [number](const Row &e) { return number(e.qty); },
          .paint = numberCell(&TradeHistoryCard::_effectiveAmount)},
         {.id = QStringLiteral("filledQty"),
-         .exportAs = ExportColumn{QStringLiteral("filledQty"), QStringLiteral("Filled"), QStringLiteral("number")},
+         .exportAs =
+             ExportColumn{QStringLiteral("filledQty"), QStringLiteral("Filled"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(e.filledQty); }},
         {.id = QStringLiteral("status"),
          .header = QStringLiteral("Status"),
@@ -208,7 +217,8 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .exportAs = ExportColumn{QStringLiteral("fee"), QStringLiteral("Fee"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(e.fee); }},
         {.id = QStringLiteral("feeAsset"),
-         .exportAs = ExportColumn{QStringLiteral("feeAsset"), QStringLiteral("Fee Asset"), QStringLiteral("text")},
+         .exportAs =
+             ExportColumn{QStringLiteral("feeAsset"), QStringLiteral("Fee Asset"), QStringLiteral("text")},
          .exportValue = [text](const Row &e) { return text(e.feeAsset); }},
     };
 }
@@ -226,10 +236,14 @@ const QList<SortChoice> &sortChoices()
 {
     static const QList<SortChoice> choices{
         {QStringLiteral("time"), QStringLiteral("Newest first"), QStringLiteral("time"), Qt::DescendingOrder},
-        {QStringLiteral("time_asc"), QStringLiteral("Oldest first"), QStringLiteral("time"), Qt::AscendingOrder},
-        {QStringLiteral("symbol"), QStringLiteral("Pair (A→Z)"), QStringLiteral("symbol"), Qt::AscendingOrder},
-        {QStringLiteral("price"), QStringLiteral("Price: high → low"), QStringLiteral("price"), Qt::DescendingOrder},
-        {QStringLiteral("qty"), QStringLiteral("Amount: high → low"), QStringLiteral("qty"), Qt::DescendingOrder},
+        {QStringLiteral("time_asc"), QStringLiteral("Oldest first"), QStringLiteral("time"),
+         Qt::AscendingOrder},
+        {QStringLiteral("symbol"), QStringLiteral("Pair (A→Z)"), QStringLiteral("symbol"),
+         Qt::AscendingOrder},
+        {QStringLiteral("price"), QStringLiteral("Price: high → low"), QStringLiteral("price"),
+         Qt::DescendingOrder},
+        {QStringLiteral("qty"), QStringLiteral("Amount: high → low"), QStringLiteral("qty"),
+         Qt::DescendingOrder},
     };
     return choices;
 }
@@ -244,7 +258,8 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(cardTitle(QStringLiteral("Open Orders")));
-    _count = new TextView({}, TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(0.45); });
+    _count = new TextView({}, TextView::font(13, QFont::DemiBold),
+                          [](const AppColors &c) { return c.text(0.45); });
     _count->setObjectName(QStringLiteral("openOrdersCount"));
     _count->setAccessibleDescription(QStringLiteral("open orders"));
     header->addWidget(_count);

@@ -74,7 +74,7 @@ public:
         _spinner->setVisible(_loading);
         setEnabled(!_loading);
         _symbol = market ? market->symbol : QString();
-        setAccessibleName(_loading           ? QStringLiteral("Markets loading")
+        setAccessibleName(_loading            ? QStringLiteral("Markets loading")
                           : _symbol.isEmpty() ? QStringLiteral("Select market")
                                               : QStringLiteral("Market ") + _symbol);
         updateGeometry();
@@ -84,7 +84,8 @@ public:
     QSize sizeHint() const override
     {
         const QString text = _symbol.isEmpty() ? QStringLiteral("Select market") : _symbol;
-        return {qMax(150, int(QFontMetricsF(TextView::font(15, QFont::Bold)).horizontalAdvance(text)) + 56), 40};
+        return {qMax(150, int(QFontMetricsF(TextView::font(15, QFont::Bold)).horizontalAdvance(text)) + 56),
+                40};
     }
 
 protected:
@@ -93,8 +94,8 @@ protected:
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
         const bool lit = (underMouse() || hasFocus()) && isEnabled();
-        paintBorderedBox(p, rect(), colors.text(lit ? 0.07 : 0.04), hasFocus() ? AppColors::accent() : colors.text(0.1),
-                         10);
+        paintBorderedBox(p, rect(), colors.text(lit ? 0.07 : 0.04),
+                         hasFocus() ? AppColors::accent() : colors.text(0.1), 10);
         if (_loading)
             return;
         const QRectF box = QRectF(rect()).adjusted(14, 0, -36, 0);
@@ -103,8 +104,8 @@ protected:
         p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(_symbol.isEmpty() ? QStringLiteral("Select market") : _symbol,
                                               Qt::ElideRight, int(box.width())));
-        Icon::paint(p, QRectF(width() - 32, height() / 2.0 - 10, 20, 20), QStringLiteral("keyboard_arrow_down"),
-                    colors.text(0.6));
+        Icon::paint(p, QRectF(width() - 32, height() / 2.0 - 10, 20, 20),
+                    QStringLiteral("keyboard_arrow_down"), colors.text(0.6));
     }
 
 private:
@@ -276,7 +277,8 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
     connect(this, &TradePanel::marketChanged, _bookCard, &OrderBookCard::refresh);
     connect(this, &TradePanel::bookChanged, _bookCard, &OrderBookCard::refresh);
     for (OrderCard *card : {_buyCard, _sellCard}) {
-        for (const auto signal : {&TradePanel::marketChanged, &TradePanel::bookChanged, &TradePanel::cardsChanged})
+        for (const auto signal :
+             {&TradePanel::marketChanged, &TradePanel::bookChanged, &TradePanel::cardsChanged})
             connect(this, signal, card, &OrderCard::refresh);
     }
 
@@ -461,8 +463,9 @@ std::optional<QString> TradePanel::_offMarketNotice(bool isBuy) const
     const OrderFigures f = _figures(isBuy);
     if (!_isLimit || f.ref <= 0 || f.price <= 0)
         return std::nullopt;
-    const double mid =
-        _book && _book->buyPrice > 0 && _book->sellPrice > 0 ? (_book->buyPrice + _book->sellPrice) / 2 : f.ref;
+    const double mid = _book && _book->buyPrice > 0 && _book->sellPrice > 0
+                           ? (_book->buyPrice + _book->sellPrice) / 2
+                           : f.ref;
     const double diff = f.price - mid;
     const double pct = std::abs(diff / mid * 100);
     if (pct < 2)

@@ -53,8 +53,8 @@ public:
     static std::chrono::milliseconds bookInterval;
     static std::chrono::milliseconds ordersInterval;
 
-    TradePanel(ExchangeConnection connection, QList<ExchangeHolding> holdings, std::function<void()> onChanged,
-               QWidget *parent = nullptr);
+    TradePanel(ExchangeConnection connection, QList<ExchangeHolding> holdings,
+               std::function<void()> onChanged, QWidget *parent = nullptr);
     ~TradePanel() override;
 
     // The balances as the overview last loaded them.

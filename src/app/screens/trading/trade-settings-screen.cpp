@@ -2,17 +2,12 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/centred-column.h"
 #include "widgets/filter-chip.h"
 #include "widgets/flow-layout.h"
-#include "widgets/icon-button.h"
-#include "widgets/navigator.h"
-#include "widgets/scroll-column.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -20,8 +15,6 @@
 namespace talvix {
 
 namespace {
-constexpr int kMaxWidth = 640;
-
 QString percentText(double percent)
 {
     return QLatin1Char('+') + TradeSettingsScreen::_fmt(percent) + QLatin1Char('%');
@@ -30,50 +23,23 @@ QString percentText(double percent)
 
 const QList<double> TradeSettingsScreen::kPresets{0.5, 1, 2, 3, 5};
 
-TradeSettingsScreen::TradeSettingsScreen(QWidget *parent) : QWidget(parent)
+TradeSettingsScreen::TradeSettingsScreen(QWidget *parent)
+    : AlertPrefsPage(QStringLiteral("Trade settings"), &TradeSettingsScreen::_card, parent)
 {
     setObjectName(QStringLiteral("tradeSettingsScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new CentredColumn(kMaxWidth);
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 18, 0, 14);
-    line->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
-    line->addWidget(back);
-    auto *title = new TextView(QStringLiteral("Trade settings"), TextView::font(20, QFont::Bold),
-                               [](const AppColors &c) { return c.text(); });
-    title->setObjectName(QStringLiteral("tradeSettingsTitle"));
-    setAccessibleRole(title, QAccessible::Heading);
-    line->addWidget(title, 1);
-    bar->column()->addWidget(row);
-    layout->addWidget(bar);
-
-    auto *scroll = new ScrollColumn(kMaxWidth);
-    scroll->centred()->setBottomGap(32);
-    scroll->column()->addWidget(new AlertPrefsBuilder(&TradeSettingsScreen::_card));
-    scroll->column()->addStretch(1);
-    layout->addWidget(scroll, 1);
 }
 
 QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
 {
     QList<QWidget *> rows;
-    QWidget *toggle = prefToggle(QStringLiteral("🛡️ Auto break-even"),
-                                 QStringLiteral("Move the stop-loss to entry once the trade is safely in profit"),
-                                 prefs.autoBreakeven, [prefs, save](bool on) {
-                                     AlertPrefs next = prefs;
-                                     next.autoBreakeven = on;
-                                     save(next);
-                                 });
+    QWidget *toggle =
+        prefToggle(QStringLiteral("🛡️ Auto break-even"),
+                   QStringLiteral("Move the stop-loss to entry once the trade is safely in profit"),
+                   prefs.autoBreakeven, [prefs, save](bool on) {
+                       AlertPrefs next = prefs;
+                       next.autoBreakeven = on;
+                       save(next);
+                   });
     toggle->setObjectName(QStringLiteral("autoBreakevenRow"));
     rows << toggle;
     if (prefs.autoBreakeven) {
@@ -89,7 +55,8 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         column->setContentsMargins(0, 4, 0, 0);
         column->setSpacing(12);
         column->addWidget(new TextView(QStringLiteral("Become risk-free when profit reaches"),
-                                       TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(0.8); }));
+                                       TextView::font(13, QFont::DemiBold),
+                                       [](const AppColors &c) { return c.text(0.8); }));
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(8, 8, chips);
         for (const double preset : kPresets) {
@@ -97,14 +64,15 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
             chip->setObjectName(QStringLiteral("preset-") + _fmt(preset));
             chip->setCheckable(true);
             chip->setChecked(std::abs(trigger - preset) < 0.01);
-            QObject::connect(chip, &QAbstractButton::clicked, chip, [saveTrigger, preset] { saveTrigger(preset); });
+            QObject::connect(chip, &QAbstractButton::clicked, chip,
+                             [saveTrigger, preset] { saveTrigger(preset); });
             flow->addWidget(chip);
         }
         column->addWidget(chips);
         auto *tune = new QHBoxLayout;
         tune->setSpacing(10);
-        tune->addWidget(
-            new TextView(QStringLiteral("Fine tune"), TextView::font(13), [](const AppColors &c) { return c.text(0.5); }));
+        tune->addWidget(new TextView(QStringLiteral("Fine tune"), TextView::font(13),
+                                     [](const AppColors &c) { return c.text(0.5); }));
         tune->addStretch(1);
         QAbstractButton *minus = prefStepBtn(QStringLiteral("remove"), QStringLiteral("Lower the trigger"),
                                              [saveTrigger, trigger] { saveTrigger(_bump(-1, trigger)); });
@@ -122,18 +90,20 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         plus->setObjectName(QStringLiteral("triggerPlus"));
         tune->addWidget(plus);
         column->addLayout(tune);
-        auto *explanation = new TextView(QStringLiteral("When your position is ") + percentText(trigger) +
-                                             QStringLiteral(" in profit, Talvix moves your stop-loss to the entry price "
-                                                            "— from then on the trade can't lose."),
-                                         TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4);
+        auto *explanation = new TextView(
+            QStringLiteral("When your position is ") + percentText(trigger) +
+                QStringLiteral(" in profit, Talvix moves your stop-loss to the entry price "
+                               "— from then on the trade can't lose."),
+            TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4);
         explanation->setObjectName(QStringLiteral("triggerExplanation"));
         column->addWidget(explanation);
         rows << block;
     }
-    return prefCard(rows, QStringLiteral("smart_toy"),
-                    QStringLiteral("Rules Talvix runs on your open positions server-side, even when the app is "
-                                   "closed. Bitunix futures."),
-                    QStringLiteral("Automation"));
+    return prefCard(
+        rows, QStringLiteral("smart_toy"),
+        QStringLiteral("Rules Talvix runs on your open positions server-side, even when the app is "
+                       "closed. Bitunix futures."),
+        QStringLiteral("Automation"));
 }
 
 double TradeSettingsScreen::_bump(int direction, double trigger)
@@ -148,11 +118,6 @@ double TradeSettingsScreen::_bump(int direction, double trigger)
 QString TradeSettingsScreen::_fmt(double percent)
 {
     return QString::number(percent, 'f', percent == std::floor(percent) ? 0 : 1);
-}
-
-void TradeSettingsScreen::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), AppColors::of(this).background());
 }
 
 } // namespace talvix

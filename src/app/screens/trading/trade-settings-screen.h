@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QWidget>
-
 #include "screens/notifications/alert-prefs-builder.h"
 
 namespace talvix {
@@ -9,7 +7,7 @@ namespace talvix {
 // The page of the server-side automation: automatic break-even on the open positions and its trigger. The
 // service runs the rule, also while the app is closed; the page only edits the preference, through the
 // alert preferences it shares with the notification settings.
-class TradeSettingsScreen : public QWidget
+class TradeSettingsScreen : public AlertPrefsPage
 {
     Q_OBJECT
 public:
@@ -24,9 +22,6 @@ public:
     static double _bump(int direction, double trigger);
     // "0.5", "1", "12", "1.0" for 1.005.
     static QString _fmt(double percent);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace talvix

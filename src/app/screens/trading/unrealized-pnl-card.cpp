@@ -104,7 +104,8 @@ protected:
         Icon::paint(p, QRectF(8, 4, 14, 14), QStringLiteral("edit"), accent);
         p.setFont(TextView::font(11, QFont::Bold));
         p.setPen(accent);
-        p.drawText(QRectF(24, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("TP/SL"));
+        p.drawText(QRectF(24, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("TP/SL"));
     }
 };
 } // namespace
@@ -127,7 +128,8 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent
     _total = new AnimatedCount(0, signedMoney, TextView::font(28, QFont::Bold));
     _total->setObjectName(QStringLiteral("pnlTotal"));
     figures->addWidget(_total);
-    _margin = new TextView({}, TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
+    _margin =
+        new TextView({}, TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
     _margin->setObjectName(QStringLiteral("pnlMargin"));
     figures->addWidget(_margin);
     header->addLayout(figures, 1);
@@ -161,10 +163,11 @@ void UnrealizedPnlCard::_refresh()
     _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + signedMoney(total));
     _margin->setColourRole([colour](const AppColors &) { return colour; });
     _margin->setText((total >= 0 ? QStringLiteral("+") : QString()) +
-                     QString::number(_marginPct(held.positions, total), 'f', 2) + QStringLiteral("% on margin"));
+                     QString::number(_marginPct(held.positions, total), 'f', 2) +
+                     QStringLiteral("% on margin"));
     delete _open;
-    _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(), 12,
-                     QStringLiteral("pnlOpenCount"));
+    _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(),
+                     12, QStringLiteral("pnlOpenCount"));
     _openSlot->layout()->addWidget(_open);
 
     while (QLayoutItem *item = _rows->takeAt(0)) {
@@ -192,9 +195,10 @@ QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &positi
                                 [](const AppColors &c) { return c.text(); });
     top->addWidget(symbol);
     const bool isLong = position.isLong();
-    top->addWidget(new Pill((isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT")) + QStringLiteral(" · ") +
-                                QString::number(position.leverage, 'f', 0) + QStringLiteral("×"),
-                            isLong ? AppColors::gain() : AppColors::loss(), 11, QStringLiteral("positionSide")));
+    top->addWidget(
+        new Pill((isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT")) + QStringLiteral(" · ") +
+                     QString::number(position.leverage, 'f', 0) + QStringLiteral("×"),
+                 isLong ? AppColors::gain() : AppColors::loss(), 11, QStringLiteral("positionSide")));
     auto *edit = new TpSlPill;
     edit->setObjectName(QStringLiteral("tpSlPill"));
     edit->setAccessibleName(QStringLiteral("Edit TP/SL of ") + withoutUsdt(position.symbol));
@@ -213,11 +217,13 @@ QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &positi
     auto *entry = new TextView(_fmtPrice(position.entryPrice), TextView::font(13, QFont::DemiBold),
                                [](const AppColors &c) { return c.text(0.85); });
     entry->setObjectName(QStringLiteral("positionEntry"));
-    details->addWidget(captioned(QStringLiteral("Entry"), [](const AppColors &c) { return c.text(0.45); }, entry),
+    details->addWidget(captioned(
+                           QStringLiteral("Entry"), [](const AppColors &c) { return c.text(0.45); }, entry),
                        0, Qt::AlignTop);
     QWidget *targets = nullptr;
     if (position.tp > 0 && position.sl > 0) {
-        targets = new TpSlGauge(position.entryPrice, _effectiveMark(position), position.tp, position.sl, isLong);
+        targets =
+            new TpSlGauge(position.entryPrice, _effectiveMark(position), position.tp, position.sl, isLong);
     } else {
         targets = new QWidget;
         auto *cells = new QHBoxLayout(targets);
@@ -256,9 +262,9 @@ QWidget *UnrealizedPnlCard::_targetCell(const ExchangePosition &position, bool t
     }
     line->addStretch(1);
     const bool set = target > 0;
-    QWidget *cell = captioned(caption,
-                              [colour, set](const AppColors &) { return AppColors::withOpacity(colour, set ? 1 : 0.5); },
-                              value);
+    QWidget *cell = captioned(
+        caption, [colour, set](const AppColors &) { return AppColors::withOpacity(colour, set ? 1 : 0.5); },
+        value);
     cell->setObjectName(takeProfit ? QStringLiteral("takeProfitCell") : QStringLiteral("stopLossCell"));
     return cell;
 }
