@@ -325,7 +325,7 @@ DemoConnection spotConnection(ExchangeData &data, const QDateTime &now)
                             QStringLiteral("LTC"),  QStringLiteral("TRX"),  QStringLiteral("TON")};
     seedOpenOrders(data, spot, bases, 180, now);
     seedTransfers(data, spot, bases, 260, now);
-    seedTrades(data, spot, bases, 400, now);
+    seedTrades(data, spot, bases, 2500, now);
     return spot;
 }
 

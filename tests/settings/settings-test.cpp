@@ -225,31 +225,29 @@ void SettingsTest::type(const QString &field, const QString &text)
 void SettingsTest::rowsOpenTheirPages_data()
 {
     QTest::addColumn<QString>("row");
-    QTest::addColumn<QString>("opens");  // the object name of what comes on top
-    QTest::addColumn<QString>("coming"); // the page a coming page names
-
-    const QString coming = QStringLiteral("comingPage");
-    QTest::newRow("notifications") << "Notifications" << coming << "Notification settings";
-    QTest::newRow("trade settings") << "Trade settings" << coming << "Trade settings";
+    QTest::addColumn<QString>("opens"); // the object name of what comes on top
+    QTest::newRow("notifications") << "Notifications"
+                                   << "notificationSettingsScreen";
+    QTest::newRow("trade settings") << "Trade settings"
+                                    << "tradeSettingsScreen";
     QTest::newRow("goal planner") << "Goal planner"
-                                  << "goalPlannerScreen" << QString();
+                                  << "goalPlannerScreen";
     QTest::newRow("following") << "Following"
-                               << "followingDialog" << QString();
+                               << "followingDialog";
     QTest::newRow("support") << "Contact support"
-                             << "supportScreen" << QString();
+                             << "supportScreen";
     QTest::newRow("change password") << "Change password"
-                                     << "changePasswordDialog" << QString();
+                                     << "changePasswordDialog";
     QTest::newRow("sessions") << "Active sessions"
-                              << "sessionsDialog" << QString();
+                              << "sessionsDialog";
     QTest::newRow("telegram") << "Telegram"
-                              << "telegramDialog" << QString();
+                              << "telegramDialog";
 }
 
 void SettingsTest::rowsOpenTheirPages()
 {
     QFETCH(QString, row);
     QFETCH(QString, opens);
-    QFETCH(QString, coming);
     QVERIFY(open());
     Route *shell = _navigator->top();
     SettingRow *tapped = this->row(row);
@@ -261,8 +259,6 @@ void SettingsTest::rowsOpenTheirPages()
         _navigator->pop();
     } else {
         // A page, with its way back.
-        if (!coming.isEmpty())
-            QCOMPARE(text(QStringLiteral("comingTitle")), coming);
         QTest::mouseClick(_navigator->top()->findChild<QAbstractButton *>(QStringLiteral("backButton")),
                           Qt::LeftButton);
     }

@@ -252,7 +252,6 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
 
     for (QLineEdit *edit : {_price->edit(), _amount->edit()})
         connect(edit, &QLineEdit::textChanged, this, &OrderCard::refresh);
-    refresh();
 }
 
 QLineEdit *OrderCard::priceEdit() const

@@ -280,6 +280,7 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
         for (const auto signal :
              {&TradePanel::marketChanged, &TradePanel::bookChanged, &TradePanel::cardsChanged})
             connect(this, signal, card, &OrderCard::refresh);
+        card->refresh(); // once both cards' fields are known to the panel
     }
 
     // The polls follow the panel: they stop while it is not shown (another tab, a hidden window).

@@ -1,0 +1,855 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "core/json-reader.h"
+#include "screens/exchange/exchange-overview.h"
+#include "screens/notifications/notification-settings-screen.h"
+#include "screens/trading/order-book-card.h"
+#include "screens/trading/risk-calculator-dialog.h"
+#include "screens/trading/tp-sl-editor.h"
+#include "screens/trading/tp-sl-gauge.h"
+#include "screens/trading/trade-orders.h"
+#include "screens/trading/trade-panel.h"
+#include "screens/trading/trade-settings-screen.h"
+#include "screens/trading/trading-desk.h"
+#include "services/shell/api-config.h"
+#include "services/shell/theme-controller.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "support/web-engine.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/filter-chip.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/scroll-column.h"
+#include "widgets/switch-button.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+const QString kPrefsPath = kConnections + QStringLiteral("/alert-prefs");
+const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+
+QString route(const QString &tail)
+{
+    return kConnections + QStringLiteral("/:id/") + tail;
+}
+
+QJsonObject marketJson(const QString &base, double price)
+{
+    return {{"symbol", base + QStringLiteral("USDT")},
+            {"baseAsset", base},
+            {"quoteAsset", "USDT"},
+            {"price", price},
+            {"change24h", 1.5},
+            {"amountPrecision", 4},
+            {"pricePrecision", 2}};
+}
+
+QJsonObject bookJson(const QString &symbol, double buy, double sell)
+{
+    QJsonArray asks;
+    QJsonArray bids;
+    for (int i = 0; i < 12; ++i) {
+        asks.append(QJsonObject{{"price", buy + i}, {"quantity", 0.1}, {"total", 0.1 * (i + 1)}});
+        bids.append(QJsonObject{{"price", sell - i}, {"quantity", 0.2}, {"total", 0.2 * (i + 1)}});
+    }
+    return {{"symbol", symbol}, {"buyPrice", buy}, {"sellPrice", sell}, {"buyQty", 0.1},
+            {"sellQty", 0.2},   {"asks", asks},    {"bids", bids}};
+}
+
+QJsonObject prefsJson(bool breakeven, double trigger, bool pnlMoves = true, double step = 5)
+{
+    return {{"positionOpen", true}, {"positionClose", true},      {"pnlMoves", pnlMoves},
+            {"pnlStepPct", step},   {"autoBreakeven", breakeven}, {"breakevenTriggerPct", trigger}};
+}
+
+ExchangeHolding holding(const QString &asset, double free)
+{
+    ExchangeHolding h;
+    h.asset = asset;
+    h.free = free;
+    h.total = free;
+    return h;
+}
+
+DepthLevel level(double total)
+{
+    return {1, 1, total};
+}
+
+struct Closed
+{
+    bool done = false;
+};
+} // namespace
+
+class TradingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<QWidget> _window;
+    Navigator *_navigator = nullptr;
+    QList<ExchangeConnection> _connections;
+
+    ExchangeConnection connection(const QString &id) const
+    {
+        return *std::find_if(_connections.cbegin(), _connections.cend(),
+                             [&id](const ExchangeConnection &c) { return c.id == id; });
+    }
+
+    void showPage(QWidget *page, QSize size = {1240, 900})
+    {
+        _window->resize(size);
+        _navigator->resize(size);
+        detach(_navigator->push(new PageRoute(page)));
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void openDialog(QWidget *dialog)
+    {
+        if (_navigator->routes().isEmpty())
+            showPage(new QWidget, {1100, 860});
+        detach(_navigator->push(new DialogRoute(dialog)));
+        QCoreApplication::processEvents();
+    }
+
+    // A panel of the spot connection on its own page, with fixed balances.
+    TradePanel *showPanel(
+        const QList<ExchangeHolding> &holdings, std::function<void()> onChanged = [] {})
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *panel = new TradePanel(connection(kSpot), holdings, std::move(onChanged));
+        scroll->column()->addWidget(panel);
+        scroll->column()->addStretch(1);
+        showPage(scroll);
+        return panel;
+    }
+
+    // The same, once its market, book, orders and history are in.
+    TradePanel *openPanel(const QList<ExchangeHolding> &holdings)
+    {
+        TradePanel *panel = showPanel(holdings);
+        if (!QTest::qWaitFor([panel] { return panel->book() && panel->orders() && panel->history(); }, 5000))
+            return nullptr;
+        return panel;
+    }
+
+    // Markets and books of fixed prices: BTCUSDT at 50,000 (book 50,010 / 49,990) and ETHUSDT at 2,500.
+    void fixMarkets(std::chrono::milliseconds btcBookDelay = 0ms)
+    {
+        _service.override(
+            "GET", route(QStringLiteral("markets")),
+            Reply::json(QJsonObject{{"markets", QJsonArray{marketJson(QStringLiteral("BTC"), 50000),
+                                                           marketJson(QStringLiteral("ETH"), 2500)}}}));
+        _service.override(
+            "GET", route(QStringLiteral("orderbook")), [btcBookDelay](const RecordedRequest &r) {
+                const QString symbol = r.query.queryItemValue(QStringLiteral("symbol"));
+                const bool btc = symbol == QLatin1String("BTCUSDT");
+                Reply reply =
+                    Reply::json(btc ? bookJson(symbol, 50010, 49990) : bookJson(symbol, 2501, 2499));
+                if (btc)
+                    reply.delay = btcBookDelay;
+                return reply;
+            });
+    }
+
+    // The shown one: a preference page's old view lingers, hidden, until it is deleted.
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        const QList<T *> found = _window->findChildren<T *>(name);
+        const auto shown = std::find_if(found.cbegin(), found.cend(),
+                                        [this](T *w) { return w->isVisibleTo(_window.get()); });
+        return shown != found.cend() ? *shown : (found.isEmpty() ? nullptr : found.first());
+    }
+
+    void click(const QString &name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        QVERIFY2(button && button->isVisible(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QString text(const QString &name) const
+    {
+        auto *view = find<QLabel>(name);
+        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    }
+
+    static QString toastText()
+    {
+        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+    }
+
+    void shot(const QString &name)
+    {
+        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
+            return;
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            QTest::qWait(900);
+            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+        }
+        await(ThemeController::setDark(true));
+        _window->setPalette(AppColors::darkTheme());
+    }
+
+    // The preference pages' builder, once its load is over.
+    AlertPrefsBuilder *openPrefs(AlertPrefsPage *page)
+    {
+        showPage(page, {900, 800});
+        AlertPrefsBuilder *builder = page->builder();
+        if (!QTest::qWaitFor([builder] { return !builder->isLoading(); }, 5000))
+            return nullptr;
+        return builder;
+    }
+
+    QList<double> sentTriggers() const
+    {
+        QList<double> sent;
+        for (const RecordedRequest &request : _service.requestsTo(kPrefsPath)) {
+            if (request.method == "PUT")
+                sent << request.body.toObject().value(QStringLiteral("breakevenTriggerPct")).toDouble();
+        }
+        return sent;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        testing::keepWebEngineOffline();
+        registerTradingDesk();
+        TradePanel::bookInterval = 150ms;
+        TradePanel::ordersInterval = 150ms;
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+        testing::signIn(_service);
+        _connections = *await(ExchangeService().list());
+        QVERIFY(testing::signOut(_service));
+    }
+
+    void init()
+    {
+        ApiConfig::setOrigin(_service.origin());
+        _service.clearOverrides();
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        testing::signIn(_service);
+        _service.clearRequests();
+        _window = std::make_unique<QWidget>();
+        _window->setPalette(AppColors::darkTheme());
+        _navigator = new Navigator(_window.get());
+        navigatorKey().attach(_navigator);
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        navigatorKey().attach(nullptr);
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // --- The order book
+
+    void bookParse()
+    {
+        const OrderBook book = OrderBook::read(JsonReader(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
+        QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
+        QCOMPARE(book.buyPrice, 50010.0);
+        QCOMPARE(book.sellPrice, 49990.0);
+        QCOMPARE(book.asks.size(), 12);
+        QCOMPARE(book.bids.at(2).price, 49988.0);
+        QCOMPARE(book.bids.at(2).total, 0.2 * 3);
+    }
+
+    void depthFractions_data()
+    {
+        QTest::addColumn<QList<double>>("totals");
+        QTest::addColumn<QList<double>>("fractions");
+        QTest::newRow("running sum over the deepest")
+            << QList<double>{1, 2, 4} << QList<double>{1.0 / 7, 3.0 / 7, 1};
+        QTest::newRow("only nine levels")
+            << QList<double>{1, 1, 1, 1, 1, 1, 1, 1, 1, 50, 50}
+            << QList<double>{1.0 / 9, 2.0 / 9, 3.0 / 9, 4.0 / 9, 5.0 / 9, 6.0 / 9, 7.0 / 9, 8.0 / 9, 1};
+        QTest::newRow("nothing deep") << QList<double>{0, 0} << QList<double>{0, 0};
+        QTest::newRow("no levels") << QList<double>{} << QList<double>{};
+    }
+
+    void depthFractions()
+    {
+        QFETCH(QList<double>, totals);
+        QFETCH(QList<double>, fractions);
+        QList<DepthLevel> levels;
+        for (const double total : totals)
+            levels << level(total);
+        const QList<double> shown = OrderBookCard::_depthFractions(levels);
+        QCOMPARE(shown.size(), fractions.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            QVERIFY2(qFuzzyCompare(1 + shown.at(i), 1 + fractions.at(i)), qPrintable(QString::number(i)));
+    }
+
+    // The book of the market left behind answers after the new one's: it never replaces the new market's.
+    void lateBookDropped()
+    {
+        fixMarkets(600ms);
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 1000)});
+        QTRY_VERIFY(panel->market() && panel->market()->symbol == QLatin1String("BTCUSDT"));
+        QTRY_VERIFY(
+            !_service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orderbook"))
+                 .isEmpty());
+        panel->_selectMarket(panel->markets()->at(1));
+        QTRY_VERIFY(panel->book().has_value());
+        QCOMPARE(panel->book()->symbol, QStringLiteral("ETHUSDT"));
+        QObject watch;
+        QStringList shown;
+        connect(panel, &TradePanel::bookChanged, &watch, [panel, &shown] { shown << panel->book()->symbol; });
+        QTest::qWait(900); // the late BTC book's delay, and polls of ETH after it
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!shown.contains(QStringLiteral("BTCUSDT")));
+        QCOMPARE(find<QLabel>(QStringLiteral("bookSymbol"))->text().contains(QStringLiteral("ETH")), true);
+    }
+
+    // The demo book takes a step on every poll: the prices shown move.
+    void bookMovesBetweenPolls()
+    {
+        TradePanel *panel = showPanel({});
+        QTRY_VERIFY(panel->book().has_value());
+        const double first = panel->book()->buyPrice;
+        QTRY_VERIFY(panel->book()->buyPrice != first);
+    }
+
+    // --- Order entry
+
+    void orderEntry_data()
+    {
+        QTest::addColumn<bool>("limit");
+        QTest::addColumn<bool>("buy");
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("pct");
+        // USDT 1,000 and BTC 0.5 free; the limit price is the market's 50,000, the market buy price 50,010.
+        QTest::newRow("limit buy 25 %") << true << true << 25 << "" << false << "0.005" << 25.0;
+        QTest::newRow("market buy 50 %") << false << true << 50 << "" << false << "0.01" << 50.0;
+        QTest::newRow("sell 100 %") << true << false << 100 << "" << false << "0.5" << 100.0;
+        QTest::newRow("sell 75 %") << false << false << 75 << "" << false << "0.375" << 75.0;
+        QTest::newRow("typed 1.") << true << false << 0 << "1." << false << "1." << 100.0;
+        QTest::newRow("typed .5") << true << false << 0 << ".5" << false << ".5" << 100.0;
+        QTest::newRow("typed .1") << true << false << 0 << ".1" << false << ".1" << 20.0;
+        QTest::newRow("typed 1.2.3 is no number") << true << false << 0 << "1.2.3" << false << "1.2.3" << 0.0;
+        QTest::newRow("pasted text keeps the figures")
+            << true << true << 0 << "0,01 BTC" << true << "001" << 100.0;
+        QTest::newRow("pasted letters") << true << true << 0 << "abc" << true << "" << 0.0;
+        QTest::newRow("typed letters") << true << true << 0 << "0.0x1" << false << "0.01" << 50.0;
+    }
+
+    void orderEntry()
+    {
+        QFETCH(bool, limit);
+        QFETCH(bool, buy);
+        QFETCH(int, chip);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        fixMarkets();
+        TradePanel *panel =
+            openPanel({holding(QStringLiteral("USDT"), 1000), holding(QStringLiteral("BTC"), 0.5)});
+        QVERIFY(panel);
+        click(limit ? QStringLiteral("limitChip") : QStringLiteral("marketChip"));
+        QCOMPARE(panel->isLimit(), limit);
+        const QString side = buy ? QStringLiteral("buy") : QStringLiteral("sell");
+        QLineEdit *amount = panel->amountField(buy);
+        if (chip > 0) {
+            click(side + QStringLiteral("Chip") + QString::number(chip));
+        } else if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            amount->setFocus();
+            amount->paste();
+        } else {
+            amount->setFocus();
+            QTest::keyClicks(amount, typed);
+        }
+        QTEST(amount->text(), "amount");
+        QFETCH(double, pct);
+        QVERIFY2(qAbs(panel->_figures(buy).pct - pct) < 0.05,
+                 qPrintable(QString::number(panel->_figures(buy).pct)));
+    }
+
+    // A limit order rests: it shows among the open orders; a cancel takes it off, and the balances follow.
+    void placeAndCancel()
+    {
+        int changes = 0;
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)}, [&changes] { ++changes; });
+        QTRY_VERIFY(panel->book() && panel->orders());
+        const qsizetype before = panel->orders()->orders.size();
+        const QString price = TradePanel::_num(2, panel->market()->price * 0.8);
+        panel->priceField(true)->setText(price);
+        panel->amountField(true)->setText(QStringLiteral("0.001"));
+        click(QStringLiteral("buySubmit"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
+        QCOMPARE(changes, 1);
+        QVERIFY(panel->amountField(true)->text().isEmpty());
+        QTRY_COMPARE(panel->orders()->orders.size(), before + 1);
+        const auto placed =
+            std::find_if(panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
+                         [&price](const ExchangeOrder &o) { return TradePanel::_num(2, o.price) == price; });
+        QVERIFY(placed != panel->orders()->orders.cend());
+        const QString orderId = placed->orderId;
+
+        auto *card = find<OpenOrdersCard>(QStringLiteral("openOrdersCard"));
+        RecordTable<ExchangeOrder> *table = card->table();
+        int row = -1;
+        for (int i = 0; i < table->model()->rowCount(); ++i) {
+            if (table->rowAt(table->model()->index(i, 0)).orderId == orderId)
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        const QModelIndex cancel =
+            table->model()->index(row, table->tableModel()->columnOf(QStringLiteral("cancel")));
+        table->scrollTo(cancel);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cancel).center());
+        QTRY_COMPARE(toastText(), QStringLiteral("Order canceled"));
+        QCOMPARE(changes, 2);
+        QTRY_COMPARE(panel->orders()->orders.size(), before);
+        const QList<RecordedRequest> deletes = _service.requestsTo(
+            kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders/") + orderId);
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes.first().method, QByteArray("DELETE"));
+    }
+
+    // The history's pager counts the searched rows: its last page is the last of what the search kept.
+    void historyPagerWithSearch()
+    {
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        auto *card = find<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
+        RecordTable<TradeHistoryEntry> *table = card->table();
+        QVERIFY(table->pageCount() > 100); // a few thousand trades
+        int matching = 0;
+        for (const TradeHistoryEntry &entry : *panel->history())
+            matching += entry.symbol == QLatin1String("SOLUSDT") ? 1 : 0;
+        QVERIFY(matching > 10);
+        table->setPage(3);
+        QTest::keyClicks(find<TableSearchField>(QStringLiteral("historySearch"))->edit(),
+                         QStringLiteral("solusdt"));
+        QTRY_COMPARE(table->shownRowCount(), matching);
+        QCOMPARE(table->page(), 0);
+        QCOMPARE(table->pageCount(), (matching + 9) / 10);
+        table->setPage(1000);
+        QCOMPARE(table->page(), table->pageCount() - 1);
+    }
+
+    // A history that never loaded ends its spinner with the error text.
+    void historyNeverLoaded()
+    {
+        _service.override("GET", route(QStringLiteral("order-history")), Reply{.status = 500});
+        TradePanel *panel = showPanel({});
+        QTRY_VERIFY(panel->historyError().has_value());
+        auto *card = find<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
+        QCOMPARE(card->body()->state(), LoadStateView::State::error);
+        QCOMPARE(card->body()->message(), *panel->historyError());
+    }
+
+    void tradeTab()
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = new ExchangeOverview(connection(kSpot), 2);
+        scroll->column()->addWidget(overview);
+        scroll->column()->addStretch(1);
+        showPage(scroll, {1240, 1500});
+        QTRY_VERIFY(find<TradePanel>(QStringLiteral("tradePanel")));
+        auto *panel = find<TradePanel>(QStringLiteral("tradePanel"));
+        QTRY_VERIFY(panel->book() && panel->orders() && panel->history());
+        QVERIFY(find<QWidget>(QStringLiteral("bidLevel0"))->isVisible() ||
+                find<QWidget>(QStringLiteral("bidLevel1"))->isVisible());
+        shot(QStringLiteral("trade-tab"));
+    }
+
+    // --- Risk calculator
+
+    void riskCalculator_data()
+    {
+        QTest::addColumn<QList<double>>("input"); // account, risk %, entry, stop, target, leverage
+        QTest::addColumn<bool>("isLong");
+        QTest::addColumn<double>("units");
+        QTest::addColumn<double>("margin"); // -1: none
+        QTest::addColumn<double>("rr");     // -1: none
+        QTest::addColumn<double>("profit"); // -1: none
+        QTest::addColumn<QString>("flags"); // v valid, s stop warning, t target warning, o over the account
+        QTest::newRow("long") << QList<double>{10000, 1, 100, 95, 110, 0} << true << 20.0 << -1.0 << 2.0
+                              << 200.0 << "v";
+        QTest::newRow("margin above the account")
+            << QList<double>{1000, 2, 100, 99, 0, 1} << true << 20.0 << 2000.0 << -1.0 << -1.0 << "vo";
+        QTest::newRow("short, stop below the entry")
+            << QList<double>{5000, 1, 100, 95, 90, 10} << false << 10.0 << 100.0 << 2.0 << 100.0 << "vs";
+        QTest::newRow("long, target below: rr from the distance")
+            << QList<double>{10000, 1, 100, 95, 90, 0} << true << 20.0 << -1.0 << 2.0 << 200.0 << "vt";
+        QTest::newRow("stop on the entry")
+            << QList<double>{10000, 1, 100, 100, 110, 0} << true << 0.0 << -1.0 << -1.0 << 0.0 << "s";
+        QTest::newRow("no account") << QList<double>{0, 1, 100, 95, 0, 0} << true << 0.0 << -1.0 << -1.0
+                                    << -1.0 << "";
+    }
+
+    void riskCalculator()
+    {
+        QFETCH(QList<double>, input);
+        QFETCH(bool, isLong);
+        QFETCH(QString, flags);
+        const RiskFigures f = RiskCalculatorDialog::_compute(input[0], input[1], input[2], input[3], input[4],
+                                                             input[5], isLong);
+        QTEST(f.units, "units");
+        QTEST(f.margin.value_or(-1), "margin");
+        QTEST(f.rr.value_or(-1), "rr");
+        QTEST(f.profit.value_or(-1), "profit");
+        QCOMPARE(f.valid, flags.contains(QLatin1Char('v')));
+        QCOMPARE(f.stopWarn, flags.contains(QLatin1Char('s')));
+        QCOMPARE(f.targetWarn, flags.contains(QLatin1Char('t')));
+        QCOMPARE(f.over, flags.contains(QLatin1Char('o')));
+    }
+
+    void riskCalculatorDialog()
+    {
+        openDialog(new RiskCalculatorDialog(10000, 50000, QStringLiteral("USDT")));
+        auto *stop = find<QLineEdit>(QStringLiteral("riskStop"));
+        QVERIFY(stop);
+        QCOMPARE(find<QLineEdit>(QStringLiteral("riskAccount"))->text().remove(QLatin1Char(',')).toDouble(),
+                 10000.0);
+        stop->setFocus();
+        QTest::keyClicks(stop, QStringLiteral("49000"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("riskTarget")), QStringLiteral("53000"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("riskLeverage")), QStringLiteral("5"));
+        // 1 % of 10,000 over a distance of 1,000: 0.1 BTC.
+        QTRY_VERIFY(text(QStringLiteral("positionSize")).startsWith(QStringLiteral("0.1")));
+        shot(QStringLiteral("risk-calculator"));
+    }
+
+    // --- TP/SL
+
+    void tpSlValidation_data()
+    {
+        QTest::addColumn<double>("tp"); // -1: not given
+        QTest::addColumn<double>("sl");
+        QTest::addColumn<bool>("isLong");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("long, both fine") << 110.0 << 90.0 << true << "";
+        QTest::newRow("short, both fine") << 90.0 << 110.0 << false << "";
+        QTest::newRow("long, take-profit below")
+            << 100.0 << 90.0 << true << "Take-profit must be above the price for a long.";
+        QTest::newRow("short, take-profit above")
+            << 101.0 << -1.0 << false << "Take-profit must be below the price for a short.";
+        QTest::newRow("long, stop-loss above")
+            << -1.0 << 101.0 << true << "Stop-loss must be below the price for a long.";
+        QTest::newRow("short, stop-loss below")
+            << -1.0 << 99.0 << false << "Stop-loss must be above the price for a short.";
+        QTest::newRow("both wrong: the take-profit first")
+            << 90.0 << 110.0 << true << "Take-profit must be above the price for a long.";
+        QTest::newRow("none") << -1.0 << -1.0 << true << "Enter a take-profit or a stop-loss.";
+        QTest::newRow("zeros count as none") << 0.0 << 0.0 << false << "Enter a take-profit or a stop-loss.";
+        QTest::newRow("only a stop-loss") << 0.0 << 95.0 << true << "";
+    }
+
+    void tpSlValidation()
+    {
+        QFETCH(double, tp);
+        QFETCH(double, sl);
+        QFETCH(bool, isLong);
+        const auto given = [](double v) { return v < 0 ? std::nullopt : std::optional<double>(v); };
+        QTEST(TpSlEditor::_validate(given(tp), given(sl), isLong, 100).value_or(QString()), "error");
+    }
+
+    void gaugeGeometry_data()
+    {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("tp");
+        QTest::addColumn<double>("sl");
+        QTest::addColumn<bool>("isLong");
+        QTest::addColumn<double>("frac");
+        // The entry is 100.
+        QTest::newRow("at the entry") << 100.0 << 120.0 << 90.0 << true << 0.5;
+        QTest::newRow("long, halfway to the target") << 110.0 << 120.0 << 90.0 << true << 0.75;
+        QTest::newRow("long, past the target") << 130.0 << 120.0 << 90.0 << true << 1.0;
+        QTest::newRow("long, halfway to the stop") << 95.0 << 120.0 << 90.0 << true << 0.25;
+        QTest::newRow("long, past the stop") << 80.0 << 120.0 << 90.0 << true << 0.0;
+        QTest::newRow("short, halfway to the target") << 90.0 << 80.0 << 110.0 << false << 0.75;
+        QTest::newRow("short, halfway to the stop") << 105.0 << 80.0 << 110.0 << false << 0.25;
+        QTest::newRow("target on the wrong side") << 110.0 << 90.0 << 80.0 << true << 0.5;
+    }
+
+    void gaugeGeometry()
+    {
+        QFETCH(double, current);
+        QFETCH(double, tp);
+        QFETCH(double, sl);
+        QFETCH(bool, isLong);
+        QTEST(TpSlGauge::_frac(100, current, tp, sl, isLong), "frac");
+        // The price's label stays on the bar at both ends.
+        QCOMPARE(TpSlGauge::_labelLeft(0, 300), 0.0);
+        QCOMPARE(TpSlGauge::_labelLeft(300, 300), 300.0 - TpSlGauge::kLabelWidth);
+        QCOMPARE(TpSlGauge::_labelLeft(150, 300), 150.0 - TpSlGauge::kLabelWidth / 2.0);
+    }
+
+    // The editor of a futures position: a wrong target is refused before anything is sent; good ones are
+    // sent and the editor closes.
+    void tpSlEditor()
+    {
+        const ExchangePositions positions = *await(ExchangeService().positions(kFutures)).value;
+        QVERIFY(!positions.positions.isEmpty());
+        const ExchangePosition position = positions.positions.first();
+        bool saved = false;
+        bool done = false;
+        const auto open = [](QWidget *context, ExchangePosition p, bool *saved, bool *done) -> QCoro::Task<> {
+            *saved = co_await showTpSlEditor(context, kFutures, p);
+            *done = true;
+        };
+        auto *page = new QWidget;
+        showPage(page, {1100, 860});
+        detach(open(page, position, &saved, &done));
+        QTRY_VERIFY(find<TpSlEditor>(QStringLiteral("tpSlEditor")));
+        const double ref = TpSlEditor::_ref(position);
+        const int direction = position.isLong() ? 1 : -1;
+        auto *tp = find<QLineEdit>(QStringLiteral("takeProfitField"));
+        auto *sl = find<QLineEdit>(QStringLiteral("stopLossField"));
+        tp->setText(TpSlEditor::_trim(ref * (1 - direction * 0.05)));
+        sl->clear();
+        click(QStringLiteral("tpSlSave"));
+        QTRY_VERIFY(!text(QStringLiteral("tpSlError")).isEmpty());
+        QVERIFY(
+            _service
+                .requestsTo(kConnections + QStringLiteral("/") + kFutures + QStringLiteral("/positions/tpsl"))
+                .isEmpty());
+        tp->setText(TpSlEditor::_trim(ref * (1 + direction * 0.05)));
+        sl->setText(TpSlEditor::_trim(ref * (1 - direction * 0.03)));
+        shot(QStringLiteral("tp-sl-editor"));
+        click(QStringLiteral("tpSlSave"));
+        QTRY_VERIFY(done);
+        QVERIFY(saved);
+        const QList<RecordedRequest> sent = _service.requestsTo(kConnections + QStringLiteral("/") +
+                                                                kFutures + QStringLiteral("/positions/tpsl"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().body.toObject().value(QStringLiteral("symbol")).toString(), position.symbol);
+    }
+
+    // --- Trade settings
+
+    void breakevenBump_data()
+    {
+        QTest::addColumn<double>("trigger");
+        QTest::addColumn<double>("minus");
+        QTest::addColumn<double>("plus");
+        QTest::newRow("0.1") << 0.1 << 0.1 << 0.5;
+        QTest::newRow("0.5") << 0.5 << 0.1 << 1.0;
+        QTest::newRow("0.7") << 0.7 << 0.1 << 1.0;
+        QTest::newRow("1") << 1.0 << 0.5 << 2.0;
+        QTest::newRow("1.5") << 1.5 << 1.0 << 3.0;
+        QTest::newRow("2") << 2.0 << 1.0 << 3.0;
+        QTest::newRow("2.5") << 2.5 << 2.0 << 4.0;
+        QTest::newRow("5") << 5.0 << 4.0 << 6.0;
+        QTest::newRow("49.5") << 49.5 << 49.0 << 50.0;
+        QTest::newRow("50") << 50.0 << 49.0 << 50.0;
+    }
+
+    void breakevenBump()
+    {
+        QFETCH(double, trigger);
+        QTEST(TradeSettingsScreen::_bump(-1, trigger), "minus");
+        QTEST(TradeSettingsScreen::_bump(1, trigger), "plus");
+    }
+
+    void breakevenText_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 0.5 << "0.5";
+        QTest::newRow("whole") << 1.0 << "1";
+        QTest::newRow("two figures") << 12.0 << "12";
+        QTest::newRow("residue") << 1.005 << "1.0";
+    }
+
+    void breakevenText()
+    {
+        QFETCH(double, percent);
+        QTEST(TradeSettingsScreen::_fmt(percent), "text");
+    }
+
+    // Off: only the switch. On: the stored trigger; 1.005 selects the 1 % chip and reads "+1.0%".
+    void breakevenPage()
+    {
+        _service.override("GET", kPrefsPath, Reply::json(prefsJson(false, 1.005)));
+        AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
+        QVERIFY(builder);
+        QVERIFY(!find<QWidget>(QStringLiteral("breakevenTrigger")));
+        auto *toggle = find<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>();
+        QVERIFY(!toggle->isOn());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("breakevenTrigger")));
+        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+1.0%"));
+        QVERIFY(find<FilterChip>(QStringLiteral("preset-1"))->isChecked());
+        QVERIFY(!find<FilterChip>(QStringLiteral("preset-0.5"))->isChecked());
+        QCOMPARE(
+            text(QStringLiteral("triggerExplanation")),
+            QStringLiteral("When your position is +1.0% in profit, Talvix moves your stop-loss to the entry "
+                           "price — from then on the trade can't lose."));
+        QTRY_COMPARE(builder->pendingSaves(), 0);
+        const QList<RecordedRequest> puts = _service.requestsTo(kPrefsPath);
+        QCOMPARE(puts.last().body.toObject().value(QStringLiteral("autoBreakeven")).toBool(), true);
+        // What the other page edits goes back as it came.
+        QCOMPARE(puts.last().body.toObject().value(QStringLiteral("pnlStepPct")).toDouble(), 5.0);
+        shot(QStringLiteral("trade-settings"));
+    }
+
+    // Quick clicks: each from the value shown, sent one at a time in the order made.
+    void breakevenSavesInOrder()
+    {
+        _service.override("GET", kPrefsPath, Reply::json(prefsJson(true, 1)));
+        _service.override("PUT", kPrefsPath, [](const RecordedRequest &r) {
+            Reply reply = Reply::json(r.body);
+            reply.delay = 300ms;
+            return reply;
+        });
+        AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
+        QVERIFY(builder);
+        for (int i = 0; i < 3; ++i) {
+            click(QStringLiteral("triggerPlus"));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+4%"));
+        QTRY_COMPARE(sentTriggers().size(), 1);
+        QCOMPARE(builder->pendingSaves(), 3); // the first on its way, two waiting for it
+        click(QStringLiteral("preset-0.5"));
+        QTRY_COMPARE(builder->pendingSaves(), 0);
+        QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5}));
+        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+0.5%"));
+        for (int i = 0; i < 3; ++i)
+            click(QStringLiteral("triggerMinus"));
+        QTRY_COMPARE(builder->pendingSaves(), 0);
+        QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5, 0.1, 0.1, 0.1}));
+    }
+
+    // A refused save: the toast, then the service's own values again.
+    void breakevenSaveFails()
+    {
+        _service.override("GET", kPrefsPath, Reply::json(prefsJson(false, 2)));
+        _service.override("PUT", kPrefsPath, Reply::message(500, QStringLiteral("down")));
+        AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
+        QVERIFY(builder);
+        QTest::mouseClick(find<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>(),
+                          Qt::LeftButton);
+        QVERIFY(builder->prefs()->autoBreakeven);
+        QTRY_COMPARE(toastText(), QStringLiteral("Could not save settings"));
+        QTRY_VERIFY(!builder->isLoading() && builder->prefs() && !builder->prefs()->autoBreakeven);
+        QVERIFY(!find<SwitchButton>(QString())->isOn());
+    }
+
+    void prefsLoadFails()
+    {
+        _service.override("GET", kPrefsPath, Reply{.status = 500});
+        AlertPrefsBuilder *builder = openPrefs(new NotificationSettingsScreen);
+        QVERIFY(builder);
+        auto *body = find<LoadStateView>(QStringLiteral("alertPrefsBody"));
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QCOMPARE(body->message(), QStringLiteral("Could not load your settings."));
+        _service.clearOverrides();
+        emit body->retry();
+        QVERIFY(builder->isLoading());
+        QCOMPARE(body->state(), LoadStateView::State::loading);
+        QTRY_COMPARE(body->state(), LoadStateView::State::content);
+    }
+
+    // --- Notification settings
+
+    void milestoneStep_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("minus");
+        QTest::addColumn<double>("plus");
+        QTest::newRow("1") << 1.0 << 1.0 << 2.0;
+        QTest::newRow("4") << 4.0 << 3.0 << 5.0;
+        QTest::newRow("5") << 5.0 << 4.0 << 10.0;
+        QTest::newRow("10") << 10.0 << 5.0 << 15.0;
+        QTest::newRow("off the grid") << 7.0 << 2.0 << 12.0;
+        QTest::newRow("2.5") << 2.5 << 1.5 << 3.5;
+        QTest::newRow("50") << 50.0 << 45.0 << 50.0;
+    }
+
+    void milestoneStep()
+    {
+        QFETCH(double, step);
+        QTEST(NotificationSettingsScreen::_step(-1, step), "minus");
+        QTEST(NotificationSettingsScreen::_step(1, step), "plus");
+    }
+
+    // The step row shows only with the milestones on, at once; 2.5 from the service reads as 3, and the
+    // plus button saves 3.5, read as 4.
+    void milestonePage()
+    {
+        _service.override("GET", kPrefsPath, Reply::json(prefsJson(true, 3, false, 2.5)));
+        _service.override("PUT", kPrefsPath, [](const RecordedRequest &r) {
+            Reply reply = Reply::json(r.body);
+            reply.delay = 300ms;
+            return reply;
+        });
+        AlertPrefsBuilder *builder = openPrefs(new NotificationSettingsScreen);
+        QVERIFY(builder);
+        QVERIFY(!find<QWidget>(QStringLiteral("pnlStepRow")));
+        QTest::mouseClick(find<QWidget>(QStringLiteral("pnlMovesRow"))->findChild<SwitchButton *>(),
+                          Qt::LeftButton);
+        QVERIFY(find<QWidget>(QStringLiteral("pnlStepRow")));
+        QCOMPARE(builder->pendingSaves(), 1);
+        QCOMPARE(text(QStringLiteral("pnlStepCaption")), QStringLiteral("Alert every ±3% on margin"));
+        QCOMPARE(text(QStringLiteral("pnlStepValue")), QStringLiteral("3%"));
+        click(QStringLiteral("stepPlus"));
+        QCOMPARE(text(QStringLiteral("pnlStepValue")), QStringLiteral("4%"));
+        QTRY_COMPARE(builder->pendingSaves(), 0);
+        const QList<RecordedRequest> puts = _service.requestsTo(kPrefsPath);
+        QCOMPARE(puts.size(), 3); // the load and two saves
+        const QJsonObject last = puts.last().body.toObject();
+        QCOMPARE(last.value(QStringLiteral("pnlStepPct")).toDouble(), 3.5);
+        QCOMPARE(last.value(QStringLiteral("pnlMoves")).toBool(), true);
+        // The break-even members go back as they came.
+        QCOMPARE(last.value(QStringLiteral("breakevenTriggerPct")).toDouble(), 3.0);
+        QCOMPARE(last.value(QStringLiteral("autoBreakeven")).toBool(), true);
+        shot(QStringLiteral("notification-settings"));
+    }
+};
+
+} // namespace talvix
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    talvix::TradingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "trading-test.moc"
