@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +24,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
+#include "threaded-stand-in.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/scroll-column.h"
@@ -115,56 +115,6 @@ JsonReader dataOf(const QByteArray &reply)
     return JsonReader(QJsonDocument::fromJson(reply).object().value(QStringLiteral("data")).toObject());
 }
 
-// The web service on a thread of its own, answering the four calls with the replies above.
-class Service
-{
-public:
-    Service()
-    {
-        _thread.start();
-        auto *home = new QObject;
-        home->moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            home,
-            [this, home] {
-                _service = std::make_unique<standin::StandIn>();
-                _service->listen();
-                const QString base = QStringLiteral("/api/3006/exchange/connections/:id/");
-                const Replies &r = replies();
-                _service->override("GET", base + QStringLiteral("balances"),
-                                   standin::Reply{.body = r.balances});
-                _service->override("GET", base + QStringLiteral("positions"),
-                                   standin::Reply{.body = r.positions});
-                _service->override("GET", base + QStringLiteral("orders"), standin::Reply{.body = r.orders});
-                _service->override("GET", base + QStringLiteral("transfers"),
-                                   standin::Reply{.body = r.transfers});
-                delete home;
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-    ~Service()
-    {
-        auto *home = new QObject;
-        home->moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            home,
-            [this, home] {
-                _service.reset();
-                delete home;
-            },
-            Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-
-    standin::StandIn &standIn() { return *_service; }
-
-private:
-    QThread _thread;
-    std::unique_ptr<standin::StandIn> _service;
-};
-
 struct Screen
 {
     std::unique_ptr<QWidget> page;
@@ -250,7 +200,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     talvix::loadAppFonts();
     talvix::testing::FakePlatform fakes;
-    Service service;
+    talvix::bench::ThreadedStandIn service([](talvix::standin::StandIn &s) {
+        const QString base = QStringLiteral("/api/3006/exchange/connections/:id/");
+        const Replies &r = replies();
+        s.override("GET", base + QStringLiteral("balances"), talvix::standin::Reply{.body = r.balances});
+        s.override("GET", base + QStringLiteral("positions"), talvix::standin::Reply{.body = r.positions});
+        s.override("GET", base + QStringLiteral("orders"), talvix::standin::Reply{.body = r.orders});
+        s.override("GET", base + QStringLiteral("transfers"), talvix::standin::Reply{.body = r.transfers});
+    });
     talvix::ApiConfig::setOrigin(service.standIn().origin());
     talvix::testing::signIn(service.standIn());
     benchmark::Initialize(&argc, argv);

@@ -141,6 +141,32 @@ void installConnections(StandIn &standIn)
                    });
 }
 
+// A resting order whose limit the market's price has reached fills whole at its limit, less a 0.1 % fee:
+// its held funds are spent and what it bought arrives.
+void fillCrossedOrders(ExchangeData &data, DemoConnection &connection)
+{
+    for (qsizetype i = connection.orders.size() - 1; i >= 0; --i) {
+        const DemoOrder order = connection.orders.at(i);
+        const DemoMarket *market = data.market(order.symbol);
+        const bool buy = order.side == QLatin1String("BUY");
+        if (!market || (buy ? market->price > order.price : market->price < order.price))
+            continue;
+        const double open = order.qty - order.filledQty;
+        DemoHolding &paid = connection.holding(buy ? kUsdt : market->base);
+        const double cost = buy ? open * order.price : open;
+        paid.locked = std::max(0.0, paid.locked - cost);
+        paid.total = std::max(0.0, paid.total - cost);
+        DemoHolding &received = connection.holding(buy ? market->base : kUsdt);
+        const double gained = buy ? open : open * order.price;
+        const double fee = gained * 0.001;
+        received.total += gained - fee;
+        connection.orders.removeAt(i);
+        connection.trades.prepend({order.orderId, order.symbol, order.side, order.type, order.price,
+                                   order.price, order.qty, order.qty, QStringLiteral("FILLED"), fee,
+                                   received.asset, QDateTime::currentDateTimeUtc()});
+    }
+}
+
 void installAccount(StandIn &standIn)
 {
     ExchangeData &data = standIn.data().exchange;
@@ -201,7 +227,8 @@ void installAccount(StandIn &standIn)
                  });
     onConnection(
         standIn, "GET", QStringLiteral("/orders"),
-        [now](const RecordedRequest &request, DemoConnection &connection) {
+        [now, &data](const RecordedRequest &request, DemoConnection &connection) {
+            fillCrossedOrders(data, connection);
             const QString symbol = query(request, QStringLiteral("symbol"));
             QJsonArray orders;
             for (const DemoOrder &order : std::as_const(connection.orders)) {

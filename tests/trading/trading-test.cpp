@@ -19,6 +19,7 @@
 #include "screens/trading/trade-panel.h"
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
+#include "screens/trading/unrealized-pnl-card.h"
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -447,6 +448,37 @@ private slots:
         QCOMPARE(deletes.first().method, QByteArray("DELETE"));
     }
 
+    // A buy limit above the market's price fills on the next poll: it leaves the open orders, and the
+    // account's trades gain it.
+    void crossedLimitFills()
+    {
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
+        QTRY_VERIFY(panel->book() && panel->orders() && panel->history());
+        const QString price = TradePanel::_num(2, panel->market()->price * 1.05);
+        panel->priceField(true)->setText(price);
+        panel->amountField(true)->setText(QStringLiteral("0.001"));
+        click(QStringLiteral("buySubmit"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
+        const auto resting = [panel, &price] {
+            return std::any_of(
+                panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
+                [&price](const ExchangeOrder &o) { return TradePanel::_num(2, o.price) == price; });
+        };
+        const standin::DemoConnection *spot = nullptr;
+        for (const standin::DemoConnection &c : std::as_const(_service.data().exchange.connections))
+            spot = c.id == kSpot ? &c : spot;
+        QVERIFY(spot);
+        QTRY_COMPARE(TradePanel::_num(2, spot->trades.first().price), price);
+        QCOMPARE(spot->trades.first().status, QStringLiteral("FILLED"));
+        const int polls =
+            int(_service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders"))
+                    .size());
+        QTRY_VERIFY(
+            _service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders"))
+                .size() > polls + 1);
+        QTRY_VERIFY(!resting());
+    }
+
     // The history's pager counts the searched rows: its last page is the last of what the search kept.
     void historyPagerWithSearch()
     {
@@ -657,6 +689,78 @@ private slots:
                                                                 kFutures + QStringLiteral("/positions/tpsl"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().body.toObject().value(QStringLiteral("symbol")).toString(), position.symbol);
+    }
+
+    void marginReturn_data()
+    {
+        QTest::addColumn<QList<double>>("sizes");
+        QTest::addColumn<QList<double>>("leverages");
+        QTest::addColumn<double>("pnl");
+        QTest::addColumn<double>("pct");
+        // Every entry is 100.
+        QTest::newRow("leveraged") << QList<double>{2} << QList<double>{10} << 5.0 << 25.0;
+        QTest::newRow("without leverage: the notional") << QList<double>{2} << QList<double>{0} << 5.0 << 2.5;
+        QTest::newRow("two positions") << QList<double>{2, 1} << QList<double>{10, 5} << -8.0 << -20.0;
+        QTest::newRow("no positions") << QList<double>{} << QList<double>{} << 3.0 << 0.0;
+    }
+
+    void marginReturn()
+    {
+        QFETCH(QList<double>, sizes);
+        QFETCH(QList<double>, leverages);
+        QFETCH(double, pnl);
+        QList<ExchangePosition> positions;
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            ExchangePosition p;
+            p.size = sizes.at(i);
+            p.entryPrice = 100;
+            p.leverage = leverages.at(i);
+            positions << p;
+        }
+        QTEST(UnrealizedPnlCard::_marginPct(positions, pnl), "pct");
+    }
+
+    // The futures positions on the overview's first tab: a position's targets open the editor, and a save
+    // reloads the overview, which then shows both targets on the gauge.
+    void pnlCardOpensEditor()
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        scroll->column()->addStretch(1);
+        showPage(scroll, {1240, 1300});
+        QTRY_VERIFY(!overview->isLoading() && find<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        auto *card = find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
+        QTRY_VERIFY(card->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")));
+        shot(QStringLiteral("pnl-card"));
+        const int gauges = int(card->findChildren<TpSlGauge *>().size());
+        QList<QWidget *> rows;
+        for (QWidget *row : card->findChildren<QWidget *>()) {
+            if (row->objectName().startsWith(QLatin1String("positionRow-")) && !row->findChild<TpSlGauge *>())
+                rows << row;
+        }
+        QVERIFY(!rows.isEmpty());
+        QTest::mouseClick(rows.first()->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(find<TpSlEditor>(QStringLiteral("tpSlEditor")));
+        const ExchangePosition position = [&] {
+            const QString symbol = rows.first()->objectName().mid(QStringLiteral("positionRow-").size());
+            for (const ExchangePosition &p : overview->positions()->positions) {
+                if (p.symbol == symbol)
+                    return p;
+            }
+            return ExchangePosition();
+        }();
+        const double ref = TpSlEditor::_ref(position);
+        const int direction = position.isLong() ? 1 : -1;
+        find<QLineEdit>(QStringLiteral("takeProfitField"))
+            ->setText(TpSlEditor::_trim(ref * (1 + direction * 0.1)));
+        find<QLineEdit>(QStringLiteral("stopLossField"))
+            ->setText(TpSlEditor::_trim(ref * (1 - direction * 0.1)));
+        click(QStringLiteral("tpSlSave"));
+        QTRY_COMPARE(
+            int(find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))->findChildren<TpSlGauge *>().size()),
+            gauges + 1);
     }
 
     // --- Trade settings

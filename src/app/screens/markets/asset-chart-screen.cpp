@@ -10,8 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/icon-button.h"
-#include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/remote-icon.h"
 #include "widgets/text-view.h"
 
@@ -43,12 +42,8 @@ QWidget *AssetChartScreen::_buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 14, 24, 14);
     row->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
+    auto *back = new PageBackButton;
     back->setObjectName(QStringLiteral("chartBack"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
     row->addWidget(back);
     auto *icon = new RemoteIcon(32, IconShape::circle);
     const QColor accent = AppColors::accent();

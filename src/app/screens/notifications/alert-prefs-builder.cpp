@@ -16,10 +16,9 @@
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
 #include "widgets/centred-column.h"
-#include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/scroll-column.h"
 #include "widgets/switch-button.h"
 #include "widgets/text-view.h"
@@ -198,13 +197,7 @@ AlertPrefsPage::AlertPrefsPage(const QString &title, AlertPrefsBuilder::Builder 
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 18, 0, 14);
     line->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
-    line->addWidget(back);
+    line->addWidget(new PageBackButton);
     auto *heading =
         new TextView(title, TextView::font(20, QFont::Bold), [](const AppColors &c) { return c.text(); });
     heading->setObjectName(QStringLiteral("pageTitle"));

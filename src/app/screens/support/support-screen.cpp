@@ -16,10 +16,10 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
-#include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/pill.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
@@ -107,13 +107,7 @@ QWidget *SupportScreen::_topBar()
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 18, 0, 14);
     line->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
-    line->addWidget(back);
+    line->addWidget(new PageBackButton);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
     TextView *title = text(QStringLiteral("Support"), TextView::font(20, QFont::Bold), 1.0);

@@ -24,7 +24,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
@@ -326,13 +326,7 @@ QWidget *TicketDetailScreen::_topBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 20, 12);
     row->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
-    row->addWidget(back);
+    row->addWidget(new PageBackButton);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     _title = text(QStringLiteral("Ticket"), TextView::font(16, QFont::Bold), 1.0);

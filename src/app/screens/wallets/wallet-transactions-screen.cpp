@@ -22,7 +22,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
@@ -256,13 +256,7 @@ QWidget *WalletTransactionsScreen::_buildTopBar()
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 18, 0, 14);
     line->setSpacing(12);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this));
-    });
-    line->addWidget(back);
+    line->addWidget(new PageBackButton);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
     const QString label = _wallet.label.value_or(QString());
