@@ -319,6 +319,56 @@ private slots:
             QVERIFY2(qFuzzyCompare(1 + shown.at(i), 1 + fractions.at(i)), qPrintable(QString::number(i)));
     }
 
+    // BTCUSDT when the list has it, written so; else the first market; nothing from an empty list.
+    void marketSelection_data()
+    {
+        QTest::addColumn<QStringList>("symbols");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("BTCUSDT second") << QStringList{"ETHUSDT", "BTCUSDT"} << "BTCUSDT";
+        QTest::newRow("without BTCUSDT") << QStringList{"SOLUSDT", "ETHUSDT"} << "SOLUSDT";
+        QTest::newRow("btcusdt in lower case") << QStringList{"ETHUSDT", "btcusdt"} << "ETHUSDT";
+        QTest::newRow("no markets") << QStringList{} << "";
+    }
+
+    void marketSelection()
+    {
+        QFETCH(QStringList, symbols);
+        QJsonArray markets;
+        for (const QString &symbol : symbols) {
+            QJsonObject market = marketJson(symbol.chopped(4).toUpper(), 100);
+            market.insert(QStringLiteral("symbol"), symbol);
+            markets.append(market);
+        }
+        _service.override("GET", route(QStringLiteral("markets")),
+                          Reply::json(QJsonObject{{"markets", markets}}));
+        TradePanel *panel = showPanel({});
+        QTRY_VERIFY(panel->markets().has_value());
+        QTEST(panel->market() ? panel->market()->symbol : QString(), "selected");
+        if (symbols.isEmpty()) {
+            QTest::qWait(400); // polls of the book would have gone out by now
+            QVERIFY(
+                _service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orderbook"))
+                    .isEmpty());
+        }
+    }
+
+    void compactNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thousands") << 1500.0 << "1.50K";
+        QTest::newRow("just below a thousand") << 999.999 << "1000.00";
+        QTest::newRow("negative millions") << -2500000.0 << "-2.50M";
+        QTest::newRow("billions") << 3.2e9 << "3.20B";
+        QTest::newRow("zero") << 0.0 << "0.00";
+    }
+
+    void compactNumbers()
+    {
+        QFETCH(double, value);
+        QTEST(TradePanel::_compact(value), "text");
+    }
+
     // The book of the market left behind answers after the new one's: it never replaces the new market's.
     void lateBookDropped()
     {
