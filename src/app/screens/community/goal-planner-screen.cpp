@@ -168,7 +168,7 @@ GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _header = pageHeaderWithBack(this, QStringLiteral("Goal planner"), kMaxWidth);
+    _header = pageHeaderWithBack(QStringLiteral("Goal planner"), kMaxWidth);
     _header->setObjectName(QStringLiteral("goalPlannerTopBar"));
     _header->subtitle()->setText(QStringLiteral("Build your investing plan step by step"));
     layout->addWidget(_header);

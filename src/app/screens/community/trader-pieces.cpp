@@ -1,11 +1,8 @@
 #include "trader-pieces.h"
 
-#include <QAbstractButton>
-
 #include "services/account/user.service.h"
 #include "widgets/app-colors.h"
-#include "widgets/icon-button.h"
-#include "widgets/navigator.h"
+#include "widgets/page-back-button.h"
 #include "widgets/page-header.h"
 #include "widgets/remote-icon.h"
 
@@ -35,16 +32,10 @@ QString signedPercent(double percent, double pnl)
            QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
 }
 
-PageHeader *pageHeaderWithBack(QWidget *page, const QString &title, int maxWidth)
+PageHeader *pageHeaderWithBack(const QString &title, int maxWidth)
 {
     auto *header = new PageHeader(title, maxWidth);
-    auto *back = new IconButton(QStringLiteral("arrow_back"), 22, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    QObject::connect(back, &QAbstractButton::clicked, page, [page] {
-        if (Navigator *navigator = Navigator::of(page))
-            navigator->popRoute(Navigator::routeOf(page));
-    });
-    header->addLeading(back);
+    header->addLeading(new PageBackButton);
     return header;
 }
 

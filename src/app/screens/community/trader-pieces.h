@@ -21,8 +21,8 @@ QString signedDollars(double pnl);
 // A percentage with the sign of the result it belongs to, not its own ("-3.10%" for a loss of 3.1 %).
 QString signedPercent(double percent, double pnl);
 
-// The head of a page pushed over the home shell: a back arrow that closes `page`, the title and the line
+// The head of a page pushed over the home shell: a back arrow that closes the page, the title and the line
 // under it. Lines up with the page's centred column and turns compact with it.
-PageHeader *pageHeaderWithBack(QWidget *page, const QString &title, int maxWidth);
+PageHeader *pageHeaderWithBack(const QString &title, int maxWidth);
 
 } // namespace talvix

@@ -178,7 +178,7 @@ TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _header = pageHeaderWithBack(this, QStringLiteral("Trader Profile"), kMaxWidth);
+    _header = pageHeaderWithBack(QStringLiteral("Trader Profile"), kMaxWidth);
     _header->setObjectName(QStringLiteral("profileTopBar"));
     _header->subtitle()->setText(QStringLiteral("Last %1 days overview").arg(_days));
     _header->subtitle()->setObjectName(QStringLiteral("profileSubtitle"));
