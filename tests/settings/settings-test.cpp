@@ -865,9 +865,10 @@ void SettingsTest::looks()
         return;
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("generalTab")), Qt::LeftButton);
     QTest::mouseClick(row(QStringLiteral("Trade settings")), Qt::LeftButton);
-    QTRY_VERIFY(find(QStringLiteral("comingPage")));
+    QTRY_VERIFY(find(QStringLiteral("tradeSettingsScreen")));
+    QTRY_VERIFY(find(QStringLiteral("autoBreakevenRow")));
     QTest::qWait(300);
-    testing::saveShot(_window.get(), QStringLiteral("settings-coming-page-light"));
+    testing::saveShot(_window.get(), QStringLiteral("settings-trade-settings-light"));
 }
 
 } // namespace talvix
