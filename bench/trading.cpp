@@ -33,6 +33,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -133,12 +134,13 @@ Screen &screen()
     return shown;
 }
 
+// What shows of the card in a window: its first 900 px, as a desktop window shows them at most.
 void paint(QWidget *card)
 {
     static QImage image(1240, 900, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    card->render(&painter);
+    card->render(&painter, QPoint(), QRegion(0, 0, card->width(), std::min(card->height(), 900)));
 }
 
 // One poll of the book: the request, the reply read, the panel's book replaced and the card painted.
