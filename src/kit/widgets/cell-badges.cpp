@@ -9,8 +9,8 @@
 
 namespace talvix {
 
-qreal paintWordBadge(QPainter &painter, const QRectF &box, const QString &word, const QColor &colour, qreal tint,
-                     bool outlined)
+qreal paintWordBadge(QPainter &painter, const QRectF &box, const QString &word, const QColor &colour,
+                     qreal tint, bool outlined)
 {
     const QFont font = TextView::font(10, QFont::Bold);
     const qreal width = QFontMetricsF(font).horizontalAdvance(word) + 12;
@@ -27,8 +27,8 @@ qreal paintWordBadge(QPainter &painter, const QRectF &box, const QString &word, 
     return width;
 }
 
-void paintEndChip(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &ink,
-                  const QColor &fill)
+void paintEndChip(QPainter &painter, const QRectF &box, const QString &text, const QFont &font,
+                  const QColor &ink, const QColor &fill)
 {
     const qreal width = qMin(box.width(), QFontMetricsF(font).horizontalAdvance(text) + 16);
     const QRectF chip(box.right() - width, box.center().y() - 11, width, 22);

@@ -33,10 +33,12 @@ TablePageBar::TablePageBar(TableView *table, QWidget *parent) : QWidget(parent),
                            QStringLiteral("previousPage"));
     connect(_previous, &QAbstractButton::clicked, this, [this] { _table->setPage(_table->page() - 1); });
     row->addWidget(_previous);
-    _pages = new TextView({}, TextView::font(12, QFont::DemiBold), [](const AppColors &c) { return c.text(0.7); });
+    _pages =
+        new TextView({}, TextView::font(12, QFont::DemiBold), [](const AppColors &c) { return c.text(0.7); });
     _pages->setObjectName(QStringLiteral("pageNumber"));
     row->addWidget(_pages);
-    _next = stepButton(QStringLiteral("chevron_right"), QStringLiteral("Next page"), QStringLiteral("nextPage"));
+    _next =
+        stepButton(QStringLiteral("chevron_right"), QStringLiteral("Next page"), QStringLiteral("nextPage"));
     connect(_next, &QAbstractButton::clicked, this, [this] { _table->setPage(_table->page() + 1); });
     row->addWidget(_next);
     connect(table, &TableView::pageChanged, this, &TablePageBar::follow);

@@ -108,7 +108,8 @@ public:
 
 AssetPickerDialog::AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent)
     : SearchPickerDialog(440, kMaxHeight,
-                         QStringLiteral("Search ") + QString::number(assets.size()) + QStringLiteral(" assets…"),
+                         QStringLiteral("Search ") + QString::number(assets.size()) +
+                             QStringLiteral(" assets…"),
                          QStringLiteral("No matching assets"), QStringLiteral("assetSearch"),
                          QStringLiteral("noMatchingAssets"), parent),
       _assets(std::move(assets))

@@ -279,8 +279,8 @@ QList<TableColumn<TransferEntry>> transferColumns()
          .paint =
              [](QPainter &p, const QRectF &box, const Row &t, const CellContext &) {
                  const QColor colour = ExchangeTableCard::_transferStatusColor(t.status);
-                 paintEndChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold), colour,
-                           AppColors::withOpacity(colour, 0.12));
+                 paintEndChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold),
+                              colour, AppColors::withOpacity(colour, 0.12));
              }},
     };
 }
@@ -358,7 +358,7 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
          .paint =
              [](QPainter &p, const QRectF &box, const Row &o, const CellContext &cell) {
                  paintEndChip(p, box, dashIfEmpty(o.status), TextView::font(11, QFont::Medium),
-                           cell.colors.text(0.7), cell.colors.text(0.06));
+                              cell.colors.text(0.7), cell.colors.text(0.06));
              }},
         {.id = QStringLiteral("orderId"),
          .exportAs =
