@@ -63,6 +63,23 @@ QStringList unnamedControls(QObject *root)
     return unnamed;
 }
 
+// Every picture on screen under `window` that a screen reader reaches without a name: a painted view of
+// content size with nothing inside. Icons beside their text and layers the size of the window are left out.
+QStringList unnamedPictures(QWidget *window)
+{
+    QStringList unnamed;
+    for (const AccessibleNode &node : testing::accessibleTree(window)) {
+        const auto *widget = qobject_cast<const QWidget *>(node.object);
+        if (!widget || node.state.invisible || !node.name.trimmed().isEmpty() || widget->width() < 120 ||
+            widget->height() < 80 || widget->size() == window->size())
+            continue;
+        if (QAccessible::queryAccessibleInterface(node.object)->childCount() == 0)
+            unnamed << QStringLiteral("%1 %2").arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                   widget->objectName());
+    }
+    return unnamed;
+}
+
 // Every shown widget under `screen` that reaches past the right edge of `window`: cut off.
 QStringList clipped(const QWidget *window, const QWidget *screen)
 {
@@ -185,8 +202,8 @@ private slots:
         QTest::newRow("1920x1080 light") << QSize(1920, 1080) << false;
     }
 
-    // Every tab, small and large, in each look: loaded, nothing cut off at the right edge, every control it
-    // shows named for a screen reader.
+    // Every tab, small and large, in each look: loaded, nothing cut off at the right edge, every control and
+    // picture it shows named for a screen reader.
     void everyTab()
     {
         QFETCH(QSize, size);
@@ -199,7 +216,7 @@ private slots:
             const QStringList cut = clipped(_app.get(), screen);
             QVERIFY2(cut.isEmpty(), qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") +
                                                cut.join(QStringLiteral(", "))));
-            const QStringList unnamed = unnamedControls(_app.get());
+            const QStringList unnamed = unnamedControls(_app.get()) + unnamedPictures(_app.get());
             QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") +
                                                    unnamed.join(QStringLiteral(", "))));
             testing::saveShot(_app.get(), QStringLiteral("tour-%1-%2x%3-%4")

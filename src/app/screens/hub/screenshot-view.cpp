@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/remote-images.h"
 
@@ -11,6 +12,8 @@ namespace talvix {
 ScreenshotView::ScreenshotView(qreal radius, QWidget *parent) : QWidget(parent), _radius(radius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QStringLiteral("Screenshot"));
+    setAccessibleRole(this, QAccessible::Graphic);
 }
 
 void ScreenshotView::setSource(const QUrl &url)
