@@ -26,6 +26,7 @@
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/api-config.h"
+#include "services/shell/poller.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
@@ -371,7 +372,10 @@ private slots:
         const qsizetype first = _service.requestsTo(balances).size();
         QTRY_VERIFY(_service.requestsTo(balances).size() >= first + 2);
         _window->hide();
-        QTest::qWait(100); // a load under way may still finish
+        // A load under way may still finish, however long the machine takes; none starts after it.
+        auto *poller = overview->findChild<Poller *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(poller);
+        QTRY_VERIFY(!poller->isLoading());
         const qsizetype hidden = _service.requestsTo(balances).size();
         QTest::qWait(500);
         QCOMPARE(_service.requestsTo(balances).size(), hidden);

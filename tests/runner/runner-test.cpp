@@ -48,6 +48,32 @@ bool answers(const QString &socketPath)
     socket.connectToServer(socketPath);
     return socket.waitForConnected(1000);
 }
+
+// Copies of the program with a runtime folder of their own, apart from any copy the user runs. A copy
+// answers at the socket once it holds its terminate signals for its own handler.
+struct OwnRuntime
+{
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString socketPath;
+
+    OwnRuntime()
+    {
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        socketPath = SingleInstance::defaultSocketPath();
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+    }
+
+    bool launch(QProcess &program) const
+    {
+        program.setProcessEnvironment(environment);
+        program.setProgram(QCoreApplication::applicationDirPath() + "/../runner/talvix");
+        program.start();
+        return program.waitForStarted();
+    }
+};
 } // namespace
 
 class RunnerTest : public QObject
@@ -200,19 +226,9 @@ private slots:
 
     void secondLaunchLeavesTheFirstRunning()
     {
-        QTemporaryDir runtime; // the program's own place, apart from any copy the user runs
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", runtime.path());
-        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        const QString socketPath = SingleInstance::defaultSocketPath();
-        qputenv("XDG_RUNTIME_DIR", ownRuntime);
-        auto launch = [&environment](QProcess &program) {
-            program.setProcessEnvironment(environment);
-            program.setProgram(QCoreApplication::applicationDirPath() + "/../runner/talvix");
-            program.start();
-            return program.waitForStarted();
-        };
+        const OwnRuntime own;
+        const QString &socketPath = own.socketPath;
+        const auto launch = [&own](QProcess &program) { return own.launch(program); };
 
         QProcess first;
         QVERIFY(launch(first));
@@ -289,11 +305,11 @@ private slots:
 
     void terminateSignalEndsTheProgram()
     {
+        const OwnRuntime own;
         QProcess program;
-        program.setProgram(QCoreApplication::applicationDirPath() + "/../runner/talvix");
-        program.start();
-        QVERIFY(program.waitForStarted());
-        QTest::qWait(1500);
+        QVERIFY(own.launch(program));
+        // Under load the start-up takes its time; a signal before the program holds it would kill it.
+        QTRY_VERIFY_WITH_TIMEOUT(answers(own.socketPath), 20000);
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();
         QVERIFY(program.waitForFinished(10000));

@@ -356,10 +356,11 @@ void SignupTest::registrationGivesTheUsernameSent()
     type(QStringLiteral("usernameField"), QStringLiteral("somebody_else"));
 
     QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
+    // The sign-in screen takes the username when its wait for the route resumes, from the event loop.
+    QTRY_COMPARE(banner(QStringLiteral("successBanner")),
+                 QStringLiteral("Account created successfully! Please sign in."));
     QCOMPARE(_window->findChild<QLineEdit *>(QStringLiteral("identifierField"))->text(),
              QStringLiteral("neo_trader"));
-    QCOMPARE(banner(QStringLiteral("successBanner")),
-             QStringLiteral("Account created successfully! Please sign in."));
     QCOMPARE(_navigator->routes().size(), 1);
     testing::saveShot(_window.get(), QStringLiteral("login-after-registration"));
 
@@ -453,8 +454,8 @@ void SignupTest::resetInThreeSteps()
     QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
     QCOMPARE(_service->requestsTo(kResetPath).first().body[QStringLiteral("newPassword")].toString(),
              password);
-    QCOMPARE(banner(QStringLiteral("successBanner")),
-             QStringLiteral("Password reset! Sign in with your new password."));
+    QTRY_COMPARE(banner(QStringLiteral("successBanner")),
+                 QStringLiteral("Password reset! Sign in with your new password."));
     type(QStringLiteral("passwordField"), password);
     click(QStringLiteral("signInButton"));
     QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));

@@ -1,10 +1,13 @@
 #include "service.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 #include "services/account/auth.service.h"
 #include "support/await.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace talvix::testing {
 
@@ -14,10 +17,20 @@ const QString kSignOutPath = QStringLiteral("/api/3001/auth/logout");
 
 QUrl deadOrigin()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // A port probed free and let go may be taken by a test running beside this one, or be picked as the
+    // client's own source port (a connection to itself). A socket bound but never listening keeps the
+    // port for this process, and a connection to it is refused.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("no loopback port to hold");
+        return ntohs(address.sin_port);
+    }();
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 

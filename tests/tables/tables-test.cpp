@@ -410,10 +410,12 @@ private slots:
         table.setRows({{QStringLiteral("A"), {}, 5}});
         TablePager pager;
         int fetched = 0;
+        int answered = 0;
         std::function<QCoro::Task<std::optional<CoinPage>>(int)> fetch =
-            [&fetched](int page) -> QCoro::Task<std::optional<CoinPage>> {
+            [&fetched, &answered](int page) -> QCoro::Task<std::optional<CoinPage>> {
             ++fetched;
             co_await QCoro::sleepFor(50ms);
+            ++answered;
             const CoinPage result{{{QStringLiteral("P%1").arg(page), {}, double(page * 10)}}, 3, page, 3};
             co_return result;
         };
@@ -427,7 +429,7 @@ private slots:
         QVERIFY(pager.isLoadingMore());
         detach(pager.loadMore()); // one at a time
         pager.beginFirstPage();
-        QTest::qWait(150);
+        QTRY_COMPARE(answered, 2); // the dropped page came
         QCOMPARE(fetched, 2);
         QCOMPARE(symbols(&table), (QStringList{"P2", "A"}));
         QCOMPARE(pager.counts().page, 2);

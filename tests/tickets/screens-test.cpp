@@ -431,13 +431,14 @@ private slots:
         QCOMPARE(framesOf("typing"), 1);
     }
 
-    // The connection drops and comes back by itself; meanwhile a reply goes through the reply call and the
-    // thread becomes the service's.
+    // The connection drops and schedules its reconnect; meanwhile a reply goes through the reply call and
+    // the thread becomes the service's. When the reconnect is due the chat comes back.
     void dropAndReconnect()
     {
-        // Long enough for the reply below to be sent while the chat is down, even on a busy machine.
-        TicketChatConnection::firstDelay = 2500ms;
-        QVERIFY(openTicket(kWaiting));
+        // The reconnect waits for the test rather than for a clock, which a busy machine can outrun.
+        TicketChatConnection::firstDelay = 3600s;
+        TicketDetailScreen *screen = openTicket(kWaiting);
+        QVERIFY(screen);
         dropChats();
         QTRY_COMPARE(textOf("connectionState"), QString("Connecting…"));
         write("Still broken.");
@@ -446,8 +447,11 @@ private slots:
         QTRY_COMPARE(thread().size(), 2);
         QCOMPARE(thread().last(), QString("You: Still broken."));
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("connectionState"), QString("Live"), 15000);
-        QCOMPARE(framesOf("subscribe"), 2);
+        auto *reconnect = screen->chat()->findChild<QTimer *>("chatReconnectTimer");
+        QVERIFY(reconnect->isActive());
+        reconnect->start(0);
+        QTRY_COMPARE(textOf("connectionState"), QString("Live"));
+        QTRY_COMPARE(framesOf("subscribe"), 2); // the frame goes out once the socket is open
     }
 
     // A reply the chat loses goes through the reply call once its echo is overdue, and shows once.

@@ -384,8 +384,8 @@ private slots:
         QObject watch;
         QStringList shown;
         connect(panel, &TradePanel::bookChanged, &watch, [panel, &shown] { shown << panel->book()->symbol; });
-        QTest::qWait(900); // the late BTC book's delay, and polls of ETH after it
-        QVERIFY(!shown.isEmpty());
+        QTest::qWait(900);             // the late BTC book's delay
+        QTRY_VERIFY(!shown.isEmpty()); // and polls of ETH after it
         QVERIFY(!shown.contains(QStringLiteral("BTCUSDT")));
         QCOMPARE(find<QLabel>(QStringLiteral("bookSymbol"))->text().contains(QStringLiteral("ETH")), true);
     }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/detach.h"
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "core/json-reader.h"
@@ -170,6 +171,23 @@ private slots:
         QCOMPARE(_expiries, 1);
         QVERIFY(!await(AuthService::getToken()));
         QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
+    }
+
+    // A refusal that comes after its session was signed out and another signed in leaves the new one be.
+    void fetchMe401OfAnEndedSessionKeepsTheNext()
+    {
+        _service.override(
+            "GET", QStringLiteral("/api/3001/user/me"), [this](const standin::RecordedRequest &) {
+                // Meanwhile the user signed in again; the new session is held as soon as it is stored.
+                standin::AuthData &auth = _service.data().auth;
+                const auto tokens =
+                    auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
+                detach(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
+                return Reply::message(401, QStringLiteral("Unauthorized"));
+            });
+        QVERIFY(!await(UserService().fetchMe()));
+        QCOMPARE(_expiries, 0);
+        QVERIFY(await(AuthService::getToken()));
     }
 
     void signedOutSendsNothing()

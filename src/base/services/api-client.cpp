@@ -38,6 +38,8 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     http.deadline = request.deadline();
     if (request.auth() == ApiRequest::Auth::token)
         http.headers.append(bearerHeader(request.token()));
+    // The session whose token went out, by its epoch.
+    std::optional<quint64> session;
     if (request.auth() == ApiRequest::Auth::session || request.auth() == ApiRequest::Auth::optional) {
         const std::optional<QString> token =
             co_await AuthService::getValidToken(request.endsSessionOnExpiry());
@@ -47,13 +49,19 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
             notSent.signedOut = true;
             co_return notSent;
         }
-        if (!none)
+        if (!none) {
             http.headers.append(bearerHeader(*token));
+            session = AuthService::sessionEpoch();
+        }
     }
     const HttpResponse response = co_await HttpClient::send(http);
     ApiReply reply;
     reply.status = response.status;
     reply.body = response.body;
+    // The refusal of a session signed out or replaced meanwhile says nothing of the one held now, which
+    // it must not end.
+    if (response.status == 401 && session && *session != AuthService::sessionEpoch())
+        reply.signedOut = true;
     co_return reply;
 }
 

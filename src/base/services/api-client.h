@@ -123,7 +123,8 @@ struct ApiReply
 {
     int status = 0;
     QByteArray body;
-    // The request wanted the user's token and there was none: nothing was sent, status is 0.
+    // The request wanted the user's token and there was none: nothing was sent, status is 0. Also set on
+    // a 401 to the session's token when that session was signed out or replaced while the call ran.
     bool signedOut = false;
 
     // 200 or 201.

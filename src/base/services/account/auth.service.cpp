@@ -253,6 +253,11 @@ std::optional<double> AuthService::sessionProgress()
     return qBound(0.0, left / double(end - start), 1.0);
 }
 
+quint64 AuthService::sessionEpoch()
+{
+    return state().epoch;
+}
+
 std::optional<QString> AuthService::currentSessionId()
 {
     const TokenState &s = state();

@@ -48,6 +48,9 @@ public:
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     static QCoro::Task<bool> persistCurrentSession();
     static std::optional<QString> currentSessionId();
+    // Changes whenever a session is stored or ended: a reply to a call made before then is not the
+    // current session's.
+    static quint64 sessionEpoch();
     static std::optional<std::chrono::seconds> sessionRemaining();
     // 1.0 for a fresh access token, falling to 0.0 at its expiry.
     static std::optional<double> sessionProgress();
