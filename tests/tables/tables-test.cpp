@@ -32,6 +32,7 @@
 #include "widgets/navigator.h"
 #include "widgets/record-table.h"
 #include "widgets/remote-images.h"
+#include "widgets/sort-choices.h"
 #include "widgets/table-pager.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
@@ -400,6 +401,66 @@ private slots:
         QCOMPARE(rows.first(), (QJsonObject{{"symbol", "usdt"}, {"name", "Tether"}, {"price", 1}}));
         QCOMPARE(table.tableModel()->exportColumns().size(), 3);
         QCOMPARE(table.tableModel()->columnCount(), 2); // the name is not shown
+    }
+
+    // A sort menu over a table: a chosen order sorts the table, a header sort makes its order current, and
+    // neither an unknown key nor a header order the menu does not offer moves the current one.
+    void sortChoices_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: the header sorts by `column` and `order`
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<bool>("matched");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("chosen") << "cheap"
+                                << "price" << Qt::AscendingOrder << true << "cheap"
+                                << "Price: low → high";
+        QTest::newRow("unknown key") << "nope"
+                                     << "price" << Qt::DescendingOrder << false << "dear"
+                                     << "Price: high → low";
+        QTest::newRow("header, offered") << QString() << "symbol" << Qt::AscendingOrder << true << "az"
+                                         << "Coin (A→Z)";
+        QTest::newRow("header, not offered")
+            << QString() << "symbol" << Qt::DescendingOrder << false << "dear"
+            << "Price: high → low";
+    }
+
+    void sortChoices()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, column);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(bool, matched);
+        QFETCH(QString, current);
+        QFETCH(QString, label);
+
+        RecordTable<Coin> table(coinColumns());
+        SortChoices sorts({{QStringLiteral("cheap"), QStringLiteral("Price: low → high"),
+                            QStringLiteral("price"), Qt::AscendingOrder},
+                           {QStringLiteral("dear"), QStringLiteral("Price: high → low"),
+                            QStringLiteral("price"), Qt::DescendingOrder},
+                           {QStringLiteral("az"), QStringLiteral("Coin (A→Z)"), QStringLiteral("symbol"),
+                            Qt::AscendingOrder}},
+                          QStringLiteral("cheap"));
+        QVERIFY(sorts.sort(&table, QStringLiteral("dear")));
+        if (chosen.isEmpty()) {
+            table.sortBy(column, order);
+            QCOMPARE(sorts.follow(&table), matched);
+        } else {
+            QCOMPARE(sorts.sort(&table, chosen), matched);
+        }
+        QCOMPARE(table.sortColumnId(), column);
+        QCOMPARE(table.sortOrder(), order);
+        QCOMPARE(sorts.current().toString(), current);
+        QCOMPARE(sorts.label(), label);
+        QStringList selected;
+        for (const Choice &entry : sorts.menu()) {
+            if (entry.selected)
+                selected << entry.value.toString();
+        }
+        QCOMPARE(selected, QStringList{current});
     }
 
     // Rows added later take their sorted place; a reload started meanwhile drops a "Load more" under way.

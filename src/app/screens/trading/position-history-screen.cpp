@@ -17,7 +17,6 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
-#include "widgets/choice-menu.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/export-button.h"
 #include "widgets/icon.h"
@@ -39,14 +38,6 @@ constexpr int kCompactWidth = 700;
 constexpr int kRowHeight = 64;
 constexpr int kChartHeight = 320;
 const QString kLoadFailedText = QStringLiteral("Could not load position history.");
-
-struct SortChoice
-{
-    QString key;
-    QString label;
-    QString column;
-    Qt::SortOrder order;
-};
 
 const QList<SortChoice> &sortChoices()
 {
@@ -103,7 +94,7 @@ public:
 } // namespace
 
 PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWidget *parent)
-    : QWidget(parent), _connection(std::move(connection))
+    : QWidget(parent), _connection(std::move(connection)), _sorts(sortChoices(), QStringLiteral("recent"))
 {
     setObjectName(QStringLiteral("positionHistoryScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -200,10 +191,7 @@ QWidget *PositionHistoryScreen::_buildList()
             _toggleChart(entry);
     });
     connect(_table, &TableView::sorted, this, [this] {
-        for (const SortChoice &choice : sortChoices()) {
-            if (choice.column == _table->sortColumnId() && choice.order == _table->sortOrder())
-                _sortKey = choice.key;
-        }
+        _sorts.follow(_table);
         _showSort();
     });
     column->addWidget(_table);
@@ -217,7 +205,7 @@ QWidget *PositionHistoryScreen::_buildList()
         _table->setQuery(text);
         _refresh();
     });
-    _sortBy(_sortKey);
+    _sortBy(sortKey());
     return list;
 }
 
@@ -465,27 +453,15 @@ void PositionHistoryScreen::_refresh()
 
 void PositionHistoryScreen::_sortBy(const QString &key)
 {
-    const QList<SortChoice> &choices = sortChoices();
-    const auto found =
-        std::find_if(choices.cbegin(), choices.cend(), [&key](const SortChoice &c) { return c.key == key; });
-    const SortChoice &choice = found == choices.cend() ? choices.first() : *found;
-    _sortKey = choice.key;
-    _table->sortBy(choice.column, choice.order);
+    if (!_sorts.sort(_table, key))
+        _sorts.sort(_table, sortChoices().first().key);
     _showSort();
 }
 
 void PositionHistoryScreen::_showSort()
 {
-    QList<Choice> choices;
-    QString label;
-    for (const SortChoice &choice : sortChoices()) {
-        const bool current = choice.key == _sortKey;
-        choices << Choice{.title = choice.label, .value = choice.key, .selected = current};
-        if (current)
-            label = choice.label;
-    }
-    _sort->setChoices(choices);
-    _sort->setLabel(label);
+    _sort->setChoices(_sorts.menu());
+    _sort->setLabel(_sorts.label());
 }
 
 void PositionHistoryScreen::_toggleChart(const PositionHistoryEntry &entry)

@@ -13,6 +13,7 @@
 #include "services/shell/export.service.h"
 #include "services/trading/journal.service.h"
 #include "widgets/record-table.h"
+#include "widgets/sort-choices.h"
 
 #include <optional>
 
@@ -41,7 +42,7 @@ public:
     const JournalService::Journal &journal() const { return _journal; }
     // The last read of the journal failed: notes cannot be opened until a reload reads it.
     bool journalFailed() const { return _journalFailed; }
-    const QString &sortKey() const { return _sortKey; }
+    QString sortKey() const { return _sorts.current().toString(); }
     RecordTable<PositionHistoryEntry> *table() const { return _table; }
 
     QCoro::Task<> _load();
@@ -87,7 +88,7 @@ private:
     bool _journalFailed = false;
     std::optional<QString> _error;
     std::optional<QString> _expandedKey;
-    QString _sortKey = QStringLiteral("recent");
+    SortChoices _sorts;
     NewestLoad _loads;
     bool _compact = false;
 

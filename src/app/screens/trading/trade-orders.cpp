@@ -224,14 +224,6 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
 }
 
 // The five orders of the sort menu and the column each sorts by.
-struct SortChoice
-{
-    QString key;
-    QString label;
-    QString column;
-    Qt::SortOrder order;
-};
-
 const QList<SortChoice> &sortChoices()
 {
     static const QList<SortChoice> choices{
@@ -311,7 +303,8 @@ void OpenOrdersCard::paintEvent(QPaintEvent *)
     paintCard(this);
 }
 
-TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent) : QWidget(parent), _panel(panel)
+TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
+    : QWidget(parent), _panel(panel), _sorts(sortChoices(), QStringLiteral("time"))
 {
     setObjectName(QStringLiteral("tradeHistoryCard"));
     auto *column = new QVBoxLayout(this);
@@ -344,11 +337,8 @@ TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent) : QWidget
         refresh();
     });
     connect(_table, &TableView::sorted, this, [this] {
-        _sort.clear();
-        for (const SortChoice &choice : sortChoices()) {
-            if (choice.column == _table->sortColumnId() && choice.order == _table->sortOrder())
-                _sort = choice.key;
-        }
+        if (!_sorts.follow(_table))
+            _sorts.setCurrent({});
         _table->setPage(0);
     });
     connect(panel, &TradePanel::historyChanged, this, [this] {
@@ -405,18 +395,12 @@ QWidget *TradeHistoryCard::_buildHeader()
 
 void TradeHistoryCard::setSort(const QString &key)
 {
-    for (const SortChoice &choice : sortChoices()) {
-        if (choice.key == key)
-            _table->sortBy(choice.column, choice.order); // the table tells `sorted`, which goes to page 0
-    }
+    _sorts.sort(_table, key); // the table tells `sorted`, which goes to page 0
 }
 
 void TradeHistoryCard::_showSortMenu()
 {
-    QList<Choice> choices;
-    for (const SortChoice &choice : sortChoices())
-        choices << Choice{choice.label, {}, choice.key, choice.key == _sort};
-    ChoiceMenu *menu = ChoiceMenu::open(_sortButton, choices);
+    ChoiceMenu *menu = ChoiceMenu::open(_sortButton, _sorts.menu());
     menu->setObjectName(QStringLiteral("historySortMenu"));
     connect(menu, &ChoiceMenu::chosen, this, [this](const QVariant &key) { setSort(key.toString()); });
 }

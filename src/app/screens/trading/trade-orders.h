@@ -5,6 +5,7 @@
 
 #include "services/exchange/exchange.service.h"
 #include "widgets/record-table.h"
+#include "widgets/sort-choices.h"
 
 namespace talvix {
 
@@ -49,7 +50,7 @@ public:
     RecordTable<TradeHistoryEntry> *table() const { return _table; }
     LoadStateView *body() const { return _body; }
     // "time", "time_asc", "symbol", "price" or "qty"; empty for an order the header made.
-    const QString &sort() const { return _sort; }
+    QString sort() const { return _sorts.current().toString(); }
     void setSort(const QString &key);
     void refresh();
 
@@ -77,7 +78,7 @@ private:
     TableSearchField *_search;
     RecordTable<TradeHistoryEntry> *_table;
     LoadStateView *_body;
-    QString _sort = QStringLiteral("time");
+    SortChoices _sorts;
 };
 
 } // namespace talvix

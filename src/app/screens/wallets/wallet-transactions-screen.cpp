@@ -207,30 +207,23 @@ void snack(const QString &text, bool failure)
         host->showSnackBar(text, failure ? AppColors::errorNotice() : AppColors::notice());
 }
 
-struct SortChoice
-{
-    WalletTransactionsScreen::Sort sort;
-    QString label;
-    QString column;
-    Qt::SortOrder order;
-};
-
 const QList<SortChoice> &sortChoices()
 {
     using Sort = WalletTransactionsScreen::Sort;
     static const QList<SortChoice> choices{
-        {Sort::newest, QStringLiteral("Newest first"), QStringLiteral("time"), Qt::DescendingOrder},
-        {Sort::oldest, QStringLiteral("Oldest first"), QStringLiteral("time"), Qt::AscendingOrder},
-        {Sort::amountDesc, QStringLiteral("Amount: high → low"), QStringLiteral("amount"),
+        {int(Sort::newest), QStringLiteral("Newest first"), QStringLiteral("time"), Qt::DescendingOrder},
+        {int(Sort::oldest), QStringLiteral("Oldest first"), QStringLiteral("time"), Qt::AscendingOrder},
+        {int(Sort::amountDesc), QStringLiteral("Amount: high → low"), QStringLiteral("amount"),
          Qt::DescendingOrder},
-        {Sort::amountAsc, QStringLiteral("Amount: low → high"), QStringLiteral("amount"), Qt::AscendingOrder},
+        {int(Sort::amountAsc), QStringLiteral("Amount: low → high"), QStringLiteral("amount"),
+         Qt::AscendingOrder},
     };
     return choices;
 }
 } // namespace
 
 WalletTransactionsScreen::WalletTransactionsScreen(Wallet wallet, QWidget *parent)
-    : QWidget(parent), _wallet(std::move(wallet))
+    : QWidget(parent), _wallet(std::move(wallet)), _sorts(sortChoices(), int(Sort::newest))
 {
     setObjectName(QStringLiteral("walletTransactionsScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -368,10 +361,7 @@ QWidget *WalletTransactionsScreen::_buildBody()
     connect(_table, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { _copy(_table->rowAt(index)); });
     connect(_table, &TableView::sorted, this, [this] {
-        for (const SortChoice &choice : sortChoices()) {
-            if (choice.column == _table->sortColumnId() && choice.order == _table->sortOrder())
-                _sort = choice.sort;
-        }
+        _sorts.follow(_table);
         _showSort();
     });
 
@@ -409,23 +399,14 @@ void WalletTransactionsScreen::showEvent(QShowEvent *event)
 
 void WalletTransactionsScreen::setSort(Sort sort)
 {
-    _sort = sort;
-    for (const SortChoice &choice : sortChoices()) {
-        if (choice.sort == sort)
-            _table->sortBy(choice.column, choice.order);
-    }
+    _sorts.sort(_table, int(sort));
     _showSort();
 }
 
 void WalletTransactionsScreen::_showSort()
 {
-    QList<Choice> choices;
-    for (const SortChoice &choice : sortChoices()) {
-        choices << Choice{choice.label, {}, int(choice.sort), choice.sort == _sort};
-        if (choice.sort == _sort)
-            _sortMenu->setLabel(choice.label);
-    }
-    _sortMenu->setChoices(choices);
+    _sortMenu->setLabel(_sorts.label());
+    _sortMenu->setChoices(_sorts.menu());
 }
 
 QCoro::Task<> WalletTransactionsScreen::_load()

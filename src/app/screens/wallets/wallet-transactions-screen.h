@@ -9,6 +9,7 @@
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
 #include "widgets/record-table.h"
+#include "widgets/sort-choices.h"
 
 #include <optional>
 
@@ -44,7 +45,7 @@ public:
 
     RecordTable<WalletTransaction> *table() const { return _table; }
     TablePager *pager() const { return _pager; }
-    Sort sort() const { return _sort; }
+    Sort sort() const { return Sort(_sorts.current().toInt()); }
     void setSort(Sort sort);
     const std::optional<QList<AssetBalance>> &balances() const { return _balances; }
 
@@ -79,7 +80,7 @@ private:
     std::optional<QString> _error;
     std::optional<QList<AssetBalance>> _balances;
     bool _balancesLoading = true;
-    Sort _sort = Sort::newest;
+    SortChoices _sorts;
     NewestLoad _loads;
     NewestLoad _balanceLoads;
     bool _started = false;
