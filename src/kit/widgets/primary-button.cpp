@@ -31,10 +31,8 @@ PrimaryButton::PrimaryButton(const QString &label, const QString &trailingIcon, 
 
 void PrimaryButton::setBusy(bool busy)
 {
-    setEnabled(!busy);
-    if (busy == _busy)
-        return; // views set it on every refresh: an unchanged button is not drawn again
     _busy = busy;
+    setEnabled(!busy);
     _spinner->setVisible(busy);
     placeSpinner();
     update();
