@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,15 +28,18 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
+#include "widgets/card.h"
 #include "widgets/export-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/record-table.h"
 #include "widgets/remote-images.h"
 #include "widgets/sort-choices.h"
+#include "widgets/table-delegate.h"
 #include "widgets/table-pager.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
 
 #include <memory>
 
@@ -184,6 +188,108 @@ private slots:
         _window.reset();
         navigatorKey().attach(nullptr);
         QVERIFY(testing::signOut(_service));
+    }
+
+    // A cell's text lands on the very pixels drawText gives it, whether laid out anew or kept from before:
+    // cut short, clipped to a short box, right to left and over two lines included.
+    void paintLineMatchesDrawText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("rightToLeft");
+        const QRectF wide(8.5, 3.25, 200.3, 26);
+        QTest::newRow("left") << "64,251.50" << wide << int(Qt::AlignLeft) << false;
+        QTest::newRow("right") << "1.23K" << wide << int(Qt::AlignRight) << false;
+        QTest::newRow("centre") << "LIMIT · NEW" << wide << int(Qt::AlignHCenter) << false;
+        QTest::newRow("cut short") << "A text far too long for the box it is drawn in" << QRectF(4, 2, 90, 26)
+                                   << int(Qt::AlignLeft) << false;
+        QTest::newRow("box lower than the line")
+            << "Wq fjy ÄÉ" << QRectF(0.3, 0.6, 60, 11) << int(Qt::AlignRight) << false;
+        QTest::newRow("right to left") << "مرحبا BTC" << wide << int(Qt::AlignLeft) << true;
+        QTest::newRow("two lines") << "first\nsecond" << QRectF(5, 0, 120, 40) << int(Qt::AlignRight)
+                                   << false;
+    }
+
+    void paintLineMatchesDrawText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QRectF, box);
+        QFETCH(int, alignment);
+        QFETCH(bool, rightToLeft);
+        const QFont font = TextView::font(13, QFont::DemiBold);
+        const QColor colour(20, 180, 90, 200);
+        const auto painted = [&](bool reference) {
+            QImage image(240, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LayoutDirectionAuto);
+            if (reference) {
+                p.setFont(font);
+                p.setPen(colour);
+                p.drawText(box, alignment | Qt::AlignVCenter,
+                           QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+            } else {
+                TableDelegate::paintLine(p, box, text, font, colour, Qt::Alignment(alignment));
+            }
+            return image;
+        };
+        const QImage reference = painted(true);
+        QCOMPARE(painted(false), reference);
+        QCOMPARE(painted(false), reference); // the second time from what was laid out
+    }
+
+    // A card far taller than a window shows the same outline wherever it is painted, cut or not.
+    void tallCardOutline_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("its top") << 0 << 900 << 1.0;
+        QTest::newRow("its middle") << 2500 << 700 << 1.0;
+        QTest::newRow("its bottom") << 5300 << 700 << 1.0;
+        QTest::newRow("a few rows, twice as dense") << 3 << 40 << 2.0;
+        QTest::newRow("all of it") << 0 << 6000 << 1.0;
+    }
+
+    void tallCardOutline()
+    {
+        QFETCH(int, top);
+        QFETCH(int, rows);
+        QFETCH(qreal, pixelRatio);
+        class Outline : public QWidget
+        {
+        public:
+            explicit Outline(bool whole) : _whole(whole) { resize(1200, 6000); }
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                if (!_whole) {
+                    paintCard(this);
+                    return;
+                }
+                const AppColors colors = AppColors::of(this);
+                QPainter p(this);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(colors.text(0.06), 1));
+                p.setBrush(colors.surface());
+                p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+            }
+
+        private:
+            bool _whole;
+        };
+        const auto painted = [&](bool whole) {
+            Outline card(whole);
+            QImage image(QSize(1210, rows + 10) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            card.render(&p, QPoint(5, 5 - top), QRegion(0, top, 1200, rows));
+            return image;
+        };
+        QCOMPARE(painted(false), painted(true));
     }
 
     void sanitize_data()

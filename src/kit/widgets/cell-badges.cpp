@@ -20,9 +20,7 @@ qreal paintWordBadge(QPainter &painter, const QRectF &box, const QString &word, 
     painter.setPen(outlined ? QPen(AppColors::withOpacity(colour, 0.35), 1) : QPen(Qt::NoPen));
     painter.setBrush(AppColors::withOpacity(colour, tint));
     painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(badge, Qt::AlignCenter, word);
+    TableDelegate::paintLine(painter, badge, word, font, colour, Qt::AlignHCenter);
     painter.restore();
     return width;
 }

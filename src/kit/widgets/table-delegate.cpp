@@ -1,8 +1,11 @@
 #include "table-delegate.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 
+#include "services/account/session.h"
 #include "widgets/app-colors.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"
@@ -10,10 +13,51 @@
 #include "widgets/table-view.h"
 #include "widgets/text-view.h"
 
+#include <memory>
+
 namespace talvix {
 
 namespace {
 constexpr qreal kLineGap = 3;
+// Enough for every text of a few screens of tables; the cache starts over when it is full.
+constexpr qsizetype kLaidOutLimit = 4096;
+
+// Shaping a text is most of what drawing it costs, and views draw the same texts again and again (a poll
+// that changes a few figures, a hover, a scroll): each text is shaped once per font and kept.
+struct LaidOutKey
+{
+    QString text;
+    QFont font;
+    bool operator==(const LaidOutKey &) const = default;
+};
+
+size_t qHash(const LaidOutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font);
+}
+
+const QTextLayout &laidOut(const QString &text, const QFont &font)
+{
+    static QHash<LaidOutKey, std::shared_ptr<QTextLayout>> cache;
+    // The texts are the user's figures: they go with the user.
+    static const QMetaObject::Connection dropAtSignOut =
+        QObject::connect(&Session::instance(), &Session::signedOut, [] { cache.clear(); });
+    LaidOutKey key{text, font};
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return **found;
+    if (cache.size() >= kLaidOutLimit)
+        cache.clear();
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return *cache.insert(std::move(key), std::move(layout)).value();
+}
 } // namespace
 
 TableDelegate::TableDelegate(TableView *view) : QStyledItemDelegate(view), _view(view) {}
@@ -26,10 +70,34 @@ QFont TableDelegate::cellFont()
 void TableDelegate::paintLine(QPainter &painter, const QRectF &box, const QString &text, const QFont &font,
                               const QColor &colour, Qt::Alignment alignment)
 {
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(box, int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), shown);
+    // A text that fits its box is drawn as laid out before, where QPainter::drawText would put it; one to
+    // cut short, of several lines or right to left goes the long way.
+    const bool simple = painter.layoutDirection() != Qt::RightToLeft && !text.contains(QLatin1Char('\n'));
+    const QTextLayout *layout = simple ? &laidOut(text, font) : nullptr;
+    const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
+    const qreal advance = line.isValid() ? qMax(line.naturalTextWidth(), line.horizontalAdvance()) : 0;
+    const qreal height = line.isValid() ? line.ascent() + line.descent() : 0;
+    if (!line.isValid() || advance > box.width()) {
+        painter.drawText(box, int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+        return;
+    }
+    const qreal x = alignment & Qt::AlignRight     ? box.width() - line.horizontalAdvance()
+                    : alignment & Qt::AlignHCenter ? (box.width() - line.horizontalAdvance()) / 2
+                                                   : 0;
+    const qreal y = (box.height() - height) / 2;
+    const QPointF position(box.x() + x, box.y() + y);
+    // Like drawText, a line taller than its box is clipped to it.
+    if (height <= box.height()) {
+        layout->draw(&painter, position);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    layout->draw(&painter, position);
+    painter.restore();
 }
 
 void TableDelegate::paintLines(QPainter &painter, const QRectF &box, const QString &first,
@@ -57,7 +125,7 @@ QSize TableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &)
 void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
-    const AppColors colors = AppColors::of(_view);
+    const AppColors colors = _view->paintColors();
     // A row with a view under it is painted in its usual height; the view covers the rest.
     QRectF cell(option.rect);
     cell.setHeight(qMin(cell.height(), qreal(_view->rowHeight())));

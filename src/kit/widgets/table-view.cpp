@@ -289,7 +289,9 @@ void TableView::setHoveredRow(int row)
 
 bool TableView::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::MouseMove)
+    if (event->type() == QEvent::Paint)
+        _paintColors = AppColors::of(this);
+    else if (event->type() == QEvent::MouseMove)
         setHoveredRow(rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
     else if (event->type() == QEvent::Leave)
         setHoveredRow(-1);

@@ -8,8 +8,10 @@
 #include <QCoro/QCoroTask>
 
 #include "services/shell/export.service.h"
+#include "widgets/app-colors.h"
 
 #include <functional>
+#include <optional>
 
 namespace talvix {
 
@@ -73,6 +75,8 @@ public:
     // The model row shown at `index` of the view.
     int sourceRow(const QModelIndex &index) const;
     int hoveredRow() const { return _hoveredRow; }
+    // The look the rows are being painted in: found once a paint rather than once a cell.
+    AppColors paintColors() const { return _paintColors ? *_paintColors : AppColors::of(this); }
 
     // The rows shown, in their order, as the export writes them.
     QList<QJsonObject> exportRows() const;
@@ -110,6 +114,7 @@ private:
     int _pageSize = 0;
     int _page = 0;
     int _hoveredRow = -1;
+    std::optional<AppColors> _paintColors;
     std::function<bool(int)> _highlighted;
     QPointer<QWidget> _detail;
     std::function<bool(int)> _detailOwner;

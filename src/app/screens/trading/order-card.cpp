@@ -102,9 +102,8 @@ BalanceSlider::BalanceSlider(const QColor &colour, QWidget *parent) : QAbstractS
 void BalanceSlider::setShare(double share)
 {
     _applying = true;
-    setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * kSteps)));
+    setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * kSteps))); // redraws only when it moves
     _applying = false;
-    update();
 }
 
 void BalanceSlider::pickAt(qreal x)

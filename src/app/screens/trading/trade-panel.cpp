@@ -70,10 +70,15 @@ public:
 
     void showMarket(const std::optional<QList<Market>> &markets, const std::optional<Market> &market)
     {
-        _loading = !markets;
+        const bool loading = !markets;
+        const QString symbol = market ? market->symbol : QString();
+        if (_shown && loading == _loading && symbol == _symbol)
+            return; // every book poll refreshes the header: the button stays as it is
+        _shown = true;
+        _loading = loading;
         _spinner->setVisible(_loading);
         setEnabled(!_loading);
-        _symbol = market ? market->symbol : QString();
+        _symbol = symbol;
         setAccessibleName(_loading            ? QStringLiteral("Markets loading")
                           : _symbol.isEmpty() ? QStringLiteral("Select market")
                                               : QStringLiteral("Market ") + _symbol);
@@ -110,6 +115,7 @@ protected:
 
 private:
     ProgressRing *_spinner;
+    bool _shown = false;
     bool _loading = true;
     QString _symbol;
 };
