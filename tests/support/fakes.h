@@ -4,8 +4,8 @@
 #include <QList>
 #include <QStringList>
 
-#include "platform/image-chooser.h"
 #include "platform/desktop-notifications.h"
+#include "platform/image-chooser.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"

@@ -1,7 +1,7 @@
 #include "platform.h"
 
-#include "platform/image-chooser.h"
 #include "platform/desktop-notifications.h"
+#include "platform/image-chooser.h"
 #include "platform/local-authenticator.h"
 #include "platform/menu-bar-item.h"
 #include "platform/preferences.h"

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/community/trader-pieces.h"
 #include "screens/community/trader-profile-link.h"
+#include "screens/community/trader-views.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/community/trader-pieces.h"
+#include "screens/community/trader-views.h"
 #include "services/community/goal-planner.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/community/trader-pieces.h"
 #include "screens/community/trader-profile-link.h"
+#include "screens/community/trader-views.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shell/poller.h"
 #include "widgets/app-colors.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/community/trader-pieces.h"
+#include "screens/community/trader-views.h"
 #include "screens/trading/pnl-calendar.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"

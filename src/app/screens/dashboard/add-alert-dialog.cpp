@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "services/markets/market.service.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"

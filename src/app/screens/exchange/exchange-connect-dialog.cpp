@@ -9,7 +9,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"

@@ -9,7 +9,7 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/dialog-panel.h"

@@ -15,7 +15,7 @@
 #include "platform/image-chooser.h"
 #include "platform/platform.h"
 #include "screens/hub/screenshot-view.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"

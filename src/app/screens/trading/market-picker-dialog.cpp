@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/picker-row.h"
 #include "widgets/table-delegate.h"

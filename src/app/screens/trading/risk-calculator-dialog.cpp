@@ -8,7 +8,7 @@
 
 #include "core/number-text.h"
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"

@@ -8,8 +8,8 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
+#include "screens/shell/dialog-helpers.h"
 #include "screens/trading/tp-sl-gauge.h"
-#include "screens/wallets/dialog-pieces.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"

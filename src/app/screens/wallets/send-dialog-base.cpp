@@ -9,7 +9,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"

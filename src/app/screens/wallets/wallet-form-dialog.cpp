@@ -10,7 +10,7 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/wallets/dialog-pieces.h"
+#include "screens/shell/dialog-helpers.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"

@@ -1,4 +1,4 @@
-#include "dialog-pieces.h"
+#include "dialog-helpers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "trader-pieces.h"
+#include "trader-views.h"
 
 #include "services/account/user.service.h"
 #include "widgets/app-colors.h"

@@ -16,7 +16,7 @@ namespace talvix {
 class PrimaryButton;
 class TextView;
 
-// The pieces the wallet dialogs share.
+// What the dialogs of every area share.
 
 // The dialog's title, read as a heading.
 TextView *dialogHeading(const QString &title);
