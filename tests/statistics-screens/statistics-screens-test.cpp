@@ -684,6 +684,32 @@ private slots:
         QCOMPARE(note->toPlainText().size(), 1999);
     }
 
+    // A stored note over the limit shows whole and is saved whole with a tag change; it takes no more text,
+    // but can be shortened.
+    void longStoredNote()
+    {
+        const QString stored = QString(2400, QLatin1Char('n')) + QStringLiteral(" the end.");
+        JournalSheet sheet(kFutures, JournalEntry{stored, {}}, QStringLiteral("BTCUSDT"),
+                           QStringLiteral("T1"), 4);
+        QPlainTextEdit *note = sheet.noteEdit();
+        QCOMPARE(note->toPlainText(), stored);
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(QStringLiteral("!"));
+        QCOMPARE(note->toPlainText(), stored);
+
+        sheet._addTag(QStringLiteral("swing"));
+        await(sheet._save());
+        const QList<RecordedRequest> saves = _service.requestsTo(futuresPath(QStringLiteral("journal")));
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().method, QByteArray("PUT"));
+        QCOMPARE(saves.first().body.toObject().value(QStringLiteral("note")).toString(), stored);
+
+        QTest::keyClick(note, Qt::Key_Backspace);
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+        QTest::keyClicks(note, QStringLiteral("xy"));
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+    }
+
     // --- The recap screens
 
     void achievementsGrid()
