@@ -36,6 +36,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "trading-app.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -354,20 +355,29 @@ private slots:
     }
 
     // The net worth adds the wallets and every exchange account; an account that reports an error counts 0,
-    // one whose reply cannot be read drops every exchange, and nothing answering says so.
+    // one whose reply cannot be read drops every exchange, and nothing answering says so: neither the
+    // wallet summary nor any account's balances came back.
     void netWorth_data()
     {
-        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("failures");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("walletsCount");
         QTest::addColumn<bool>("spotCounts");
         QTest::addColumn<bool>("futuresCounts");
         QTest::addColumn<bool>("unanswered");
-        QTest::newRow("all answer") << "" << QStringList{"Main spot", "Futures desk"} << true << true
-                                    << false;
-        QTest::newRow("one refused") << "refused" << QStringList{"Main spot", "Futures desk"} << false << true
-                                     << false;
-        QTest::newRow("one unreadable") << "unreadable" << QStringList{} << false << false << false;
-        QTest::newRow("nothing answers") << "all" << QStringList{} << false << false << true;
+        const QStringList both{"Main spot", "Futures desk"};
+        QTest::newRow("all answer") << QStringList{} << both << true << true << true << false;
+        QTest::newRow("one refused") << QStringList{"spot"} << both << true << false << true << false;
+        QTest::newRow("one unreadable")
+            << QStringList{"unreadable"} << QStringList{} << true << false << false << false;
+        QTest::newRow("only one account answers")
+            << QStringList{"summary", "spot"} << both << false << false << true << false;
+        QTest::newRow("nothing answers")
+            << QStringList{"summary", "connections"} << QStringList{} << false << false << false << true;
+        QTest::newRow("summary and balances refused")
+            << QStringList{"summary", "spot", "futures"} << both << false << false << false << true;
+        QTest::newRow("summary refused, no accounts")
+            << QStringList{"summary", "no connections"} << QStringList{} << false << false << false << true;
     }
 
     void netWorth()
@@ -376,23 +386,28 @@ private slots:
         const double spot = await(ExchangeService().balances(kSpot)).value->totalValueUsd;
         const double futures = await(ExchangeService().balances(kFutures)).value->totalValueUsd;
         QVERIFY(wallets > 0 && spot > 0 && futures > 0);
-        QFETCH(QString, failure);
-        if (failure == "refused")
-            _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
-        if (failure == "unreadable")
-            _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
-        if (failure == "all") {
+        QFETCH(QStringList, failures);
+        if (failures.contains("summary"))
             _service.override("GET", kSummary, Reply::message(500, "down"));
+        if (failures.contains("connections"))
             _service.override("GET", kConnections, Reply::message(500, "down"));
-        }
+        if (failures.contains("no connections"))
+            _service.override("GET", kConnections, Reply::json(QJsonArray{}));
+        if (failures.contains("spot"))
+            _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
+        if (failures.contains("futures"))
+            _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
+        if (failures.contains("unreadable"))
+            _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
         const NetWorth worth = await(NetWorthService().load());
         QStringList names;
         for (const NetWorthEntry &entry : worth.exchanges)
             names << entry.name;
         QTEST(names, "names");
+        QFETCH(bool, walletsCount);
         QFETCH(bool, spotCounts);
         QFETCH(bool, futuresCounts);
-        const double walletPart = failure == "all" ? 0 : wallets;
+        const double walletPart = walletsCount ? wallets : 0;
         QCOMPARE(worth.walletsUsd, walletPart);
         QVERIFY(std::abs(worth.totalUsd -
                          (walletPart + (spotCounts ? spot : 0) + (futuresCounts ? futures : 0))) < 0.005);
@@ -424,6 +439,42 @@ private slots:
         auto *fresh = openAlone(new NetWorthStrip);
         QTRY_VERIFY(!fresh->isLoading());
         QCOMPARE(textOf(fresh, QStringLiteral("netWorthTotal")), QStringLiteral("—"));
+    }
+
+    // Totals that could not be loaded read as not known, never as an empty portfolio.
+    void unknownTotals()
+    {
+        _service.override("GET", kSummary, Reply::message(500, "down"));
+        _service.override("GET", QStringLiteral("/api/3005/web3/wallets/balances"),
+                          Reply::message(500, "down"));
+        _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
+        _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        auto *strip = screen->findChild<NetWorthStrip *>();
+        QTRY_VERIFY(!strip->isLoading());
+        QCOMPARE(textOf(strip, QStringLiteral("netWorthTotal")), QStringLiteral("—"));
+        auto *balance = screen->findChild<QWidget *>(QStringLiteral("totalBalanceCard"));
+        QVERIFY(balance && balance->isVisible());
+        QCOMPARE(textOf(balance, QStringLiteral("statCardValue")), QStringLiteral("—"));
+    }
+
+    // Wallet balances that come after the first load show their total at once, without counting up from 0.
+    void firstTotalAtOnce()
+    {
+        OnChainView view([]() -> QCoro::Task<> { co_return; });
+        view.setState({});
+        const std::optional<AllWalletBalances> balances = await(WalletService().allWalletBalances());
+        QVERIFY(balances && balances->totalUsd > 0);
+        OnChainState loaded;
+        loaded.balances = balances;
+        loaded.loadingBalances = false;
+        view.setState(loaded);
+        auto *total = view.findChild<QWidget *>(QStringLiteral("totalBalanceCard"))
+                          ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QVERIFY(total);
+        QCOMPARE(total->shown(), balances->totalUsd);
+        QCOMPARE(total->textColour(), AppColors::of(total).text());
     }
 
     // The history card loads a week, loads another range on a tap (none for the range shown), shows a
