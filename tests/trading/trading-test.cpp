@@ -28,6 +28,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/web-engine.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -811,6 +812,22 @@ private slots:
         QTRY_COMPARE(
             int(find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))->findChildren<TpSlGauge *>().size()),
             gauges + 1);
+    }
+
+    // Made while positions are held, the card shows their total at once: no count up from 0, no flash.
+    void pnlCardTotalAtOnce()
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        showPage(scroll);
+        QTRY_VERIFY(!overview->isLoading());
+        const double held = overview->positions()->totalUnrealizedPnl;
+        QVERIFY(held != 0);
+        UnrealizedPnlCard card(*overview);
+        auto *total = card.findChild<AnimatedCount *>(QStringLiteral("pnlTotal"));
+        QCOMPARE(total->shown(), held);
+        QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
     }
 
     // --- Trade settings
