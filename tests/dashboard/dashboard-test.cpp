@@ -564,6 +564,29 @@ private slots:
         QCOMPARE(AllocationChart::_pct(9.5), QStringLiteral("9.5%"));
     }
 
+    // Without segments the ring holds 0, whatever the service counts as dust, beside what is held.
+    void emptyAllocation_data()
+    {
+        QTest::addColumn<QJsonObject>("allocation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("only dust") << QJsonObject{{"totalUsd", 0.04}, {"walletCount", 2}, {"dustCount", 3}}
+                                   << "Only dust balances\n3 assets under $0.01 in total";
+        QTest::newRow("nothing") << QJsonObject{{"totalUsd", 0}, {"walletCount", 0}, {"dustCount", 0}}
+                                 << "No on-chain balances yet.\nAdd a wallet to see your allocation.";
+    }
+
+    void emptyAllocation()
+    {
+        QFETCH(QJsonObject, allocation);
+        _service.override("GET", QStringLiteral("/api/3005/web3/wallets/allocation"),
+                          Reply::json(allocation));
+        auto *card = openAlone(new AllocationChart);
+        QTRY_VERIFY(!card->isLoading());
+        QTEST(textOf(card, QStringLiteral("allocationMessage")), "message");
+        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("allocationDonut"))->accessibleName(),
+                 QStringLiteral("Allocation, total $0.00"));
+    }
+
     void layoutWidths_data()
     {
         QTest::addColumn<int>("width");
