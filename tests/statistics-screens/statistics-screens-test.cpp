@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/http-client.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -36,6 +39,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/web-engine.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -439,25 +443,47 @@ private slots:
         QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
         QVERIFY(overview->findChild<PnlCalendar *>());
         QTRY_VERIFY(!overview->findChild<TradingStatsCard *>()->isLoading());
-        QVERIFY(ExchangeOverview::embedded().positionHistory);
+
+        overview->setTab(3);
+        QTRY_VERIFY(find(QStringLiteral("positionHistoryButton")) &&
+                    find(QStringLiteral("positionHistoryButton"))->isVisible());
+        click(QStringLiteral("positionHistoryButton"));
+        QTRY_VERIFY(qobject_cast<PositionHistoryScreen *>(_navigator->top()->content()));
     }
 
-    // A view made for a connection that is no longer shown drops its late replies.
+    // A view made for a connection that is no longer shown drops its late replies: they come after it has
+    // gone, and change nothing.
     void lateRepliesDropped()
     {
+        // Marked, so that a reply still on its way from an earlier test is not taken for one of these.
+        const QList<QPair<QByteArray, QByteArray>> marked{{"X-Late", "1"}};
         _service.override("GET", route(QStringLiteral("position-history")),
-                          Reply{.body = R"({"data":{"positions":[]}})", .delay = 200ms});
+                          Reply{.body = R"({"data":{"positions":[]}})", .headers = marked, .delay = 1s});
         _service.override("GET", route(QStringLiteral("pnl-calendar")),
-                          Reply{.body = R"({"data":{"days":[]}})", .delay = 200ms});
+                          Reply{.body = R"({"data":{"days":[]}})", .headers = marked, .delay = 1s});
+        QStringList late;
+        QObject listening;
+        connect(&HttpClient::manager(), &QNetworkAccessManager::finished, &listening,
+                [&late](QNetworkReply *reply) {
+                    if (reply->hasRawHeader("X-Late"))
+                        late << reply->url().path();
+                });
+        QStringList alerts;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
         auto *card = new TradingStatsCard(kFutures, {});
         auto *calendar = new PnlCalendar({.connectionId = kFutures});
         showInPage(card);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size(), 1);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 1);
+        QVERIFY(late.isEmpty());
         delete card;
         delete calendar;
-        QTest::qWait(400);
+        QTRY_COMPARE(late.size(), 2);
+        QCoreApplication::processEvents();
         QVERIFY(_window->findChildren<TradingStatsCard *>().isEmpty());
+        QVERIFY(alerts.isEmpty());
+        QVERIFY(toastText().isEmpty());
     }
 
     // --- The position history
