@@ -86,6 +86,8 @@ void TradingApp::syncLock()
         _lock->raise();
         _lock->setFocus();
     } else if (!locked && _lock) {
+        // Hidden at once: its first check may still be queued, and a hidden lock view asks nothing.
+        _lock->hide();
         _lock->deleteLater();
         _lock = nullptr;
     }

@@ -7,6 +7,7 @@
 #include "core/method-channel.h"
 #include "owner-password-check.h"
 #include "platform/platform.h"
+#include "screens/account/login-screen.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
@@ -168,6 +169,19 @@ private slots:
         QTRY_VERIFY(!BiometricLock::locked());
         QTRY_VERIFY(!_app->findChild<LockScreen *>());
         QCOMPARE(_platform->authenticator->reasons.size(), 2);
+    }
+
+    // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
+    void signedOutStartAsksNothing()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        openApp();
+        QTRY_VERIFY(_app->findChild<LoginScreen *>());
+        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        QVERIFY(!BiometricLock::locked());
+        QCOMPARE(_platform->authenticator->reasons, QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // The cover hides everything below it and takes the keyboard from it; in each look.
