@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -266,7 +267,8 @@ private slots:
                       {QStringLiteral("source"),
                        QStringLiteral("Switch to"),
                        false,
-                       {{QStringLiteral("src:onchain"), QStringLiteral("✓  On-chain Wallets")}}},
+                       {{QStringLiteral("src:onchain"), QStringLiteral("✓  On-chain Wallets")},
+                        {QStringLiteral("src:c1"), QStringLiteral("     Spot & Futures")}}},
                       {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}});
         const QList<QAction *> actions = tray.contextMenu().actions();
         QCOMPARE(actions.size(), 5);
@@ -274,6 +276,10 @@ private slots:
         QVERIFY(!actions.at(1)->isEnabled());
         QVERIFY(actions.at(2)->isSeparator());
         QVERIFY(actions.at(3)->menu());
+        // A label is plain text: a screen reader reads what the menu draws, "&" and all.
+        QAccessibleInterface *sources = QAccessible::queryAccessibleInterface(actions.at(3)->menu());
+        QCOMPARE(sources->childCount(), 2);
+        QCOMPARE(sources->child(1)->text(QAccessible::Name), QStringLiteral("     Spot & Futures"));
         actions.at(3)->menu()->actions().first()->trigger();
         actions.at(4)->trigger();
         QCOMPARE(clicked, (QStringList{"src:onchain", "quit"}));
