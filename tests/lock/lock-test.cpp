@@ -7,6 +7,8 @@
 #include "core/method-channel.h"
 #include "owner-password-check.h"
 #include "platform/platform.h"
+#include "screens/account/login-screen.h"
+#include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
@@ -14,6 +16,7 @@
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -32,6 +35,19 @@ using testing::FakePlatform;
 
 namespace {
 const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
+
+// What a screen reader finds on screen under `root` outside `allowed`, as "role name" lines.
+QStringList shownOutside(QObject *root, const QWidget *allowed)
+{
+    QStringList shown;
+    for (const testing::AccessibleNode &node : testing::accessibleTree(root)) {
+        const auto *widget = qobject_cast<QWidget *>(node.object);
+        if (node.state.invisible || (widget && (widget == allowed || allowed->isAncestorOf(widget))))
+            continue;
+        shown << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
+    }
+    return shown;
+}
 } // namespace
 
 class LockTest : public QObject
@@ -170,7 +186,55 @@ private slots:
         QCOMPARE(_platform->authenticator->reasons.size(), 2);
     }
 
-    // The cover hides everything below it and takes the keyboard from it; in each look.
+    // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
+    void signedOutStartAsksNothing()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        openApp();
+        QTRY_VERIFY(_app->findChild<LoginScreen *>());
+        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        QVERIFY(!BiometricLock::locked());
+        QCOMPARE(_platform->authenticator->reasons, QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A locked start builds the home shell under the lock view, but nothing of it is shown, read out or
+    // loaded until the lock opens; then the dashboard shows, loads and has the keyboard.
+    void lockedStartShowsAndLoadsNothingBelow()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        _platform->authenticator->hold = true;
+        testing::signIn(_service);
+        _service.clearRequests();
+        openApp();
+        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        auto *lock = _app->findChild<LockScreen *>();
+        QTRY_VERIFY(lock->isBusy());
+        QTest::qWait(100); // loads started under the lock would have reached the stand-in by now
+
+        QStringList paths;
+        for (const standin::RecordedRequest &request : _service.requests())
+            paths << request.path;
+        QCOMPARE(paths, QStringList());
+        QCOMPARE(shownOutside(_app.get(), lock), QStringList());
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Heading, QStringLiteral("Talvix is locked")));
+
+        _platform->authenticator->hold = false;
+        _platform->authenticator->release();
+        QTRY_VERIFY(!BiometricLock::locked());
+        auto *shell = _app->findChild<HomeShell *>();
+        QTRY_VERIFY(shell->isVisible());
+        QVERIFY(shell->tabScreen(Tab::dashboard));
+        QTRY_VERIFY(!_service.requestsTo(QStringLiteral("/api/3005/web3/wallets/summary")).isEmpty());
+        QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                        return node.name == QStringLiteral("TOTAL NET WORTH") && !node.state.invisible;
+                    }).object);
+        QTRY_COMPARE(QApplication::focusWidget(), shell);
+    }
+
+    // The cover hides everything below it, so nothing there takes the keyboard; in each look.
     void lockCoversEveryLayer()
     {
         openApp();
@@ -180,7 +244,7 @@ private slots:
             BiometricLock::setLocked(true);
             auto *lock = _app->findChild<LockScreen *>();
             QVERIFY(lock && lock->isVisible());
-            QVERIFY(!navigatorKey().current()->isEnabled());
+            QVERIFY(!navigatorKey().current()->isVisible());
             QTRY_VERIFY(lock->isBusy());
             const QImage shot = _app->grab().toImage();
             QCOMPARE(shot.pixelColor(3, 3), AppColors::forMode(dark).background());
@@ -188,7 +252,7 @@ private slots:
             _platform->authenticator->hold = false;
             _platform->authenticator->release();
             QTRY_VERIFY(!BiometricLock::locked());
-            QVERIFY(navigatorKey().current()->isEnabled());
+            QVERIFY(navigatorKey().current()->isVisible());
         }
     }
 

@@ -175,8 +175,8 @@ private:
         _window->setPalette(AppColors::darkTheme());
     }
 
-    QString pictures() const { return _home.filePath(QStringLiteral("Pictures")); }
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
+    QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
 
 private slots:
     void initTestCase()
@@ -184,7 +184,8 @@ private slots:
         QVERIFY(_home.isValid());
         qputenv("HOME", QFile::encodeName(_home.path()));
         qunsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
         loadAppFonts();
         testing::keepWebEngineOffline();
         QVERIFY(_service.listen());
@@ -830,50 +831,52 @@ private slots:
         QCOMPARE(lines.best, QStringLiteral("+$250.00 · BTCUSDT"));
     }
 
-    // The card is saved three times its size into Pictures as a new file.
+    // The card is saved three times its size into Downloads as a new file.
     void traderCard()
     {
         auto *screen = new TraderCardScreen(kFutures, QStringLiteral("Talvix Trader"));
         showPage(screen, {900, 900});
         QTRY_VERIFY(!screen->isLoading());
         shot(QStringLiteral("trader-card"));
-        QDir(pictures()).removeRecursively();
+        QDir(downloads()).removeRecursively();
         click(QStringLiteral("saveCardButton"));
-        QTRY_COMPARE(toastText(), QStringLiteral("Saved to Pictures"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Saved to Downloads"));
         QVERIFY(!screen->isSaving());
-        const QStringList files = QDir(pictures()).entryList({QStringLiteral("talvix-trader-card-*.png")});
+        const QStringList files = QDir(downloads()).entryList({QStringLiteral("talvix-trader-card-*.png")});
         QCOMPARE(files.size(), 1);
-        const QImage image(QDir(pictures()).filePath(files.first()));
+        const QImage image(QDir(downloads()).filePath(files.first()));
         QCOMPARE(image.width(), TraderCardView::kWidth * 3);
         QCOMPARE(image.height(), screen->card()->height() * 3);
     }
 
-    // Never over a file already there; Downloads when Pictures cannot be had.
+    // Never over a file already there; Documents when Downloads cannot be had.
     void savePicture()
     {
-        QDir(pictures()).removeRecursively();
-        QVERIFY(QDir().mkpath(pictures()));
-        QFile taken(QDir(pictures()).filePath(QStringLiteral("card.png")));
+        QDir(downloads()).removeRecursively();
+        QVERIFY(QDir().mkpath(downloads()));
+        QFile taken(QDir(downloads()).filePath(QStringLiteral("card.png")));
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.write("mine");
         taken.close();
         const std::optional<ExportService::SavedPicture> first = ExportService::savePicture("card", "png1");
         QVERIFY(first);
-        QCOMPARE(first->path, QDir(pictures()).filePath(QStringLiteral("card-1.png")));
+        QCOMPARE(first->folder, QStringLiteral("Downloads"));
+        QCOMPARE(first->path, QDir(downloads()).filePath(QStringLiteral("card-1.png")));
         QVERIFY(taken.open(QIODevice::ReadOnly));
         QCOMPARE(taken.readAll(), QByteArray("mine"));
         taken.close();
 
         // A file where the folder should be.
-        QDir(pictures()).removeRecursively();
-        QFile blocker(pictures());
+        QDir(downloads()).removeRecursively();
+        QFile blocker(downloads());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        QVERIFY(QDir().mkpath(documents()));
         const std::optional<ExportService::SavedPicture> second = ExportService::savePicture("card", "png2");
         QVERIFY(second);
-        QCOMPARE(second->folder, QStringLiteral("Downloads"));
-        QCOMPARE(second->path, QDir(downloads()).filePath(QStringLiteral("card.png")));
-        QFile::remove(pictures());
+        QCOMPARE(second->folder, QStringLiteral("Documents"));
+        QCOMPARE(second->path, QDir(documents()).filePath(QStringLiteral("card.png")));
+        QFile::remove(downloads());
     }
 };
 
