@@ -384,12 +384,14 @@ void SettingsTest::switchOff_data()
     QTest::newRow("seven-character backup code")
         << true << password << "abcdefg" << -1 << "Enter a valid backup code." << QJsonObject() << 0
         << password;
+    // The service answers a wrong password with 401, which says it did nothing: the session is renewed
+    // and the request goes once more before its refusal is shown.
     QTest::newRow("wrong password") << false << "wrong"
                                     << "123456" << -1 << "Incorrect password"
-                                    << body("wrong", "code", "123456") << 1 << password;
+                                    << body("wrong", "code", "123456") << 2 << password;
     QTest::newRow("blanks around the right password are not it")
         << false << " demo1234 "
-        << "123456" << -1 << "Incorrect password" << body(" demo1234 ", "code", "123456") << 1 << password;
+        << "123456" << -1 << "Incorrect password" << body(" demo1234 ", "code", "123456") << 2 << password;
     QTest::newRow("six letters go as the code")
         << false << password << "abcdef" << -1 << "Invalid two-factor code"
         << body(password, "code", "abcdef") << 1 << password;
@@ -452,6 +454,8 @@ void SettingsTest::switchOff()
     QCOMPARE(requests.size(), sends);
     for (const RecordedRequest &request : requests)
         QCOMPARE(request.body.toObject(), sent);
+    // The second try follows a renewal of the session, which stays.
+    QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/refresh")).size(), sends == 2 ? 1 : 0);
     QVERIFY(await(AuthService::getToken()));
     if (QTest::currentDataTag() == QByteArray("wrong password"))
         testing::saveShot(_window.get(), QStringLiteral("settings-switch-off-error"));
