@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/detach.h"
@@ -221,18 +222,26 @@ void LoginTest::signIn_data()
     QTest::addColumn<QString>("sentIdentifier"); // empty: nothing is sent
     QTest::addColumn<bool>("home");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("accountPassword");
 
+    const QString demo = QStringLiteral("demo1234");
     QTest::newRow("demo account") << QStringLiteral("  demo@talvix.app ") << QStringLiteral("demo1234")
-                                  << QStringLiteral("demo@talvix.app") << true << QString();
+                                  << QStringLiteral("demo@talvix.app") << true << QString() << demo;
     QTest::newRow("by username") << QStringLiteral("demo") << QStringLiteral("demo1234")
-                                 << QStringLiteral("demo") << true << QString();
+                                 << QStringLiteral("demo") << true << QString() << demo;
     QTest::newRow("wrong password") << QStringLiteral("demo") << QStringLiteral(" demo1234 ")
                                     << QStringLiteral("demo") << false
-                                    << QStringLiteral("Invalid email or password.");
-    QTest::newRow("blank password") << QStringLiteral("demo") << QStringLiteral("   ") << QString() << false
-                                    << QStringLiteral("Please enter email and password.");
+                                    << QStringLiteral("Invalid email or password.") << demo;
+    QTest::newRow("empty password") << QStringLiteral("demo") << QString() << QString() << false
+                                    << QStringLiteral("Please enter email and password.") << demo;
+    // Passwords are taken as typed: blanks are part of them, even a password of blanks alone.
+    QTest::newRow("trailing blank") << QStringLiteral("demo") << QStringLiteral("demo 1234 ")
+                                    << QStringLiteral("demo") << true << QString()
+                                    << QStringLiteral("demo 1234 ");
+    QTest::newRow("blanks only") << QStringLiteral("demo") << QStringLiteral("        ")
+                                 << QStringLiteral("demo") << true << QString() << QStringLiteral("        ");
     QTest::newRow("blank identifier") << QStringLiteral("  ") << QStringLiteral("demo1234") << QString()
-                                      << false << QStringLiteral("Please enter email and password.");
+                                      << false << QStringLiteral("Please enter email and password.") << demo;
 }
 
 void LoginTest::signIn()
@@ -242,6 +251,10 @@ void LoginTest::signIn()
     QFETCH(QString, sentIdentifier);
     QFETCH(bool, home);
     QFETCH(QString, error);
+    QFETCH(QString, accountPassword);
+    standin::DemoAccount *account = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    account->password = accountPassword;
+    const auto restore = qScopeGuard([account] { account->password = QStringLiteral("demo1234"); });
     QVERIFY(openLoginScreen());
 
     type(QStringLiteral("identifierField"), identifier);

@@ -149,9 +149,9 @@ QCoro::Task<> LoginScreen::_login()
     if (_busy)
         co_return; // Enter while a sign-in is under way
     const QString identifier = _identifier->text().trimmed();
-    // The password goes out as typed; only a blank one counts as missing.
+    // The password goes out exactly as typed, and a password of blanks is a password.
     const QString password = _password->text();
-    if (identifier.isEmpty() || password.trimmed().isEmpty()) {
+    if (identifier.isEmpty() || password.isEmpty()) {
         _setError(kEmptyFieldsText);
         co_return;
     }

@@ -167,7 +167,7 @@ QCoro::Task<> DisableTwoFactorDialog::_submit()
 {
     if (_busy)
         co_return;
-    const QString password = _password->text().trimmed();
+    const QString password = _password->text(); // exactly as typed: blanks at either end are part of it
     if (password.isEmpty()) {
         _setError(QStringLiteral("Enter your password."));
         co_return;
