@@ -95,6 +95,15 @@ enum class Auth
     none,
     token,
 };
+
+// A record of the probe's reply: `data` must be an object whose `id` is a number.
+struct ProbeRecord
+{
+    qint64 id = 0;
+    static ProbeRecord read(const JsonReader &json) { return {json.integer(QStringLiteral("id"))}; }
+};
+
+const CallTexts kProbeTexts{.what = QStringLiteral("Probe"), .refused = kFallback};
 } // namespace
 
 class ApiTest : public QObject
@@ -133,6 +142,8 @@ private slots:
     void methodsBodiesAndHeaders();
     void deadline();
     void noReplyThrowsNetworkError();
+    void resultOfEveryCall_data();
+    void resultOfEveryCall();
 
 private:
     ApiReply probe(int status, const QByteArray &body);
@@ -701,6 +712,84 @@ void ApiTest::noReplyThrowsNetworkError()
 
     const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(ApiClient::account().send(request)));
+}
+
+void ApiTest::resultOfEveryCall_data()
+{
+    QTest::addColumn<QString>("session"); // "current", "replaced meanwhile", "none"
+    QTest::addColumn<int>("status");      // -1: no reply at all
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("change"); // a change (takes 201) rather than a read of one record
+    QTest::addColumn<int>("kind");    // -1: a value
+    QTest::addColumn<QString>("text");
+
+    const int refused = int(ApiFailureKind::refused);
+    const int signedOut = int(ApiFailureKind::signedOut);
+    const int wrongShape = int(ApiFailureKind::wrongShape);
+    const QByteArray record(R"({"data":{"id":7}})");
+    const QString expired = QStringLiteral("Session expired. Please sign in again.");
+    QTest::newRow("200") << "current" << 200 << record << false << -1 << QString();
+    QTest::newRow("201 to a change") << "current" << 201 << QByteArray() << true << -1 << QString();
+    QTest::newRow("201 to a read") << "current" << 201 << record << false << refused << kFallback;
+    QTest::newRow("400 with a message") << "current" << 400 << QByteArray(R"({"message":"No such wallet"})")
+                                        << true << refused << QStringLiteral("No such wallet");
+    QTest::newRow("400 without one") << "current" << 400 << QByteArray("{}") << true << refused << kFallback;
+    QTest::newRow("401 to the current session")
+        << "current" << 401 << QByteArray() << false << signedOut << expired;
+    QTest::newRow("401 to a replaced session")
+        << "replaced meanwhile" << 401 << QByteArray() << false << signedOut << expired;
+    QTest::newRow("signed out: nothing sent") << "none" << 200 << record << false << signedOut << expired;
+    QTest::newRow("no reply") << "current" << -1 << QByteArray() << false << int(ApiFailureKind::noReply)
+                              << QStringLiteral("Connection error. Check your server.");
+    QTest::newRow("not JSON") << "current" << 200 << QByteArray("<html>") << false << wrongShape
+                              << QStringLiteral("Unexpected response. Please try again.");
+    QTest::newRow("data of the wrong type")
+        << "current" << 200 << QByteArray(R"({"data":[7]})") << false << wrongShape
+        << QStringLiteral("Unexpected response. Please try again.");
+}
+
+// Every call gives one result: the value, or the kind of its failure and the text the user reads. Nothing
+// of the network or of the reply's shape is thrown.
+void ApiTest::resultOfEveryCall()
+{
+    QFETCH(QString, session);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, change);
+    if (session != QLatin1String("none"))
+        await(AuthService::_storeSession(token(QStringLiteral("held")), QStringLiteral("refresh-1"), false));
+    // The session cannot be renewed: a 401 to its token ends it.
+    _service->override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
+    _service->override("GET", kProbe, [session, status, body](const RecordedRequest &) {
+        if (session == QLatin1String("replaced meanwhile"))
+            detach(AuthService::_storeSession(token(QStringLiteral("next")), QStringLiteral("refresh-9"),
+                                              false));
+        return Reply{.status = status, .body = body};
+    });
+    if (status < 0)
+        ApiConfig::setOrigin(testing::deadOrigin());
+    const ApiRequest request = ApiRequest::get(kProbePath);
+
+    std::optional<ApiFailure> failure;
+    if (change) {
+        const ApiResult<> result = await(ApiClient::account().change(request, kProbeTexts));
+        if (!result)
+            failure = result.failure();
+    } else {
+        const ApiResult<ProbeRecord> result =
+            await(ApiClient::account().object<ProbeRecord>(request, kProbeTexts));
+        if (result)
+            QCOMPARE(result->id, 7);
+        else
+            failure = result.failure();
+    }
+
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QCOMPARE(failure ? int(failure->kind) : -1, kind);
+    QCOMPARE(failure ? failure->text : QString(), text);
+    if (failure && failure->kind == ApiFailureKind::refused)
+        QCOMPARE(failure->status, status);
 }
 
 } // namespace talvix

@@ -260,6 +260,50 @@ void logCallError(const QString &what, const std::exception &error)
     qWarning().noquote() << QStringLiteral("❌ %1 error: %2").arg(what, QString::fromUtf8(error.what()));
 }
 
+QString CallTexts::refusal(const ApiReply &reply) const
+{
+    for (const auto &[status, text] : statusTexts) {
+        if (status == reply.status)
+            return text;
+    }
+    switch (message) {
+    case Message::shown:
+        return reply.message(refused);
+    case Message::shownUnlessEmpty:
+        return reply.nonEmptyMessage(refused);
+    case Message::ignored:
+        break;
+    }
+    return refused;
+}
+
+namespace detail {
+QCoro::Task<ApiResult<ApiReply>> call(ApiClient client, ApiRequest request, CallTexts texts, Accepts accepts)
+{
+    if (!request.isValid()) {
+        ApiFailure notSent{ApiFailureKind::refused, texts.refused};
+        co_return notSent;
+    }
+    ApiReply reply;
+    try {
+        reply = co_await client.send(request);
+    } catch (const NetworkError &e) {
+        logCallError(texts.what, e);
+        ApiFailure noReply{ApiFailureKind::noReply, texts.noReply};
+        co_return noReply;
+    }
+    if (reply.signedOut) {
+        ApiFailure signedOut{ApiFailureKind::signedOut, texts.signedOut};
+        co_return signedOut;
+    }
+    if (reply.status == 200 || (accepts == Accepts::okOrCreated && reply.status == 201))
+        co_return reply;
+    reply.logRefused(texts.what, texts.logged);
+    ApiFailure refused{ApiFailureKind::refused, texts.refusal(reply), reply.status};
+    co_return refused;
+}
+} // namespace detail
+
 QString ApiClient::base() const
 {
     return ApiConfig::service(_service);

@@ -13,11 +13,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
+#include "core/errors.h"
 #include "core/json-reader.h"
+#include "core/record-page.h"
+#include "services/shared-texts.h"
 
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace talvix {
 
@@ -159,6 +164,48 @@ struct ApiReply
 // "❌ <what> error: <error>", for a call that turns a thrown failure into its own answer.
 void logCallError(const QString &what, const std::exception &error);
 
+// What a call is named in the log, and what each of its failures reads as. Keep one as a constant or a
+// named local: never build it inside a co_await expression (GCC 12 destroys it twice).
+struct CallTexts
+{
+    // How a refusal's text is found.
+    enum class Message
+    {
+        shown,            // the reply's `message` (a text, or a list of lines), else `refused`
+        shownUnlessEmpty, // the same, but an empty message gives `refused`
+        ignored,          // always `refused`
+    };
+
+    QString what{}; // "❌ <what> failed: <status> <body>", "❌ <what> error: <error>"
+    QString refused{};
+    Message message = Message::shown;
+    // Statuses whose refusal reads as a text of its own, whatever the reply says (such as 404).
+    QList<QPair<int, QString>> statusTexts{};
+    QString signedOut = kSessionExpiredSignInText;
+    QString noReply = kConnectionErrorText;
+    QString wrongShape = kUnexpectedResponseText;
+    LoggedBody logged = LoggedBody::whole;
+
+    // The text of a refusal by `reply`.
+    QString refusal(const ApiReply &reply) const;
+};
+
+// Which statuses a call takes as success.
+enum class Accepts
+{
+    ok,          // 200
+    okOrCreated, // 200 or 201
+};
+
+class ApiClient;
+
+namespace detail {
+QCoro::Task<ApiResult<ApiReply>> call(ApiClient client, ApiRequest request, CallTexts texts, Accepts accepts);
+template <typename T, typename Read>
+QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts texts, Read read,
+                               Accepts accepts);
+} // namespace detail
+
 // The requests of one service base (the service origin followed by /api/30xx), named by area.
 class ApiClient
 {
@@ -192,10 +239,77 @@ public:
     // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
     QCoro::Task<ApiReply> send(const ApiRequest &request) const;
 
+    // The calls below give one ApiResult and throw nothing of the network or of a reply's shape: no reply
+    // is ApiFailureKind::noReply, a refusal (logged) reads as `texts` say, a reply that cannot be read is
+    // the wrong shape; an invalid request is not sent and reads as a refusal.
+
+    // The reply of an accepted call.
+    QCoro::Task<ApiResult<ApiReply>> call(const ApiRequest &request, const CallTexts &texts,
+                                          Accepts accepts = Accepts::ok) const
+    {
+        return detail::call(*this, request, texts, accepts);
+    }
+    // What `read` makes of an accepted reply; it throws JsonTypeError on a reply it cannot read.
+    template <typename Read, typename T = std::invoke_result_t<Read, const ApiReply &>>
+    QCoro::Task<ApiResult<T>> read(const ApiRequest &request, const CallTexts &texts, Read read,
+                                   Accepts accepts = Accepts::ok) const
+    {
+        return detail::read<T>(*this, request, texts, std::move(read), accepts);
+    }
+    // `data`, an object, read as one Record.
+    template <typename Record>
+    QCoro::Task<ApiResult<Record>> object(const ApiRequest &request, const CallTexts &texts) const
+    {
+        return read(request, texts, [](const ApiReply &reply) { return Record::read(reply.dataObject()); });
+    }
+    // `data`, a list of objects, each read as a Record.
+    template <typename Record>
+    QCoro::Task<ApiResult<QList<Record>>> list(const ApiRequest &request, const CallTexts &texts) const
+    {
+        return read(request, texts, [](const ApiReply &reply) {
+            return JsonReader::readObjectList(reply.dataList(), Record::read, true);
+        });
+    }
+    // One page of a paged list: the body holds `data`, `total`, `page` and `pages`.
+    template <typename Record>
+    QCoro::Task<ApiResult<RecordPage<Record>>> page(const ApiRequest &request, const CallTexts &texts,
+                                                    int page) const
+    {
+        return read(request, texts, [page](const ApiReply &reply) {
+            return RecordPage<Record>::read(reply.bodyObject(), page);
+        });
+    }
+    // A change whose reply carries nothing the caller reads.
+    QCoro::Task<ApiResult<>> change(const ApiRequest &request, const CallTexts &texts,
+                                    Accepts accepts = Accepts::okOrCreated) const
+    {
+        return read(
+            request, texts, [](const ApiReply &) { return Accepted(); }, accepts);
+    }
+
 private:
     constexpr explicit ApiClient(int service) : _service(service) {}
 
     int _service;
 };
+
+namespace detail {
+template <typename T, typename Read>
+QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts texts, Read read,
+                               Accepts accepts)
+{
+    const ApiResult<ApiReply> reply = co_await call(client, request, texts, accepts);
+    if (!reply)
+        co_return reply.failure();
+    try {
+        T value = read(*reply);
+        co_return value;
+    } catch (const JsonTypeError &e) {
+        logCallError(texts.what, e);
+    }
+    ApiFailure failure{ApiFailureKind::wrongShape, texts.wrongShape, reply->status};
+    co_return failure;
+}
+} // namespace detail
 
 } // namespace talvix

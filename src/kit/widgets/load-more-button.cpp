@@ -1,0 +1,25 @@
+#include "load-more-button.h"
+
+#include "core/page-cursor.h"
+
+namespace talvix {
+
+LoadMoreButton::LoadMoreButton(PageCursorBase *cursor, QWidget *parent)
+    : TextButton(QStringLiteral("Load more"), QStringLiteral("arrow_downward"), Style::tinted, parent),
+      _cursor(cursor)
+{
+    setObjectName(QStringLiteral("loadMoreButton"));
+    connect(this, &QAbstractButton::clicked, cursor, &PageCursorBase::loadMore);
+    connect(cursor, &PageCursorBase::changed, this, &LoadMoreButton::_follow);
+    _follow();
+}
+
+void LoadMoreButton::_follow()
+{
+    // Not placed yet, it is only marked hidden: shown, it would open a window of its own.
+    if (parentWidget() || !_cursor->hasMore())
+        setVisible(_cursor->hasMore());
+    setBusy(_cursor->isLoadingMore(), QStringLiteral("Loading…"));
+}
+
+} // namespace talvix

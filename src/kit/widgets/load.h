@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include "core/api-result.h"
+#include "core/detach.h"
+#include "core/newest-load.h"
+
+#include <functional>
+#include <optional>
+
+namespace talvix {
+
+class LoadStateView;
+
+// What every load of a screen shares: the newest-load ticket, the guard on its owner and the states of its
+// LoadStateView (loading, the failure with "Retry", the content). A load is a member of the object whose
+// members it sets (its owner), so it is gone exactly when that is.
+class LoadSlot : public QObject
+{
+    Q_OBJECT
+public:
+    LoadSlot() = default;
+
+    // The body that shows this load's states; its "Retry" starts the load again.
+    void setView(LoadStateView *view);
+    // Once a value was applied, a load keeps what is shown while it runs and when it fails (a poll or a
+    // refresh): only a first load shows the spinner and the failure.
+    void setKeepsShownValue(bool keeps) { _keepsShownValue = keeps; }
+
+    // Starts a load; a later start takes over from one under way.
+    virtual void start() = 0;
+    // Loads under way apply nothing from now on (what they load was replaced or dropped).
+    void drop();
+
+    bool isLoading() const { return _loading; }
+    // Whether a value was applied since the last drop.
+    bool hasValue() const { return _hasValue; }
+    // The failure of the latest load; none once one succeeded.
+    const std::optional<ApiFailure> &failure() const { return _failure; }
+
+protected:
+    NewestLoad::Ticket begin();
+    bool isNewest(NewestLoad::Ticket ticket) const { return _loads.isNewest(ticket); }
+    void succeeded();
+    void failed(const ApiFailure &failure);
+
+private:
+    QPointer<LoadStateView> _view;
+    NewestLoad _loads;
+    bool _keepsShownValue = false;
+    bool _loading = false;
+    bool _hasValue = false;
+    std::optional<ApiFailure> _failure;
+};
+
+// One thing a screen loads: `fetch` makes the call, `apply` takes its value, only while the owner is there
+// and the load is the newest; a failure shows on the view (read out to screen readers) and goes to
+// `onFailure` when one is set. A screen holds one per thing it loads, as a member. `fetch` returns the
+// service's task and is no coroutine itself (a coroutine lambda's captures would not outlive its owner):
+//
+//     Load<QList<Wallet>> _wallets{[] { return WalletService().list(); },
+//                                  [this](const QList<Wallet> &wallets) { _show(wallets); }};
+//     ...
+//     _wallets.setView(_body);
+//     _wallets.start();
+template <typename T> class Load : public LoadSlot
+{
+public:
+    using Fetch = std::function<QCoro::Task<ApiResult<T>>()>;
+    using Apply = std::function<void(const T &)>;
+    using Failed = std::function<void(const ApiFailure &)>;
+
+    Load(Fetch fetch, Apply apply) : _fetch(std::move(fetch)), _apply(std::move(apply)) {}
+
+    void onFailure(Failed failed) { _failed = std::move(failed); }
+
+    void start() override { detach(run()); }
+
+    // A load to await: it ends once its answer was applied, shown as a failure, or dropped.
+    QCoro::Task<> run()
+    {
+        const QPointer<LoadSlot> self(this);
+        const NewestLoad::Ticket ticket = begin();
+        const ApiResult<T> result = co_await _fetch();
+        if (!self || !isNewest(ticket))
+            co_return;
+        if (!result) {
+            failed(result.failure());
+            if (_failed)
+                _failed(result.failure());
+            co_return;
+        }
+        succeeded();
+        _apply(result.value());
+    }
+
+private:
+    Fetch _fetch;
+    Apply _apply;
+    Failed _failed;
+};
+
+} // namespace talvix
