@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
@@ -19,6 +20,8 @@
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/fade-slide-in.h"
+#include "widgets/load-state-view.h"
+#include "widgets/load.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
@@ -63,6 +66,42 @@ bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
     }
     return false;
 }
+
+// Holds a fetch until the test opens it.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { emit opened(); }
+signals:
+    void opened();
+};
+
+QCoro::Task<ApiResult<int>> answerOnceOpen(Gate *gate, ApiResult<int> answer)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return answer;
+}
+
+// A screen with one load shown on its body; what it was given, in order.
+struct LoadingScreen : QWidget
+{
+    explicit LoadingScreen(QList<int> *applied) : applied(applied)
+    {
+        body->resize(300, 200);
+        load.setView(body);
+    }
+
+    QList<int> *applied;
+    QList<std::pair<Gate *, ApiResult<int>>> fetches; // the answer each fetch gives once its gate opens
+    qsizetype fetched = 0;
+    LoadStateView *body = new LoadStateView(new QWidget, this);
+    Load<int> load{[this] {
+                       const auto &[gate, answer] = fetches.at(fetched++);
+                       return answerOnceOpen(gate, answer);
+                   },
+                   [this](const int &value) { this->applied->append(value); }};
+};
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject
@@ -126,6 +165,68 @@ private slots:
     {
         AppToast::lifetime = 2800ms;
         await(ThemeController::setDark(true));
+    }
+
+    // Of two loads under way, only the newest applies its answer, whichever comes first.
+    void loadAppliesOnlyTheNewest()
+    {
+        QList<int> applied;
+        Gate first, second;
+        LoadingScreen screen(&applied);
+        screen.fetches = {{&first, 1}, {&second, 2}};
+        screen.load.start();
+        screen.load.start();
+        second.open();
+        QTRY_COMPARE(applied, QList<int>{2});
+        QVERIFY(!screen.load.isLoading());
+        first.open();
+        QTest::qWait(50); // the older answer comes
+        QCOMPARE(applied, QList<int>{2});
+        QCOMPARE(screen.body->state(), LoadStateView::State::content);
+    }
+
+    // An answer that comes after its screen was closed touches nothing of it.
+    void loadLeavesAClosedScreenAlone()
+    {
+        QList<int> applied;
+        Gate gate;
+        auto *screen = new LoadingScreen(&applied);
+        screen->fetches = {{&gate, 1}};
+        screen->load.start();
+        delete screen;
+        gate.open();
+        QTest::qWait(50); // the answer comes
+        QVERIFY(applied.isEmpty());
+    }
+
+    // A failure shows its text with "Retry", read out once; "Retry" loads again and shows what comes.
+    void loadFailureOffersRetry()
+    {
+        QList<int> applied;
+        Gate failing, working;
+        LoadingScreen screen(&applied);
+        screen.fetches = {
+            {&failing, ApiFailure{ApiFailureKind::noReply, QStringLiteral("Connection error.")}},
+            {&working, 5}};
+        screen.show();
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        screen.load.start();
+        QCOMPARE(screen.body->state(), LoadStateView::State::loading);
+        failing.open();
+        QTRY_COMPARE(screen.body->state(), LoadStateView::State::error);
+        QCOMPARE(screen.body->message(), QStringLiteral("Connection error."));
+        QCOMPARE(screen.load.failure()->kind, ApiFailureKind::noReply);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), QStringLiteral("Connection error."));
+
+        auto *retry = screen.body->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(screen.fetched, 2);
+        working.open();
+        QTRY_COMPARE(applied, QList<int>{5});
+        QCOMPARE(screen.body->state(), LoadStateView::State::content);
+        QVERIFY(!screen.load.failure());
     }
 
     // Only the newest toast is on screen, and it gets the whole lifetime.
