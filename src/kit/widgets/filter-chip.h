@@ -5,7 +5,8 @@
 namespace talvix {
 
 // A checkable rounded chip of a row of filters or tabs: filled with the accent and bold while checked,
-// outlined and dimmed otherwise.
+// outlined and dimmed otherwise. Read out as one radio button of its row; a row that switches pages makes its
+// chips tabs (setAccessibleRole).
 class FilterChip : public QAbstractButton
 {
     Q_OBJECT
