@@ -548,7 +548,7 @@ private slots:
     }
 
     // A chip is one radio button of its row, or a tab where its row switches pages; whatever a screen reader
-    // does with it goes through its click, which its owner acts on, and it reads the state the owner set.
+    // does with it goes through its click, which its owner acts on, and a chosen chip stays chosen.
     void chipForScreenReaders()
     {
         QFETCH(QString, kind);
@@ -564,10 +564,7 @@ private slots:
         if (tab)
             setAccessibleRole(chip, QAccessible::PageTab);
         int clicks = 0;
-        connect(chip, &QAbstractButton::clicked, chip, [chip, &clicks] {
-            ++clicks;
-            chip->setChecked(true); // the owner keeps its choice checked
-        });
+        connect(chip, &QAbstractButton::clicked, chip, [&clicks] { ++clicks; });
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         const auto node = [&row] {

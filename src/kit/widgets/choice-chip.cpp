@@ -45,6 +45,11 @@ void ChoiceChip::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void ChoiceChip::nextCheckState()
+{
+    setChecked(true);
+}
+
 void ChoiceChip::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);

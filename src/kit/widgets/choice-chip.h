@@ -17,6 +17,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A click chooses the chip and never takes the choice back: its row always has one chosen.
+    void nextCheckState() override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

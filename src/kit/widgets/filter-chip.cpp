@@ -26,6 +26,11 @@ QSize FilterChip::sizeHint() const
     return {qCeil(QFontMetricsF(TextView::font(13, QFont::Bold)).horizontalAdvance(text())) + 32, 34};
 }
 
+void FilterChip::nextCheckState()
+{
+    setChecked(true);
+}
+
 void FilterChip::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);

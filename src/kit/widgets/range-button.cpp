@@ -22,6 +22,11 @@ RangeButton::RangeButton(const QString &key, const QString &label, const QString
     setFixedSize(40, 28);
 }
 
+void RangeButton::nextCheckState()
+{
+    setChecked(true);
+}
+
 void RangeButton::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
