@@ -40,6 +40,8 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
     Type type() const override { return QPaintEngine::User; }
     void drawTextItem(const QPointF &, const QTextItem &item) override
     {

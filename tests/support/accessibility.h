@@ -15,7 +15,7 @@ namespace talvix::testing {
 // What one entry of the accessibility tree says.
 struct AccessibleNode
 {
-    QAccessible::Role role;
+    QAccessible::Role role = QAccessible::NoRole;
     QString name;
     QString description;
     QString value;
