@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -15,6 +14,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -64,6 +64,7 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     _symbol =
         field(column, QStringLiteral("Asset symbol"), QStringLiteral("BTC"), QStringLiteral("alertSymbol"));
     _symbol->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+    focusWhenShown(_symbol->edit());
     _target = field(column, QStringLiteral("Target price (USD)"), QStringLiteral("70000"),
                     QStringLiteral("alertTarget"));
     _target->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -90,13 +91,6 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     _cancel = body->findChild<QWidget *>(QStringLiteral("alertCancel"));
     setBody(body);
     _refresh();
-}
-
-void AddAlertDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _symbol->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 std::optional<double> AddAlertDialog::_readPrice(const QString &text)

@@ -28,9 +28,6 @@ public:
     // A decimal number as typed (a sign, digits with a point, an exponent); none for anything else.
     static std::optional<double> _readPrice(const QString &text);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _refresh();
 

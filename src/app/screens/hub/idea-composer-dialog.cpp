@@ -23,6 +23,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -135,6 +136,7 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
                             QStringLiteral("Title — e.g. \"Dark mode for the trade panel\""));
     _title->setDialogLook();
     _title->edit()->setObjectName(QStringLiteral("ideaTitleField"));
+    focusWhenShown(_title->edit());
     column->addWidget(_title);
     _description =
         new TextArea(QStringLiteral("Description"), QStringLiteral("What should change, and why?"), 3, 4);
@@ -170,13 +172,6 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
     _searchTimer->setSingleShot(true);
     connect(_searchTimer, &QTimer::timeout, this, [this] { detach(_search(_coin->text())); });
     _refresh();
-}
-
-void IdeaComposer::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _title->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 std::optional<QUrl> IdeaComposer::_existingImageUrl() const

@@ -37,9 +37,6 @@ public:
     // The pause after the last keystroke in the coin field before it is searched: 300 ms (tests shorten it).
     static std::chrono::milliseconds searchDelay;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool _isEditing() const { return _editing.has_value(); }
     std::optional<QUrl> _existingImageUrl() const;

@@ -11,6 +11,7 @@
 #include "screens/account/login-screen.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
@@ -36,6 +37,8 @@ public:
     PercentChip(int percent, const QColor &colour) : _colour(colour)
     {
         setText(QString::number(percent) + QLatin1Char('%'));
+        setAccessibleName(text());
+        setAccessibleRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(28);

@@ -380,6 +380,7 @@ QWidget *TradeHistoryCard::_buildHeader()
     header->addStretch(1);
     _sortButton = new IconButton(QStringLiteral("sort"), 18, QStringLiteral("Sort"));
     _sortButton->setObjectName(QStringLiteral("historySort"));
+    setAccessibleRole(_sortButton, QAccessible::ButtonMenu);
     connect(_sortButton, &QAbstractButton::clicked, this, &TradeHistoryCard::_showSortMenu);
     header->addWidget(_sortButton);
     _export = new ExportButton([this] { return _panel->_exportHistory(); }, 17);

@@ -14,6 +14,7 @@
 #include "services/wallets/known-send-addresses.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -46,6 +47,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
         new InputField(QStringLiteral("Destination address"), {},
                        WalletService::isEvm(_wallet.network) ? QStringLiteral("0x…") : QStringLiteral("T…"));
     _address->edit()->setObjectName(QStringLiteral("destinationField"));
+    focusWhenShown(_address->edit());
     auto *paste = new IconButton(QStringLiteral("content_paste"), 18, QStringLiteral("Paste"));
     paste->setObjectName(QStringLiteral("pasteButton"));
     connect(paste, &QAbstractButton::clicked, this, [this] {
