@@ -368,6 +368,8 @@ private slots:
         QTRY_COMPARE(screen->selectedSource(), kFutures);
         const QStringList tabs{"Overview", "Transfers", "Trade", "Positions"};
         for (const int tab : {2, 1, 1, 3, 0}) {
+            QTRY_VERIFY(
+                testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab))).object);
             QVERIFY(testing::act(
                 testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab)))));
             QCOMPARE(screen->selectedTab(), tab);
