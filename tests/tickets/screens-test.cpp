@@ -206,6 +206,7 @@ private slots:
         _service.data().support.replyAfter = 900ms;
         TicketChatConnection::firstDelay = 2s;
         TicketDetailScreen::echoTimeout = 5s;
+        TicketDetailScreen::typingEvery = 2s;
         testing::signIn(_service);
         _service.clearRequests();
     }
@@ -471,12 +472,81 @@ private slots:
         QVERIFY(find<QAbstractButton>("sendButton")->isEnabled());
     }
 
+    // The chat took a reply but did not confirm it: the thread is loaded again, and only a reply missing
+    // there goes through the reply call. Either way the service holds it once and the thread shows it once,
+    // also when the chat's copy comes late.
+    void unconfirmedLiveReply_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("echoAfter");
+        QTest::addColumn<bool>("drops");
+        QTest::newRow("echo too late") << true << 600 << false;
+        QTest::newRow("dropped after the frame") << true << 0 << true;
+        QTest::newRow("frame lost") << false << 0 << false;
+        QTest::newRow("frame lost, then dropped") << false << 0 << true;
+    }
+
+    void unconfirmedLiveReply()
+    {
+        QFETCH(bool, stored);
+        QFETCH(int, echoAfter);
+        QFETCH(bool, drops);
+        TicketDetailScreen::echoTimeout = 150ms;
+        TicketChatConnection::firstDelay = 3600s;
+        standin::SupportData &support = _service.data().support;
+        support.losesMessages = !stored;
+        support.echoAfter = std::chrono::milliseconds(echoAfter);
+        support.dropsAfterMessage = drops;
+        support.replyAfter = 3600s;
+        QVERIFY(openTicket(kWaiting));
+        const QString ticket = kTicketsPath + "/" + ticketId(kWaiting);
+        _service.clearRequests();
+        write("Hello?");
+        click("sendButton");
+        QTRY_COMPARE(framesOf("message"), 1);
+        QTRY_COMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
+        QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
+        QCOMPARE(thread(), (QStringList{thread().first(), "You: Hello?"}));
+        QTest::qWait(echoAfter + 200); // a late copy from the chat
+        QCOMPARE(thread(), (QStringList{thread().first(), "You: Hello?"}));
+        QStringList asked;
+        for (const standin::RecordedRequest &request : _service.requests()) {
+            if (request.path.startsWith(ticket))
+                asked << request.method + ' ' + request.path.mid(ticket.size());
+        }
+        const QStringList expected = stored ? QStringList{"GET "} : QStringList{"GET ", "POST /messages"};
+        QCOMPARE(asked, expected);
+        int copies = 0;
+        for (const standin::DemoTicket &each : std::as_const(support.tickets)) {
+            for (const standin::DemoTicketMessage &message : each.messages)
+                copies += message.body == QLatin1String("Hello?");
+        }
+        QCOMPARE(copies, 1);
+    }
+
+    // The field emptied after a send is not the user typing.
+    void noTypingNoticeForTheClearedField()
+    {
+        TicketDetailScreen::typingEvery = 0ms;
+        QVERIFY(openTicket(kWaiting));
+        write("Hi");
+        QTRY_COMPARE(framesOf("typing"), 2);
+        QTest::keyClick(find<QPlainTextEdit>("replyField"), Qt::Key_Return);
+        QTRY_COMPARE(thread().size(), 2);
+        QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
+        QTest::qWait(50);
+        QCOMPARE(framesOf("typing"), 2);
+    }
+
     void failedRestReply_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("snack");
         QTest::newRow("refused") << 400 << "Could not send your reply";
-        QTest::newRow("no reply") << 0 << "Connection error. Check your server.";
+        QTest::newRow("no reply")
+            << 0
+            << "No reply from the service: your reply may have arrived. The thread loads "
+               "again first.";
     }
 
     void failedRestReply()
