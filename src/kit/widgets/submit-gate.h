@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -38,10 +39,25 @@ public:
     void finish(Outcome outcome);
     bool isBusy() const { return _busy; }
 
+    // The reload of a form's opener: `load` of `owner`, while it is there.
+    template <typename Owner> static Reload reloadOf(Owner *owner, QCoro::Task<bool> (Owner::*load)())
+    {
+        return [owner = QPointer<Owner>(owner), load] { return _loadOf(owner, load); };
+    }
+
 signals:
     void busyChanged(bool busy);
 
 private:
+    template <typename Owner>
+    static QCoro::Task<bool> _loadOf(QPointer<Owner> owner, QCoro::Task<bool> (Owner::*load)())
+    {
+        if (!owner)
+            co_return false; // nothing shows the effect any more
+        QCoro::Task<bool> loading = (owner.data()->*load)();
+        co_return co_await std::move(loading);
+    }
+
     QCoro::Task<> _reload();
     void _setBusy(bool busy);
 

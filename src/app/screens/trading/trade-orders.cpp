@@ -256,7 +256,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     _count->setAccessibleDescription(QStringLiteral("open orders"));
     header->addWidget(_count);
     header->addStretch(1);
-    auto *reload = new RefreshButton([this] { return _panel->_loadOrders(); }, 17);
+    auto *reload = new RefreshButton([this]() -> QCoro::Task<> { co_await _panel->_loadOrders(); }, 17);
     reload->setObjectName(QStringLiteral("openOrdersRefresh"));
     reload->setToolTip(QStringLiteral("Refresh"));
     reload->setAccessibleName(QStringLiteral("Refresh open orders"));

@@ -23,6 +23,7 @@
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
 #include "widgets/split-row.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -255,6 +256,12 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
       _onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("tradePanel"));
+    _gate = new SubmitGate([this] { return _loadOrders(); }, this);
+    connect(_gate, &SubmitGate::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            _placing.reset();
+        emit cardsChanged();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
@@ -293,11 +300,16 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
     _bookPoller = new Poller(
         bookInterval, [this] { return _loadBook(); }, this);
     _ordersPoller = new Poller(
-        ordersInterval, [this] { return _loadOrders(); }, this);
+        ordersInterval, [this]() -> QCoro::Task<> { co_await _loadOrders(); }, this);
     _start();
 }
 
 TradePanel::~TradePanel() = default;
+
+bool TradePanel::isPlacing() const
+{
+    return _gate->isBusy();
+}
 
 void TradePanel::_start()
 {
@@ -484,7 +496,7 @@ std::optional<QString> TradePanel::_offMarketNotice(bool isBuy) const
 
 QCoro::Task<> TradePanel::_place(bool isBuy)
 {
-    if (_placing)
+    if (!_gate->admits())
         co_return;
     std::optional<QString> &error = isBuy ? _buyError : _sellError;
     if (!_market) {
@@ -507,6 +519,7 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
     _placing = side;
     error.reset();
     emit cardsChanged();
+    _gate->begin();
 
     QPointer self(this);
     const QString id = _connection.id;
@@ -516,11 +529,13 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
     const std::optional<QString> price =
         limit ? std::optional<QString>(priceField(isBuy)->text().trimmed()) : std::nullopt;
     std::optional<QString> failure;
+    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
     try {
         failure = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
         if (!self)
             co_return;
         if (!failure) {
+            outcome = SubmitGate::Outcome::done;
             AppToast::success((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
                               QStringLiteral(" order placed · ") + symbol);
             amountField(isBuy)->clear();
@@ -532,14 +547,16 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
         qWarning().noquote() << "❌ Place order error:" << e.what();
         if (!self)
             co_return;
-        failure = kConnectionErrorBriefText;
+        outcome = SubmitGate::Outcome::unknown;
+        failure =
+            noReplyText(QStringLiteral("the order may have been placed"), QStringLiteral("the open orders"));
     }
     (isBuy ? _buyError : _sellError) = failure;
-    _placing.reset();
     emit cardsChanged();
+    _gate->finish(outcome);
 }
 
-QCoro::Task<> TradePanel::_loadOrders()
+QCoro::Task<bool> TradePanel::_loadOrders()
 {
     QPointer self(this);
     const QString symbol = _market ? _market->symbol : QString();
@@ -548,12 +565,14 @@ QCoro::Task<> TradePanel::_loadOrders()
         const ExchangeResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
         // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
         if (!self || !result.value || (_market ? _market->symbol : QString()) != symbol)
-            co_return;
+            co_return false;
         _orders = result.value;
         emit ordersChanged();
+        co_return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Open orders error:" << e.what();
     }
+    co_return false;
 }
 
 QCoro::Task<> TradePanel::_cancel(ExchangeOrder order)

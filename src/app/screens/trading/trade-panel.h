@@ -23,6 +23,7 @@ class OpenOrdersCard;
 class OrderBookCard;
 class OrderCard;
 class Poller;
+class SubmitGate;
 class TradeHistoryCard;
 
 // What an order card works out from the panel's state at each redraw (the fallbacks without a market:
@@ -69,6 +70,8 @@ public:
     bool isLimit() const { return _isLimit; }
     // "BUY" or "SELL" while that side's order is on its way.
     const std::optional<QString> &placing() const { return _placing; }
+    // An order is on its way, or the open orders load again after one that got no reply.
+    bool isPlacing() const;
     const std::optional<QString> &error(bool isBuy) const { return isBuy ? _buyError : _sellError; }
     QLineEdit *priceField(bool isBuy) const { return isBuy ? _buyPrice : _sellPrice; }
     QLineEdit *amountField(bool isBuy) const { return isBuy ? _buyAmount : _sellAmount; }
@@ -99,7 +102,8 @@ public:
     std::optional<QString> _offMarketNotice(bool isBuy) const;
     QCoro::Task<> _place(bool isBuy);
 
-    QCoro::Task<> _loadOrders();
+    // True once the service answered with the market's open orders.
+    QCoro::Task<bool> _loadOrders();
     QCoro::Task<> _cancel(ExchangeOrder order);
     QCoro::Task<> _loadHistory();
     void _setHistoryScope(bool all);
@@ -159,6 +163,7 @@ private:
     TradeHistoryCard *_historyCard;
     Poller *_bookPoller;
     Poller *_ordersPoller;
+    SubmitGate *_gate; // one order at a time; after one without a reply, the open orders load first
 };
 
 } // namespace talvix
