@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
+#include "core/json-reader.h"
 #include "screens/shell/home-shell.h"
 #include "screens/support/new-ticket-dialog.h"
 #include "screens/support/support-screen.h"
@@ -477,17 +478,22 @@ private slots:
     // also when the chat's copy comes late.
     void unconfirmedLiveReply_data()
     {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<int>("echoAfter");
         QTest::addColumn<bool>("drops");
-        QTest::newRow("echo too late") << true << 600 << false;
-        QTest::newRow("dropped after the frame") << true << 0 << true;
-        QTest::newRow("frame lost") << false << 0 << false;
-        QTest::newRow("frame lost, then dropped") << false << 0 << true;
+        QTest::newRow("echo too late") << "Hello?" << true << 600 << false;
+        QTest::newRow("dropped after the frame") << "Hello?" << true << 0 << true;
+        QTest::newRow("frame lost") << "Hello?" << false << 0 << false;
+        QTest::newRow("frame lost, then dropped") << "Hello?" << false << 0 << true;
+        // The thread shows the start of so long a reply; it is known by that.
+        QTest::newRow("longer than the thread shows, echo too late")
+            << QString(JsonReader::kParagraphLength + 10, QLatin1Char('x')) << true << 600 << false;
     }
 
     void unconfirmedLiveReply()
     {
+        QFETCH(QString, text);
         QFETCH(bool, stored);
         QFETCH(int, echoAfter);
         QFETCH(bool, drops);
@@ -501,14 +507,16 @@ private slots:
         QVERIFY(openTicket(kWaiting));
         const QString ticket = kTicketsPath + "/" + ticketId(kWaiting);
         _service.clearRequests();
-        write("Hello?");
+        find<QPlainTextEdit>("replyField")->setPlainText(text);
         click("sendButton");
         QTRY_COMPARE(framesOf("message"), 1);
         QTRY_COMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
         QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
-        QCOMPARE(thread(), (QStringList{thread().first(), "You: Hello?"}));
+        const QStringList shown{thread().first(),
+                                "You: " + JsonReader::shown(text, JsonReader::kParagraphLength)};
+        QCOMPARE(thread(), shown);
         QTest::qWait(echoAfter + 200); // a late copy from the chat
-        QCOMPARE(thread(), (QStringList{thread().first(), "You: Hello?"}));
+        QCOMPARE(thread(), shown);
         QStringList asked;
         for (const standin::RecordedRequest &request : _service.requests()) {
             if (request.path.startsWith(ticket))
@@ -519,7 +527,7 @@ private slots:
         int copies = 0;
         for (const standin::DemoTicket &each : std::as_const(support.tickets)) {
             for (const standin::DemoTicketMessage &message : each.messages)
-                copies += message.body == QLatin1String("Hello?");
+                copies += message.body == text;
         }
         QCOMPARE(copies, 1);
     }

@@ -41,6 +41,12 @@ namespace {
 constexpr int kMaxWidth = 760;
 constexpr qreal kBubbleShare = 0.72;
 const QString kClosed = QStringLiteral("closed");
+// A reply as the thread shows it once it is there.
+QString asShown(const QString &reply)
+{
+    return JsonReader::shown(reply, JsonReader::kParagraphLength);
+}
+
 const QString kReplyUnknownText =
     QStringLiteral("No reply from the service: your reply may have arrived. The thread loads again first.");
 
@@ -598,9 +604,10 @@ int TicketDetailScreen::_copiesOf(const QString &text) const
 {
     if (!_ticket)
         return 0;
+    const QString shown = asShown(text);
     return int(
-        std::count_if(_ticket->messages.cbegin(), _ticket->messages.cend(), [&text](const TicketMessage &m) {
-            return !m.isSupport() && m.body.trimmed() == text;
+        std::count_if(_ticket->messages.cbegin(), _ticket->messages.cend(), [&shown](const TicketMessage &m) {
+            return !m.isSupport() && m.body.trimmed() == shown;
         }));
 }
 
@@ -668,7 +675,7 @@ void TicketDetailScreen::_appendLiveMessage(const TicketMessage &message,
             return each.body == message.body && each.sender == message.sender &&
                    each.createdAt == message.createdAt;
         });
-    const bool ours = _outgoing && !message.isSupport() && message.body.trimmed() == _outgoing->text;
+    const bool ours = _outgoing && !message.isSupport() && message.body.trimmed() == asShown(_outgoing->text);
     // A reply the thread already holds (through the reply call or a reload) is not shown again.
     if (duplicate || (ours && _copiesOf(_outgoing->text) > _outgoing->before)) {
         if (status && *status != _ticket->status) {
@@ -689,7 +696,7 @@ void TicketDetailScreen::_appendLiveMessage(const TicketMessage &message,
     }
     if (!ours)
         return;
-    _delivered(message.body.trimmed());
+    _delivered(_outgoing->text);
     if (_echoTimer->isActive()) {
         _echoTimer->stop();
         _gate->finish(SubmitGate::Outcome::done);

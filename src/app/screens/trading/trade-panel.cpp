@@ -389,6 +389,8 @@ void TradePanel::_selectMarket(const Market &market)
 {
     _market = market;
     _book.reset();
+    _bookError.reset();
+    _ordersError.reset();
     _buyError.reset();
     _sellError.reset();
     _buyAmount->clear();
@@ -412,15 +414,28 @@ QCoro::Task<> TradePanel::_loadBook()
     QPointer self(this);
     const QString symbol = _market->symbol;
     const QString id = _connection.id;
+    std::optional<QString> failure;
     try {
         const ExchangeResult<OrderBook> result = co_await _service.orderbook(id, symbol);
         // Only the book of the market it was asked for, and only while that market is shown.
-        if (!self || !result.value || result.value->symbol != symbol || !_market || _market->symbol != symbol)
+        if (!self || !_market || _market->symbol != symbol)
             co_return;
-        _book = result.value;
-        emit bookChanged();
+        if (result.value && result.value->symbol == symbol) {
+            _book = result.value;
+            _bookError.reset();
+            emit bookChanged();
+            co_return;
+        }
+        failure = result.error;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Order book error:" << e.what();
+        if (!self || !_market || _market->symbol != symbol)
+            co_return;
+        failure = kConnectionErrorBriefText;
+    }
+    if (failure && failure != _bookError) {
+        _bookError = failure;
+        emit bookChanged();
     }
 }
 
@@ -561,16 +576,29 @@ QCoro::Task<bool> TradePanel::_loadOrders()
     QPointer self(this);
     const QString symbol = _market ? _market->symbol : QString();
     const QString id = _connection.id;
+    // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
+    const auto stillShown = [this, symbol] { return (_market ? _market->symbol : QString()) == symbol; };
+    std::optional<QString> failure;
     try {
         const ExchangeResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
-        // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
-        if (!self || !result.value || (_market ? _market->symbol : QString()) != symbol)
+        if (!self || !stillShown())
             co_return false;
-        _orders = result.value;
-        emit ordersChanged();
-        co_return true;
+        if (result.value) {
+            _orders = result.value;
+            _ordersError.reset();
+            emit ordersChanged();
+            co_return true;
+        }
+        failure = result.error;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Open orders error:" << e.what();
+        if (!self || !stillShown())
+            co_return false;
+        failure = kConnectionErrorBriefText;
+    }
+    if (failure != _ordersError) {
+        _ordersError = failure;
+        emit ordersChanged();
     }
     co_return false;
 }
