@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -723,7 +725,9 @@ private slots:
 
     void addAlertChecks()
     {
-        auto *dialog = openAlone(new AddAlertDialog);
+        // Nothing is sent, so nothing needs loading again.
+        auto *dialog = openAlone(
+            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::_load)));
         QFETCH(QString, symbol);
         QFETCH(QString, target);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);
@@ -761,6 +765,7 @@ private slots:
 
         _service.clearOverrides();
         _service.clearRequests();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval()); // a click of its own
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content() != dialog);
         const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();

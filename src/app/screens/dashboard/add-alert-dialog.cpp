@@ -47,7 +47,8 @@ InputField *field(QVBoxLayout *column, const QString &label, const QString &hint
 }
 } // namespace
 
-AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
+AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
+    : DialogPanel(380, 1.0, parent), _gate(new SubmitGate(std::move(reloadAlerts), this))
 {
     setObjectName(QStringLiteral("addAlertDialog"));
     auto *body = new QWidget;
@@ -70,12 +71,8 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     _target->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _note = field(column, QStringLiteral("Note (optional)"), QStringLiteral("Take profit"),
                   QStringLiteral("alertNote"));
-    for (InputField *input : {_symbol, _target, _note}) {
-        connect(input, &InputField::submitted, this, [this] {
-            if (!_saving)
-                detach(_save());
-        });
-    }
+    for (InputField *input : {_symbol, _target, _note})
+        connect(input, &InputField::submitted, this, [this] { detach(_save()); });
 
     _errorText = new TextView(
         {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
@@ -90,6 +87,7 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     column->addLayout(cancelAndConfirm(this, _create, QStringLiteral("alertCancel")));
     _cancel = body->findChild<QWidget *>(QStringLiteral("alertCancel"));
     setBody(body);
+    connect(_gate, &SubmitGate::busyChanged, this, &AddAlertDialog::_refresh);
     _refresh();
 }
 
@@ -105,7 +103,7 @@ std::optional<double> AddAlertDialog::_readPrice(const QString &text)
 
 QCoro::Task<> AddAlertDialog::_save()
 {
-    if (_saving)
+    if (!_gate->admits())
         co_return;
     const QString symbol = _symbol->text().trimmed().toUpper();
     const std::optional<double> price = _readPrice(_target->text());
@@ -120,10 +118,11 @@ QCoro::Task<> AddAlertDialog::_save()
         co_return;
     }
     QPointer self(this);
-    _saving = true;
+    _gate->begin();
     _error.reset();
     _refresh();
     const QString note = _note->text();
+    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
     try {
         MarketService markets;
         const ValueOrError<PriceAlert> created = co_await markets.createAlert(note, symbol, *price);
@@ -139,10 +138,11 @@ QCoro::Task<> AddAlertDialog::_save()
         qWarning().noquote() << "❌ Alert create error:" << e.what();
         if (!self)
             co_return;
-        _error = kConnectionErrorText;
+        outcome = SubmitGate::Outcome::unknown;
+        _error = noReplyText(QStringLiteral("the alert may have been made"), QStringLiteral("your alerts"));
     }
-    _saving = false;
     _refresh();
+    _gate->finish(outcome);
 }
 
 void AddAlertDialog::_refresh()
@@ -152,15 +152,15 @@ void AddAlertDialog::_refresh()
     _errorText->setContentsMargins(0, 0, 0, _error ? 14 : 0);
     if (_error && isVisible())
         AccessibleAlerts::announce(_errorText, *_error);
-    _create->setBusy(_saving);
+    _create->setBusy(_gate->isBusy());
     if (_cancel)
-        _cancel->setEnabled(!_saving);
+        _cancel->setEnabled(!_gate->isBusy());
     refit();
 }
 
-QCoro::Task<bool> showAddAlertDialog(QWidget *from)
+QCoro::Task<bool> showAddAlertDialog(QWidget *from, SubmitGate::Reload reloadAlerts)
 {
-    return askDialog(from, new AddAlertDialog);
+    return askDialog(from, new AddAlertDialog(std::move(reloadAlerts)));
 }
 
 } // namespace talvix

@@ -19,6 +19,7 @@
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"
+#include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -119,8 +120,9 @@ protected:
 };
 } // namespace
 
-IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
-    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)), _searchTimer(new QTimer(this))
+IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent)
+    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)),
+      _gate(new SubmitGate(std::move(reloadBoard), this)), _searchTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ideaComposer"));
     auto *mark = new IconView(_isEditing() ? QStringLiteral("edit") : QStringLiteral("lightbulb"), 22);
@@ -171,6 +173,7 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
     }
     _searchTimer->setSingleShot(true);
     connect(_searchTimer, &QTimer::timeout, this, [this] { detach(_search(_coin->text())); });
+    connect(_gate, &SubmitGate::busyChanged, this, &IdeaComposer::_refresh);
     _refresh();
 }
 
@@ -298,16 +301,17 @@ void IdeaComposer::_refresh()
     _errorText->setVisible(_error.has_value());
     if (_error && isVisible())
         AccessibleAlerts::announce(_errorText, *_error);
+    const bool busy = _gate->isBusy() || _postWhenUploaded;
     _submitButton->setBusyText(_postWhenUploaded ? QStringLiteral("Uploading…") : QString());
-    _submitButton->setBusy(_busy);
+    _submitButton->setBusy(busy);
     if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("composerCancel")))
-        cancel->setEnabled(!_busy);
+        cancel->setEnabled(!busy);
     refit();
 }
 
 QCoro::Task<> IdeaComposer::_submit()
 {
-    if (_busy)
+    if (_postWhenUploaded || !_gate->admits())
         co_return;
     const QString title = _title->text().trimmed();
     const QString description = _description->text().trimmed();
@@ -321,13 +325,13 @@ QCoro::Task<> IdeaComposer::_submit()
         _refresh();
         co_return;
     }
-    _busy = true;
     _error.reset();
     if (_uploading) {
         _postWhenUploaded = true; // posted once the screenshot is on the service
         _refresh();
         co_return;
     }
+    _gate->begin();
     _refresh();
     const std::optional<QString> imageToken =
         _imageToken ? _imageToken : (_removed ? std::optional<QString>(QString()) : std::nullopt);
@@ -348,9 +352,13 @@ QCoro::Task<> IdeaComposer::_submit()
             navigator->popRoute(Navigator::routeOf(this), true);
         co_return;
     }
-    _busy = false;
-    _error = result.error;
+    _error =
+        !result.unanswered ? result.error
+        : _editing
+            ? noReplyText(QStringLiteral("your changes may have been saved"), QStringLiteral("the board"))
+            : noReplyText(QStringLiteral("your idea may have been posted"), QStringLiteral("the board"));
     _refresh();
+    _gate->finish(result.unanswered ? SubmitGate::Outcome::unknown : SubmitGate::Outcome::refused);
 }
 
 QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
@@ -397,10 +405,7 @@ QCoro::Task<> IdeaComposer::_attachImage()
         _error = kUploadFailedText;
     }
     const bool post = _postWhenUploaded && token;
-    if (_postWhenUploaded) {
-        _postWhenUploaded = false;
-        _busy = false;
-    }
+    _postWhenUploaded = false;
     _refresh();
     if (post)
         detach(_submit());
@@ -478,13 +483,14 @@ void IdeaComposer::_clearAsset()
     refit();
 }
 
-QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing)
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing, SubmitGate::Reload reloadBoard)
 {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         co_return false;
     // Built outside the co_await: GCC 12 mishandles temporaries made there.
-    auto *route = new DialogRoute(new IdeaComposer(std::move(editing)), true, QColor(0, 0, 0, 140));
+    auto *route = new DialogRoute(new IdeaComposer(std::move(editing), std::move(reloadBoard)), true,
+                                  QColor(0, 0, 0, 140));
     const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }

@@ -301,7 +301,7 @@ void OrderCard::refresh()
     _submit->setText((title + QLatin1Char(' ') + f.base).trimmed());
     _submit->setAccessibleName(_submit->text());
     _submit->setBusy(placing == (_isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")));
-    _submit->setEnabled(!placing);
+    _submit->setEnabled(!_panel->isPlacing());
 }
 
 void OrderCard::paintEvent(QPaintEvent *)
