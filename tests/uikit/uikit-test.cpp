@@ -24,9 +24,11 @@
 #include "widgets/drop-down-button.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/filter-chip.h"
+#include "widgets/form-submit.h"
 #include "widgets/load-state-view.h"
 #include "widgets/load.h"
 #include "widgets/navigator.h"
+#include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/range-button.h"
 #include "widgets/refresh-button.h"
@@ -106,6 +108,33 @@ struct LoadingScreen : QWidget
                        return answerOnceOpen(gate, answer);
                    },
                    [this](const int &value) { this->applied->append(value); }};
+};
+
+// A form with one send: its button, its error line and the values its sends were done with.
+struct SendingForm : QWidget
+{
+    SendingForm()
+    {
+        errorLine->setParent(this);
+        form->setButton(button);
+        form->setErrorView(errorLine);
+    }
+
+    QCoro::Task<> send(Gate *gate, ApiResult<int> answer)
+    {
+        const auto call = [this, gate, answer] {
+            ++calls;
+            return answerOnceOpen(gate, answer);
+        };
+        const auto done = [this](const int &value) { this->done.append(value); };
+        co_await form->send(call, done);
+    }
+
+    FormSubmit *form = new FormSubmit(this);
+    PrimaryButton *button = new PrimaryButton(QStringLiteral("Save"), {}, this);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("formError"));
+    int calls = 0;
+    QList<int> done;
 };
 
 // Counts the paint events a widget gets.
@@ -232,6 +261,39 @@ private slots:
         QTRY_COMPARE(applied, QList<int>{5});
         QCOMPARE(screen.body->state(), LoadStateView::State::content);
         QVERIFY(!screen.load.failure());
+    }
+
+    // A form sends one at a time with its button busy; a failure shows its text, read out, until the next
+    // send; a form closed while it sends is left alone.
+    void formSendsOnceAndShowsItsFailure()
+    {
+        SendingForm form;
+        form.show();
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Gate refused, taken;
+        talvix::detach(form.send(&refused, ApiFailure{ApiFailureKind::refused, QStringLiteral("Nope")}));
+        talvix::detach(form.send(&taken, 1)); // a second click while the first is on its way
+        QCOMPARE(form.calls, 1);
+        QVERIFY(!form.button->isEnabled()); // busy
+        QVERIFY(form.errorLine->isHidden());
+        refused.open();
+        QTRY_VERIFY(form.button->isEnabled());
+        QCOMPARE(form.errorLine->text(), QStringLiteral("Nope"));
+        QVERIFY(form.errorLine->isVisible());
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(form.done.isEmpty());
+
+        talvix::detach(form.send(&taken, 7));
+        QVERIFY(form.errorLine->isHidden());
+        taken.open();
+        QTRY_COMPARE(form.done, QList<int>{7});
+
+        Gate late;
+        auto *closing = new SendingForm;
+        talvix::detach(closing->send(&late, 3));
+        delete closing;
+        late.open();
+        QTest::qWait(50); // the answer comes; nothing of the closed form is touched (sanitizers would say)
     }
 
     // Only the newest toast is on screen, and it gets the whole lifetime.

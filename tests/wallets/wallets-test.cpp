@@ -148,8 +148,8 @@ QCoro::Task<QString> runCall(QString call, QString id)
         co_return error(text);
     }
     if (call == QLatin1String("updateLabel")) {
-        const auto text = co_await wallets.updateLabel(id, QStringLiteral("x"));
-        co_return error(text);
+        const auto result = co_await wallets.updateLabel(id, QStringLiteral("x"));
+        co_return error(result.error());
     }
     if (call == QLatin1String("delete")) {
         const auto text = co_await wallets.remove(id);
@@ -596,7 +596,7 @@ private slots:
         QCOMPARE(lastBody(), (QJsonObject{{"network", "ERC20"}, {"address", "0x1"}}));
         await(wallets.generate(QStringLiteral("Fresh"), QStringLiteral("TRC20")));
         QCOMPARE(lastBody(), (QJsonObject{{"network", "TRC20"}, {"label", "Fresh"}}));
-        await(wallets.updateLabel(QStringLiteral("w-1"), QString()));
+        QVERIFY(await(wallets.updateLabel(QStringLiteral("w-1"), QString())).ok());
         QCOMPARE(lastBody(), (QJsonObject{{"label", ""}}));
         await(wallets.withdraw(QStringLiteral("w-6"), QStringLiteral("0x2"), 0.5, std::nullopt));
         QCOMPARE(lastBody(), (QJsonObject{{"toAddress", "0x2"}, {"amount", 0.5}}));

@@ -98,6 +98,14 @@ QCoro::Task<std::optional<QString>> change(ApiRequest request, QString fallback,
     co_return reply.message(fallback);
 }
 
+// A change whose reply carries nothing the caller reads; an id that names nothing sends nothing.
+QCoro::Task<ApiResult<>> changeOnly(ApiRequest request, CallTexts texts, Accepts accepts)
+{
+    if (namesNothing(request))
+        co_return ApiFailure{ApiFailureKind::refused, texts.refused};
+    co_return co_await ApiClient::wallets().change(request, texts, accepts);
+}
+
 // An action whose reply carries a data object, which it must.
 QCoro::Task<ValueOrError<QJsonObject>> action(ApiRequest request, QString fallback)
 {
@@ -267,11 +275,12 @@ QCoro::Task<std::optional<QString>> WalletService::generate(QString label, QStri
     return change(request, kGenerateFailedText, true);
 }
 
-QCoro::Task<std::optional<QString>> WalletService::updateLabel(QString walletId, QString label)
+QCoro::Task<ApiResult<>> WalletService::updateLabel(QString walletId, QString label)
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet rename"), .refused = kRenameFailedText};
     const QJsonObject body{{QStringLiteral("label"), label}};
     const ApiRequest request = ApiRequest::patch(walletsPath({walletId})).body(body);
-    return change(request, kRenameFailedText, false);
+    return changeOnly(request, texts, Accepts::ok);
 }
 
 QCoro::Task<std::optional<QString>> WalletService::remove(QString walletId)

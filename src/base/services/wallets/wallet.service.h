@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/wallets/wallet-models.h"
 
 #include <optional>
@@ -32,7 +33,7 @@ public:
 
     QCoro::Task<std::optional<QString>> create(QString address, QString label, QString network);
     QCoro::Task<std::optional<QString>> generate(QString label, QString network);
-    QCoro::Task<std::optional<QString>> updateLabel(QString walletId, QString label);
+    QCoro::Task<ApiResult<>> updateLabel(QString walletId, QString label);
     QCoro::Task<std::optional<QString>> remove(QString walletId); // DELETE
     // The reply's data, with the counts `fetched` and `inserted`.
     QCoro::Task<ValueOrError<QJsonObject>> sync(QString walletId);

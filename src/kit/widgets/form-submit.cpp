@@ -1,0 +1,65 @@
+#include "form-submit.h"
+
+#include <QAccessible>
+
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
+#include "widgets/form-banner.h"
+#include "widgets/primary-button.h"
+#include "widgets/text-view.h"
+
+namespace talvix {
+
+TextView *FormSubmit::errorLine(const QString &objectName)
+{
+    auto *line = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
+    line->setObjectName(objectName);
+    setAccessibleRole(line, QAccessible::AlertMessage);
+    line->hide();
+    return line;
+}
+
+void FormSubmit::setButton(PrimaryButton *button)
+{
+    _button = button;
+    button->setBusy(_sending);
+}
+
+void FormSubmit::setErrorView(TextView *line)
+{
+    _showError = [line = QPointer<TextView>(line)](const std::optional<QString> &text) {
+        if (!line)
+            return;
+        line->setText(text.value_or(QString()));
+        line->setVisible(text.has_value());
+        line->setContentsMargins(0, 0, 0, text ? 10 : 0);
+        if (text && line->window()->isVisible())
+            AccessibleAlerts::announce(line, *text);
+    };
+}
+
+void FormSubmit::setErrorView(FormBanner *banner)
+{
+    _showError = [banner = QPointer<FormBanner>(banner)](const std::optional<QString> &text) {
+        if (banner)
+            banner->setMessage(text);
+    };
+}
+
+void FormSubmit::showError(const std::optional<QString> &text)
+{
+    if (_showError)
+        _showError(text);
+    emit errorChanged();
+}
+
+void FormSubmit::_setSending(bool sending)
+{
+    _sending = sending;
+    if (_button)
+        _button->setBusy(sending);
+}
+
+} // namespace talvix
