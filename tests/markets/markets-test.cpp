@@ -10,6 +10,7 @@
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/markets/market.service.h"
+#include "services/shared-texts.h"
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -156,7 +157,7 @@ private slots:
     void listRequest()
     {
         QFETCH(QString, search);
-        const std::optional<MarketPage> result =
+        const ApiResult<MarketPage> result =
             await(MarketService().list(1, 20, search.isEmpty() ? std::nullopt : std::optional(search)));
         QVERIFY(result);
         const RecordedRequest request = listings().last();
@@ -170,7 +171,7 @@ private slots:
     {
         _service.override("GET", kAssets,
                           Reply{.body = R"({"data":{"data":[{"symbol":"AB","rank":3.7,"price":"12"}]}})"});
-        const std::optional<MarketPage> result = await(MarketService().list(4, 20));
+        const ApiResult<MarketPage> result = await(MarketService().list(4, 20));
         QVERIFY(result);
         QCOMPARE(result->total, 0);
         QCOMPARE(result->page, 4);
@@ -179,7 +180,9 @@ private slots:
         QCOMPARE(result->data.first().price, 0.0);
         QCOMPARE(result->data.first().icon, QString());
         _service.override("GET", kAssets, Reply{.body = R"({"data":{"data":[{"symbol":7}]}})"});
-        QVERIFY_THROWS_EXCEPTION(std::exception, await(MarketService().list()));
+        const ApiResult<MarketPage> unread = await(MarketService().list());
+        QVERIFY(unread.failedWith(ApiFailureKind::wrongShape));
+        QCOMPARE(unread.error(), kConnectionErrorText);
     }
 
     void numberTexts_data()

@@ -241,6 +241,16 @@ QString ApiReply::nonEmptyMessage(const QString &fallback) const
     return text && text->isEmpty() ? fallback : message(fallback);
 }
 
+QString ApiReply::firstLine(const QString &fallback) const
+{
+    const QJsonValue value = member(body, QLatin1String("message"));
+    if (value.isString() && !value.toString().isEmpty())
+        return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
+    if (value.isArray() && !value.toArray().isEmpty())
+        return JsonReader::shown(JsonReader::toText(value.toArray().first()), JsonReader::kParagraphLength);
+    return fallback;
+}
+
 std::optional<QString> ApiReply::messageText() const
 {
     const QJsonValue value = member(body, QLatin1String("message"));
@@ -271,6 +281,8 @@ QString CallTexts::refusal(const ApiReply &reply) const
         return reply.message(refused);
     case Message::shownUnlessEmpty:
         return reply.nonEmptyMessage(refused);
+    case Message::firstLine:
+        return reply.firstLine(refused);
     case Message::ignored:
         break;
     }

@@ -155,6 +155,9 @@ struct ApiReply
     QString message(const QString &fallback) const;
     // The same, but an empty text gives the fallback too.
     QString nonEmptyMessage(const QString &fallback) const;
+    // The body's `message` when it is a text, or the first item of a list; the fallback for an empty text or
+    // list, or when there is none.
+    QString firstLine(const QString &fallback) const;
     // The body's `message` when it is a text; none otherwise.
     std::optional<QString> messageText() const;
 
@@ -174,6 +177,7 @@ struct CallTexts
     {
         shown,            // the reply's `message` (a text, or a list of lines), else `refused`
         shownUnlessEmpty, // the same, but an empty message gives `refused`
+        firstLine,        // the reply's `message`, or the first item of a list; an empty one gives `refused`
         ignored,          // always `refused`
     };
 

@@ -1,7 +1,6 @@
 #include "add-alert-dialog.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -10,7 +9,6 @@
 #include "core/detach.h"
 #include "screens/shell/dialog-helpers.h"
 #include "services/markets/market.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -25,8 +23,6 @@
 namespace talvix {
 
 namespace {
-const QString kCreateFailedText = QStringLiteral("Could not create the alert.");
-
 TextView *fieldLabel(const QString &text)
 {
     QFont font = TextView::font(11, QFont::DemiBold);
@@ -122,25 +118,20 @@ QCoro::Task<> AddAlertDialog::_save()
     _error.reset();
     _refresh();
     const QString note = _note->text();
-    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
-    try {
-        MarketService markets;
-        const ValueOrError<PriceAlert> created = co_await markets.createAlert(note, symbol, *price);
-        if (!self)
-            co_return;
-        if (created.value) {
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-        _error = created.error.value_or(kCreateFailedText);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Alert create error:" << e.what();
-        if (!self)
-            co_return;
-        outcome = SubmitGate::Outcome::unknown;
-        _error = noReplyText(QStringLiteral("the alert may have been made"), QStringLiteral("your alerts"));
+    MarketService markets;
+    const ApiResult<PriceAlert> created = co_await markets.createAlert(note, symbol, *price);
+    if (!self)
+        co_return;
+    if (created) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
     }
+    // Without a reply that can be read, the alert may have been made.
+    const bool unknown =
+        created.failedWith(ApiFailureKind::noReply) || created.failedWith(ApiFailureKind::wrongShape);
+    const SubmitGate::Outcome outcome = unknown ? SubmitGate::Outcome::unknown : SubmitGate::Outcome::refused;
+    _error = created.error();
     _refresh();
     _gate->finish(outcome);
 }

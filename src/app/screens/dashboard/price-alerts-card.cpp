@@ -1,7 +1,6 @@
 #include "price-alerts-card.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -10,7 +9,6 @@
 #include "core/detach.h"
 #include "screens/dashboard/add-alert-dialog.h"
 #include "services/markets/market.service.h"
-#include "services/shared-texts.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -101,35 +99,25 @@ QCoro::Task<bool> PriceAlertsCard::_load()
     _loading = true;
     _error.reset();
     _build();
-    bool answered = false;
-    try {
-        MarketService markets;
-        const std::optional<QList<PriceAlert>> alerts = co_await markets.listAlerts();
-        if (!self || !_loads.isNewest(ticket))
-            co_return false;
-        answered = alerts.has_value();
-        _alerts = alerts.value_or(QList<PriceAlert>());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Price alerts error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return false;
-        _error = kConnectionErrorText;
-    }
+    MarketService markets;
+    const ApiResult<QList<PriceAlert>> alerts = co_await markets.listAlerts();
+    if (!self || !_loads.isNewest(ticket))
+        co_return false;
+    // A refusal shows no alerts; only a call without a usable reply says why.
+    if (alerts.failedWith(ApiFailureKind::noReply) || alerts.failedWith(ApiFailureKind::wrongShape))
+        _error = alerts.error();
+    else
+        _alerts = alerts.toOptional().value_or(QList<PriceAlert>());
     _loading = false;
     _build();
-    co_return answered;
+    co_return alerts.ok();
 }
 
 QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
 {
     QPointer self(this);
-    bool removed = false;
-    try {
-        MarketService markets;
-        removed = co_await markets.deleteAlert(alert.id);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Price alert delete error:" << e.what();
-    }
+    MarketService markets;
+    const ApiResult<> removed = co_await markets.deleteAlert(alert.id);
     if (!self)
         co_return;
     if (!removed) {

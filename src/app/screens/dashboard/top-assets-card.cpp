@@ -1,7 +1,6 @@
 #include "top-assets-card.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -106,24 +105,15 @@ QCoro::Task<> TopAssetsCard::_load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
-    try {
-        const std::optional<MarketPage> page = co_await _service.list(1, 5);
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // removed, or a later load took over
-        _loading = false;
-        if (page) {
-            _rows = page->data;
-            _error = false;
-        } else if (_rows.isEmpty()) {
-            _error = true;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Top assets error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        if (_rows.isEmpty())
-            _error = true;
+    const ApiResult<MarketPage> page = co_await _service.list(1, 5);
+    if (!self || !_loads.isNewest(ticket))
+        co_return; // removed, or a later load took over
+    _loading = false;
+    if (page) {
+        _rows = page->data;
+        _error = false;
+    } else if (_rows.isEmpty()) {
+        _error = true;
     }
     _build();
 }

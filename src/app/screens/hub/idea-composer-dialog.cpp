@@ -438,14 +438,9 @@ QCoro::Task<> IdeaComposer::_search(QString text)
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _searches.start();
-    std::optional<MarketPage> page;
-    try {
-        MarketService markets;
-        QCoro::Task<std::optional<MarketPage>> searching = markets.list(1, 8, text);
-        page = co_await std::move(searching);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Coin search error:" << e.what();
-    }
+    MarketService markets;
+    QCoro::Task<ApiResult<MarketPage>> searching = markets.list(1, 8, text);
+    const ApiResult<MarketPage> page = co_await std::move(searching);
     if (!self || !_searches.isNewest(ticket))
         co_return; // closed, or a later search took over
     _coinResults = page ? std::optional<QList<MarketAsset>>(page->data) : std::nullopt;

@@ -1,14 +1,11 @@
 #include "markets-screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "screens/markets/asset-chart-link.h"
-#include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/shell/poller.h"
 #include "widgets/accessible-alerts.h"
@@ -38,9 +35,6 @@ constexpr int kMaxWidth = 1000;
 constexpr int kDockRoom = 110;
 constexpr int kTableWidth = 760;
 constexpr int kIcon = 28;
-
-const QString kNoPageText =
-    QStringLiteral("Could not load market data. Check that the asset service is running.");
 
 QJsonValue number(double value)
 {
@@ -212,6 +206,7 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     _searchTimer.setSingleShot(true);
     connect(&_searchTimer, &QTimer::timeout, this, [this] { detach(_load(true, 1)); });
 
+    _assets.onFailure([this](const ApiFailure &failure) { _failed(failure); });
     _refresh();
     detach(_load(true));
     _poller = new Poller(
@@ -290,43 +285,36 @@ QWidget *MarketsScreen::_buildPagination()
 
 QCoro::Task<> MarketsScreen::_load(bool showSpinner, std::optional<int> page)
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const int wanted = page.value_or(_page);
+    _wanted = page.value_or(_page);
     if (showSpinner) {
-        _loading = true;
-        _error.reset();
         _pageError.reset();
-        _refresh();
+        _pageErrorText->hide();
+        _body->showLoading();
     }
-    std::optional<QString> failure;
-    try {
-        const std::optional<MarketPage> loaded = co_await _service.list(wanted, 20, _search->text());
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // closed, or a later load took over
-        if (loaded) {
-            _rows = loaded->data;
-            _page = loaded->page;
-            _pages = loaded->pages;
-            _total = loaded->total;
-            _lastLoad = QDateTime::currentDateTime();
-            _error.reset();
-            _pageError.reset();
-            _table->setRows(_rows);
-        } else {
-            failure = kNoPageText;
-        }
-    } catch (const std::exception &e) {
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        failure = kConnectionErrorText;
-        qWarning().noquote() << "❌ Market load error:" << e.what();
-    }
-    _loading = false;
-    if (failure && _rows.isEmpty())
-        _error = failure;
-    else if (failure && wanted != _page)
-        _pageError = QStringLiteral("Page %1 did not load. ").arg(wanted) + *failure;
+    co_await _assets.run();
+}
+
+QCoro::Task<ApiResult<MarketPage>> MarketsScreen::_fetch()
+{
+    return _service.list(_wanted, 20, _search->text());
+}
+
+void MarketsScreen::_show(const MarketPage &page)
+{
+    _rows = page.data;
+    _page = page.page;
+    _pages = page.pages;
+    _total = page.total;
+    _lastLoad = QDateTime::currentDateTime();
+    _pageError.reset();
+    _table->setRows(_rows);
+    _refresh();
+}
+
+void MarketsScreen::_failed(const ApiFailure &failure)
+{
+    if (!_rows.isEmpty() && _wanted != _page)
+        _pageError = QStringLiteral("Page %1 did not load. ").arg(_wanted) + failure.text;
     _refresh();
     if (_pageError)
         AccessibleAlerts::announce(_pageErrorText, *_pageError);
@@ -373,10 +361,8 @@ void MarketsScreen::_refresh()
     _next->setEnabled(_page < _pages);
     _pageErrorText->setText(_pageError.value_or(QString()));
     _pageErrorText->setVisible(_pageError.has_value());
-    if (_loading)
-        _body->showLoading();
-    else if (_error)
-        _body->showError(*_error);
+    if (_assets.failure() && _rows.isEmpty())
+        _body->showError(_assets.failure()->text);
     else if (!_rows.isEmpty())
         _body->showContent();
     else

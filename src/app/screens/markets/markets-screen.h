@@ -7,9 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/markets/market.service.h"
 #include "services/shell/export.service.h"
+#include "widgets/load.h"
 #include "widgets/record-table.h"
 
 #include <chrono>
@@ -45,7 +45,7 @@ public:
     int page() const { return _page; }
     int pages() const { return _pages; }
     int total() const { return _total; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _assets.isLoading(); }
 
     // Loads `page`, else the one shown.
     QCoro::Task<> _load(bool showSpinner = false, std::optional<int> page = std::nullopt);
@@ -67,18 +67,20 @@ private:
     QWidget *_buildTopBar();
     QWidget *_buildTable();
     QWidget *_buildPagination();
+    QCoro::Task<ApiResult<MarketPage>> _fetch();
+    void _show(const MarketPage &page);
+    void _failed(const ApiFailure &failure);
     void _refresh();
 
     MarketService _service;
+    int _wanted = 1; // the page the newest load asks for
     QList<MarketAsset> _rows;
     int _page = 1;
     int _pages = 1;
     int _total = 0;
-    bool _loading = true;
-    std::optional<QString> _error;
     std::optional<QString> _pageError; // another page was asked for and did not come
     std::optional<QDateTime> _lastLoad;
-    NewestLoad _loads;
+    Load<MarketPage> _assets{[this] { return _fetch(); }, [this](const MarketPage &page) { _show(page); }};
     QTimer _searchTimer;
     Poller *_poller = nullptr;
 

@@ -1,7 +1,5 @@
 #include "market.service.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "services/api-client.h"
@@ -13,11 +11,16 @@ namespace {
 const ApiPath kAssetsPath{"assets"};
 const ApiPath kFiatRatePath{"assets", "fiat-rate"};
 const ApiPath kAlertsPath{"assets", "alerts"};
-const QString kCreateFailedText = QStringLiteral("Could not create the alert.");
 } // namespace
 
-QCoro::Task<std::optional<MarketPage>> MarketService::list(int page, int limit, std::optional<QString> search)
+QCoro::Task<ApiResult<MarketPage>> MarketService::list(int page, int limit, std::optional<QString> search)
 {
+    // A reply the screens cannot read has always read as a connection error there.
+    static const CallTexts texts{
+        .what = QStringLiteral("Assets"),
+        .refused = QStringLiteral("Could not load market data. Check that the asset service is running."),
+        .message = CallTexts::Message::ignored,
+        .wrongShape = kConnectionErrorText};
     ApiRequest request = ApiRequest::get(kAssetsPath)
                              .noAuth()
                              .formQuery()
@@ -26,79 +29,62 @@ QCoro::Task<std::optional<MarketPage>> MarketService::list(int page, int limit, 
     const QString trimmed = search.value_or(QString()).trimmed();
     if (!trimmed.isEmpty())
         request.query(QStringLiteral("search"), trimmed);
-    const ApiReply reply = co_await ApiClient::markets().send(request);
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("Assets"));
-        co_return std::nullopt;
-    }
-    const MarketPage assets = MarketPage::read(reply.dataObject(), page);
-    co_return assets;
+    return ApiClient::markets().read(
+        request, texts, [page](const ApiReply &reply) { return MarketPage::read(reply.dataObject(), page); });
 }
 
 QCoro::Task<std::optional<double>> MarketService::fiatRate()
 {
-    try {
-        const ApiRequest request = ApiRequest::get(kFiatRatePath).noAuth();
-        const ApiReply reply = co_await ApiClient::markets().send(request);
-        if (reply.status != 200)
-            co_return std::nullopt;
-        const QJsonValue rate = reply.data().toObject().value(QLatin1String("tmnPerUsd"));
-        if (rate.isDouble() && rate.toDouble() > 0)
-            co_return rate.toDouble();
-    } catch (const std::exception &) {
-        // Any failure means "no rate": amounts stay in dollars.
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QList<PriceAlert>>> MarketService::listAlerts()
-{
-    const ApiRequest request = ApiRequest::get(kAlertsPath);
-    const ApiReply reply = co_await ApiClient::markets().send(request);
-    if (reply.signedOut || reply.status != 200)
+    static const CallTexts texts{.what = QStringLiteral("Fiat rate")};
+    const ApiRequest request = ApiRequest::get(kFiatRatePath).noAuth();
+    const ApiResult<double> rate =
+        co_await ApiClient::markets().read(request, texts, [](const ApiReply &reply) {
+            const QJsonValue value = reply.data().toObject().value(QLatin1String("tmnPerUsd"));
+            return value.isDouble() ? value.toDouble() : 0.0;
+        });
+    // Any failure means "no rate": amounts stay in dollars.
+    if (!rate || *rate <= 0)
         co_return std::nullopt;
-    const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
-    const QList<PriceAlert> alerts = data.isArray()
-                                         ? JsonReader::readObjectList(data.toArray(), PriceAlert::read, true)
-                                         : QList<PriceAlert>();
-    co_return alerts;
+    co_return *rate;
 }
 
-QCoro::Task<ValueOrError<PriceAlert>> MarketService::createAlert(QString note, QString symbol,
-                                                                 double targetPrice)
+QCoro::Task<ApiResult<QList<PriceAlert>>> MarketService::listAlerts()
 {
+    static const CallTexts texts{.what = QStringLiteral("Price alerts"), .wrongShape = kConnectionErrorText};
+    const ApiRequest request = ApiRequest::get(kAlertsPath);
+    return ApiClient::markets().read(request, texts, [](const ApiReply &reply) {
+        const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+        return data.isArray() ? JsonReader::readObjectList(data.toArray(), PriceAlert::read, true)
+                              : QList<PriceAlert>();
+    });
+}
+
+QCoro::Task<ApiResult<PriceAlert>> MarketService::createAlert(QString note, QString symbol,
+                                                              double targetPrice)
+{
+    // A send without a reply, or with one that cannot be read, may have made the alert.
+    static const QString mayHaveMade =
+        noReplyText(QStringLiteral("the alert may have been made"), QStringLiteral("your alerts"));
+    static const CallTexts texts{.what = QStringLiteral("Alert create"),
+                                 .refused = QStringLiteral("Could not create the alert."),
+                                 .message = CallTexts::Message::firstLine,
+                                 .noReply = mayHaveMade,
+                                 .wrongShape = mayHaveMade};
     QJsonObject body{{QStringLiteral("symbol"), symbol}, {QStringLiteral("targetPrice"), targetPrice}};
     if (!note.trimmed().isEmpty())
         body.insert(QStringLiteral("note"), note.trimmed());
     const ApiRequest request = ApiRequest::post(kAlertsPath).body(body);
-    const ApiReply reply = co_await ApiClient::markets().send(request);
-    ValueOrError<PriceAlert> result;
-    if (reply.signedOut)
-        result.error = kSessionExpiredSignInText;
-    else if (!reply.ok())
-        result.error = _errorMessage(reply.body);
-    else
-        result.value = PriceAlert::read(reply.dataObject());
-    co_return result;
+    return ApiClient::markets().read(
+        request, texts, [](const ApiReply &reply) { return PriceAlert::read(reply.dataObject()); },
+        Accepts::okOrCreated);
 }
 
-QCoro::Task<bool> MarketService::deleteAlert(QString id)
+QCoro::Task<ApiResult<>> MarketService::deleteAlert(QString id)
 {
+    static const CallTexts texts{.what = QStringLiteral("Price alert delete")};
+    // An alert without an id names nothing: the request is not valid and is not sent.
     const ApiRequest request = ApiRequest::remove(kAlertsPath + ApiPath{id});
-    if (!request.isValid())
-        co_return false; // an alert without an id names nothing
-    const ApiReply reply = co_await ApiClient::markets().send(request);
-    co_return reply.status == 200;
-}
-
-QString MarketService::_errorMessage(const QByteArray &body)
-{
-    const QJsonValue message = QJsonDocument::fromJson(body).object().value(QStringLiteral("message"));
-    if (message.isString() && !message.toString().isEmpty())
-        return JsonReader::shown(message.toString(), JsonReader::kParagraphLength);
-    if (message.isArray() && !message.toArray().isEmpty())
-        return JsonReader::shown(JsonReader::toText(message.toArray().first()), JsonReader::kParagraphLength);
-    return kCreateFailedText;
+    return ApiClient::markets().change(request, texts, Accepts::ok);
 }
 
 } // namespace talvix

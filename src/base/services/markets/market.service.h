@@ -5,36 +5,31 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/markets/market-models.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 
 namespace talvix {
 
 // The client of the market part of the web service: the listed assets, the Toman rate and the user's price
-// alerts. Holds no state. Without a reply, or with a reply of the wrong shape, a call throws (fiatRate
-// excepted); without a token an alert call sends nothing.
+// alerts. Holds no state. Each call gives an ApiResult, throws nothing (fiatRate gives none on any failure).
 class MarketService
 {
 public:
-    // One page of the listed assets; a blank search is left out. None on a refused status (logged). Sent
-    // without a token.
-    QCoro::Task<std::optional<MarketPage>> list(int page = 1, int limit = 20,
-                                                std::optional<QString> search = std::nullopt);
+    // One page of the listed assets; a blank search is left out. Sent without a token.
+    QCoro::Task<ApiResult<MarketPage>> list(int page = 1, int limit = 20,
+                                            std::optional<QString> search = std::nullopt);
     // Toman per US dollar, when the service gives a number above 0; any failure gives none.
     QCoro::Task<std::optional<double>> fiatRate();
 
-    // The user's alerts; none without a token or on a refused status, an empty list when the service sends
-    // no list.
-    QCoro::Task<std::optional<QList<PriceAlert>>> listAlerts();
-    // A blank note is left out, another one is sent trimmed. The alert made, or the text to show.
-    QCoro::Task<ValueOrError<PriceAlert>> createAlert(QString note, QString symbol, double targetPrice);
-    // True once the service removed it; an empty id sends nothing and gives false.
-    QCoro::Task<bool> deleteAlert(QString id);
-
-    // The text of a refused create: the reply's message, or the first item of a message list.
-    static QString _errorMessage(const QByteArray &body);
+    // The user's alerts; an empty list when the service sends no list.
+    QCoro::Task<ApiResult<QList<PriceAlert>>> listAlerts();
+    // A blank note is left out, another one is sent trimmed. A refusal reads as the reply's message, or the
+    // first item of a message list.
+    QCoro::Task<ApiResult<PriceAlert>> createAlert(QString note, QString symbol, double targetPrice);
+    // An empty id sends nothing and gives a refusal.
+    QCoro::Task<ApiResult<>> deleteAlert(QString id);
 };
 
 } // namespace talvix
