@@ -2,7 +2,6 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "core/errors.h"
 #include "core/http-client.h"
 #include "notifications-tests.h"
 #include "services/notifications/notification.service.h"
@@ -20,27 +19,26 @@ using standin::Reply;
 
 namespace {
 
-// What `list` gave, in one text: "page:<ids>|total|page|pages", "none" or "throws:<kind>".
+// What `list` gave, in one text: "page:<ids>|total|page|pages" or "failed:<kind>".
 QString listOutcome(std::optional<int> page = {}, bool unreadOnly = false)
 {
-    try {
-        const std::optional<NotificationPage> result =
-            page ? await(NotificationService().list(*page, unreadOnly)) : await(NotificationService().list());
-        if (!result)
-            return QStringLiteral("none");
-        QStringList ids;
-        for (const AppNotification &item : result->data)
-            ids << item.id;
-        return QStringLiteral("page:%1|%2|%3|%4")
-            .arg(ids.join(QLatin1Char(',')))
-            .arg(result->total)
-            .arg(result->page)
-            .arg(result->pages);
-    } catch (const JsonTypeError &) {
-        return QStringLiteral("throws:json");
-    } catch (const NetworkError &) {
-        return QStringLiteral("throws:network");
+    const ApiResult<NotificationPage> result =
+        page ? await(NotificationService().list(*page, unreadOnly)) : await(NotificationService().list());
+    if (!result) {
+        const QMap<ApiFailureKind, QString> kinds{{ApiFailureKind::signedOut, QStringLiteral("signedOut")},
+                                                  {ApiFailureKind::refused, QStringLiteral("refused")},
+                                                  {ApiFailureKind::noReply, QStringLiteral("noReply")},
+                                                  {ApiFailureKind::wrongShape, QStringLiteral("wrongShape")}};
+        return QStringLiteral("failed:") + kinds.value(result.failure().kind);
     }
+    QStringList ids;
+    for (const AppNotification &item : result->data)
+        ids << item.id;
+    return QStringLiteral("page:%1|%2|%3|%4")
+        .arg(ids.join(QLatin1Char(',')))
+        .arg(result->total)
+        .arg(result->page)
+        .arg(result->pages);
 }
 
 enum class Change
@@ -51,7 +49,7 @@ enum class Change
     removeRead,
 };
 
-QCoro::Task<bool> run(Change change, const QString &id)
+QCoro::Task<ApiResult<>> run(Change change, const QString &id)
 {
     NotificationService service;
     switch (change) {
@@ -133,20 +131,22 @@ private slots:
         QTest::newRow("empty, no figures") << 200 << QByteArray(R"({"data":{"data":[]}})") << "page:|0|1|1";
         QTest::newRow("numeric id, none")
             << 200 << QByteArray(R"({"data":{"data":[{"id":7},{"title":"t"}]}})") << "page:7,|0|1|1";
-        QTest::newRow("created") << 201 << QByteArray(R"({"data":{"data":[]}})") << "none";
-        QTest::newRow("refused") << 500 << QByteArray(R"({"message":"down"})") << "none";
-        QTest::newRow("data not an object") << 200 << QByteArray(R"({"data":[]})") << "throws:json";
-        QTest::newRow("entries not a list") << 200 << QByteArray(R"({"data":{"data":{}}})") << "throws:json";
-        QTest::newRow("entries missing") << 200 << QByteArray(R"({"data":{"total":1}})") << "throws:json";
+        QTest::newRow("created") << 201 << QByteArray(R"({"data":{"data":[]}})") << "failed:refused";
+        QTest::newRow("refused") << 500 << QByteArray(R"({"message":"down"})") << "failed:refused";
+        QTest::newRow("data not an object") << 200 << QByteArray(R"({"data":[]})") << "failed:wrongShape";
+        QTest::newRow("entries not a list")
+            << 200 << QByteArray(R"({"data":{"data":{}}})") << "failed:wrongShape";
+        QTest::newRow("entries missing")
+            << 200 << QByteArray(R"({"data":{"total":1}})") << "failed:wrongShape";
         QTest::newRow("entry not an object")
-            << 200 << QByteArray(R"({"data":{"data":[1]}})") << "throws:json";
+            << 200 << QByteArray(R"({"data":{"data":[1]}})") << "failed:wrongShape";
         QTest::newRow("title a number")
-            << 200 << QByteArray(R"({"data":{"data":[{"title":1}]}})") << "throws:json";
+            << 200 << QByteArray(R"({"data":{"data":[{"title":1}]}})") << "failed:wrongShape";
         QTest::newRow("isRead a text")
-            << 200 << QByteArray(R"({"data":{"data":[{"isRead":"true"}]}})") << "throws:json";
+            << 200 << QByteArray(R"({"data":{"data":[{"isRead":"true"}]}})") << "failed:wrongShape";
         QTest::newRow("pages a text")
-            << 200 << QByteArray(R"({"data":{"data":[],"pages":"2"}})") << "throws:json";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "throws:json";
+            << 200 << QByteArray(R"({"data":{"data":[],"pages":"2"}})") << "failed:wrongShape";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "failed:wrongShape";
     }
 
     void listReads()
@@ -187,7 +187,7 @@ private slots:
     void listWithoutReply()
     {
         ApiConfig::setOrigin(testing::deadOrigin());
-        QCOMPARE(listOutcome(), QString("throws:network"));
+        QCOMPARE(listOutcome(), QString("failed:noReply"));
     }
 
     // The stand-in's demo feed pages and filters as the screen needs it.
@@ -254,7 +254,7 @@ private slots:
         QFETCH(int, before);
         _service.override(method, route, Reply::json(QJsonObject(), status));
         NotificationService::unreadCount().setValue(before);
-        QTEST(await(run(change, QStringLiteral("n 1/"))), "done");
+        QTEST(await(run(change, QStringLiteral("n 1/"))).ok(), "done");
         QTEST(NotificationService::unreadCount().value(), "after");
         QCOMPARE(_service.requests().size(), 1);
         const standin::RecordedRequest request = _service.requests().first();
@@ -268,10 +268,11 @@ private slots:
     {
         ApiConfig::setOrigin(testing::deadOrigin());
         NotificationService::unreadCount().setValue(4);
-        QVERIFY_THROWS_EXCEPTION(NetworkError, await(NotificationService().markRead(QStringLiteral("n1"))));
-        QVERIFY_THROWS_EXCEPTION(NetworkError, await(NotificationService().markAllRead()));
-        QVERIFY_THROWS_EXCEPTION(NetworkError,
-                                 await(NotificationService().remove(QStringLiteral("n1"), true)));
+        QVERIFY(
+            await(NotificationService().markRead(QStringLiteral("n1"))).failedWith(ApiFailureKind::noReply));
+        QVERIFY(await(NotificationService().markAllRead()).failedWith(ApiFailureKind::noReply));
+        QVERIFY(await(NotificationService().remove(QStringLiteral("n1"), true))
+                    .failedWith(ApiFailureKind::noReply));
         QCOMPARE(NotificationService::unreadCount().value(), 4);
     }
 
@@ -287,10 +288,12 @@ private slots:
         QVERIFY(testing::signOut(_service));
         _service.clearRequests();
         NotificationService::unreadCount().setValue(2);
-        QCOMPARE(listOutcome(), QString("none"));
-        QVERIFY(!await(NotificationService().markRead(QStringLiteral("n1"))));
-        QVERIFY(!await(NotificationService().markAllRead()));
-        QVERIFY(!await(NotificationService().remove(QStringLiteral("n1"), true)));
+        QCOMPARE(listOutcome(), QString("failed:signedOut"));
+        QVERIFY(await(NotificationService().markRead(QStringLiteral("n1")))
+                    .failedWith(ApiFailureKind::signedOut));
+        QVERIFY(await(NotificationService().markAllRead()).failedWith(ApiFailureKind::signedOut));
+        QVERIFY(await(NotificationService().remove(QStringLiteral("n1"), true))
+                    .failedWith(ApiFailureKind::signedOut));
         QCOMPARE(NotificationService::unreadCount().value(), 2);
         QVERIFY(_service.requests().isEmpty());
     }

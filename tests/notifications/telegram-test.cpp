@@ -155,7 +155,7 @@ private slots:
         QFETCH(Reply, reply);
         TelegramService::timeout = 150ms;
         _service.override("GET", kStatus, reply);
-        QTEST(statusOutcome(await(TelegramService().status())), "outcome");
+        QTEST(statusOutcome(await(TelegramService().status()).toOptional()), "outcome");
         const standin::RecordedRequest request = _service.requests().last();
         QVERIFY(request.header("Authorization").startsWith("Bearer "));
         QCOMPARE(request.header("Content-Type"), QByteArray());
@@ -206,7 +206,7 @@ private slots:
         else
             _service.override("DELETE", kLink, Reply::json(QJsonObject(), status));
         _service.clearRequests();
-        QTEST(await(TelegramService().unlink()).value_or(QString()), "error");
+        QTEST(await(TelegramService().unlink()).error().value_or(QString()), "error");
         if (status > 0)
             QCOMPARE(_service.requests().last().method, QByteArray("DELETE"));
         if (status < 0)

@@ -1,7 +1,6 @@
 #include "notifications-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -10,7 +9,6 @@
 
 #include "core/age-text.h"
 #include "core/detach.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -19,6 +17,7 @@
 #include "widgets/filter-chip.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-button.h"
@@ -30,9 +29,6 @@ namespace {
 constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 800;
 constexpr int kDockRoom = 110;
-
-const QString kLoadFailedText =
-    QStringLiteral("Could not load your notifications. Check that the notification service is running.");
 
 struct TypeLook
 {
@@ -152,14 +148,10 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     _cards = new QVBoxLayout;
     _cards->setSpacing(10);
     listColumn->addLayout(_cards);
-    _loadMoreButton =
-        new TextButton(QStringLiteral("Load more"), QStringLiteral("expand_more"), TextButton::Style::plain);
-    _loadMoreButton->setObjectName(QStringLiteral("loadMoreButton"));
-    connect(_loadMoreButton, &QAbstractButton::clicked, this, [this] { detach(_loadMore()); });
-    listColumn->addWidget(_loadMoreButton, 0, Qt::AlignHCenter);
+    listColumn->addWidget(new LoadMoreButton(&_cursor), 0, Qt::AlignHCenter);
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("notificationsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _feed.setView(_body);
     column->addWidget(_body);
     column->addStretch(1);
     scroll->setWidget(page);
@@ -168,8 +160,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     connect(&NotificationService::unreadCount(), &UnreadCount::changed, this,
             &NotificationsScreen::_syncControls);
     _buildMarkAllButton();
-    _buildBody();
-    detach(_load());
+    _feed.start();
     detach(NotificationService::refreshUnreadCount());
 }
 
@@ -238,14 +229,8 @@ void NotificationsScreen::_syncControls()
 void NotificationsScreen::_buildBody()
 {
     _syncControls();
-    if (_loading) {
-        _body->showLoading();
+    if (_feed.isLoading() || _feed.failure())
         return;
-    }
-    if (_error) {
-        _body->showError(*_error);
-        return;
-    }
     if (_items.isEmpty()) {
         if (_unreadOnly)
             _body->showEmpty(QStringLiteral("drafts"), QStringLiteral("No unread notifications"),
@@ -266,8 +251,6 @@ void NotificationsScreen::_buildBody()
     }
     for (const AppNotification &item : std::as_const(_items))
         _cards->addWidget(_notificationCard(item));
-    _loadMoreButton->setVisible(_page < _pages);
-    _loadMoreButton->setBusy(_loadingMore, QStringLiteral("Loading…"));
     _body->showContent();
 }
 
@@ -335,59 +318,18 @@ void NotificationsScreen::resizeEvent(QResizeEvent *event)
     _buildMarkAllButton();
 }
 
-QCoro::Task<> NotificationsScreen::_load()
+void NotificationsScreen::_showFirst(const NotificationPage &page)
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _error.reset();
-    _buildBody();
-    try {
-        const std::optional<NotificationPage> page = co_await _service.list(1, _unreadOnly);
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        if (!page) {
-            _error = kLoadFailedText;
-        } else {
-            _items = page->data;
-            _page = page->page;
-            _pages = page->pages;
-            _total = page->total;
-        }
-    } catch (const std::exception &e) {
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Notifications load error:" << e.what();
-    }
+    _cursor.tookFirst(page);
+    _items = page.data;
+    _total = page.total;
     _buildBody();
 }
 
-QCoro::Task<> NotificationsScreen::_loadMore()
+void NotificationsScreen::_showMore(const QList<AppNotification> &more)
 {
-    if (_loadingMore || _page >= _pages)
-        co_return;
-    QPointer self(this);
-    // A new first page (another filter, a reload) makes this page one of a list no longer shown.
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loadingMore = true;
-    _buildBody();
-    try {
-        const std::optional<NotificationPage> page = co_await _service.list(_page + 1, _unreadOnly);
-        if (self && _loads.isNewest(ticket) && page) {
-            _items += page->data;
-            _page = page->page;
-            _pages = page->pages;
-            _total = page->total;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Notifications load-more error:" << e.what();
-    }
-    if (!self)
-        co_return;
-    _loadingMore = false;
+    _items += more;
+    _total = _cursor.total();
     _buildBody();
 }
 
@@ -396,7 +338,7 @@ void NotificationsScreen::_setFilter(bool unreadOnly)
     if (unreadOnly == _unreadOnly)
         return;
     _unreadOnly = unreadOnly;
-    detach(_load());
+    _feed.start();
 }
 
 QCoro::Task<> NotificationsScreen::_markRead(AppNotification item)
@@ -405,8 +347,8 @@ QCoro::Task<> NotificationsScreen::_markRead(AppNotification item)
         co_return;
     QPointer self(this);
     // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<bool> marking = _service.markRead(item.id);
-    const bool done = co_await std::move(marking);
+    QCoro::Task<ApiResult<>> marking = _service.markRead(item.id);
+    const ApiResult<> done = co_await std::move(marking);
     if (!self || !done)
         co_return;
     for (qsizetype i = 0; i < _items.size(); ++i) {
@@ -426,23 +368,15 @@ QCoro::Task<> NotificationsScreen::_markAllRead()
     QPointer self(this);
     _markingAll = true;
     _syncControls();
-    try {
-        const bool done = co_await _service.markAllRead();
-        if (!self)
-            co_return;
-        if (done) {
-            AppToast::success(QStringLiteral("All notifications marked as read"));
-            detach(_load());
-        } else {
-            AppToast::error(QStringLiteral("Could not mark all as read"));
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            AppToast::error(kConnectionErrorText);
-        qWarning().noquote() << "❌ Mark-all-read error:" << e.what();
-    }
+    const ApiResult<> done = co_await _service.markAllRead();
     if (!self)
         co_return;
+    if (done) {
+        AppToast::success(QStringLiteral("All notifications marked as read"));
+        _feed.start();
+    } else {
+        AppToast::error(done.failure().text);
+    }
     _markingAll = false;
     _syncControls();
 }
@@ -450,8 +384,8 @@ QCoro::Task<> NotificationsScreen::_markAllRead()
 QCoro::Task<> NotificationsScreen::_delete(AppNotification item)
 {
     QPointer self(this);
-    QCoro::Task<bool> removing = _service.remove(item.id, !item.isRead);
-    const bool done = co_await std::move(removing);
+    QCoro::Task<ApiResult<>> removing = _service.remove(item.id, !item.isRead);
+    const ApiResult<> done = co_await std::move(removing);
     if (!self)
         co_return;
     if (!done) {

@@ -6,8 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
+#include "core/page-cursor.h"
 #include "services/notifications/notification.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -43,8 +44,8 @@ private:
     void _buildBody();
     QWidget *_notificationCard(const AppNotification &item);
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _loadMore();
+    void _showFirst(const NotificationPage &page);
+    void _showMore(const QList<AppNotification> &more);
     void _setFilter(bool unreadOnly);
     QCoro::Task<> _markRead(AppNotification item);
     QCoro::Task<> _markAllRead();
@@ -53,14 +54,12 @@ private:
     NotificationService _service;
     QList<AppNotification> _items;
     bool _unreadOnly = false;
-    int _page = 1;
-    int _pages = 1;
     int _total = 0;
-    bool _loading = true;
-    bool _loadingMore = false;
     bool _markingAll = false;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    PageCursor<AppNotification> _cursor{[this](int page) { return _service.list(page, _unreadOnly); },
+                                        [this](const QList<AppNotification> &more) { _showMore(more); }};
+    Load<NotificationPage> _feed{[this] { return _cursor.first(); },
+                                 [this](const NotificationPage &page) { _showFirst(page); }};
 
     bool _compact = false;
     QHBoxLayout *_topRow = nullptr;
@@ -70,7 +69,6 @@ private:
     LoadStateView *_body = nullptr;
     TextView *_totalLine = nullptr;
     QVBoxLayout *_cards = nullptr;
-    TextButton *_loadMoreButton = nullptr;
 };
 
 } // namespace talvix

@@ -86,12 +86,15 @@ QWidget *column(QVBoxLayout *&layout)
 
 TelegramDialog::TelegramDialog(QWidget *parent)
     : DialogPanel(420, 0.85, parent), _poller(new Poller(
-                                          pollInterval, [this] { return _pollStatus(); }, this))
+                                          pollInterval, [this] { return _statusPoll.run(); }, this))
 {
     setObjectName(QStringLiteral("telegramDialog"));
     setHeader(_buildHeader());
-    _buildBody();
-    detach(_load());
+    _statusLoad.onFailure([this](const ApiFailure &) {
+        _error = kLoadFailedText; // a status loaded before stays, behind the error
+        _buildBody();
+    });
+    _load();
 }
 
 QWidget *TelegramDialog::_buildHeader()
@@ -106,7 +109,7 @@ QWidget *TelegramDialog::_buildHeader()
 
 void TelegramDialog::_buildBody()
 {
-    if (_loading) {
+    if (_statusLoad.isLoading()) {
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("telegramLoading"));
         body->setMinimumHeight(120);
@@ -192,7 +195,7 @@ QWidget *TelegramDialog::_errorView()
     auto *retry =
         new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
     retry->setObjectName(QStringLiteral("telegramRetry"));
-    connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+    connect(retry, &QAbstractButton::clicked, this, &TelegramDialog::_load);
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     AccessibleAlerts::announce(error, message);
     return body;
@@ -204,24 +207,19 @@ void TelegramDialog::_close()
         navigator->popRoute(Navigator::routeOf(this));
 }
 
-QCoro::Task<> TelegramDialog::_load()
+void TelegramDialog::_load()
 {
-    QPointer self(this);
-    _loading = true;
     _error.reset();
+    _statusLoad.start();
     _buildBody();
-    const std::optional<TelegramLinkStatus> status = co_await _service.status();
-    if (!self)
-        co_return;
-    _loading = false;
-    if (!status) {
-        _error = kLoadFailedText; // a status loaded before stays, behind the error
-    } else {
-        _status = status;
-        if (status->isLinked()) {
-            _pending.reset();
-            _poller->stop();
-        }
+}
+
+void TelegramDialog::_show(const TelegramLinkStatus &status)
+{
+    _status = status;
+    if (status.isLinked()) {
+        _pending.reset();
+        _poller->stop();
     }
     _buildBody();
 }
@@ -232,7 +230,7 @@ QCoro::Task<> TelegramDialog::_connect()
     _connecting = true;
     _error.reset();
     _buildBody();
-    const std::optional<TelegramLinkRequest> request = co_await _service.generateLink();
+    const ApiResult<TelegramLinkRequest> request = co_await _service.generateLink();
     if (!self)
         co_return;
     _connecting = false;
@@ -244,7 +242,7 @@ QCoro::Task<> TelegramDialog::_connect()
         _buildBody();
         co_return;
     }
-    _pending = request;
+    _pending = *request;
     _buildBody();
     try {
         // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
@@ -263,33 +261,19 @@ void TelegramDialog::_startPolling()
     _poller->start();
 }
 
-QCoro::Task<> TelegramDialog::_pollStatus()
-{
-    QPointer self(this);
-    const std::optional<TelegramLinkStatus> status = co_await _service.status();
-    if (!self || !status)
-        co_return;
-    _status = status;
-    if (status->isLinked()) {
-        _poller->stop();
-        _pending.reset();
-    }
-    _buildBody();
-}
-
 QCoro::Task<> TelegramDialog::_unlink()
 {
     QPointer self(this);
     _unlinking = true;
     _buildBody();
-    const std::optional<QString> error = co_await _service.unlink();
+    const ApiResult<> unlinked = co_await _service.unlink();
     if (!self)
         co_return;
     _unlinking = false;
-    if (!error) {
+    if (unlinked) {
         _status = TelegramLinkStatus();
     } else if (SnackBarHost *snackBars = scaffoldMessengerKey().current()) {
-        snackBars->showSnackBar(*error, AppColors::notice());
+        snackBars->showSnackBar(unlinked.failure().text, AppColors::notice());
     }
     _buildBody();
 }

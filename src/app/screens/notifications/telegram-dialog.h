@@ -4,6 +4,7 @@
 
 #include "services/notifications/telegram.service.h"
 #include "widgets/dialog-panel.h"
+#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>
@@ -31,19 +32,23 @@ private:
     QWidget *_errorView();
     void _close();
 
-    QCoro::Task<> _load();
+    void _load();
+    void _show(const TelegramLinkStatus &status);
     QCoro::Task<> _connect();
     void _startPolling();
-    QCoro::Task<> _pollStatus();
     QCoro::Task<> _unlink();
 
     TelegramService _service;
     std::optional<TelegramLinkStatus> _status;
     std::optional<TelegramLinkRequest> _pending;
-    bool _loading = true;
     bool _connecting = false;
     bool _unlinking = false;
     std::optional<QString> _error;
+    // The load shows its spinner and its failure; the poll while a linking waits shows neither.
+    Load<TelegramLinkStatus> _statusLoad{[this] { return _service.status(); },
+                                         [this](const TelegramLinkStatus &status) { _show(status); }};
+    Load<TelegramLinkStatus> _statusPoll{[this] { return _service.status(); },
+                                         [this](const TelegramLinkStatus &status) { _show(status); }};
     Poller *_poller;
 };
 

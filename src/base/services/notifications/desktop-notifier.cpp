@@ -67,34 +67,35 @@ QCoro::Task<> DesktopNotifier::_poll()
     const std::optional<QString> token = co_await AuthService::getValidToken(false);
     if (!self || !token || token->isEmpty())
         co_return;
+    NotificationService service;
+    const ApiResult<NotificationPage> page = co_await service.list(1, false);
+    if (!self || !page || page->data.isEmpty())
+        co_return;
+    detach(NotificationService::refreshUnreadCount());
+    QList<AppNotification> fresh;
+    for (const AppNotification &item : page->data) {
+        if (createdMs(item) > _lastSeen)
+            fresh << item;
+    }
+    std::stable_sort(fresh.begin(), fresh.end(), [](const AppNotification &a, const AppNotification &b) {
+        return createdMs(a) < createdMs(b);
+    });
     try {
-        NotificationService service;
-        const std::optional<NotificationPage> page = co_await service.list(1, false);
-        if (!self || !page || page->data.isEmpty())
-            co_return;
-        detach(NotificationService::refreshUnreadCount());
-        QList<AppNotification> fresh;
-        for (const AppNotification &item : page->data) {
-            if (createdMs(item) > _lastSeen)
-                fresh << item;
-        }
-        std::stable_sort(fresh.begin(), fresh.end(), [](const AppNotification &a, const AppNotification &b) {
-            return createdMs(a) < createdMs(b);
-        });
         for (const AppNotification &item : std::as_const(fresh)) {
             QCoro::Task<> shown = banner(item.title, item.body);
             co_await std::move(shown);
             if (!self)
                 co_return;
         }
-        const auto newest = std::max_element(
-            page->data.cbegin(), page->data.cend(),
-            [](const AppNotification &a, const AppNotification &b) { return createdMs(a) < createdMs(b); });
-        if (createdMs(*newest) > _lastSeen)
-            _remember(createdMs(*newest));
     } catch (const std::exception &) {
-        // Silent by design: the next poll tries again.
+        // A banner the desktop did not show ends the poll silently: the next one tries again.
+        co_return;
     }
+    const auto newest = std::max_element(
+        page->data.cbegin(), page->data.cend(),
+        [](const AppNotification &a, const AppNotification &b) { return createdMs(a) < createdMs(b); });
+    if (createdMs(*newest) > _lastSeen)
+        _remember(createdMs(*newest));
 }
 
 void DesktopNotifier::_remember(qint64 time)

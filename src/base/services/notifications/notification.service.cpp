@@ -1,10 +1,10 @@
 #include "notification.service.h"
 
-#include <QDebug>
 #include <QJsonObject>
 
 #include "services/account/session.h"
 #include "services/api-client.h"
+#include "services/shared-texts.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,17 +17,17 @@ const ApiPath kNotificationsPath{"notifications"};
 const ApiPath kUnreadCountPath{"notifications", "unread-count"};
 const ApiPath kReadAllPath{"notifications", "read-all"};
 
-// Sends a change; true, after `whenTaken`, only when the service answers 200 (201 and 204 are refusals
-// here).
-QCoro::Task<bool> change(ApiRequest request, std::function<void()> whenTaken)
+const QString kLoadFailedText =
+    QStringLiteral("Could not load your notifications. Check that the notification service is running.");
+
+// Sends a change the service takes with 200 only (201 and 204 are refusals here); `whenTaken` follows
+// one that was taken.
+QCoro::Task<ApiResult<>> changeThen(ApiRequest request, CallTexts texts, std::function<void()> whenTaken)
 {
-    if (!request.isValid())
-        co_return false;
-    const ApiReply reply = co_await ApiClient::notifications().send(request);
-    if (reply.status != 200)
-        co_return false;
-    whenTaken();
-    co_return true;
+    const ApiResult<> taken = co_await ApiClient::notifications().change(request, texts, Accepts::ok);
+    if (taken)
+        whenTaken();
+    co_return taken;
 }
 
 void lowerUnreadCount()
@@ -60,54 +60,57 @@ UnreadCount &NotificationService::unreadCount()
 
 QCoro::Task<> NotificationService::refreshUnreadCount()
 {
-    try {
-        const ApiRequest request = ApiRequest::get(kUnreadCountPath);
-        const ApiReply reply = co_await ApiClient::notifications().send(request);
-        if (reply.status != 200)
-            co_return; // refused, or signed out
-        const QJsonValue count =
-            reply.bodyObject().objectOrEmpty(QStringLiteral("data")).value(QStringLiteral("count"));
-        if (count.isDouble())
-            unreadCount().setValue(int(std::clamp(count.toDouble(), double(INT_MIN), double(INT_MAX))));
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("Unread count"), e);
-    }
+    static const CallTexts texts{.what = QStringLiteral("Unread count")};
+    const ApiRequest request = ApiRequest::get(kUnreadCountPath);
+    const ApiResult<QJsonValue> count =
+        co_await ApiClient::notifications().read(request, texts, [](const ApiReply &reply) {
+            return reply.bodyObject().objectOrEmpty(QStringLiteral("data")).value(QStringLiteral("count"));
+        });
+    if (count && count->isDouble())
+        unreadCount().setValue(int(std::clamp(count->toDouble(), double(INT_MIN), double(INT_MAX))));
 }
 
-QCoro::Task<std::optional<NotificationPage>> NotificationService::list(int page, bool unreadOnly)
+QCoro::Task<ApiResult<NotificationPage>> NotificationService::list(int page, bool unreadOnly)
 {
+    // The feed has always read a reply it cannot use as a connection error, and a lost session as a refusal.
+    static const CallTexts texts{.what = QStringLiteral("Notifications"),
+                                 .refused = kLoadFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kLoadFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(kNotificationsPath)
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"))
                                    .query(QStringLiteral("unreadOnly"),
                                           unreadOnly ? QStringLiteral("true") : QStringLiteral("false"));
-    const ApiReply reply = co_await ApiClient::notifications().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(QStringLiteral("Notifications"));
-        co_return std::nullopt;
-    }
-    const NotificationPage read = NotificationPage::read(reply.dataObject(), page);
-    co_return read;
+    return ApiClient::notifications().read(request, texts, [page](const ApiReply &reply) {
+        return NotificationPage::read(reply.dataObject(), page);
+    });
 }
 
-QCoro::Task<bool> NotificationService::markRead(QString id)
+QCoro::Task<ApiResult<>> NotificationService::markRead(QString id)
 {
+    static const CallTexts texts{.what = QStringLiteral("Mark read")};
     const ApiRequest request = ApiRequest::patch(kNotificationsPath + ApiPath{id, QStringLiteral("read")});
-    return change(request, lowerUnreadCount);
+    return changeThen(request, texts, lowerUnreadCount);
 }
 
-QCoro::Task<bool> NotificationService::markAllRead()
+QCoro::Task<ApiResult<>> NotificationService::markAllRead()
 {
+    static const QString failed = QStringLiteral("Could not mark all as read");
+    static const CallTexts texts{.what = QStringLiteral("Mark all read"),
+                                 .refused = failed,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = failed};
     const ApiRequest request = ApiRequest::patch(kReadAllPath);
-    return change(request, [] { unreadCount().setValue(0); });
+    return changeThen(request, texts, [] { unreadCount().setValue(0); });
 }
 
-QCoro::Task<bool> NotificationService::remove(QString id, bool wasUnread)
+QCoro::Task<ApiResult<>> NotificationService::remove(QString id, bool wasUnread)
 {
+    static const CallTexts texts{.what = QStringLiteral("Notification delete")};
     const ApiRequest request = ApiRequest::remove(kNotificationsPath + ApiPath{id});
-    return change(request, [wasUnread] {
+    return changeThen(request, texts, [wasUnread] {
         if (wasUnread)
             lowerUnreadCount();
     });

@@ -4,9 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/notifications/notification-models.h"
-
-#include <optional>
 
 namespace talvix {
 
@@ -29,8 +28,7 @@ private:
 };
 
 // The client of the notification area of the web service. Holds no state of its own; the calls below keep
-// `unreadCount` in step with what they change. Failures without a usable reply (no connection, a reply of
-// the wrong shape) reach the caller; signed out, nothing is sent.
+// `unreadCount` in step with what they change. Each call gives an ApiResult and throws nothing.
 class NotificationService
 {
 public:
@@ -39,12 +37,12 @@ public:
     // Reads the unread count into `unreadCount`; every failure is logged and leaves it as it was.
     static QCoro::Task<> refreshUnreadCount();
 
-    // One page of 20; none when refused or signed out.
-    QCoro::Task<std::optional<NotificationPage>> list(int page = 1, bool unreadOnly = false);
-    // Each gives whether the service took it (200 only); an empty id sends nothing.
-    QCoro::Task<bool> markRead(QString id);
-    QCoro::Task<bool> markAllRead();
-    QCoro::Task<bool> remove(QString id, bool wasUnread);
+    // One page of 20.
+    QCoro::Task<ApiResult<NotificationPage>> list(int page = 1, bool unreadOnly = false);
+    // The service takes each with 200 only; an empty id sends nothing.
+    QCoro::Task<ApiResult<>> markRead(QString id);
+    QCoro::Task<ApiResult<>> markAllRead();
+    QCoro::Task<ApiResult<>> remove(QString id, bool wasUnread);
 };
 
 } // namespace talvix

@@ -10,55 +10,33 @@ std::chrono::milliseconds TelegramService::timeout{12000};
 namespace {
 const ApiPath kLinkPath{"telegram", "link"};
 const ApiPath kStatusPath{"telegram", "link", "status"};
-
-const QString kUnlinkFailedText = QStringLiteral("Failed to unlink Telegram.");
-
-// A call that gives a record: the `data` object of a reply it accepts (200, and 201 when `createdCounts`),
-// read as T; none for any other reply and, logged, on any failure.
-template <typename T>
-QCoro::Task<std::optional<T>> fetch(ApiRequest request, QString what, bool createdCounts)
-{
-    try {
-        const ApiReply reply = co_await ApiClient::telegram().send(request);
-        const QJsonValue data = reply.data();
-        const bool accepted = reply.status == 200 || (createdCounts && reply.status == 201);
-        if (accepted && data.isObject()) {
-            const T record = T::read(JsonReader(data.toObject()));
-            co_return record;
-        }
-    } catch (const std::exception &e) {
-        logCallError(what, e);
-    }
-    co_return std::nullopt;
-}
 } // namespace
 
-QCoro::Task<std::optional<TelegramLinkStatus>> TelegramService::status()
+QCoro::Task<ApiResult<TelegramLinkStatus>> TelegramService::status()
 {
+    static const CallTexts texts{.what = QStringLiteral("telegram status")};
     const ApiRequest request = ApiRequest::get(kStatusPath).deadline(timeout);
-    return fetch<TelegramLinkStatus>(request, QStringLiteral("telegram status"), false);
+    return ApiClient::telegram().object<TelegramLinkStatus>(request, texts);
 }
 
-QCoro::Task<std::optional<TelegramLinkRequest>> TelegramService::generateLink()
+QCoro::Task<ApiResult<TelegramLinkRequest>> TelegramService::generateLink()
 {
+    static const CallTexts texts{.what = QStringLiteral("telegram generateLink")};
     const ApiRequest request = ApiRequest::post(kLinkPath).deadline(timeout);
-    return fetch<TelegramLinkRequest>(request, QStringLiteral("telegram generateLink"), true);
+    return ApiClient::telegram().read(
+        request, texts, [](const ApiReply &reply) { return TelegramLinkRequest::read(reply.dataObject()); },
+        Accepts::okOrCreated);
 }
 
-QCoro::Task<std::optional<QString>> TelegramService::unlink()
+QCoro::Task<ApiResult<>> TelegramService::unlink()
 {
-    try {
-        const ApiRequest request = ApiRequest::remove(kLinkPath).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::telegram().send(request);
-        if (reply.signedOut)
-            co_return kSessionExpiredText;
-        if (reply.status != 200)
-            co_return kUnlinkFailedText;
-        co_return std::nullopt;
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("telegram unlink"), e);
-    }
-    co_return kConnectionErrorBriefText;
+    static const CallTexts texts{.what = QStringLiteral("telegram unlink"),
+                                 .refused = QStringLiteral("Failed to unlink Telegram."),
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kSessionExpiredText,
+                                 .noReply = kConnectionErrorBriefText};
+    const ApiRequest request = ApiRequest::remove(kLinkPath).deadline(timeout);
+    return ApiClient::telegram().change(request, texts, Accepts::ok);
 }
 
 std::optional<QUrl> TelegramService::safeLink(const QString &deepLink)

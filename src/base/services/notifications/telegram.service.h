@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/notifications/telegram-models.h"
 
 #include <chrono>
@@ -13,16 +14,14 @@
 namespace talvix {
 
 // The client of the Telegram area of the web service: links and unlinks the user's Telegram account.
-// Holds no state. Every call catches its own failures and gives its failure result.
+// Holds no state. Each call gives an ApiResult and throws nothing.
 class TelegramService
 {
 public:
-    // None when the status cannot be had (signed out, refused, no reply, a reply of the wrong shape).
-    QCoro::Task<std::optional<TelegramLinkStatus>> status();
-    // A new link request; none on any failure.
-    QCoro::Task<std::optional<TelegramLinkRequest>> generateLink();
-    // None when unlinked; otherwise the text to show.
-    QCoro::Task<std::optional<QString>> unlink();
+    QCoro::Task<ApiResult<TelegramLinkStatus>> status();
+    // A new link request.
+    QCoro::Task<ApiResult<TelegramLinkRequest>> generateLink();
+    QCoro::Task<ApiResult<>> unlink();
 
     // The deep link as an address to hand to the desktop, when it is one it may open: https with a host,
     // or Telegram's own tg: scheme. Anything else (another scheme, a relative address, a value that could
