@@ -290,7 +290,7 @@ private slots:
         QFETCH(double, goal);
         QFETCH(double, start);
         _service.override("GET", kGoalPath, rawReply(status, body));
-        const std::optional<InvestmentGoal> loaded = await(GoalPlannerService::load());
+        const std::optional<InvestmentGoal> loaded = await(GoalPlannerService::load()).toOptional();
         QCOMPARE(loaded.has_value(), found);
         if (found)
             QCOMPARE(*loaded, (InvestmentGoal{goal, start}));
@@ -301,7 +301,7 @@ private slots:
     void serviceSaves()
     {
         const InvestmentGoal goal{10000, 1000};
-        const std::optional<InvestmentGoal> stored = await(GoalPlannerService::save(goal));
+        const std::optional<InvestmentGoal> stored = await(GoalPlannerService::save(goal)).toOptional();
         QCOMPARE(stored, std::optional<InvestmentGoal>(goal));
         const standin::RecordedRequest request = goalCalls("POST").first();
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 10000.0);
 
         _service.override("POST", kGoalPath, Reply::message(400, "goalUsd must be a number above 0."));
-        QTest::ignoreMessage(QtWarningMsg, "❌ save goal failed: 400");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 400 "));
         QVERIFY(!await(GoalPlannerService::save(goal)));
     }
 
@@ -329,7 +329,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, cleared);
         _service.override("DELETE", kGoalPath, rawReply(status, status == 204 ? QByteArray() : "{}"));
-        QCOMPARE(await(GoalPlannerService::clear()), cleared);
+        QCOMPARE(await(GoalPlannerService::clear()).ok(), cleared);
     }
 
     // Without a session nothing is sent; past the deadline a call gives up with its failure value.
@@ -337,16 +337,17 @@ private slots:
     {
         QVERIFY(testing::signOut(_service));
         _service.clearRequests();
-        QVERIFY(!await(GoalPlannerService::load()));
-        QVERIFY(!await(GoalPlannerService::save({10000, 1000})));
-        QVERIFY(!await(GoalPlannerService::clear()));
+        QVERIFY(await(GoalPlannerService::load()).failedWith(ApiFailureKind::signedOut));
+        const InvestmentGoal goal{10000, 1000};
+        QVERIFY(await(GoalPlannerService::save(goal)).failedWith(ApiFailureKind::signedOut));
+        QVERIFY(await(GoalPlannerService::clear()).failedWith(ApiFailureKind::signedOut));
         QVERIFY(_service.requestsTo(kGoalPath).isEmpty());
 
         testing::signIn(_service);
         GoalPlannerService::timeout = 50ms;
         _service.override("GET", kGoalPath, Reply{.body = R"({"goalUsd": 1})", .delay = 2s});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ load goal error: "));
-        QVERIFY(!await(GoalPlannerService::load()));
+        QVERIFY(await(GoalPlannerService::load()).failedWith(ApiFailureKind::noReply));
     }
 
     // A new plan in two steps: the goal, then the balance; the plan shows at once and is stored.
@@ -470,7 +471,7 @@ private slots:
     {
         _service.override("POST", kGoalPath, Reply::message(500, "Down"));
         QVERIFY(openPlanner());
-        QTest::ignoreMessage(QtWarningMsg, "❌ save goal failed: 500");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 500 "));
         click("preset-$10K");
         click("preset-$1K");
         QTRY_COMPARE(toast(), QString("Could not save your plan. Please try again."));

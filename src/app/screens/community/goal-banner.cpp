@@ -122,6 +122,7 @@ GoalBanner::GoalBanner(QWidget *parent) : QWidget(parent)
     connect(dismiss, &QAbstractButton::clicked, this, &GoalBanner::_dismiss);
     row->addWidget(dismiss, 0, Qt::AlignTop);
 
+    _goal.onFailure([this](const ApiFailure &) { setVisible(true); });
     setVisible(false);
     detach(_decide());
 }
@@ -132,10 +133,7 @@ QCoro::Task<> GoalBanner::_decide()
         setVisible(false);
         co_return;
     }
-    QPointer self(this);
-    const std::optional<InvestmentGoal> goal = co_await GoalPlannerService::load();
-    if (self)
-        setVisible(!goal);
+    co_await _goal.run();
 }
 
 QCoro::Task<> GoalBanner::_open()

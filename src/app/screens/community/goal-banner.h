@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/community/goal-planner.service.h"
+#include "widgets/load.h"
+
 namespace talvix {
 
 // An invitation on the dashboard to set an investing goal, shown while the user has none (a goal that
@@ -21,6 +24,10 @@ public:
     QCoro::Task<> _decide();
     QCoro::Task<> _open();
     void _dismiss();
+
+private:
+    Load<InvestmentGoal> _goal{[] { return GoalPlannerService::load(); },
+                               [this](const InvestmentGoal &) { setVisible(false); }};
 };
 
 } // namespace talvix

@@ -188,8 +188,9 @@ GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent)
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
+    _plan.onFailure([this](const ApiFailure &) { _showPlan(std::nullopt); });
     _refresh();
-    detach(_loadPlan());
+    _plan.start();
 }
 
 GoalPlannerScreen::Step GoalPlannerScreen::step() const
@@ -385,12 +386,12 @@ void GoalPlannerScreen::_refresh()
 
 QCoro::Task<> GoalPlannerScreen::_loadPlan()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _planLoad.start();
-    const std::optional<InvestmentGoal> plan = co_await GoalPlannerService::load();
-    if (!self || !_planLoad.isNewest(ticket))
-        co_return; // closed, or a save or delete already told what the service holds
-    _current = plan;
+    return _plan.run();
+}
+
+void GoalPlannerScreen::_showPlan(std::optional<InvestmentGoal> plan)
+{
+    _current = std::move(plan);
     _refresh();
 }
 
@@ -428,12 +429,12 @@ void GoalPlannerScreen::_submitCustomBalance()
 QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
 {
     QPointer self(this);
-    const std::optional<InvestmentGoal> stored = co_await GoalPlannerService::save(goal);
+    const ApiResult<InvestmentGoal> stored = co_await GoalPlannerService::save(goal);
     if (!self)
         co_return; // sent all the same
     if (stored) {
-        _planLoad.supersede();
-        _current = stored;
+        _plan.drop(); // a load under way would tell less than the save did
+        _current = *stored;
         _refresh();
         co_return;
     }
@@ -464,14 +465,14 @@ void GoalPlannerScreen::_viewPlan()
 QCoro::Task<> GoalPlannerScreen::_deletePlan()
 {
     QPointer self(this);
-    const bool removed = co_await GoalPlannerService::clear();
+    const ApiResult<> removed = co_await GoalPlannerService::clear();
     if (!self)
         co_return;
     if (!removed) {
         AppToast::error(kDeleteFailedText);
         co_return;
     }
-    _planLoad.supersede();
+    _plan.drop();
     _current.reset();
     _working.reset();
     _refresh();

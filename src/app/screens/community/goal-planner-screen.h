@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
-#include "services/community/goal-models.h"
+#include "services/community/goal-planner.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -65,13 +65,16 @@ private:
     QWidget *_buildStep(Step step);
     QWidget *_buildPlanView();
     void _refresh();
+    void _showPlan(std::optional<InvestmentGoal> plan);
     QCoro::Task<> _save(InvestmentGoal goal);
 
     std::optional<InvestmentGoal> _current;
     std::optional<InvestmentGoal> _working;
     bool _stepTwo = false;
     std::optional<InvestmentGoal> _planShown; // what the plan view was built for
-    NewestLoad _planLoad;
+    // Without a goal the service refuses the load: every failure reads as no plan.
+    Load<InvestmentGoal> _plan{[] { return GoalPlannerService::load(); },
+                               [this](const InvestmentGoal &plan) { _showPlan(plan); }};
 
     PageHeader *_header = nullptr;
     QStackedWidget *_pages = nullptr;

@@ -2,24 +2,24 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/community/goal-models.h"
 
 #include <chrono>
-#include <optional>
 
 namespace talvix {
 
 // The client of the user's one investing goal on the web service. Holds no state; nothing is kept on this
-// machine. Every call catches its own failures: none or false is all a caller ever sees of one.
+// machine. Each call gives an ApiResult and throws nothing.
 class GoalPlannerService
 {
 public:
-    // The goal; none when there is none (404), when signed out, or on any failure.
-    static QCoro::Task<std::optional<InvestmentGoal>> load();
-    // Stores the goal and gives what the service stored; none when it was not stored.
-    static QCoro::Task<std::optional<InvestmentGoal>> save(InvestmentGoal goal);
-    // Removes the goal; true only when the service answers 200.
-    static QCoro::Task<bool> clear();
+    // The goal; a user without one is refused with 404.
+    static QCoro::Task<ApiResult<InvestmentGoal>> load();
+    // Stores the goal and gives what the service stored.
+    static QCoro::Task<ApiResult<InvestmentGoal>> save(InvestmentGoal goal);
+    // Removes the goal; the service takes it with 200 only.
+    static QCoro::Task<ApiResult<>> clear();
 
     // The deadline of every call: 12 s (tests shorten it).
     static std::chrono::milliseconds timeout;
