@@ -409,6 +409,7 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
 
         QLineEdit *balanceEdit = _stage->window()->findChild<QLineEdit *>("customBalanceFieldEdit");
+        QTRY_COMPARE(QApplication::focusWidget(), balanceEdit); // the second step takes the keyboard too
         QTest::keyClicks(balanceEdit, "2,000");
         click("balanceNextButton");
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);

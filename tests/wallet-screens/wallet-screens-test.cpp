@@ -732,6 +732,12 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("asset-USDT")));
         QCOMPARE(top()->findChild<NoteBox *>(QStringLiteral("withdrawWarning"))->text(),
                  QStringLiteral("Sends ETH on-chain. This is irreversible — double-check the address."));
+        // The address takes the keyboard; Tab goes down the form to the send button.
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("destinationField"));
+        for (const char *next : {"pasteButton", "amountField", "sendButton"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(next));
+        }
         type(top(), QStringLiteral("destinationField"), kTronAddress);
         QCOMPARE(textOf(top(), QStringLiteral("addressFeedback")),
                  QStringLiteral("Looks like a TRC20 (Tron) address — wrong network. Funds would be lost."));

@@ -242,8 +242,7 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
         goal ? amountField(QStringLiteral("customGoalField"), QStringLiteral("Custom amount"))
              : amountField(QStringLiteral("customBalanceField"), QStringLiteral("Custom balance"));
     (goal ? _goalField : _balanceField) = field;
-    if (goal)
-        focusWhenShown(field->edit());
+    focusWhenShown(field->edit());
     custom->addWidget(field, 1);
     auto *next = new TextButton(QStringLiteral("Next"), {}, TextButton::Style::filled);
     next->setObjectName(goal ? QStringLiteral("goalNextButton") : QStringLiteral("balanceNextButton"));
