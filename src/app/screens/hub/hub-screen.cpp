@@ -170,9 +170,7 @@ QCoro::Task<ApiResult<IdeaPage>> HubScreen::_fetchBoard()
 
 QCoro::Task<bool> HubScreen::_reload()
 {
-    const QPointer self(this);
-    co_await _board.run();
-    co_return self && !_board.isLoading() && !_board.failure();
+    return _board.reload();
 }
 
 void HubScreen::_setSort(const QString &sort)
