@@ -524,29 +524,22 @@ QCoro::Task<> TicketDetailScreen::_settleLiveReply(QString text, int before)
 QCoro::Task<> TicketDetailScreen::_sendOverRest(QString text)
 {
     QPointer self(this);
-    const SubmitGate::Outcome outcome = co_await _replyOverRest(text);
-    if (self)
-        _gate->finish(outcome);
-}
-
-QCoro::Task<SubmitGate::Outcome> TicketDetailScreen::_replyOverRest(QString text)
-{
-    QPointer self(this);
     const QString id = _ticketId;
     QCoro::Task<ApiResult<Ticket>> replying = _service.reply(id, text);
     const ApiResult<Ticket> answered = co_await std::move(replying);
     if (!self)
-        co_return SubmitGate::Outcome::done;
+        co_return;
     if (!answered) {
         const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(answered.failure());
         _snack(outcome == SubmitGate::Outcome::unknown ? kReplyUnknownText : answered.failure().text, true);
-        co_return outcome;
+        _gate->finish(outcome);
+        co_return;
     }
     _ticket = answered.value();
     _buildThread();
     _scrollToBottom();
     _delivered(text);
-    co_return SubmitGate::Outcome::done;
+    _gate->finish(SubmitGate::Outcome::done);
 }
 
 // After a reply without an answer: the thread shows whether it arrived.

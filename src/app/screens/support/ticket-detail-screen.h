@@ -73,7 +73,6 @@ private:
     void _liveReplyUnconfirmed();
     QCoro::Task<> _settleLiveReply(QString text, int before);
     QCoro::Task<> _sendOverRest(QString text);
-    QCoro::Task<SubmitGate::Outcome> _replyOverRest(QString text);
     QCoro::Task<bool> _reloadThread();
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
