@@ -34,27 +34,22 @@ Reply page(QJsonValue items)
 }
 
 // "n ideas: title, …" or the error text.
-QString outcome(const ValueOrError<IdeaPage> &result)
+QString outcome(const ApiResult<IdeaPage> &result)
 {
-    if (!result.value)
-        return result.error.value_or(QStringLiteral("no error"));
+    if (!result)
+        return result.failure().text;
     QStringList titles;
-    for (const Idea &each : result.value->items)
+    for (const Idea &each : result->items)
         titles << each.title;
-    return QStringLiteral("%1 ideas: %2").arg(result.value->items.size()).arg(titles.join(", "));
+    return QStringLiteral("%1 ideas: %2").arg(result->items.size()).arg(titles.join(", "));
 }
 
-QString outcome(const ValueOrError<Idea> &result)
+QString outcome(const ApiResult<Idea> &result)
 {
-    if (!result.value)
-        return result.error.value_or(QStringLiteral("no error"));
-    return QStringLiteral("%1 %2/%3")
-        .arg(result.value->id)
-        .arg(result.value->upvotes)
-        .arg(result.value->downvotes);
+    if (!result)
+        return result.failure().text;
+    return QStringLiteral("%1 %2/%3").arg(result->id).arg(result->upvotes).arg(result->downvotes);
 }
-
-using Call = std::function<QCoro::Task<ValueOrError<Idea>>()>;
 } // namespace
 
 class HubServiceTest : public QObject
@@ -111,7 +106,7 @@ private slots:
         QFETCH(QString, sort);
         QFETCH(QString, search);
         QFETCH(bool, mine);
-        await(HubService().list(sort, search, mine));
+        QVERIFY(await(HubService().list(sort, search, mine)).ok());
         const standin::RecordedRequest request = last();
         QCOMPARE(request.path, kIdeasPath);
         QTEST(request.query.toString(QUrl::PrettyDecoded), "query");
@@ -159,7 +154,7 @@ private slots:
     {
         ApiConfig::setOrigin(testing::deadOrigin());
         QCOMPARE(outcome(await(HubService().list("top", "", false))), kNetworkError);
-        QCOMPARE(await(HubService().remove("idea-1")), std::optional<QString>(kNetworkError));
+        QCOMPARE(await(HubService().remove("idea-1")).error(), std::optional<QString>(kNetworkError));
     }
 
     void ideaReads()
@@ -268,7 +263,7 @@ private slots:
         QFETCH(std::optional<QString>, coin);
         _service.override(editing ? "PATCH" : "POST", editing ? kIdeasPath + "/:id" : kIdeasPath,
                           Reply::json(idea(), 201));
-        const ValueOrError<Idea> result =
+        const ApiResult<Idea> result =
             editing ? await(HubService().update("idea-4", "Dark mode", "For the trade panel", image, coin))
                     : await(HubService().create("Dark mode", "For the trade panel", image, coin));
         QCOMPARE(outcome(result), QString("i-1 2/1"));
@@ -278,29 +273,35 @@ private slots:
     }
 
     // Post, save, votes and delete with each kind of reply.
+    // Post, save, votes and delete with each kind of reply: what the user reads, and whether the service may
+    // have done it all the same (a reply without an idea in it, or none at all).
     void ideaReplies_data()
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("post 201") << "post" << Reply::json(idea(), 201) << "i-1 2/1";
+        QTest::addColumn<int>("kind"); // -1: a value
+        const int refused = int(ApiFailureKind::refused);
+        const int wrongShape = int(ApiFailureKind::wrongShape);
+        QTest::newRow("post 201") << "post" << Reply::json(idea(), 201) << "i-1 2/1" << -1;
         QTest::newRow("post, data a list")
-            << "post" << Reply::json(QJsonArray(), 201) << "Could not post your idea.";
-        QTest::newRow("post refused") << "post" << Reply::message(400, "Too short") << "Too short";
-        QTest::newRow("save, not JSON") << "save" << Reply{.body = "ok"} << kNetworkError;
+            << "post" << Reply::json(QJsonArray(), 201) << "Could not post your idea." << wrongShape;
+        QTest::newRow("post refused") << "post" << Reply::message(400, "Too short") << "Too short" << refused;
+        QTest::newRow("save, not JSON") << "save" << Reply{.body = "ok"} << kNetworkError << wrongShape;
         QTest::newRow("save refused")
-            << "save" << Reply{.status = 403, .body = "<html>"} << "Could not save your changes.";
-        QTest::newRow("up 200") << "up" << Reply::json(idea({{"upvotes", 3}})) << "i-1 3/1";
+            << "save" << Reply{.status = 403, .body = "<html>"} << "Could not save your changes." << refused;
+        QTest::newRow("up 200") << "up" << Reply::json(idea({{"upvotes", 3}})) << "i-1 3/1" << -1;
         QTest::newRow("up, no data") << "up" << Reply{.status = 201, .body = R"({"message":"voted"})"}
-                                     << "voted";
+                                     << "voted" << wrongShape;
         QTest::newRow("down refused")
-            << "down" << Reply{.status = 500, .body = "{}"} << "Could not update your vote.";
+            << "down" << Reply{.status = 500, .body = "{}"} << "Could not update your vote." << refused;
         QTest::newRow("down, unreadable idea")
-            << "down" << Reply::json(idea({{"downvotes", QJsonArray()}}), 201) << kNetworkError;
-        QTest::newRow("delete 201") << "delete" << Reply::json(QJsonValue(), 201) << "deleted";
+            << "down" << Reply::json(idea({{"downvotes", QJsonArray()}}), 201) << kNetworkError << wrongShape;
+        QTest::newRow("delete 201") << "delete" << Reply::json(QJsonValue(), 201) << "deleted" << -1;
         QTest::newRow("delete refused")
-            << "delete" << Reply{.status = 404, .body = "{}"} << "Could not delete your idea.";
-        QTest::newRow("delete, message") << "delete" << Reply::message(403, "Not yours") << "Not yours";
+            << "delete" << Reply{.status = 404, .body = "{}"} << "Could not delete your idea." << refused;
+        QTest::newRow("delete, message")
+            << "delete" << Reply::message(403, "Not yours") << "Not yours" << refused;
     }
 
     void ideaReplies()
@@ -310,7 +311,9 @@ private slots:
         HubService service;
         if (call == "delete") {
             _service.override("DELETE", kIdeasPath + "/:id", reply);
-            QTEST(await(service.remove("idea-1")).value_or("deleted"), "outcome");
+            const ApiResult<> removed = await(service.remove("idea-1"));
+            QTEST(removed.error().value_or("deleted"), "outcome");
+            QTEST(removed ? -1 : int(removed.failure().kind), "kind");
             return;
         }
         const QHash<QString, QPair<QByteArray, QString>> routes{
@@ -320,16 +323,13 @@ private slots:
             {"down", {"POST", kIdeasPath + "/:id/downvote"}},
         };
         _service.override(routes[call].first, routes[call].second, reply);
-        ValueOrError<Idea> result;
-        if (call == "post")
-            result = await(service.create("Title", "A description", {}, {}));
-        else if (call == "save")
-            result = await(service.update("idea-1", "Title", "A description", {}, {}));
-        else if (call == "up")
-            result = await(service.toggleUpvote("idea-1"));
-        else
-            result = await(service.toggleDownvote("idea-1"));
+        const ApiResult<Idea> result =
+            call == "post"   ? await(service.create("Title", "A description", {}, {}))
+            : call == "save" ? await(service.update("idea-1", "Title", "A description", {}, {}))
+            : call == "up"   ? await(service.toggleUpvote("idea-1"))
+                             : await(service.toggleDownvote("idea-1"));
         QTEST(outcome(result), "outcome");
+        QTEST(result ? -1 : int(result.failure().kind), "kind");
         if (call == "up" || call == "down")
             QVERIFY(last().rawBody.isEmpty());
     }
@@ -338,17 +338,17 @@ private slots:
     void votesOnTheBoard()
     {
         HubService service;
-        ValueOrError<Idea> up = await(service.toggleUpvote("idea-3"));
+        const ApiResult<Idea> up = await(service.toggleUpvote("idea-3"));
         QCOMPARE(outcome(up), QString("idea-3 28/1"));
-        QVERIFY(up.value->hasUpvoted);
-        ValueOrError<Idea> down = await(service.toggleDownvote("idea-3"));
+        QVERIFY(up->hasUpvoted);
+        const ApiResult<Idea> down = await(service.toggleDownvote("idea-3"));
         QCOMPARE(outcome(down), QString("idea-3 27/2"));
-        QVERIFY(!down.value->hasUpvoted && down.value->hasDownvoted);
+        QVERIFY(!down->hasUpvoted && down->hasDownvoted);
         QCOMPARE(outcome(await(service.toggleUpvote("a/b"))), QString("Idea not found."));
         QCOMPARE(last().path, kIdeasPath + "/a/b/upvote"); // decoded by the stand-in, sent as a%2Fb
         _service.clearRequests();
         QCOMPARE(outcome(await(service.toggleUpvote(""))), QString("Could not update your vote."));
-        QCOMPARE(await(service.remove("")), std::optional<QString>("Could not delete your idea."));
+        QCOMPARE(await(service.remove("")).error(), std::optional<QString>("Could not delete your idea."));
         QVERIFY(_service.requests().isEmpty());
     }
 

@@ -19,10 +19,11 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-QString describe(const std::optional<Ticket> &ticket)
+// The ticket with its thread, or the failure's text.
+QString describe(const ApiResult<Ticket> &ticket)
 {
     if (!ticket)
-        return QStringLiteral("none");
+        return ticket.failure().text;
     QStringList thread;
     for (const TicketMessage &message : ticket->messages)
         thread << (message.isSupport() ? "support: " : "user: ") + message.body;
@@ -127,7 +128,7 @@ private slots:
     // The demo account's tickets, newest first, and the first page only.
     void myTickets()
     {
-        const std::optional<TicketPage> page = await(SupportService().myTickets());
+        const ApiResult<TicketPage> page = await(SupportService().myTickets());
         QVERIFY(page);
         QCOMPARE(page->data.size(), 4);
         QCOMPARE(page->data.first().subject, QString("Kestrel API key refused"));
@@ -143,14 +144,18 @@ private slots:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("ticket 200") << "ticket" << Reply::json(ticketJson()) << "t-1 open [user: Hi]";
-        QTest::newRow("ticket 201") << "ticket" << Reply::json(ticketJson(), 201) << "none";
-        QTest::newRow("list 201") << "list" << Reply::json(QJsonObject{{"data", QJsonArray()}}, 201)
-                                  << "none";
+        QTest::newRow("ticket 201") << "ticket" << Reply::json(ticketJson(), 201)
+                                    << "Could not load this ticket.";
+        QTest::newRow("list 201")
+            << "list" << Reply::json(QJsonObject{{"data", QJsonArray()}}, 201)
+            << "Could not load your tickets. Check that the support service is running.";
         QTest::newRow("reply 201") << "reply" << Reply::json(ticketJson(), 201) << "t-1 open [user: Hi]";
-        QTest::newRow("reply refused") << "reply" << Reply::message(400, "closed") << "none";
+        QTest::newRow("reply refused")
+            << "reply" << Reply::message(400, "closed") << "Could not send your reply";
         QTest::newRow("close 200") << "close" << Reply::json(ticketJson({{"status", "closed"}}))
                                    << "t-1 closed [user: Hi]";
-        QTest::newRow("close 201") << "close" << Reply::json(ticketJson(), 201) << "none";
+        QTest::newRow("close 201") << "close" << Reply::json(ticketJson(), 201)
+                                   << "Could not close the ticket";
         QTest::newRow("create 201") << "create" << Reply::json(ticketJson(), 201) << "t-1 open [user: Hi]";
         QTest::newRow("create, list message")
             << "create" << Reply{.status = 400, .body = R"({"message":["subject too long","message empty"]})"}
@@ -170,7 +175,8 @@ private slots:
             outcome = describe(await(service.ticket("t-1")));
         } else if (call == "list") {
             _service.override("GET", kTicketsPath, reply);
-            outcome = await(service.myTickets()) ? "page" : "none";
+            const ApiResult<TicketPage> page = await(service.myTickets());
+            outcome = page ? "page" : page.failure().text;
         } else if (call == "reply") {
             _service.override("POST", kTicketsPath + "/:id/messages", reply);
             outcome = describe(await(service.reply("t-1", "Hi")));
@@ -179,8 +185,7 @@ private slots:
             outcome = describe(await(service.close("t-1")));
         } else {
             _service.override("POST", kTicketsPath, reply);
-            const ValueOrError<Ticket> created = await(service.create("billing", "Hi", "Help"));
-            outcome = created.value ? describe(created.value) : created.error.value_or("no error");
+            outcome = describe(await(service.create("billing", "Hi", "Help")));
         }
         QTEST(outcome, "outcome");
     }
@@ -189,12 +194,12 @@ private slots:
     void openAnswerClose()
     {
         SupportService service;
-        const ValueOrError<Ticket> created = await(service.create("technical", "The app froze.", "Freeze"));
-        QVERIFY(created.value);
+        const ApiResult<Ticket> created = await(service.create("technical", "The app froze.", "Freeze"));
+        QVERIFY(created);
         QCOMPARE(
             _service.requests().last().body.toObject(),
             (QJsonObject{{"subject", "Freeze"}, {"message", "The app froze."}, {"category", "technical"}}));
-        const QString id = created.value->id;
+        const QString id = created->id;
         QCOMPARE(describe(await(service.reply(id, "Still frozen."))),
                  id + " open [user: The app froze. | user: Still frozen.]");
         QCOMPARE(_service.requests().last().body.toObject(), (QJsonObject{{"message", "Still frozen."}}));
@@ -209,21 +214,27 @@ private slots:
         QVERIFY(testing::signOut(_service));
         _service.clearRequests();
         SupportService service;
-        QVERIFY(!await(service.myTickets()));
-        QVERIFY(!await(service.ticket("t-1")));
-        QCOMPARE(await(service.create("general", "Hi", "Help")).error,
+        QVERIFY(await(service.myTickets()).failedWith(ApiFailureKind::signedOut));
+        QCOMPARE(describe(await(service.ticket("t-1"))), QString("Could not load this ticket."));
+        QCOMPARE(await(service.create("general", "Hi", "Help")).error(),
                  std::optional<QString>("Session expired. Please sign in again."));
-        QVERIFY(!await(service.close("t-1")));
+        QCOMPARE(describe(await(service.close("t-1"))), QString("Could not close the ticket"));
         QVERIFY(_service.requests().isEmpty());
         testing::signIn(_service);
     }
 
-    void failuresReachTheCaller()
+    // A reply that cannot be read, or none at all, reads as a connection error, so that the screen tells it
+    // from a refusal.
+    void failuresWithoutAUsableReply()
     {
         _service.override("GET", kTicketsPath, Reply::json(QJsonObject{{"data", QJsonObject()}}));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(SupportService().myTickets()));
+        const ApiResult<TicketPage> unreadable = await(SupportService().myTickets());
+        QVERIFY(unreadable.failedWith(ApiFailureKind::wrongShape));
+        QCOMPARE(unreadable.failure().text, QString("Connection error. Check your server."));
         ApiConfig::setOrigin(testing::deadOrigin());
-        QVERIFY_THROWS_EXCEPTION(NetworkError, await(SupportService().ticket("t-1")));
+        const ApiResult<Ticket> unanswered = await(SupportService().ticket("t-1"));
+        QVERIFY(unanswered.failedWith(ApiFailureKind::noReply));
+        QCOMPARE(unanswered.failure().text, QString("Connection error. Check your server."));
     }
 };
 

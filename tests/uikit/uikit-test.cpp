@@ -90,6 +90,11 @@ QCoro::Task<ApiResult<int>> answerOnceOpen(Gate *gate, ApiResult<int> answer)
     co_return answer;
 }
 
+QCoro::Task<> tellInto(std::optional<bool> *answered, QCoro::Task<bool> reload)
+{
+    *answered = co_await std::move(reload);
+}
+
 // A screen with one load shown on its body; what it was given, in order.
 struct LoadingScreen : QWidget
 {
@@ -261,6 +266,41 @@ private slots:
         QTRY_COMPARE(applied, QList<int>{5});
         QCOMPARE(screen.body->state(), LoadStateView::State::content);
         QVERIFY(!screen.load.failure());
+    }
+
+    // A reload tells whether the service answered with what is shown: not after a failure, nor while a later
+    // load is under way, nor once the screen is gone.
+    void loadReloadTellsWhetherAnswered()
+    {
+        QList<int> applied;
+        Gate answering, failing, overtaken, later, orphaned;
+        auto *screen = new LoadingScreen(&applied);
+        screen->fetches = {{&answering, 1},
+                           {&failing, ApiFailure{ApiFailureKind::noReply, QStringLiteral("No reply.")}},
+                           {&overtaken, 3},
+                           {&later, 4},
+                           {&orphaned, 5}};
+        std::optional<bool> answered;
+        const auto reload = [&answered, screen] {
+            answered.reset();
+            talvix::detach(tellInto(&answered, screen->load.reload()));
+        };
+        reload();
+        answering.open();
+        QTRY_COMPARE(answered, std::optional(true));
+        reload();
+        failing.open();
+        QTRY_COMPARE(answered, std::optional(false));
+        reload();
+        screen->load.start();
+        overtaken.open();
+        QTRY_COMPARE(answered, std::optional(false));
+        later.open();
+        QTRY_COMPARE(applied, (QList<int>{1, 4}));
+        reload();
+        delete screen;
+        orphaned.open();
+        QTRY_COMPARE(answered, std::optional(false));
     }
 
     // A form sends one at a time with its button busy; a failure shows its text, read out, until the next

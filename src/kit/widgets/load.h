@@ -98,6 +98,15 @@ public:
         _apply(result.value());
     }
 
+    // A load to await that gives whether the service answered with what is shown now: false when it failed,
+    // a later load is still under way or the owner went. What a SubmitGate reloads to show a send's effect.
+    QCoro::Task<bool> reload()
+    {
+        const QPointer<LoadSlot> self(this);
+        co_await run();
+        co_return self && !isLoading() && !failure();
+    }
+
 private:
     Fetch _fetch;
     Apply _apply;

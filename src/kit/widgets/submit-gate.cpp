@@ -12,6 +12,13 @@ SubmitGate::SubmitGate(Reload reloadEffect, QObject *parent)
     : QObject(parent), _reloadEffect(std::move(reloadEffect))
 {}
 
+SubmitGate::Outcome SubmitGate::outcomeOf(const ApiFailure &failure)
+{
+    const bool unanswered =
+        failure.kind == ApiFailureKind::noReply || failure.kind == ApiFailureKind::wrongShape;
+    return unanswered ? Outcome::unknown : Outcome::refused;
+}
+
 bool SubmitGate::admits()
 {
     if (_busy)

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
+
 #include <functional>
 
 namespace talvix {
@@ -29,6 +31,10 @@ public:
     using Reload = std::function<QCoro::Task<bool>()>;
 
     explicit SubmitGate(Reload reloadEffect, QObject *parent = nullptr);
+
+    // How a send that failed ended: one without a reply, or with a reply that could not be read, may have
+    // been carried out.
+    static Outcome outcomeOf(const ApiFailure &failure);
 
     // Whether a submit may go out now. While an unknown outcome is still unsettled because its reload got
     // no answer either, asking loads the effect again instead.

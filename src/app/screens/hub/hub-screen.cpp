@@ -66,12 +66,12 @@ HubScreen::HubScreen(QWidget *parent) : QWidget(parent)
     _grid->setObjectName(QStringLiteral("ideaGrid"));
     _body = new LoadStateView(_grid);
     _body->setObjectName(QStringLiteral("hubBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     column->addWidget(_body);
     column->addStretch(1);
     layout->addWidget(scroll);
-    _buildBody();
-    detach(_load());
+    _board.setView(_body);
+    _board.onFailure([this](const ApiFailure &) { _ideas.reset(); });
+    _board.start();
 }
 
 QWidget *HubScreen::_header()
@@ -128,7 +128,7 @@ QWidget *HubScreen::_controls()
                              QStringLiteral("Search ideas…"));
     _search->edit()->setObjectName(QStringLiteral("ideaSearch"));
     _search->setFixedSize(220, 40);
-    connect(_search, &InputField::submitted, this, [this] { detach(_load()); });
+    connect(_search, &InputField::submitted, &_board, &LoadSlot::start);
     row->addWidget(_search);
     _syncChips();
     return controls;
@@ -143,17 +143,9 @@ void HubScreen::_syncChips()
     _sortChips.at(1)->setChecked(_sort == QLatin1String("new"));
 }
 
-void HubScreen::_buildBody()
+void HubScreen::_showIdeas()
 {
-    if (_loading) {
-        _body->showLoading();
-        return;
-    }
-    if (_error) {
-        _body->showError(*_error);
-        return;
-    }
-    if (!_ideas || _ideas->isEmpty()) {
+    if (_ideas->isEmpty()) {
         _body->showEmpty(QStringLiteral("lightbulb"),
                          _mine ? QStringLiteral("You haven't posted any ideas yet.")
                                : QStringLiteral("No ideas yet — be the first!"));
@@ -169,28 +161,16 @@ void HubScreen::_buildBody()
     for (const Idea &idea : std::as_const(*_ideas))
         cards << new IdeaCard(idea, actions);
     _grid->setCards(cards);
-    _body->showContent();
 }
 
-QCoro::Task<bool> HubScreen::_load()
+QCoro::Task<ApiResult<IdeaPage>> HubScreen::_fetchBoard()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _buildBody();
-    const QString sort = _sort;
-    const QString search = _search->text();
-    const bool mine = _mine;
-    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<ValueOrError<IdeaPage>> loading = _service.list(sort, search, mine);
-    const ValueOrError<IdeaPage> page = co_await std::move(loading);
-    if (!self || !_loads.isNewest(ticket))
-        co_return false; // closed, or a later load took over
-    _loading = false;
-    _ideas = page.value ? std::optional<QList<Idea>>(page.value->items) : std::nullopt;
-    _error = page.error;
-    _buildBody();
-    co_return page.value.has_value();
+    return _service.list(_sort, _search->text(), _mine);
+}
+
+QCoro::Task<bool> HubScreen::_reload()
+{
+    return _board.reload();
 }
 
 void HubScreen::_setSort(const QString &sort)
@@ -200,7 +180,7 @@ void HubScreen::_setSort(const QString &sort)
         return;
     _sort = sort;
     _syncChips();
-    detach(_load());
+    _board.start();
 }
 
 void HubScreen::_setScope(bool mine)
@@ -210,17 +190,17 @@ void HubScreen::_setScope(bool mine)
         return;
     _mine = mine;
     _syncChips();
-    detach(_load());
+    _board.start();
 }
 
 QCoro::Task<> HubScreen::_openComposer(std::optional<Idea> editing)
 {
     QPointer self(this);
     QCoro::Task<bool> composing =
-        showIdeaComposer(this, editing, SubmitGate::reloadOf(this, &HubScreen::_load));
+        showIdeaComposer(this, editing, SubmitGate::reloadOf(this, &HubScreen::_reload));
     const bool posted = co_await std::move(composing);
     if (self && posted)
-        detach(_load());
+        _board.start();
 }
 
 Idea HubScreen::_toggled(const Idea &idea, bool up)
@@ -260,16 +240,16 @@ QCoro::Task<> HubScreen::_vote(Idea idea, bool up)
     const int sequence = ++_voteSequence[idea.id];
     _replace(_toggled(before, up));
     const QString id = idea.id;
-    QCoro::Task<ValueOrError<Idea>> voting = up ? _service.toggleUpvote(id) : _service.toggleDownvote(id);
-    const ValueOrError<Idea> result = co_await std::move(voting);
+    QCoro::Task<ApiResult<Idea>> voting = up ? _service.toggleUpvote(id) : _service.toggleDownvote(id);
+    const ApiResult<Idea> result = co_await std::move(voting);
     if (!self || _voteSequence.value(id) != sequence)
         co_return; // closed, or a later vote on this idea decides
-    if (result.value) {
-        _replace(*result.value);
+    if (result) {
+        _replace(*result);
         co_return;
     }
     _replace(before);
-    AppToast::error(result.error.value_or(QString()));
+    AppToast::error(result.failure().text);
 }
 
 void HubScreen::_replace(const Idea &idea)
@@ -290,18 +270,20 @@ QCoro::Task<> HubScreen::_delete(Idea idea)
 {
     QPointer self(this);
     const QString id = idea.id;
-    QCoro::Task<std::optional<QString>> removing = _service.remove(id);
-    const std::optional<QString> error = co_await std::move(removing);
+    QCoro::Task<ApiResult<>> removing = _service.remove(id);
+    const ApiResult<> removed = co_await std::move(removing);
     if (!self)
         co_return;
-    if (error) {
-        AppToast::error(*error);
+    if (!removed) {
+        AppToast::error(removed.failure().text);
         co_return;
     }
-    if (_ideas)
-        _ideas->removeIf([&id](const Idea &each) { return each.id == id; });
     AppToast::success(QStringLiteral("Idea deleted"));
-    _buildBody();
+    // A board that is loading again or failed shows that instead.
+    if (!_ideas || _board.isLoading())
+        co_return;
+    _ideas->removeIf([&id](const Idea &each) { return each.id == id; });
+    _showIdeas();
 }
 
 QString HubScreen::_timeAgo(const std::optional<QDateTime> &createdAt, const QDateTime &now)

@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/hub/hub.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -41,10 +41,12 @@ private:
     QWidget *_header();
     QWidget *_controls();
     void _syncChips();
-    void _buildBody();
+    void _showIdeas();
 
+    // The board as the chips and the search field choose it.
+    QCoro::Task<ApiResult<IdeaPage>> _fetchBoard();
     // True once the service answered with the board.
-    QCoro::Task<bool> _load();
+    QCoro::Task<bool> _reload();
     void _setSort(const QString &sort);
     void _setScope(bool mine);
     QCoro::Task<> _openComposer(std::optional<Idea> editing = std::nullopt);
@@ -55,18 +57,21 @@ private:
 
     HubService _service;
     std::optional<QList<Idea>> _ideas;
-    std::optional<QString> _error;
-    bool _loading = true;
     QString _sort = QStringLiteral("top");
     bool _mine = false;
     QHash<QString, int> _voteSequence;
-    NewestLoad _loads;
 
     QList<FilterChip *> _scopeChips; // all, mine
     QList<FilterChip *> _sortChips;  // top, new
     InputField *_search = nullptr;
     LoadStateView *_body = nullptr;
     IdeaGrid *_grid = nullptr;
+
+    Load<IdeaPage> _board{[this] { return _fetchBoard(); },
+                          [this](const IdeaPage &page) {
+                              _ideas = page.items;
+                              _showIdeas();
+                          }};
 };
 
 } // namespace talvix

@@ -20,8 +20,6 @@
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"
 #include "services/shared-texts.h"
-#include "widgets/accessible-alerts.h"
-#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/form-focus.h"
@@ -121,7 +119,7 @@ protected:
 } // namespace
 
 IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent)
-    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)),
+    : FormDialog(460, 0.92, parent), _editing(std::move(editing)),
       _gate(new SubmitGate(std::move(reloadBoard), this)), _searchTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ideaComposer"));
@@ -151,11 +149,9 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloa
     attachRow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_imageAttach);
 
-    _errorText = new TextView(
-        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
-    _errorText->setObjectName(QStringLiteral("composerError"));
-    setAccessibleRole(_errorText, QAccessible::AlertMessage);
-    column->addWidget(_errorText);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("composerError"));
+    form().setErrorView(errorLine);
+    column->addWidget(errorLine);
 
     _submitButton =
         new PrimaryButton(_isEditing() ? QStringLiteral("Save changes") : QStringLiteral("Post idea"));
@@ -297,10 +293,6 @@ void IdeaComposer::_refresh()
 {
     _refreshAssetPicker();
     _refreshImageAttach();
-    _errorText->setText(_error.value_or(QString()));
-    _errorText->setVisible(_error.has_value());
-    if (_error && isVisible())
-        AccessibleAlerts::announce(_errorText, *_error);
     const bool busy = _gate->isBusy() || _postWhenUploaded;
     _submitButton->setBusyText(_postWhenUploaded ? QStringLiteral("Uploading…") : QString());
     _submitButton->setBusy(busy);
@@ -316,16 +308,14 @@ QCoro::Task<> IdeaComposer::_submit()
     const QString title = _title->text().trimmed();
     const QString description = _description->text().trimmed();
     if (title.size() < 4) {
-        _error = QStringLiteral("Give it a slightly longer title.");
-        _refresh();
+        form().showError(QStringLiteral("Give it a slightly longer title."));
         co_return;
     }
     if (description.size() < 10) {
-        _error = QStringLiteral("Add a bit more detail.");
-        _refresh();
+        form().showError(QStringLiteral("Add a bit more detail."));
         co_return;
     }
-    _error.reset();
+    form().showError(std::nullopt);
     if (_uploading) {
         _postWhenUploaded = true; // posted once the screenshot is on the service
         _refresh();
@@ -341,24 +331,24 @@ QCoro::Task<> IdeaComposer::_submit()
     QPointer self(this);
     HubService service;
     // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<ValueOrError<Idea>> saving =
+    QCoro::Task<ApiResult<Idea>> saving =
         _editing ? service.update(_editing->id, title, description, imageToken, coin)
                  : service.create(title, description, imageToken, coin);
-    const ValueOrError<Idea> result = co_await std::move(saving);
+    const ApiResult<Idea> result = co_await std::move(saving);
     if (!self)
         co_return; // dismissed: the idea is on the service all the same, and the board stays as it is
-    if (result.value) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
+    if (result) {
+        closeWith(true);
         co_return;
     }
-    _error =
-        !result.unanswered ? result.error
+    const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(result.failure());
+    form().showError(
+        outcome != SubmitGate::Outcome::unknown ? result.failure().text
         : _editing
             ? noReplyText(QStringLiteral("your changes may have been saved"), QStringLiteral("the board"))
-            : noReplyText(QStringLiteral("your idea may have been posted"), QStringLiteral("the board"));
+            : noReplyText(QStringLiteral("your idea may have been posted"), QStringLiteral("the board")));
     _refresh();
-    _gate->finish(result.unanswered ? SubmitGate::Outcome::unknown : SubmitGate::Outcome::refused);
+    _gate->finish(outcome);
 }
 
 QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
@@ -402,7 +392,7 @@ QCoro::Task<> IdeaComposer::_attachImage()
         _imageToken = token;
     } else {
         _localPath.reset();
-        _error = kUploadFailedText;
+        form().showError(kUploadFailedText);
     }
     const bool post = _postWhenUploaded && token;
     _postWhenUploaded = false;

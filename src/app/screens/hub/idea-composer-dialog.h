@@ -8,7 +8,7 @@
 #include "core/newest-load.h"
 #include "services/hub/hub-models.h"
 #include "services/markets/market-models.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 #include "widgets/submit-gate.h"
 
 #include <chrono>
@@ -30,7 +30,7 @@ class TextView;
 // it is about (searched in the market list) and one screenshot (chosen on disk and uploaded at once). Closes
 // with true once the idea is posted or saved, false on "Cancel". After a post or save without a reply,
 // `reloadBoard` shows whether it went through before another goes out.
-class IdeaComposer : public DialogPanel
+class IdeaComposer : public FormDialog
 {
     Q_OBJECT
 public:
@@ -60,7 +60,6 @@ private:
 
     std::optional<Idea> _editing;
     SubmitGate *_gate;
-    std::optional<QString> _error;
     std::optional<QString> _localPath;
     std::optional<QString> _imageToken;
     bool _removed = false;
@@ -81,7 +80,6 @@ private:
     QVBoxLayout *_resultRows = nullptr;
     QTimer *_searchTimer;
     QWidget *_imageAttach;
-    TextView *_errorText;
     PrimaryButton *_submitButton;
 };
 

@@ -1,7 +1,6 @@
 #include "support-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -11,7 +10,6 @@
 #include "core/detach.h"
 #include "screens/support/new-ticket-dialog.h"
 #include "screens/support/ticket-detail-screen.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -30,8 +28,6 @@ namespace talvix {
 namespace {
 constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 800;
-const QString kLoadFailedText =
-    QStringLiteral("Could not load your tickets. Check that the support service is running.");
 
 TextView *text(const QString &content, const QFont &font, qreal opacity)
 {
@@ -89,15 +85,14 @@ SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
     _cards->setSpacing(10);
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("supportBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     auto *scroll = new ScrollColumn(kMaxWidth);
     scroll->centred()->setBottomGap(32);
     scroll->column()->setContentsMargins(0, 8, 0, 0);
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _buildBody();
-    detach(_load());
+    _tickets.setView(_body);
+    _tickets.start();
 }
 
 QWidget *SupportScreen::_topBar()
@@ -153,17 +148,9 @@ QString SupportScreen::_ago(const std::optional<QDateTime> &lastMessageAt, const
     return lastMessageAt ? ageText(*lastMessageAt, now, QStringLiteral("just now")) : QString();
 }
 
-void SupportScreen::_buildBody()
+void SupportScreen::_showTickets(const TicketPage &page)
 {
-    if (_loading) {
-        _body->showLoading();
-        return;
-    }
-    if (_error) {
-        _body->showError(*_error);
-        return;
-    }
-    if (_tickets.isEmpty()) {
+    if (page.data.isEmpty()) {
         _body->showEmpty(QStringLiteral("support_agent"), QStringLiteral("No tickets yet"),
                          QStringLiteral("Need help? Open a ticket and our team will reply."));
         return;
@@ -175,9 +162,11 @@ void SupportScreen::_buildBody()
         old->widget()->deleteLater();
         delete old;
     }
-    for (const Ticket &ticket : std::as_const(_tickets))
-        _cards->addWidget(_ticketCard(ticket));
-    _body->showContent();
+    for (const Ticket &ticket : page.data) {
+        QWidget *card = _ticketCard(ticket);
+        _cards->addWidget(card);
+        card->show(); // the list is on screen already
+    }
 }
 
 QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
@@ -212,32 +201,6 @@ QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
     return card;
 }
 
-QCoro::Task<> SupportScreen::_load()
-{
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _error.reset();
-    _buildBody();
-    try {
-        const std::optional<TicketPage> page = co_await _service.myTickets();
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // closed, or a later load took over
-        _loading = false;
-        if (page)
-            _tickets = page->data;
-        else
-            _error = kLoadFailedText; // the list loaded before stays, behind the error
-    } catch (const std::exception &e) {
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Tickets load error:" << e.what();
-    }
-    _buildBody();
-}
-
 QCoro::Task<> SupportScreen::_openTicket(Ticket ticket)
 {
     Navigator *navigator = Navigator::of(this);
@@ -248,7 +211,7 @@ QCoro::Task<> SupportScreen::_openTicket(Ticket ticket)
     auto *route = new PageRoute(new TicketDetailScreen(ticket.id));
     co_await navigator->push(route);
     if (self)
-        detach(_load());
+        _tickets.start();
 }
 
 QCoro::Task<> SupportScreen::_newTicket()
@@ -256,7 +219,7 @@ QCoro::Task<> SupportScreen::_newTicket()
     QPointer self(this);
     const bool created = co_await showNewTicketDialog(this);
     if (self && created)
-        detach(_load());
+        _tickets.start();
 }
 
 QCoro::Task<> showSupportScreen(QWidget *from)

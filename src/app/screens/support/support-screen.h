@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/support/support.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -38,24 +37,23 @@ protected:
 private:
     QWidget *_topBar();
     void _buildNewButton();
-    void _buildBody();
+    void _showTickets(const TicketPage &page);
     QWidget *_ticketCard(const Ticket &ticket);
 
-    QCoro::Task<> _load();
     QCoro::Task<> _openTicket(Ticket ticket);
     QCoro::Task<> _newTicket();
 
     SupportService _service;
-    QList<Ticket> _tickets;
-    bool _loading = true;
-    std::optional<QString> _error;
-    NewestLoad _loads;
 
     bool _compact = false;
     QLayout *_topRow = nullptr;
     TextButton *_newButton = nullptr;
     LoadStateView *_body = nullptr;
     QVBoxLayout *_cards = nullptr;
+
+    // A failed load leaves the list loaded before behind its error.
+    Load<TicketPage> _tickets{[this] { return _service.myTickets(); },
+                              [this](const TicketPage &page) { _showTickets(page); }};
 };
 
 // The pill of a ticket's status: "Answered" in green, "Closed" in grey, any other status "Open" in amber.

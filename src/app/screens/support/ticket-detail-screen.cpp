@@ -1,7 +1,6 @@
 #include "ticket-detail-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -15,7 +14,6 @@
 #include "core/detach.h"
 #include "core/json-reader.h"
 #include "screens/support/support-screen.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -274,7 +272,6 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     _body = new LoadStateView(_thread);
     _body->setObjectName(QStringLiteral("ticketBody"));
     _body->setContentsMargins(0, 24, 0, 0);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     layout->addWidget(_body, 1);
 
     auto *typingColumn = new CentredColumn(kMaxWidth);
@@ -315,7 +312,9 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     connect(_gate, &SubmitGate::busyChanged, this, &TicketDetailScreen::_refresh);
 
     _refresh();
-    detach(_load());
+    _ticketLoad.setView(_body);
+    _ticketLoad.setKeepsShownValue(true);
+    _ticketLoad.start();
     _chat =
         new TicketChatConnection([this](const ChatEvent &event) { _onChatEvent(event); }, _ticketId, this);
     connect(_chat, &TicketChatConnection::connectedChanged, this, [this](bool connected) {
@@ -442,12 +441,6 @@ void TicketDetailScreen::_buildThread()
 void TicketDetailScreen::_refresh()
 {
     _refreshTopBar();
-    if (_loading)
-        _body->showLoading();
-    else if (_error)
-        _body->showError(*_error);
-    else
-        _body->showContent();
     const bool open = _ticket && !_isClosed();
     _typing->setVisible(_supportTyping && !_isClosed());
     _replyArea->setVisible(open);
@@ -483,40 +476,12 @@ QString TicketDetailScreen::_time(const std::optional<QDateTime> &time)
            local.toString(QStringLiteral("HH:mm"));
 }
 
-QCoro::Task<bool> TicketDetailScreen::_load(bool quietly)
+void TicketDetailScreen::_showTicket(const Ticket &ticket)
 {
-    QPointer self(this);
-    if (!quietly) {
-        _loading = true;
-        _error.reset();
-        _refresh();
-    }
-    std::optional<QString> failure;
-    try {
-        const QString id = _ticketId;
-        // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-        QCoro::Task<std::optional<Ticket>> loading = _service.ticket(id);
-        const std::optional<Ticket> ticket = co_await std::move(loading);
-        if (!self)
-            co_return false;
-        if (ticket)
-            _ticket = ticket;
-        else
-            failure = QStringLiteral("Could not load this ticket.");
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return false;
-        failure = kConnectionErrorText;
-        qWarning().noquote() << "❌ Ticket load error:" << e.what();
-    }
-    if (!quietly) {
-        _loading = false;
-        _error = failure;
-    }
+    _ticket = ticket;
     _buildThread();
     _refresh();
     _scrollToBottom();
-    co_return !failure;
 }
 
 void TicketDetailScreen::_send()
@@ -545,7 +510,7 @@ void TicketDetailScreen::_liveReplyUnconfirmed()
 QCoro::Task<> TicketDetailScreen::_settleLiveReply(QString text, int before)
 {
     QPointer self(this);
-    const bool reloaded = co_await _load(true);
+    const bool reloaded = co_await _ticketLoad.reload();
     if (!self)
         co_return;
     if (!reloaded) {
@@ -562,42 +527,29 @@ QCoro::Task<> TicketDetailScreen::_settleLiveReply(QString text, int before)
 QCoro::Task<> TicketDetailScreen::_sendOverRest(QString text)
 {
     QPointer self(this);
-    const SubmitGate::Outcome outcome = co_await _replyOverRest(text);
-    if (self)
+    const QString id = _ticketId;
+    QCoro::Task<ApiResult<Ticket>> replying = _service.reply(id, text);
+    const ApiResult<Ticket> answered = co_await std::move(replying);
+    if (!self)
+        co_return;
+    if (!answered) {
+        const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(answered.failure());
+        _snack(outcome == SubmitGate::Outcome::unknown ? kReplyUnknownText : answered.failure().text, true);
         _gate->finish(outcome);
-}
-
-QCoro::Task<SubmitGate::Outcome> TicketDetailScreen::_replyOverRest(QString text)
-{
-    QPointer self(this);
-    try {
-        const QString id = _ticketId;
-        QCoro::Task<std::optional<Ticket>> replying = _service.reply(id, text);
-        const std::optional<Ticket> answered = co_await std::move(replying);
-        if (!self)
-            co_return SubmitGate::Outcome::done;
-        if (!answered) {
-            _snack(QStringLiteral("Could not send your reply"), true);
-            co_return SubmitGate::Outcome::refused;
-        }
-        _ticket = answered;
-        _buildThread();
-        _scrollToBottom();
-        _delivered(text);
-        co_return SubmitGate::Outcome::done;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Reply error:" << e.what();
+        co_return;
     }
-    if (self)
-        _snack(kReplyUnknownText, true);
-    co_return SubmitGate::Outcome::unknown;
+    _ticket = answered.value();
+    _buildThread();
+    _scrollToBottom();
+    _delivered(text);
+    _gate->finish(SubmitGate::Outcome::done);
 }
 
 // After a reply without an answer: the thread shows whether it arrived.
 QCoro::Task<bool> TicketDetailScreen::_reloadThread()
 {
     QPointer self(this);
-    const bool reloaded = co_await _load(true);
+    const bool reloaded = co_await _ticketLoad.reload();
     if (self && reloaded && _outgoing && _copiesOf(_outgoing->text) > _outgoing->before)
         _delivered(_outgoing->text);
     co_return reloaded;
@@ -722,27 +674,22 @@ QCoro::Task<> TicketDetailScreen::_close()
         co_return;
     QPointer self(this);
     _closing = true;
-    try {
-        const QString id = _ticketId;
-        QCoro::Task<std::optional<Ticket>> closing = _service.close(id);
-        const std::optional<Ticket> closed = co_await std::move(closing);
-        if (!self)
-            co_return;
-        if (!closed) {
-            _snack(QStringLiteral("Could not close the ticket"), true);
-        } else {
-            _ticket = closed;
-            _buildThread();
-            _refresh();
-            _snack(QStringLiteral("Ticket closed"));
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Close ticket error:" << e.what();
-        if (!self)
-            co_return;
-        AppToast::error(kConnectionErrorText);
-    }
+    const QString id = _ticketId;
+    QCoro::Task<ApiResult<Ticket>> closing = _service.close(id);
+    const ApiResult<Ticket> closed = co_await std::move(closing);
+    if (!self)
+        co_return;
     _closing = false;
+    if (closed) {
+        _ticket = closed.value();
+        _buildThread();
+        _refresh();
+        _snack(QStringLiteral("Ticket closed"));
+    } else if (SubmitGate::outcomeOf(closed.failure()) == SubmitGate::Outcome::unknown) {
+        AppToast::error(closed.failure().text);
+    } else {
+        _snack(closed.failure().text, true);
+    }
 }
 
 void TicketDetailScreen::_snack(const QString &text, bool isError)

@@ -7,6 +7,7 @@
 
 #include "services/support/support.service.h"
 #include "services/support/ticket-chat-connection.h"
+#include "widgets/load.h"
 #include "widgets/submit-gate.h"
 
 #include <chrono>
@@ -66,15 +67,12 @@ private:
     void _refresh();
     void _scrollToBottom();
 
-    // Loads the ticket; quietly, the thread stays as it is meanwhile and when the load fails. True once the
-    // thread came.
-    QCoro::Task<bool> _load(bool quietly = false);
+    void _showTicket(const Ticket &ticket);
     void _send();
     // The reply was handed to the chat, but neither its echo came in time nor does the chat still run.
     void _liveReplyUnconfirmed();
     QCoro::Task<> _settleLiveReply(QString text, int before);
     QCoro::Task<> _sendOverRest(QString text);
-    QCoro::Task<SubmitGate::Outcome> _replyOverRest(QString text);
     QCoro::Task<bool> _reloadThread();
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
@@ -99,9 +97,7 @@ private:
     QString _ticketId;
     SupportService _service;
     std::optional<Ticket> _ticket;
-    bool _loading = true;
     bool _closing = false;
-    std::optional<QString> _error;
     TicketChatConnection *_chat;
     bool _supportTyping = false;
     QTimer *_typingTimer;
@@ -125,6 +121,10 @@ private:
     TextArea *_input = nullptr;
     QAbstractButton *_sendButton = nullptr;
     QWidget *_closedBand = nullptr;
+
+    // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.
+    Load<Ticket> _ticketLoad{[this] { return _service.ticket(_ticketId); },
+                             [this](const Ticket &ticket) { _showTicket(ticket); }};
 };
 
 } // namespace talvix

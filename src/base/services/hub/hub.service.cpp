@@ -34,25 +34,31 @@ bool isJson(const QByteArray &body)
     return error.error == QJsonParseError::NoError;
 }
 
-// A call whose answer is one idea. An id that would name no idea sends nothing.
-QCoro::Task<ValueOrError<Idea>> ideaCall(ApiRequest request, QString fallback)
+// A call whose answer is one idea. An accepted reply in JSON that holds none reads as the service's message,
+// as a refusal does; the service may have done what was asked all the same.
+QCoro::Task<ApiResult<Idea>> sendForIdea(ApiRequest request, CallTexts texts)
 {
-    if (!request.isValid())
-        co_return ValueOrError<Idea>{std::nullopt, fallback};
-    try {
-        const ApiRequest sent = hubRequest(request);
-        const ApiReply reply = co_await ApiClient::hub().send(sent);
-        if (reply.ok() && !isJson(reply.body))
-            co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText, true};
-        const QJsonValue data = reply.data();
-        if (!reply.ok() || !data.isObject())
-            co_return ValueOrError<Idea>{std::nullopt, reply.message(fallback), reply.ok()};
-        const Idea idea = Idea::read(JsonReader(data.toObject()));
-        co_return ValueOrError<Idea>{idea, std::nullopt};
-    } catch (const std::exception &) {
-        // No reply, past the deadline, or an idea that cannot be read.
-    }
-    co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText, true};
+    const auto read = [refused = texts.refused](const ApiReply &reply) -> ApiResult<Idea> {
+        if (isJson(reply.body) && !reply.data().isObject()) {
+            ApiFailure noIdea{ApiFailureKind::wrongShape, reply.message(refused), reply.status};
+            return noIdea;
+        }
+        return Idea::read(reply.dataObject());
+    };
+    const ApiRequest sent = hubRequest(request);
+    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
+    QCoro::Task<ApiResult<ApiResult<Idea>>> calling =
+        ApiClient::hub().read(sent, texts, read, Accepts::okOrCreated);
+    const ApiResult<ApiResult<Idea>> answer = co_await std::move(calling);
+    if (!answer)
+        co_return answer.failure();
+    co_return answer.value();
+}
+
+// The texts of a call whose failures without a reply read as a network error.
+CallTexts hubTexts(const QString &what, const QString &refused)
+{
+    return {.what = what, .refused = refused, .noReply = kNetworkErrorText, .wrongShape = kNetworkErrorText};
 }
 
 QJsonObject ideaBody(const QString &title, const QString &description)
@@ -61,8 +67,9 @@ QJsonObject ideaBody(const QString &title, const QString &description)
 }
 } // namespace
 
-QCoro::Task<ValueOrError<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
+QCoro::Task<ApiResult<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
 {
+    static const CallTexts texts = hubTexts(QStringLiteral("Ideas"), kLoadFailedText);
     ApiRequest request = ApiRequest::get({"hub", kIdeas})
                              .formQuery()
                              .query(QStringLiteral("sort"), sort)
@@ -72,23 +79,16 @@ QCoro::Task<ValueOrError<IdeaPage>> HubService::list(QString sort, QString searc
         request.query(QStringLiteral("q"), search.trimmed());
     if (mine)
         request.query(QStringLiteral("mine"), QStringLiteral("true"));
-    try {
-        const ApiRequest sent = hubRequest(request);
-        const ApiReply reply = co_await ApiClient::hub().send(sent);
-        if (reply.status != 200)
-            co_return ValueOrError<IdeaPage>{std::nullopt, reply.message(kLoadFailedText)};
-        const IdeaPage page = IdeaPage::read(reply.dataObject());
-        co_return ValueOrError<IdeaPage>{page, std::nullopt};
-    } catch (const std::exception &) {
-        // No reply, past the deadline, or a page that cannot be read.
-    }
-    co_return ValueOrError<IdeaPage>{std::nullopt, kNetworkErrorText};
+    const ApiRequest sent = hubRequest(request);
+    return ApiClient::hub().read(sent, texts,
+                                 [](const ApiReply &reply) { return IdeaPage::read(reply.dataObject()); });
 }
 
-QCoro::Task<ValueOrError<Idea>> HubService::create(QString title, QString description,
-                                                   std::optional<QString> imageToken,
-                                                   std::optional<QString> assetSymbol)
+QCoro::Task<ApiResult<Idea>> HubService::create(QString title, QString description,
+                                                std::optional<QString> imageToken,
+                                                std::optional<QString> assetSymbol)
 {
+    static const CallTexts texts = hubTexts(QStringLiteral("Idea post"), kPostFailedText);
     QJsonObject body = ideaBody(title, description);
     body.insert(QStringLiteral("category"), wire(IdeaCategory::feature));
     if (imageToken && !imageToken->isEmpty())
@@ -96,49 +96,42 @@ QCoro::Task<ValueOrError<Idea>> HubService::create(QString title, QString descri
     if (assetSymbol && !assetSymbol->isEmpty())
         body.insert(QStringLiteral("assetSymbol"), *assetSymbol);
     const ApiRequest request = ApiRequest::post({"hub", kIdeas}).body(body);
-    return ideaCall(request, kPostFailedText);
+    return sendForIdea(request, texts);
 }
 
-QCoro::Task<ValueOrError<Idea>> HubService::update(QString id, QString title, QString description,
-                                                   std::optional<QString> imageToken,
-                                                   std::optional<QString> assetSymbol)
+QCoro::Task<ApiResult<Idea>> HubService::update(QString id, QString title, QString description,
+                                                std::optional<QString> imageToken,
+                                                std::optional<QString> assetSymbol)
 {
+    static const CallTexts texts = hubTexts(QStringLiteral("Idea save"), kSaveFailedText);
     QJsonObject body = ideaBody(title, description);
     if (imageToken)
         body.insert(QStringLiteral("imageToken"), *imageToken);
     if (assetSymbol)
         body.insert(QStringLiteral("assetSymbol"), *assetSymbol);
     const ApiRequest request = ApiRequest::patch({"hub", kIdeas, id}).body(body);
-    return ideaCall(request, kSaveFailedText);
+    return sendForIdea(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> HubService::remove(QString id)
+QCoro::Task<ApiResult<>> HubService::remove(QString id)
 {
-    const ApiRequest request = ApiRequest::remove({"hub", kIdeas, id});
-    if (!request.isValid())
-        co_return kDeleteFailedText;
-    try {
-        const ApiRequest sent = hubRequest(request);
-        const ApiReply reply = co_await ApiClient::hub().send(sent);
-        if (reply.ok())
-            co_return std::nullopt;
-        co_return reply.message(kDeleteFailedText);
-    } catch (const std::exception &) {
-        // No reply, or past the deadline.
-    }
-    co_return kNetworkErrorText;
+    static const CallTexts texts = hubTexts(QStringLiteral("Idea delete"), kDeleteFailedText);
+    const ApiRequest request = hubRequest(ApiRequest::remove({"hub", kIdeas, id}));
+    return ApiClient::hub().change(request, texts);
 }
 
-QCoro::Task<ValueOrError<Idea>> HubService::toggleUpvote(QString id)
+QCoro::Task<ApiResult<Idea>> HubService::toggleUpvote(QString id)
 {
+    static const CallTexts texts = hubTexts(QStringLiteral("Upvote"), kVoteFailedText);
     const ApiRequest request = ApiRequest::post({"hub", kIdeas, id, "upvote"});
-    return ideaCall(request, kVoteFailedText);
+    return sendForIdea(request, texts);
 }
 
-QCoro::Task<ValueOrError<Idea>> HubService::toggleDownvote(QString id)
+QCoro::Task<ApiResult<Idea>> HubService::toggleDownvote(QString id)
 {
+    static const CallTexts texts = hubTexts(QStringLiteral("Downvote"), kVoteFailedText);
     const ApiRequest request = ApiRequest::post({"hub", kIdeas, id, "downvote"});
-    return ideaCall(request, kVoteFailedText);
+    return sendForIdea(request, texts);
 }
 
 } // namespace talvix

@@ -10,75 +10,71 @@ namespace talvix {
 
 namespace {
 const QString kTickets = QStringLiteral("tickets");
+const QString kLoadFailedText =
+    QStringLiteral("Could not load your tickets. Check that the support service is running.");
+const QString kTicketFailedText = QStringLiteral("Could not load this ticket.");
 const QString kOpenFailedText = QStringLiteral("Could not open the ticket.");
+const QString kReplyFailedText = QStringLiteral("Could not send your reply");
+const QString kCloseFailedText = QStringLiteral("Could not close the ticket");
 
-// A call answered with one ticket. `logged` names a refusal in the log; empty, a refusal is not logged.
-// An id that would name no ticket sends nothing.
-QCoro::Task<std::optional<Ticket>> ticketCall(ApiRequest request, bool createdCounts, QString logged)
+// The texts of a call whose refusal, signed out too, reads as `failed`; a reply it cannot read as one without
+// a reply.
+CallTexts ticketTexts(const QString &what, const QString &failed)
 {
-    if (!request.isValid())
-        co_return std::nullopt;
-    const ApiReply reply = co_await ApiClient::support().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status == 200 || (createdCounts && reply.status == 201)) {
-        const Ticket ticket = Ticket::read(reply.dataObject());
-        co_return ticket;
-    }
-    if (!logged.isEmpty())
-        reply.logRefused(logged);
-    co_return std::nullopt;
+    return {.what = what,
+            .refused = failed,
+            .message = CallTexts::Message::ignored,
+            .signedOut = failed,
+            .wrongShape = kConnectionErrorText};
+}
+
+Ticket readTicket(const ApiReply &reply)
+{
+    return Ticket::read(reply.dataObject());
 }
 } // namespace
 
-QCoro::Task<std::optional<TicketPage>> SupportService::myTickets()
+QCoro::Task<ApiResult<TicketPage>> SupportService::myTickets()
 {
+    static const CallTexts texts = ticketTexts(QStringLiteral("Tickets"), kLoadFailedText);
     const ApiRequest request = ApiRequest::get({kTickets})
                                    .query(QStringLiteral("page"), QStringLiteral("1"))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"));
-    const ApiReply reply = co_await ApiClient::support().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status == 200) {
-        const TicketPage page = TicketPage::read(reply.dataObject(), 1);
-        co_return page;
-    }
-    reply.logRefused(QStringLiteral("Tickets"));
-    co_return std::nullopt;
+    return ApiClient::support().read(
+        request, texts, [](const ApiReply &reply) { return TicketPage::read(reply.dataObject(), 1); });
 }
 
-QCoro::Task<std::optional<Ticket>> SupportService::ticket(QString id)
+QCoro::Task<ApiResult<Ticket>> SupportService::ticket(QString id)
 {
+    static const CallTexts texts = ticketTexts(QStringLiteral("Ticket"), kTicketFailedText);
     const ApiRequest request = ApiRequest::get({kTickets, id});
-    return ticketCall(request, false, QStringLiteral("Ticket"));
+    return ApiClient::support().read(request, texts, readTicket);
 }
 
-QCoro::Task<ValueOrError<Ticket>> SupportService::create(QString category, QString message, QString subject)
+QCoro::Task<ApiResult<Ticket>> SupportService::create(QString category, QString message, QString subject)
 {
+    static const CallTexts texts{
+        .what = QStringLiteral("New ticket"), .refused = kOpenFailedText, .wrongShape = kConnectionErrorText};
     const QJsonObject body{{QStringLiteral("subject"), subject},
                            {QStringLiteral("message"), message},
                            {QStringLiteral("category"), category}};
     const ApiRequest request = ApiRequest::post({kTickets}).body(body);
-    const ApiReply reply = co_await ApiClient::support().send(request);
-    if (reply.signedOut)
-        co_return ValueOrError<Ticket>{std::nullopt, kSessionExpiredSignInText};
-    if (!reply.ok())
-        co_return ValueOrError<Ticket>{std::nullopt, reply.message(kOpenFailedText)};
-    const Ticket ticket = Ticket::read(reply.dataObject());
-    co_return ValueOrError<Ticket>{ticket, std::nullopt};
+    return ApiClient::support().read(request, texts, readTicket, Accepts::okOrCreated);
 }
 
-QCoro::Task<std::optional<Ticket>> SupportService::reply(QString id, QString message)
+QCoro::Task<ApiResult<Ticket>> SupportService::reply(QString id, QString message)
 {
+    static const CallTexts texts = ticketTexts(QStringLiteral("Reply"), kReplyFailedText);
     const QJsonObject body{{QStringLiteral("message"), message}};
     const ApiRequest request = ApiRequest::post({kTickets, id, "messages"}).body(body);
-    return ticketCall(request, true, QStringLiteral("Reply"));
+    return ApiClient::support().read(request, texts, readTicket, Accepts::okOrCreated);
 }
 
-QCoro::Task<std::optional<Ticket>> SupportService::close(QString id)
+QCoro::Task<ApiResult<Ticket>> SupportService::close(QString id)
 {
+    static const CallTexts texts = ticketTexts(QStringLiteral("Close ticket"), kCloseFailedText);
     const ApiRequest request = ApiRequest::patch({kTickets, id, "close"});
-    return ticketCall(request, false, {});
+    return ApiClient::support().read(request, texts, readTicket);
 }
 
 } // namespace talvix

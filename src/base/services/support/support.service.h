@@ -4,28 +4,25 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/support/support-models.h"
-#include "services/wallets/wallet-models.h"
-
-#include <optional>
 
 namespace talvix {
 
-// The client of the user's support tickets. Holds no state. Signed out, nothing is sent. Failures without a
-// usable reply (no connection, a reply of the wrong shape) reach the caller.
+// The client of the user's support tickets. Holds no state. Signed out, nothing is sent. Each call gives an
+// ApiResult, throws nothing.
 class SupportService
 {
 public:
-    // The first 20 tickets; none when refused or signed out.
-    QCoro::Task<std::optional<TicketPage>> myTickets();
-    // One ticket with its thread; none when refused or signed out.
-    QCoro::Task<std::optional<Ticket>> ticket(QString id);
-    // The new ticket, or the text to show.
-    QCoro::Task<ValueOrError<Ticket>> create(QString category, QString message, QString subject);
-    // The ticket with the reply in its thread; none when refused or signed out.
-    QCoro::Task<std::optional<Ticket>> reply(QString id, QString message);
-    // The closed ticket; none when refused or signed out.
-    QCoro::Task<std::optional<Ticket>> close(QString id);
+    // The first 20 tickets.
+    QCoro::Task<ApiResult<TicketPage>> myTickets();
+    // One ticket with its thread.
+    QCoro::Task<ApiResult<Ticket>> ticket(QString id);
+    QCoro::Task<ApiResult<Ticket>> create(QString category, QString message, QString subject);
+    // The ticket with the reply in its thread.
+    QCoro::Task<ApiResult<Ticket>> reply(QString id, QString message);
+    // The closed ticket.
+    QCoro::Task<ApiResult<Ticket>> close(QString id);
 };
 
 } // namespace talvix
