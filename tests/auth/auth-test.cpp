@@ -114,33 +114,37 @@ enum class Unanswered
     noReply,     // nothing listens
 };
 
-// Runs one account call by name and drops its result; a call without any reply throws.
-QCoro::Task<> runAccountCall(QString call)
+template <typename T> std::optional<ApiFailure> failureOf(const ApiResult<T> &result)
+{
+    return result ? std::nullopt : std::optional(result.failure());
+}
+
+// Runs one account call by name: its failure, none on success.
+QCoro::Task<std::optional<ApiFailure>> runAccountCall(QString call)
 {
     AuthService auth;
     const QString name = QStringLiteral("demo");
     const QString password = QStringLiteral("demo1234");
     const QString code = QStringLiteral("123456");
     if (call == QLatin1String("login"))
-        co_await auth.login(name, password, false);
-    else if (call == QLatin1String("verify"))
-        co_await AuthService::verifyTwoFactor(code, code);
-    else if (call == QLatin1String("register"))
-        co_await auth.registerAccount(name, name, password);
-    else if (call == QLatin1String("forgot"))
-        co_await auth.forgotPassword(name);
-    else if (call == QLatin1String("otp"))
-        co_await auth.verifyResetOtp(name, code);
-    else if (call == QLatin1String("reset"))
-        co_await auth.resetPassword(code, password);
-    else if (call == QLatin1String("status"))
-        co_await AuthService::twoFactorStatus();
-    else if (call == QLatin1String("setup"))
-        co_await AuthService::setupTwoFactor();
-    else if (call == QLatin1String("enable"))
-        co_await AuthService::enableTwoFactor(code, code);
-    else
-        co_await AuthService::disableTwoFactor(password);
+        co_return failureOf(co_await auth.login(name, password, false));
+    if (call == QLatin1String("verify"))
+        co_return failureOf(co_await AuthService::verifyTwoFactor(code, code));
+    if (call == QLatin1String("register"))
+        co_return failureOf(co_await auth.registerAccount(name, name, password));
+    if (call == QLatin1String("forgot"))
+        co_return failureOf(co_await auth.forgotPassword(name));
+    if (call == QLatin1String("otp"))
+        co_return failureOf(co_await auth.verifyResetOtp(name, code));
+    if (call == QLatin1String("reset"))
+        co_return failureOf(co_await auth.resetPassword(code, password));
+    if (call == QLatin1String("status"))
+        co_return failureOf(co_await AuthService::twoFactorStatus());
+    if (call == QLatin1String("setup"))
+        co_return failureOf(co_await AuthService::setupTwoFactor());
+    if (call == QLatin1String("enable"))
+        co_return failureOf(co_await AuthService::enableTwoFactor(code, code));
+    co_return failureOf(co_await AuthService::disableTwoFactor(password));
 }
 } // namespace
 
@@ -611,17 +615,17 @@ void AuthTest::login()
     _service->override("POST", kLoginPath, Reply{status, body});
 
     AuthService auth;
-    if (throws) {
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError,
-                                 await(auth.login(QStringLiteral("demo"), QStringLiteral("x"), true)));
-        return;
-    }
-    const LoginResult result = await(auth.login(QStringLiteral("demo"), QStringLiteral("x"), true));
+    const ApiResult<LoginResult> result =
+        await(auth.login(QStringLiteral("demo"), QStringLiteral("x"), true));
 
-    QCOMPARE(result.success, success);
-    QCOMPARE(result.requiresTwoFactor, twoFactor);
-    QCOMPARE(result.tempToken.has_value(), twoFactor);
-    QCOMPARE(result.message.value_or(QString()), message);
+    if (throws) {
+        QVERIFY(result.failedWith(ApiFailureKind::wrongShape));
+        QCOMPARE(result.error(), QStringLiteral("Connection error. Check your server."));
+    } else {
+        QCOMPARE(result.error().value_or(QString()), message);
+    }
+    QCOMPARE(result.ok(), success);
+    QCOMPARE(result.ok() && result->tempToken.has_value(), twoFactor);
     const bool stored = success && !twoFactor;
     QCOMPARE(await(AuthService::getToken()).has_value(), stored);
     QCOMPARE(_platform->secureStore->items.size(), stored ? 2 : 0);
@@ -630,9 +634,9 @@ void AuthTest::login()
 void AuthTest::loginSendsWhatWasTyped()
 {
     AuthService auth;
-    const LoginResult result =
+    const ApiResult<LoginResult> result =
         await(auth.login(QStringLiteral("demo@talvix.app"), QStringLiteral("demo1234"), false));
-    QVERIFY(result.success);
+    QVERIFY(result);
 
     const RecordedRequest sent = _service->requestsTo(kLoginPath).first();
     QCOMPARE(sent.header("User-Agent"), QByteArray("Talvix/1.0 (X11; Linux)"));
@@ -716,25 +720,26 @@ void AuthTest::accountCalls()
     AuthService auth;
     std::optional<QString> got;
     if (call == QLatin1String("register"))
-        got = await(
-            auth.registerAccount(QStringLiteral("neo"), QStringLiteral("neo@x.io"), QStringLiteral("pw")));
+        got = await(auth.registerAccount(QStringLiteral("neo"), QStringLiteral("neo@x.io"),
+                                         QStringLiteral("pw")))
+                  .error();
     else if (call == QLatin1String("forgot"))
-        got = await(auth.forgotPassword(QStringLiteral("neo@x.io")));
+        got = await(auth.forgotPassword(QStringLiteral("neo@x.io"))).error();
     else if (call == QLatin1String("reset"))
-        got = await(auth.resetPassword(QStringLiteral("rt-1"), QStringLiteral("new password")));
+        got = await(auth.resetPassword(QStringLiteral("rt-1"), QStringLiteral("new password"))).error();
     else if (call == QLatin1String("disable"))
-        got = await(AuthService::disableTwoFactor(QStringLiteral("pw")));
+        got = await(AuthService::disableTwoFactor(QStringLiteral("pw"))).error();
     else if (call == QLatin1String("status"))
-        got = await(AuthService::twoFactorStatus()) ? QStringLiteral("on") : QStringLiteral("off");
+        got = await(AuthService::twoFactorStatus()).toOptional().value_or(false) ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off");
     else if (call == QLatin1String("verify"))
-        got = await(AuthService::verifyTwoFactor(QStringLiteral("t-1"), QStringLiteral("123456")))
+        got = await(AuthService::verifyTwoFactor(QStringLiteral("t-1"), QStringLiteral("123456"))).ok()
                   ? QStringLiteral("on")
                   : QStringLiteral("off");
     else {
-        const ResetOtpResult result =
+        const ApiResult<QString> result =
             await(auth.verifyResetOtp(QStringLiteral("neo@x.io"), QStringLiteral("123456")));
-        QCOMPARE(result.error.has_value(), !result.token.has_value());
-        got = result.token ? QStringLiteral("token ") + *result.token : result.error;
+        got = result ? QStringLiteral("token ") + *result : result.error();
     }
 
     QCOMPARE(got.value_or(QStringLiteral("-")), expected);
@@ -745,21 +750,27 @@ void AuthTest::accountCallsHaveADeadline_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("sign-in") << "login" << QByteArray("POST") << "/api/3001/auth/login";
-    QTest::newRow("second factor") << "verify" << QByteArray("POST") << "/api/3001/auth/2fa/verify";
-    QTest::newRow("registration") << "register" << QByteArray("POST") << "/api/3001/auth/register";
-    QTest::newRow("reset code") << "forgot" << QByteArray("POST") << "/api/3001/auth/forgot-password";
-    QTest::newRow("code check") << "otp" << QByteArray("POST") << "/api/3001/auth/verify-otp";
-    QTest::newRow("new password") << "reset" << QByteArray("POST") << "/api/3001/auth/reset-password";
-    QTest::newRow("factor status") << "status" << QByteArray("GET") << "/api/3001/auth/2fa/status";
-    QTest::newRow("factor set-up") << "setup" << QByteArray("GET") << "/api/3001/auth/2fa/setup";
-    QTest::newRow("factor on") << "enable" << QByteArray("POST") << "/api/3001/auth/2fa/enable";
-    QTest::newRow("factor off") << "disable" << QByteArray("POST") << "/api/3001/auth/2fa/disable";
+    const QString server = QStringLiteral("Connection error. Check your server.");
+    const QString again = QStringLiteral("Connection error. Please try again.");
+    const QString brief = QStringLiteral("Connection error.");
+    QTest::newRow("sign-in") << "login" << QByteArray("POST") << "/api/3001/auth/login" << server;
+    QTest::newRow("second factor") << "verify" << QByteArray("POST") << "/api/3001/auth/2fa/verify" << again;
+    QTest::newRow("registration") << "register" << QByteArray("POST") << "/api/3001/auth/register" << server;
+    QTest::newRow("reset code") << "forgot" << QByteArray("POST") << "/api/3001/auth/forgot-password"
+                                << server;
+    QTest::newRow("code check") << "otp" << QByteArray("POST") << "/api/3001/auth/verify-otp" << server;
+    QTest::newRow("new password") << "reset" << QByteArray("POST") << "/api/3001/auth/reset-password"
+                                  << server;
+    QTest::newRow("factor status") << "status" << QByteArray("GET") << "/api/3001/auth/2fa/status" << server;
+    QTest::newRow("factor set-up") << "setup" << QByteArray("GET") << "/api/3001/auth/2fa/setup" << brief;
+    QTest::newRow("factor on") << "enable" << QByteArray("POST") << "/api/3001/auth/2fa/enable" << brief;
+    QTest::newRow("factor off") << "disable" << QByteArray("POST") << "/api/3001/auth/2fa/disable" << server;
 }
 
-// A service that never answers ends every account call with a NetworkError, which the screens show as
-// their connection text.
+// A service that never answers ends every account call without a reply, read as the screen's connection
+// text.
 void AuthTest::accountCallsHaveADeadline()
 {
     QFETCH(QString, call);
@@ -769,7 +780,10 @@ void AuthTest::accountCallsHaveADeadline()
     _service->override(method, path, Reply{.status = 200, .delay = 5s});
     AuthService::timeout = 100ms;
 
-    QVERIFY_THROWS_EXCEPTION(NetworkError, await(runAccountCall(call)));
+    const std::optional<ApiFailure> failure = await(runAccountCall(call));
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind), int(ApiFailureKind::noReply));
+    QTEST(failure->text, "text");
     QCOMPARE(_service->requestsTo(path).size(), 1);
 }
 

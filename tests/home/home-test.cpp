@@ -265,7 +265,7 @@ private slots:
             file.write("\x89PNG\r\n\x1a\n but then no picture"); // taken for upload, but no image
         }
         const auto id = await(UserService().uploadAvatar(path));
-        QVERIFY(id && await(UserService().setAvatar(*id)));
+        QVERIFY(id && await(UserService().setAvatar(*id)).ok());
 
         QVERIFY(openHome());
         QTRY_VERIFY(_shell->dock()->profile().has_value());

@@ -471,7 +471,7 @@ void LoginTest::codeDialogIgnoresCloseWhileVerifying()
 QWidget *LoginTest::openSetupDialog(bool reachable)
 {
     AuthService auth;
-    if (!await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)).success)
+    if (!await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)))
         return nullptr;
     if (!reachable)
         ApiConfig::setOrigin(testing::deadOrigin());
@@ -545,7 +545,7 @@ void LoginTest::setupDialog()
     const auto enableSent = _service->requestsTo(QStringLiteral("/api/3001/auth/2fa/enable"));
     QCOMPARE(enableSent.size(), 2);
     QCOMPARE(enableSent.last().body[QStringLiteral("secret")].toString(), secret);
-    QVERIFY(await(AuthService::twoFactorStatus()));
+    QCOMPARE(await(AuthService::twoFactorStatus()).toOptional(), std::optional<bool>(true));
     testing::saveShot(_window.get(), QStringLiteral("two-factor-backup-codes") + look);
 
     click(closeWith);

@@ -26,21 +26,25 @@ Reply dataReply(const QJsonValue &data, int status = 200)
     return Reply::json(data, status);
 }
 
-// Runs one user call by name and drops its result; a call without any reply throws.
-QCoro::Task<> runUserCall(QString call, QString imagePath)
+template <typename T> std::optional<ApiFailure> failureOf(const ApiResult<T> &result)
+{
+    return result ? std::nullopt : std::optional(result.failure());
+}
+
+// Runs one user call by name: its failure, none on success.
+QCoro::Task<std::optional<ApiFailure>> runUserCall(QString call, QString imagePath)
 {
     UserService users;
     const QString text = QStringLiteral("x");
     if (call == QLatin1String("profile"))
-        co_await users.fetchMe();
-    else if (call == QLatin1String("history"))
-        co_await users.fetchLoginLogs(1);
-    else if (call == QLatin1String("avatar"))
-        co_await users.setAvatar(text);
-    else if (call == QLatin1String("upload"))
-        co_await users.uploadAvatar(imagePath);
-    else
-        co_await users.changePassword(text, text);
+        co_return failureOf(co_await users.fetchMe());
+    if (call == QLatin1String("history"))
+        co_return failureOf(co_await users.fetchLoginLogs(1));
+    if (call == QLatin1String("avatar"))
+        co_return failureOf(co_await users.setAvatar(text));
+    if (call == QLatin1String("upload"))
+        co_return failureOf(co_await users.uploadAvatar(imagePath));
+    co_return failureOf(co_await users.changePassword(text, text));
 }
 } // namespace
 
@@ -138,7 +142,9 @@ private slots:
     {
         _service.override("GET", QStringLiteral("/api/3001/user/me"),
                           dataReply(QJsonObject{{QStringLiteral("emailVerified"), QStringLiteral("yes")}}));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(UserService().fetchMe()));
+        const ApiResult<UserProfile> profile = await(UserService().fetchMe());
+        QVERIFY(profile.failedWith(ApiFailureKind::wrongShape));
+        QCOMPARE(profile.error(), QStringLiteral("Connection error. Check your server."));
     }
 
     void fetchMeOnOtherStatusesKeepsTheSession_data()
@@ -198,12 +204,15 @@ private slots:
         QVERIFY(!await(users.fetchMe()));
         QVERIFY(!await(users.fetchLoginLogs()));
         QVERIFY(!await(users.setAvatar(QStringLiteral("f1"))));
-        QCOMPARE(await(users.follow(QStringLiteral("quantqueen"))), QStringLiteral("Session expired."));
-        QCOMPARE(await(users.unfollow(QStringLiteral("quantqueen"))), QStringLiteral("Session expired."));
+        QCOMPARE(await(users.follow(QStringLiteral("quantqueen"))).error(),
+                 QStringLiteral("Session expired."));
+        QCOMPARE(await(users.unfollow(QStringLiteral("quantqueen"))).error(),
+                 QStringLiteral("Session expired."));
         QVERIFY(!await(users.listFollowing()));
         QVERIFY(!await(users.listSessions()));
-        QCOMPARE(await(users.revokeSession(QStringLiteral("s1"))), QStringLiteral("Session expired."));
-        QCOMPARE(await(users.changePassword(QStringLiteral("a"), QStringLiteral("b"))),
+        QCOMPARE(await(users.revokeSession(QStringLiteral("s1"))).error(),
+                 QStringLiteral("Session expired."));
+        QCOMPARE(await(users.changePassword(QStringLiteral("a"), QStringLiteral("b"))).error(),
                  QStringLiteral("Session expired. Please sign in again."));
         QVERIFY(_service.requests().isEmpty());
     }
@@ -239,7 +248,7 @@ private slots:
 
         _service.override("GET", QStringLiteral("/api/3001/user/me/login-logs"),
                           dataReply(QJsonObject{{QStringLiteral("total"), 4}}));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(UserService().fetchLoginLogs()));
+        QVERIFY(await(UserService().fetchLoginLogs()).failedWith(ApiFailureKind::wrongShape));
 
         _service.override("GET", QStringLiteral("/api/3001/user/me/login-logs"),
                           Reply::message(500, QStringLiteral("x")));
@@ -260,7 +269,7 @@ private slots:
         QFETCH(int, status);
         _service.override("POST", QStringLiteral("/api/3001/user/me/set-avatar"),
                           Reply::message(status, QString()));
-        QTEST(await(UserService().setAvatar(QStringLiteral("file-9"))), "accepted");
+        QTEST(await(UserService().setAvatar(QStringLiteral("file-9"))).ok(), "accepted");
         const auto request = _service.requests().last();
         QCOMPARE(request.body,
                  QJsonValue(QJsonObject{{QStringLiteral("avatarToken"), QStringLiteral("file-9")}}));
@@ -289,7 +298,7 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(body.value(QStringLiteral("data")).toString().toLatin1()), bytes);
 
         QVERIFY(await(UserService().setAvatar(*id)));
-        QCOMPARE(await(UserService().fetchMe())->avatar, id);
+        QCOMPARE(await(UserService().fetchMe())->avatar, id.toOptional());
         const HttpResponse download = await(HttpClient::get(UserService::avatarUrl(*id)));
         QCOMPARE(download.status, 200);
         QCOMPARE(download.body, bytes);
@@ -407,7 +416,8 @@ private slots:
         _service.override(method, QStringLiteral("/api/3001/user/follow/:username"),
                           Reply::message(status, QString()));
         const QString name = QStringLiteral("a/b c");
-        const auto result = await(following ? UserService().follow(name) : UserService().unfollow(name));
+        const auto result =
+            await(following ? UserService().follow(name) : UserService().unfollow(name)).error();
         QCOMPARE(result.value_or(QString()), error);
         QCOMPARE(result.has_value(), !error.isEmpty());
         const auto request = _service.requests().last();
@@ -429,8 +439,7 @@ private slots:
             << "password" << QByteArray("POST") << "/api/3001/user/me/change-password";
     }
 
-    // A service that never answers ends the call with a NetworkError, which the screens show as their
-    // connection text.
+    // A service that never answers ends the call without a reply, read as the connection text.
     void accountCallsHaveADeadline()
     {
         QFETCH(QString, call);
@@ -444,7 +453,10 @@ private slots:
         image.write("\x89PNG\r\n\x1a\n");
         image.close();
 
-        QVERIFY_THROWS_EXCEPTION(NetworkError, await(runUserCall(call, image.fileName())));
+        const std::optional<ApiFailure> failure = await(runUserCall(call, image.fileName()));
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind), int(ApiFailureKind::noReply));
+        QCOMPARE(failure->text, QStringLiteral("Connection error. Check your server."));
         QCOMPARE(_service.requestsTo(path).size(), 1);
     }
 
@@ -453,23 +465,24 @@ private slots:
         UserService::timeout = 100ms;
         _service.override("POST", QStringLiteral("/api/3001/user/follow/:username"),
                           Reply{.status = 201, .delay = 2s});
-        QCOMPARE(await(UserService().follow(QStringLiteral("quantqueen"))),
+        QCOMPARE(await(UserService().follow(QStringLiteral("quantqueen"))).error(),
                  QStringLiteral("Connection error."));
     }
 
     void followAgainstTheStandIn()
     {
         UserService users;
-        QCOMPARE(await(users.follow(QStringLiteral("delta_dan"))), std::nullopt);
-        QCOMPARE(await(users.follow(QStringLiteral("nobody_here"))), QStringLiteral("User not found."));
-        QCOMPARE(await(users.follow(QString())), QStringLiteral("User not found."));
+        QCOMPARE(await(users.follow(QStringLiteral("delta_dan"))).error(), std::nullopt);
+        QCOMPARE(await(users.follow(QStringLiteral("nobody_here"))).error(),
+                 QStringLiteral("User not found."));
+        QCOMPARE(await(users.follow(QString())).error(), QStringLiteral("User not found."));
         const auto list = await(users.listFollowing());
         QVERIFY(list);
         QStringList names;
         for (const FollowedTrader &trader : *list)
             names << trader.username;
         QCOMPARE(names, QStringList({"quantqueen", "luna_whale", "delta_dan"}));
-        QCOMPARE(await(users.unfollow(QStringLiteral("delta_dan"))), std::nullopt);
+        QCOMPARE(await(users.unfollow(QStringLiteral("delta_dan"))).error(), std::nullopt);
     }
 
     void listFollowingShapes_data()
@@ -549,7 +562,7 @@ private slots:
         QFETCH(QString, error);
         _service.override("DELETE", QStringLiteral("/api/3001/user/me/sessions/:id"),
                           Reply::message(status, QString()));
-        const auto result = await(UserService().revokeSession(QStringLiteral("s/1")));
+        const auto result = await(UserService().revokeSession(QStringLiteral("s/1"))).error();
         QCOMPARE(result.value_or(QString()), error);
         QCOMPARE(_service.requests().last().param(QStringLiteral("id")), QStringLiteral("s/1"));
     }
@@ -557,11 +570,11 @@ private slots:
     void revokeADemoDevice()
     {
         UserService users;
-        QCOMPARE(await(users.revokeSession(QStringLiteral("dev-91c4"))), std::nullopt);
-        QCOMPARE(await(users.revokeSession(QStringLiteral("dev-91c4"))),
+        QCOMPARE(await(users.revokeSession(QStringLiteral("dev-91c4"))).error(), std::nullopt);
+        QCOMPARE(await(users.revokeSession(QStringLiteral("dev-91c4"))).error(),
                  QStringLiteral("Session not found or already ended."));
         _service.clearRequests();
-        QCOMPARE(await(users.revokeSession(QString())),
+        QCOMPARE(await(users.revokeSession(QString())).error(),
                  QStringLiteral("Session not found or already ended."));
         QVERIFY(_service.requests().isEmpty());
     }
@@ -589,7 +602,8 @@ private slots:
         _service.override("POST", QStringLiteral("/api/3001/user/me/change-password"),
                           Reply{.status = status, .body = body});
         const auto result =
-            await(UserService().changePassword(QStringLiteral("old pass"), QStringLiteral("new pass")));
+            await(UserService().changePassword(QStringLiteral("old pass"), QStringLiteral("new pass")))
+                .error();
         QCOMPARE(result.has_value(), status != 201);
         QCOMPARE(result.value_or(QString()), error);
         QCOMPARE(_service.requests().last().body,
@@ -600,10 +614,11 @@ private slots:
     void changePasswordAgainstTheStandIn()
     {
         UserService users;
-        QCOMPARE(await(users.changePassword(QStringLiteral("wrong"), QStringLiteral("newpass123"))),
+        QCOMPARE(await(users.changePassword(QStringLiteral("wrong"), QStringLiteral("newpass123"))).error(),
                  QStringLiteral("Current password is incorrect"));
-        QCOMPARE(await(users.changePassword(QStringLiteral("demo1234"), QStringLiteral("newpass123"))),
-                 std::nullopt);
+        QCOMPARE(
+            await(users.changePassword(QStringLiteral("demo1234"), QStringLiteral("newpass123"))).error(),
+            std::nullopt);
         QCOMPARE(_service.data().auth.accountByLogin(QStringLiteral("demo"))->password,
                  QStringLiteral("newpass123"));
         _service.data().auth.accountByLogin(QStringLiteral("demo"))->password = QStringLiteral("demo1234");

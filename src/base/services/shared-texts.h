@@ -28,6 +28,9 @@ inline const QString kSessionExpiredSignInText = QStringLiteral("Session expired
 // The notice shown with the sign-in screen when a session ended by itself.
 inline const QString kYourSessionExpiredText = QStringLiteral("Your session expired. Please sign in again.");
 
+// The service gave no set-up for the second factor (the call, and a picture the set-up dialog cannot read).
+inline const QString kTwoFactorSetupFailedText = QStringLiteral("Could not generate 2FA setup.");
+
 // The account's past orders could not be had.
 inline const QString kTradeHistoryFailedText = QStringLiteral("Could not fetch trade history.");
 

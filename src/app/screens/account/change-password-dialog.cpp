@@ -1,14 +1,11 @@
 #include "change-password-dialog.h"
 
-#include <QDebug>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "services/account/user.service.h"
-#include "services/shared-texts.h"
 #include "widgets/app-toast.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
@@ -37,7 +34,7 @@ InputField *addPasswordField(QVBoxLayout *column, const QString &caption, const 
 }
 } // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : DialogPanel(400, 1.0, parent)
+ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : FormDialog(400, 1.0, parent)
 {
     setObjectName(QStringLiteral("changePasswordDialog"));
     auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
@@ -52,9 +49,10 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : DialogPanel(400, 1
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _error = new FormBanner(FormBanner::Kind::error, 16);
-    _error->setObjectName(QStringLiteral("changePasswordError"));
-    column->addWidget(_error);
+    auto *error = new FormBanner(FormBanner::Kind::error, 16);
+    error->setObjectName(QStringLiteral("changePasswordError"));
+    form().setErrorView(error);
+    column->addWidget(error);
     _current = addPasswordField(column, QStringLiteral("CURRENT PASSWORD"),
                                 QStringLiteral("currentPasswordField"), QStringLiteral("••••••••"));
     _new = addPasswordField(column, QStringLiteral("NEW PASSWORD"), QStringLiteral("newPasswordField"),
@@ -63,14 +61,15 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : DialogPanel(400, 1
                                      QStringLiteral("confirmPasswordField"), QStringLiteral("••••••••"));
     connect(_confirmation, &InputField::submitted, this, [this] { detach(_submit()); });
     column->addSpacing(8);
-    _update = new PrimaryButton(QStringLiteral("Update password"));
-    _update->setObjectName(QStringLiteral("updatePasswordButton"));
-    _update->setCompact(46);
-    connect(_update, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
-    column->addWidget(_update);
+    auto *update = new PrimaryButton(QStringLiteral("Update password"));
+    update->setObjectName(QStringLiteral("updatePasswordButton"));
+    update->setCompact(46);
+    form().setButton(update);
+    connect(update, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    column->addWidget(update);
     focusWhenShown(_current->edit());
     chainTabOrder({_current->edit(), _new->edit(), _confirmation->edit(), _current->visibilityToggle(),
-                   _new->visibilityToggle(), _confirmation->visibilityToggle(), _update});
+                   _new->visibilityToggle(), _confirmation->visibilityToggle(), update});
     setBody(body);
 }
 
@@ -90,47 +89,23 @@ std::optional<QString> ChangePasswordDialog::_validate(const QString &current, c
     return std::nullopt;
 }
 
-void ChangePasswordDialog::_setError(const std::optional<QString> &error)
-{
-    _error->setMessage(error);
-    refit();
-}
-
 QCoro::Task<> ChangePasswordDialog::_submit()
 {
-    if (_busy)
+    if (form().isSending())
         co_return;
     // Exactly as typed: blanks at either end are part of a password.
     const QString current = _current->text();
     const QString next = _new->text();
     if (const auto problem = _validate(current, next, _confirmation->text())) {
-        _setError(problem);
+        form().showError(problem);
         co_return;
     }
-    QPointer self(this);
-    _busy = true;
-    _update->setBusy(true);
-    _setError(std::nullopt);
-    try {
-        UserService users;
-        const std::optional<QString> refusal = co_await users.changePassword(current, next);
-        if (!self)
-            co_return;
-        if (!refusal) {
-            AppToast::success(QStringLiteral("Password changed successfully"));
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-        _setError(refusal);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Change password error:" << e.what();
-        if (!self)
-            co_return;
-        _setError(kConnectionErrorText);
-    }
-    _busy = false;
-    _update->setBusy(false);
+    const auto change = [this, current, next] { return _users.changePassword(current, next); };
+    const auto changed = [this](const Accepted &) {
+        AppToast::success(QStringLiteral("Password changed successfully"));
+        closeWith(true);
+    };
+    co_await form().send(change, changed);
 }
 
 } // namespace talvix

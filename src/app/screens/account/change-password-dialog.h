@@ -2,18 +2,17 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "services/account/user.service.h"
+#include "widgets/form-dialog.h"
 
 #include <optional>
 
 namespace talvix {
 
-class FormBanner;
 class InputField;
-class PrimaryButton;
 
 // Changes the password of the signed-in account; closes with true once the service took the new one.
-class ChangePasswordDialog : public DialogPanel
+class ChangePasswordDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -24,14 +23,11 @@ private:
     static std::optional<QString> _validate(const QString &current, const QString &next,
                                             const QString &confirmation);
     QCoro::Task<> _submit();
-    void _setError(const std::optional<QString> &error);
 
-    bool _busy = false;
+    UserService _users;
     InputField *_current = nullptr;
     InputField *_new = nullptr;
     InputField *_confirmation = nullptr;
-    FormBanner *_error = nullptr;
-    PrimaryButton *_update = nullptr;
 };
 
 } // namespace talvix

@@ -1,6 +1,5 @@
 #include "confirm-password-dialog.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -9,7 +8,6 @@
 #include "core/detach.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -78,15 +76,11 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
 QCoro::Task<> ConfirmPasswordDialog::_loadUsername()
 {
     QPointer self(this);
-    try {
-        UserService users;
-        const std::optional<UserProfile> profile = co_await users.fetchMe();
-        if (self && profile)
-            _username = profile->username;
-    } catch (const std::exception &e) {
-        // Shown only when the user confirms without it.
-        qWarning().noquote() << "❌ Profile load error:" << e.what();
-    }
+    UserService users;
+    // A failure shows only when the user confirms without the name.
+    const ApiResult<UserProfile> profile = co_await users.fetchMe();
+    if (self && profile)
+        _username = profile->username;
 }
 
 void ConfirmPasswordDialog::_setBusy(bool busy)
@@ -122,26 +116,18 @@ QCoro::Task<> ConfirmPasswordDialog::_confirm()
     QPointer self(this);
     _setBusy(true);
     _setError(std::nullopt);
-    std::optional<QString> error;
-    try {
-        AuthService auth;
-        const LoginResult result = co_await auth.login(*_username, password, true);
-        if (!self)
-            co_return;
-        if (result.success) {
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-        error = QStringLiteral("Incorrect password.");
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Confirm password error:" << e.what();
-        if (!self)
-            co_return;
-        error = kConnectionErrorText;
+    AuthService auth;
+    const ApiResult<LoginResult> result = co_await auth.login(*_username, password, true);
+    if (!self)
+        co_return;
+    if (result) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
     }
     _setBusy(false);
-    _setError(error);
+    _setError(result.failedWith(ApiFailureKind::refused) ? QStringLiteral("Incorrect password.")
+                                                         : result.error());
     _password->edit()->setFocus();
 }
 

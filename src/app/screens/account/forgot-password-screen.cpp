@@ -11,7 +11,6 @@
 #include "screens/account/email-pattern.h"
 #include "screens/account/signed-out-layout.h"
 #include "services/account/auth.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/back-button.h"
@@ -240,17 +239,12 @@ QCoro::Task<> ForgotPasswordScreen::_sendCode()
     QPointer self(this);
     _setBusy(true);
     _setBanners(std::nullopt);
-    std::optional<QString> refusal;
-    try {
-        AuthService auth;
-        refusal = co_await auth.forgotPassword(email);
-    } catch (const std::exception &) {
-        refusal = kConnectionErrorText;
-    }
+    AuthService auth;
+    const ApiResult<> sent = co_await auth.forgotPassword(email);
     if (!self)
         co_return;
-    if (refusal) {
-        _setBanners(refusal);
+    if (!sent) {
+        _setBanners(sent.error());
     } else {
         _show(Step::otp);
         _setBanners(std::nullopt,
@@ -271,20 +265,15 @@ QCoro::Task<> ForgotPasswordScreen::_verifyCode()
     QPointer self(this);
     _setBusy(true);
     _setBanners(std::nullopt);
-    ResetOtpResult result;
-    try {
-        AuthService auth;
-        result = co_await auth.verifyResetOtp(_email(), code);
-    } catch (const std::exception &) {
-        result.error = kConnectionErrorText;
-    }
+    AuthService auth;
+    const ApiResult<QString> token = co_await auth.verifyResetOtp(_email(), code);
     if (!self)
         co_return;
-    if (result.token) {
-        _resetToken = *result.token;
+    if (token) {
+        _resetToken = *token;
         _show(Step::password);
     } else {
-        _setBanners(result.error);
+        _setBanners(token.error());
     }
     _setBusy(false);
 }
@@ -295,17 +284,12 @@ QCoro::Task<> ForgotPasswordScreen::_resendCode()
         co_return;
     QPointer self(this);
     _setBanners(std::nullopt);
-    std::optional<QString> refusal;
-    try {
-        AuthService auth;
-        refusal = co_await auth.forgotPassword(_email());
-    } catch (const std::exception &) {
-        refusal = kConnectionErrorText;
-    }
+    AuthService auth;
+    const ApiResult<> sent = co_await auth.forgotPassword(_email());
     if (!self)
         co_return;
-    if (refusal)
-        _setBanners(refusal);
+    if (!sent)
+        _setBanners(sent.error());
     else
         _setBanners(std::nullopt, QStringLiteral("A new code has been sent."));
 }
@@ -326,24 +310,19 @@ QCoro::Task<> ForgotPasswordScreen::_resetPassword()
     QPointer self(this);
     _setBusy(true);
     _setBanners(std::nullopt);
-    try {
-        AuthService auth;
-        const std::optional<QString> refusal = co_await auth.resetPassword(_resetToken, password);
-        if (!self)
-            co_return;
-        if (!refusal) {
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), _email());
-            co_return;
-        }
-        // A refused reset needs a new code.
-        _show(Step::email);
-        _setBanners(refusal);
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        _setBanners(kConnectionErrorText);
+    AuthService auth;
+    const ApiResult<> reset = co_await auth.resetPassword(_resetToken, password);
+    if (!self)
+        co_return;
+    if (reset) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), _email());
+        co_return;
     }
+    // A refused reset needs a new code.
+    if (reset.failedWith(ApiFailureKind::refused))
+        _show(Step::email);
+    _setBanners(reset.error());
     _setBusy(false);
 }
 

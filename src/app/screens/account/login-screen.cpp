@@ -1,6 +1,5 @@
 #include "login-screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,7 +14,6 @@
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/check-row.h"
@@ -34,7 +32,6 @@ namespace talvix {
 
 namespace {
 const QString kEmptyFieldsText = QStringLiteral("Please enter email and password.");
-const QString kInvalidCredentialsText = QStringLiteral("Invalid email or password.");
 
 const HeroCopy kHero{QStringLiteral("Your markets,"),
                      QStringLiteral("your edge."),
@@ -166,27 +163,20 @@ QCoro::Task<> LoginScreen::_login()
     _setBusy(true);
     _setError(std::nullopt);
     _setSuccess(std::nullopt);
-    try {
-        AuthService auth;
-        const LoginResult result = co_await auth.login(identifier, password, _rememberMe->isChecked());
+    AuthService auth;
+    const ApiResult<LoginResult> result = co_await auth.login(identifier, password, _rememberMe->isChecked());
+    if (!self)
+        co_return;
+    if (!result) {
+        _setError(result.error());
+    } else if (result->tempToken) {
+        const bool verified = co_await showTwoFactorVerifyDialog(this, *result->tempToken);
         if (!self)
             co_return;
-        if (!result.success) {
-            _setError(result.message.value_or(kInvalidCredentialsText));
-        } else if (result.requiresTwoFactor && result.tempToken) {
-            const bool verified = co_await showTwoFactorVerifyDialog(this, *result.tempToken);
-            if (!self)
-                co_return;
-            if (verified)
-                _openHome();
-        } else {
+        if (verified)
             _openHome();
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Login error:" << e.what();
-        if (!self)
-            co_return;
-        _setError(kConnectionErrorText);
+    } else {
+        _openHome();
     }
     _setBusy(false);
 }

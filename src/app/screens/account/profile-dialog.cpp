@@ -34,8 +34,6 @@
 namespace talvix {
 
 namespace {
-const QString kNoProfileText =
-    QStringLiteral("Could not load your profile. If this keeps happening, sign out and sign in again.");
 const QString kChangePhotoText = QStringLiteral("Change photo");
 constexpr int kAvatarSize = 88;
 constexpr int kBadgeSize = 30;
@@ -260,20 +258,15 @@ QCoro::Task<> ProfileDialog::_load()
     _loading = true;
     _error.reset();
     _buildContent();
-    try {
-        UserService users;
-        std::optional<UserProfile> profile = co_await users.fetchMe();
-        if (!self)
-            co_return;
-        _profile = std::move(profile);
-        if (!_profile)
-            _error = kNoProfileText;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Profile load error:" << e.what();
-        if (!self)
-            co_return;
-        _error = kConnectionErrorText; // the profile shown before stays
-    }
+    UserService users;
+    const ApiResult<UserProfile> profile = co_await users.fetchMe();
+    if (!self)
+        co_return;
+    _error = profile.error();
+    // Without a reply, the profile shown before stays.
+    if (profile || profile.failedWith(ApiFailureKind::refused) ||
+        profile.failedWith(ApiFailureKind::signedOut))
+        _profile = profile.toOptional();
     _loading = false;
     _buildContent();
 }
@@ -309,23 +302,24 @@ QCoro::Task<> ProfileDialog::_changePhoto()
     _buildContent();
     try {
         UserService users;
-        const std::optional<QString> fileId = co_await users.uploadAvatar(*path);
+        const ApiResult<QString> fileId = co_await users.uploadAvatar(*path);
         if (!fileId) {
             if (self)
-                _error = QStringLiteral("Photo upload failed.");
+                _error = fileId.error();
         } else {
             // Made the avatar also when the dialog was closed during the upload: the photo is on the service.
-            const bool saved = co_await users.setAvatar(*fileId);
+            const ApiResult<> saved = co_await users.setAvatar(*fileId);
             if (!self)
                 co_return;
             if (saved) {
                 AppToast::success(QStringLiteral("Profile photo updated"));
                 co_await _load();
             } else {
-                _error = QStringLiteral("Could not save the new photo.");
+                _error = saved.error();
             }
         }
     } catch (const std::exception &e) {
+        // The chosen file could not be read.
         qWarning().noquote() << "❌ Avatar change error:" << e.what();
         if (self)
             _error = kConnectionErrorText;

@@ -1,6 +1,5 @@
 #include "register-screen.h"
 
-#include <QDebug>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -12,7 +11,6 @@
 #include "screens/account/signed-out-layout.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
@@ -140,24 +138,17 @@ QCoro::Task<> RegisterScreen::_register()
     _busy = true;
     _create->setBusy(true);
     _setError(std::nullopt);
-    try {
-        AuthService auth;
-        const std::optional<QString> refusal = co_await auth.registerAccount(username, email, password);
-        if (!self)
-            co_return;
-        if (!refusal) {
-            // The account that was created, whatever the field holds by now.
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), username);
-            co_return;
-        }
-        _setError(refusal);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Register error:" << e.what();
-        if (!self)
-            co_return;
-        _setError(kConnectionErrorText);
+    AuthService auth;
+    const ApiResult<> created = co_await auth.registerAccount(username, email, password);
+    if (!self)
+        co_return;
+    if (created) {
+        // The account that was created, whatever the field holds by now.
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), username);
+        co_return;
     }
+    _setError(created.error());
     _busy = false;
     _create->setBusy(false);
 }

@@ -231,14 +231,14 @@ QCoro::Task<> SessionsDialog::_load()
     _error.reset();
     _buildContent();
     UserService users;
-    std::optional<QList<UserSession>> sessions = co_await users.listSessions();
+    const ApiResult<QList<UserSession>> sessions = co_await users.listSessions();
     if (!self || load != _loads)
         co_return; // closed, or a newer load is on its way
     _loading = false;
     if (sessions)
-        _sessions = std::move(*sessions);
+        _sessions = sessions.value();
     else
-        _error = QStringLiteral("Could not load sessions."); // the list shown before stays behind it
+        _error = sessions.error(); // the list shown before stays behind it
     _buildContent();
 }
 
@@ -256,7 +256,8 @@ QCoro::Task<> SessionsDialog::_revoke(UserSession session)
     _revokingId = session.sessionId;
     _buildContent();
     UserService users;
-    const std::optional<QString> failure = co_await users.revokeSession(session.sessionId);
+    const ApiResult<> revoked = co_await users.revokeSession(session.sessionId);
+    const std::optional<QString> failure = revoked.error();
     if (self) {
         _revokingId.reset();
         if (!failure)

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -29,8 +28,6 @@
 namespace talvix {
 
 namespace {
-const QString kLoadFailedText = QStringLiteral("Could not generate 2FA setup.");
-const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
 constexpr int kCodeLength = 6;
 
 QFont monoFont(int pixelSize)
@@ -324,22 +321,17 @@ void TwoFactorSetupDialog::_close()
 QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
 {
     QPointer self(this);
-    try {
-        const std::optional<TwoFactorSetup> setup = co_await AuthService::setupTwoFactor();
-        if (!self)
-            co_return;
-        const QImage qrCode = setup ? imageOf(setup->qrCode) : QImage();
-        if (qrCode.isNull()) {
-            _loadError = kLoadFailedText;
-        } else {
-            _secret = setup->secret;
-            _qrCode = qrCode;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ 2FA setup error:" << e.what();
-        if (!self)
-            co_return;
-        _loadError = kConnectionErrorBriefText;
+    const ApiResult<TwoFactorSetup> setup = co_await AuthService::setupTwoFactor();
+    if (!self)
+        co_return;
+    const QImage qrCode = setup ? imageOf(setup->qrCode) : QImage();
+    if (!setup) {
+        _loadError = setup.error();
+    } else if (qrCode.isNull()) {
+        _loadError = kTwoFactorSetupFailedText;
+    } else {
+        _secret = setup->secret;
+        _qrCode = qrCode;
     }
     _loading = false;
     _buildContent();
@@ -354,21 +346,14 @@ QCoro::Task<> TwoFactorSetupDialog::_enable()
     _enabling = true;
     _error.reset();
     _refreshForm();
-    try {
-        const std::optional<QStringList> codes = co_await AuthService::enableTwoFactor(*_secret, code);
-        if (!self)
-            co_return;
-        if (codes) {
-            _backupCodes = codes;
-            AppToast::success(QStringLiteral("2FA enabled successfully!"));
-        } else {
-            _error = kInvalidCodeText;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ 2FA enable error:" << e.what();
-        if (!self)
-            co_return;
-        _error = kConnectionErrorBriefText;
+    const ApiResult<QStringList> codes = co_await AuthService::enableTwoFactor(*_secret, code);
+    if (!self)
+        co_return;
+    if (codes) {
+        _backupCodes = codes.value();
+        AppToast::success(QStringLiteral("2FA enabled successfully!"));
+    } else {
+        _error = codes.error();
     }
     _enabling = false;
     if (_backupCodes)

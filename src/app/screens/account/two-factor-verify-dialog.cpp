@@ -1,13 +1,12 @@
 #include "two-factor-verify-dialog.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
-#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
@@ -21,7 +20,6 @@
 namespace talvix {
 
 namespace {
-const QString kInvalidCodeText = QStringLiteral("Invalid code. Please try again.");
 constexpr int kCodeLength = 6;
 
 } // namespace
@@ -121,25 +119,16 @@ QCoro::Task<> TwoFactorVerifyDialog::_verify()
     _verifying = true;
     _setError(std::nullopt);
     _refresh();
-    std::optional<QString> error;
-    try {
-        const bool verified = co_await AuthService::verifyTwoFactor(_tempToken, code);
-        if (!self)
-            co_return;
-        if (verified) {
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-        error = kInvalidCodeText;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Two-factor check error:" << e.what();
-        if (!self)
-            co_return;
-        error = kConnectionErrorRetryText;
+    const ApiResult<> verified = co_await AuthService::verifyTwoFactor(_tempToken, code);
+    if (!self)
+        co_return;
+    if (verified) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
     }
     _verifying = false;
-    _setError(error);
+    _setError(verified.error());
     _refresh();
 }
 

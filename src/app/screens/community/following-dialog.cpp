@@ -88,12 +88,12 @@ QCoro::Task<> FollowingDialog::_load()
     _loading = true;
     _error.reset();
     _buildBody();
-    std::optional<QList<FollowedTrader>> traders = co_await _users.listFollowing();
+    const ApiResult<QList<FollowedTrader>> traders = co_await _users.listFollowing();
     if (!self || !_loads.isNewest(ticket))
         co_return; // closed, or a newer load is on its way
     _loading = false;
     if (traders)
-        _traders = std::move(*traders);
+        _traders = traders.value();
     else
         _error = kLoadFailedText;
     _buildBody();
@@ -104,7 +104,8 @@ QCoro::Task<> FollowingDialog::_unfollow(QString username)
     QPointer self(this);
     _busy.insert(username);
     _buildBody();
-    const std::optional<QString> failure = co_await _users.unfollow(username);
+    const ApiResult<> unfollowed = co_await _users.unfollow(username);
+    const std::optional<QString> failure = unfollowed.error();
     if (!self)
         co_return;
     _busy.remove(username);

@@ -237,11 +237,10 @@ QCoro::Task<> TraderProfileScreen::_toggleFollow()
     _busy = true;
     _profile = _withFollowState(shown, !wasFollowing);
     _showFollowState();
-    std::optional<QString> failure;
-    if (wasFollowing)
-        failure = co_await _users.unfollow(shown.username);
-    else
-        failure = co_await _users.follow(shown.username);
+    QCoro::Task<ApiResult<>> change =
+        wasFollowing ? _users.unfollow(shown.username) : _users.follow(shown.username);
+    const ApiResult<> changed = co_await std::move(change);
+    const std::optional<QString> failure = changed.error();
     if (!self)
         co_return;
     _busy = false;

@@ -296,16 +296,14 @@ QWidget *DashboardScreen::_buildTabBar()
 QCoro::Task<> DashboardScreen::_loadProfile()
 {
     QPointer self(this);
-    try {
-        UserService users;
-        const std::optional<UserProfile> profile = co_await users.fetchMe();
-        if (!self)
-            co_return;
-        _profile = profile;
-        _refreshTopBar();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Profile load error:" << e.what();
-    }
+    UserService users;
+    const ApiResult<UserProfile> profile = co_await users.fetchMe();
+    // Without a reply, the profile shown before stays.
+    if (!self || profile.failedWith(ApiFailureKind::noReply) ||
+        profile.failedWith(ApiFailureKind::wrongShape))
+        co_return;
+    _profile = profile.toOptional();
+    _refreshTopBar();
 }
 
 QCoro::Task<> DashboardScreen::_loadSources()

@@ -380,9 +380,11 @@ QCoro::Task<> IdeaComposer::_attachImage()
     std::optional<QString> token;
     try {
         UserService users;
-        QCoro::Task<std::optional<QString>> uploading = users.uploadAvatar(*path);
-        token = co_await std::move(uploading);
+        QCoro::Task<ApiResult<QString>> uploading = users.uploadAvatar(*path);
+        const ApiResult<QString> uploaded = co_await std::move(uploading);
+        token = uploaded.toOptional();
     } catch (const std::exception &e) {
+        // The chosen file could not be read.
         qWarning().noquote() << "❌ Screenshot upload error:" << e.what();
     }
     if (!self)

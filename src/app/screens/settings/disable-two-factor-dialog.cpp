@@ -1,6 +1,5 @@
 #include "disable-two-factor-dialog.h"
 
-#include <QDebug>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
@@ -178,26 +176,18 @@ QCoro::Task<> DisableTwoFactorDialog::_submit()
     QPointer self(this);
     _setBusy(true);
     _setError(std::nullopt);
-    std::optional<QString> refusal;
-    try {
-        const std::optional<QString> backupCode = _backupMode ? std::optional(code) : std::nullopt;
-        const std::optional<QString> authenticatorCode = _backupMode ? std::nullopt : std::optional(code);
-        refusal = co_await AuthService::disableTwoFactor(password, backupCode, authenticatorCode);
-        if (!self)
-            co_return;
-        if (!refusal) {
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ 2FA disable error:" << e.what();
-        if (!self)
-            co_return;
-        refusal = kConnectionErrorText;
+    const std::optional<QString> backupCode = _backupMode ? std::optional(code) : std::nullopt;
+    const std::optional<QString> authenticatorCode = _backupMode ? std::nullopt : std::optional(code);
+    const ApiResult<> off = co_await AuthService::disableTwoFactor(password, backupCode, authenticatorCode);
+    if (!self)
+        co_return;
+    if (off) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->popRoute(Navigator::routeOf(this), true);
+        co_return;
     }
     _setBusy(false);
-    _setError(refusal);
+    _setError(off.error());
 }
 
 QCoro::Task<bool> showDisableTwoFactorDialog(QWidget *view)

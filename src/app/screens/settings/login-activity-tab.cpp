@@ -1,21 +1,17 @@
 #include "login-activity-tab.h"
 
-#include <QDebug>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "core/short-date-time.h"
-#include "services/account/user.service.h"
-#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
+#include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/pill.h"
 #include "widgets/surface-card.h"
-#include "widgets/text-button.h"
 #include "widgets/text-view.h"
 #include "widgets/tint-badge.h"
 
@@ -50,19 +46,16 @@ LoginActivityTab::LoginActivityTab(QWidget *parent) : QWidget(parent)
     _cards->setSpacing(10);
     column->addLayout(_cards);
     column->addSpacing(14);
-    _loadMore =
-        new TextButton(QStringLiteral("Load more"), QStringLiteral("expand_more"), TextButton::Style::plain);
-    _loadMore->setObjectName(QStringLiteral("loadMoreButton"));
-    connect(_loadMore, &QAbstractButton::clicked, this, [this] { detach(_loadMoreLogs()); });
-    column->addWidget(_loadMore, 0, Qt::AlignHCenter);
+    column->addWidget(new LoadMoreButton(&_pages), 0, Qt::AlignHCenter);
 
     _states = new LoadStateView(list);
-    connect(_states, &LoadStateView::retry, this, [this] { detach(_loadLogs()); });
+    _states->setContentsMargins(0, kSpinnerTop, 0, 0);
+    _firstPage.setView(_states);
+    _firstPage.onFailure([this](const ApiFailure &) { _states->setContentsMargins(0, kMessageTop, 0, 0); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_states);
     layout->addStretch(1);
-    _buildActivityTab();
 }
 
 QString LoginActivityTab::_formatTime(const std::optional<QDateTime> &time, const QDateTime &now)
@@ -76,103 +69,36 @@ QString LoginActivityTab::_countText(int total)
            QStringLiteral(" recorded");
 }
 
-QCoro::Task<> LoginActivityTab::_loadLogs()
+QCoro::Task<ApiResult<LoginLogPage>> LoginActivityTab::_beginFirstPage()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _loadingMore = false; // a further page of the old list is dropped when it comes
-    _error.reset();
-    _buildActivityTab();
-    try {
-        UserService users;
-        std::optional<LoginLogPage> page = co_await users.fetchLoginLogs(1);
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (page) {
-            _logs = std::move(page->data);
-            _page = page->page;
-            _pages = page->pages;
-            _total = page->total;
-        } else {
-            _error = QStringLiteral("Could not load your login history.");
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Login logs error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _error = kConnectionErrorText;
-    }
-    _loading = false;
-    _loaded = true;
-    _buildActivityTab();
+    _states->setContentsMargins(0, kSpinnerTop, 0, 0);
+    return _pages.first();
 }
 
-QCoro::Task<> LoginActivityTab::_loadMoreLogs()
+void LoginActivityTab::_showFirstPage(const LoginLogPage &page)
 {
-    if (_loading || _loadingMore || _page >= _pages)
-        co_return;
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const int next = _page + 1;
-    _loadingMore = true;
-    _refreshFooter();
-    std::optional<LoginLogPage> page;
-    try {
-        UserService users;
-        page = co_await users.fetchLoginLogs(next);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Login logs load-more error:" << e.what();
+    _pages.tookFirst(page);
+    while (QLayoutItem *item = _cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
     }
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or the list was loaded anew meanwhile
-    _loadingMore = false;
-    if (page) {
-        const qsizetype from = _logs.size();
-        _logs.append(page->data);
-        _page = page->page;
-        _pages = page->pages;
-        _total = page->total;
-        _count->setText(_countText(_total));
-        _appendCards(from);
-    }
-    _refreshFooter();
-}
-
-void LoginActivityTab::_buildActivityTab()
-{
-    if (_loading || (!_loaded && !_error)) {
-        _states->setContentsMargins(0, kSpinnerTop, 0, 0);
-        _states->showLoading();
-    } else if (_error) {
-        _states->setContentsMargins(0, kMessageTop, 0, 0);
-        _states->showError(*_error);
-    } else if (_logs.isEmpty()) {
+    if (page.data.isEmpty()) {
         _states->setContentsMargins(0, kMessageTop, 0, 0);
         _states->showEmpty(QStringLiteral("history"), QStringLiteral("No login activity yet"));
-    } else {
-        _states->setContentsMargins(0, 0, 0, 0);
-        _count->setText(_countText(_total));
-        while (QLayoutItem *item = _cards->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        _appendCards(0);
-        _refreshFooter();
-        _states->showContent();
+        return;
     }
+    _states->setContentsMargins(0, 0, 0, 0);
+    _appendLogs(page.data);
 }
 
-void LoginActivityTab::_appendCards(qsizetype from)
+void LoginActivityTab::_appendLogs(const QList<LoginLog> &logs)
 {
-    for (qsizetype i = from; i < _logs.size(); ++i)
-        _cards->addWidget(_logCard(_logs.at(i)));
-}
-
-void LoginActivityTab::_refreshFooter()
-{
-    _loadMore->setVisible(_page < _pages);
-    _loadMore->setBusy(_loadingMore, QStringLiteral("Loading…"));
+    _count->setText(_countText(_pages.total()));
+    for (const LoginLog &log : logs) {
+        QWidget *card = _logCard(log);
+        _cards->addWidget(card);
+        card->show(); // at once: in a list already shown, the layout would show it only on the next event
+    }
 }
 
 QWidget *LoginActivityTab::_logCard(const LoginLog &log)

@@ -6,8 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
-#include "services/account/user-models.h"
+#include "core/page-cursor.h"
+#include "services/account/user.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -16,7 +17,6 @@ class QVBoxLayout;
 namespace talvix {
 
 class LoadStateView;
-class TextButton;
 class TextView;
 
 // The account's sign-in history, 20 entries a page in the order the service gives them, with "Load more".
@@ -27,11 +27,11 @@ class LoginActivityTab : public QWidget
 public:
     explicit LoginActivityTab(QWidget *parent = nullptr);
 
-    bool isLoaded() const { return _loaded; }
-    bool isLoading() const { return _loading; }
+    // Whether a first page was answered (with the list or a failure).
+    bool isLoaded() const { return _firstPage.hasValue() || _firstPage.failure(); }
+    bool isLoading() const { return _firstPage.isLoading(); }
 
-    QCoro::Task<> _loadLogs();
-    QCoro::Task<> _loadMoreLogs();
+    QCoro::Task<> _loadLogs() { return _firstPage.run(); }
 
     // "—" without a time; else as lists show times (`now` is the current local time).
     static QString _formatTime(const std::optional<QDateTime> &time, const QDateTime &now);
@@ -39,26 +39,21 @@ public:
     static QString _countText(int total);
 
 private:
-    void _buildActivityTab();
+    void _showFirstPage(const LoginLogPage &page);
+    void _appendLogs(const QList<LoginLog> &logs);
     QWidget *_logCard(const LoginLog &log);
-    void _appendCards(qsizetype from);
-    void _refreshFooter();
 
-    QList<LoginLog> _logs;
-    int _page = 1;
-    int _pages = 1;
-    int _total = 0;
-    bool _loading = false;
-    bool _loadingMore = false;
-    bool _loaded = false;
-    std::optional<QString> _error;
+    UserService _users;
     // A first page replaces the list: a further page asked for before it is dropped.
-    NewestLoad _loads;
+    PageCursor<LoginLog> _pages{[this](int page) { return _users.fetchLoginLogs(page); },
+                                [this](const QList<LoginLog> &logs) { _appendLogs(logs); }};
+    Load<LoginLogPage> _firstPage{[this] { return _beginFirstPage(); },
+                                  [this](const LoginLogPage &page) { _showFirstPage(page); }};
+    QCoro::Task<ApiResult<LoginLogPage>> _beginFirstPage();
 
     LoadStateView *_states;
     TextView *_count;
     QVBoxLayout *_cards;
-    TextButton *_loadMore;
 };
 
 } // namespace talvix

@@ -396,16 +396,11 @@ QCoro::Task<> SettingsScreen::_loadTwoFactorStatus()
     const NewestLoad::Ticket check = _twoFactorChecks.start();
     _twoFactorChecking = true;
     _refreshRows();
-    bool on = false;
-    try {
-        on = co_await AuthService::twoFactorStatus();
-    } catch (const std::exception &e) {
-        // Shown as off: the switch must not stay in its checking state.
-        qWarning().noquote() << "❌ 2FA status error:" << e.what();
-    }
+    const ApiResult<bool> status = co_await AuthService::twoFactorStatus();
     if (!self || !_twoFactorChecks.isNewest(check))
         co_return;
-    _twoFactorOn = on;
+    // A failure shows as off: the switch must not stay in its checking state.
+    _twoFactorOn = status.toOptional().value_or(false);
     _twoFactorChecking = false;
     _refreshRows();
 }

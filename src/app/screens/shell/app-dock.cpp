@@ -1,6 +1,5 @@
 #include "app-dock.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -430,16 +429,14 @@ QCoro::Task<> AppDock::_openProfile()
 QCoro::Task<> AppDock::_loadProfile()
 {
     QPointer self(this);
-    try {
-        auto profile = co_await UserService().fetchMe();
-        if (!self)
-            co_return;
-        _profile = std::move(profile);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Dock profile load error: " + QString::fromUtf8(e.what());
-        if (!self)
-            co_return;
-    }
+    UserService users;
+    const ApiResult<UserProfile> profile = co_await users.fetchMe();
+    if (!self)
+        co_return;
+    // Without a reply, the profile shown before stays.
+    if (profile || profile.failedWith(ApiFailureKind::refused) ||
+        profile.failedWith(ApiFailureKind::signedOut))
+        _profile = profile.toOptional();
     _avatar->setInitials(_profile ? _profile->initials() : QString());
     const QString fileId = _profile ? _profile->avatar.value_or(QString()) : QString();
     _avatar->setSource(UserService::avatarUrl(fileId));

@@ -14,21 +14,6 @@ QString requiredText(const JsonReader &json, const QString &key)
 }
 } // namespace
 
-LoginResult LoginResult::stored()
-{
-    return {true, false, std::nullopt, std::nullopt};
-}
-
-LoginResult LoginResult::twoFactor(QString tempToken)
-{
-    return {true, true, std::move(tempToken), std::nullopt};
-}
-
-LoginResult LoginResult::failure(QString message)
-{
-    return {false, false, std::nullopt, std::move(message)};
-}
-
 SessionTokens SessionTokens::read(const JsonReader &json)
 {
     return {requiredText(json, QStringLiteral("access_token")), json.text(QStringLiteral("refresh_token"))};

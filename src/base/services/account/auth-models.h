@@ -8,18 +8,11 @@ namespace talvix {
 
 class JsonReader;
 
-// The outcome of a password sign-in: a stored session, a request for the second factor (with the
-// temporary token to hand to the code check), or a failure with the text to show.
+// An accepted password sign-in: a stored session, or a request for the second factor with the temporary
+// token to hand to the code check.
 struct LoginResult
 {
-    bool success = false;
-    bool requiresTwoFactor = false;
-    std::optional<QString> tempToken;
-    std::optional<QString> message;
-
-    static LoginResult stored();
-    static LoginResult twoFactor(QString tempToken);
-    static LoginResult failure(QString message);
+    std::optional<QString> tempToken; // set when the second factor is asked for
 };
 
 // The tokens of a new session, as the sign-in, code-check and refresh replies carry them.
@@ -30,13 +23,6 @@ struct SessionTokens
 
     // `access_token` must be text; a missing or null `refresh_token` reads as "".
     static SessionTokens read(const JsonReader &json);
-};
-
-// The outcome of the password-reset code check: exactly one of the two is set.
-struct ResetOtpResult
-{
-    std::optional<QString> error;
-    std::optional<QString> token;
 };
 
 // What an authenticator app needs to add the account: the shared secret, and the service's picture of it.

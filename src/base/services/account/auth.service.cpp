@@ -166,14 +166,11 @@ QCoro::Task<PersistedSession> loadPersisted()
 // changes nothing.
 QCoro::Task<> sendLogout(QString token, QString sessionId)
 {
-    try {
-        const QJsonObject body{{QStringLiteral("sessionId"), sessionId}};
-        const ApiRequest request =
-            ApiRequest::post(kLogoutPath).bearer(token).body(body).deadline(AuthService::timeout);
-        co_await ApiClient::account().send(request);
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("Logout"), e);
-    }
+    static const CallTexts texts{.what = QStringLiteral("Logout")};
+    const QJsonObject body{{QStringLiteral("sessionId"), sessionId}};
+    const ApiRequest request =
+        ApiRequest::post(kLogoutPath).bearer(token).body(body).deadline(AuthService::timeout);
+    [[maybe_unused]] const ApiResult<ApiReply> ended = co_await ApiClient::account().call(request, texts);
 }
 
 } // namespace
@@ -354,33 +351,22 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     const quint64 epoch = s.epoch;
     const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
     const ApiRequest request = ApiRequest::post(kRefreshPath).noAuth().body(body).deadline(timeout);
-    std::optional<ApiReply> reply;
-    try {
-        const ApiReply answer = co_await ApiClient::account().send(request);
-        reply = answer;
-    } catch (const std::exception &e) {
-        // No reply, or none within the deadline: the session stays for the next try.
-        logCallError(QStringLiteral("Refresh"), e);
-    }
-    if (!reply)
-        co_return outcome;
-    if (!reply->ok()) {
-        reply->logRefused(QStringLiteral("Refresh"), LoggedBody::messageOnly);
-        outcome.refused = !isPassingTrouble(reply->status);
+    static const CallTexts texts{.what = QStringLiteral("Refresh"), .logged = LoggedBody::messageOnly};
+    const auto readTokens = [](const ApiReply &reply) { return SessionTokens::read(reply.dataObject()); };
+    const ApiResult<SessionTokens> tokens =
+        co_await ApiClient::account().read(request, texts, readTokens, Accepts::okOrCreated);
+    // No reply, or none within the deadline, or a passing trouble: the session stays for the next try.
+    if (!tokens && !tokens.failedWith(ApiFailureKind::wrongShape)) {
+        outcome.refused =
+            tokens.failedWith(ApiFailureKind::refused) && !isPassingTrouble(tokens.failure().status);
         co_return outcome;
     }
     if (s.epoch != epoch) {
         qInfo().noquote() << "🔄 Refresh answered after the session ended; its tokens are dropped.";
         co_return outcome;
     }
-    std::optional<SessionTokens> tokens;
-    try {
-        tokens = SessionTokens::read(reply->dataObject());
-    } catch (const JsonTypeError &e) {
-        // Accepted, but without a token to go on with: the session cannot be renewed.
-        logCallError(QStringLiteral("Refresh"), e);
-    }
     if (!tokens) {
+        // Accepted, but without a token to go on with: the session cannot be renewed.
         outcome.refused = true;
         co_return outcome;
     }

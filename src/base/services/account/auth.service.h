@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/account/auth-models.h"
 
 #include <chrono>
@@ -77,14 +78,15 @@ public:
     // How often the signed-in session is checked (15 s; tests shorten it).
     static void setSessionWatchInterval(std::chrono::milliseconds interval);
 
-    // Sign-in, second factor, registration, password reset. A request without any reply throws.
-    QCoro::Task<LoginResult> login(QString username, QString password, bool rememberMe);
-    static QCoro::Task<bool> verifyTwoFactor(QString tempToken, QString code);
-    // None when the account was created, else the text to show.
-    QCoro::Task<std::optional<QString>> registerAccount(QString username, QString email, QString password);
-    QCoro::Task<std::optional<QString>> forgotPassword(QString email);
-    QCoro::Task<ResetOtpResult> verifyResetOtp(QString email, QString otp);
-    QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
+    // Sign-in, second factor, registration, password reset: each gives an ApiResult and throws nothing.
+    QCoro::Task<ApiResult<LoginResult>> login(QString username, QString password, bool rememberMe);
+    // Stores the session once the service takes the code.
+    static QCoro::Task<ApiResult<>> verifyTwoFactor(QString tempToken, QString code);
+    QCoro::Task<ApiResult<>> registerAccount(QString username, QString email, QString password);
+    QCoro::Task<ApiResult<>> forgotPassword(QString email);
+    // The reset token the code stands for.
+    QCoro::Task<ApiResult<QString>> verifyResetOtp(QString email, QString otp);
+    QCoro::Task<ApiResult<>> resetPassword(QString resetToken, QString newPassword);
 
     // Google sign-in in the browser: the service sends the browser back with the tokens to a page this app
     // serves on 127.0.0.1:kGooglePort, which stores them as a remembered session. True once stored; false
@@ -96,15 +98,13 @@ public:
     // How long a Google sign-in waits for the browser: 300 s (tests shorten it).
     static std::chrono::milliseconds googleWait;
 
-    // The second factor of the signed-in account.
-    static QCoro::Task<bool> twoFactorStatus();
-    static QCoro::Task<std::optional<TwoFactorSetup>> setupTwoFactor();
-    // The one-time backup codes once the factor is on; none when the code was refused.
-    static QCoro::Task<std::optional<QStringList>> enableTwoFactor(QString secret, QString code);
-    // None when the factor is off, else the text to show.
-    static QCoro::Task<std::optional<QString>> disableTwoFactor(QString password,
-                                                                std::optional<QString> backupCode = {},
-                                                                std::optional<QString> code = {});
+    // The second factor of the signed-in account; each gives an ApiResult and throws nothing.
+    static QCoro::Task<ApiResult<bool>> twoFactorStatus();
+    static QCoro::Task<ApiResult<TwoFactorSetup>> setupTwoFactor();
+    // The one-time backup codes once the factor is on.
+    static QCoro::Task<ApiResult<QStringList>> enableTwoFactor(QString secret, QString code);
+    static QCoro::Task<ApiResult<>> disableTwoFactor(QString password, std::optional<QString> backupCode = {},
+                                                     std::optional<QString> code = {});
 
 private:
     struct Refresh

@@ -26,43 +26,40 @@ const ApiPath kSessionsPath{"user", "me", "sessions"};
 const ApiPath kChangePasswordPath{"user", "me", "change-password"};
 const ApiPath kUploadPath{"file", "upload-file"};
 
+const QString kNoProfileText =
+    QStringLiteral("Could not load your profile. If this keeps happening, sign out and sign in again.");
 const QString kUserNotFoundText = QStringLiteral("User not found.");
 const QString kSessionNotFoundText = QStringLiteral("Session not found or already ended.");
-const QString kFollowFailedText = QStringLiteral("Failed to follow.");
-const QString kUnfollowFailedText = QStringLiteral("Failed to unfollow.");
-const QString kRevokeFailedText = QStringLiteral("Failed to revoke session.");
+const QString kSessionsFailedText = QStringLiteral("Could not load sessions.");
+const QString kLoginLogsFailedText = QStringLiteral("Could not load your login history.");
+const QString kPhotoUploadFailedText = QStringLiteral("Photo upload failed.");
+const QString kPhotoSaveFailedText = QStringLiteral("Could not save the new photo.");
 const QString kPasswordFailedText = QStringLiteral("Could not change your password. Please try again.");
 const QString kDataKey = QStringLiteral("data");
 const QString kSessionsKey = QStringLiteral("sessions");
 
-// The texts of a follow or session change.
-struct ChangeTexts
+// The texts of a follow or session change: the service's message is not shown, a missing one (404) has
+// its own text, and any failure without a reply (the 12 s deadline included) is a connection error.
+CallTexts changeTexts(QString what, QString notFound, QString refused)
 {
-    QString what; // for the log
-    QString notFound;
-    QString refused;
-    bool createdCounts = false; // 201 is a success too
-};
-
-// A follow or session change: none when the service takes it, else the text to show. A request that
-// names no one is not sent; any failure without a reply (the 12 s deadline included) is a connection
-// error.
-QCoro::Task<std::optional<QString>> change(ApiRequest request, ChangeTexts texts)
-{
-    if (!request.isValid())
-        co_return QString(texts.notFound);
-    try {
-        const ApiReply reply = co_await ApiClient::account().send(request);
-        if (reply.signedOut)
-            co_return kSessionExpiredText;
-        if (reply.status == 200 || (texts.createdCounts && reply.status == 201))
-            co_return std::nullopt;
-        co_return QString(reply.status == 404 ? texts.notFound : texts.refused);
-    } catch (const std::exception &e) {
-        logCallError(texts.what, e);
-    }
-    co_return kConnectionErrorBriefText;
+    return {.what = std::move(what),
+            .refused = std::move(refused),
+            .message = CallTexts::Message::ignored,
+            .statusTexts = {{404, notFound}},
+            .signedOut = kSessionExpiredText,
+            .noReply = kConnectionErrorBriefText};
 }
+
+// A follow or session change. A request that names no one is not sent: it reads as not found.
+QCoro::Task<ApiResult<>> change(ApiRequest request, CallTexts texts, Accepts accepts)
+{
+    if (!request.isValid()) {
+        ApiFailure notFound{ApiFailureKind::refused, texts.statusTexts.first().second};
+        co_return notFound;
+    }
+    co_return co_await ApiClient::account().change(request, texts, accepts);
+}
+
 // The picture formats the file service takes, told by their first bytes.
 bool isImage(const QByteArray &bytes)
 {
@@ -92,54 +89,54 @@ QUrl UserService::avatarUrl(const QString &fileId)
     return ApiClient::files().url(download); // empty for an empty id
 }
 
-QCoro::Task<std::optional<UserProfile>> UserService::fetchMe()
+QCoro::Task<ApiResult<UserProfile>> UserService::fetchMe()
 {
+    static const CallTexts texts{.what = QStringLiteral("/user/me"),
+                                 .refused = kNoProfileText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kNoProfileText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(kMePath).deadline(AuthService::timeout);
-    const ApiReply reply = co_await ApiClient::account().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status == 200) {
-        const UserProfile profile = UserProfile::read(reply.dataObject());
-        co_return profile;
-    }
-    reply.logRefused(QStringLiteral("/user/me"));
-    if (reply.status == 401)
+    const ApiResult<UserProfile> profile = co_await ApiClient::account().object<UserProfile>(request, texts);
+    if (profile.failedWith(ApiFailureKind::refused) && profile.failure().status == 401)
         co_await AuthService::_handleSessionExpired();
-    co_return std::nullopt;
+    co_return profile;
 }
 
-QCoro::Task<std::optional<LoginLogPage>> UserService::fetchLoginLogs(int page)
+QCoro::Task<ApiResult<LoginLogPage>> UserService::fetchLoginLogs(int page)
 {
+    static const CallTexts texts{.what = QStringLiteral("login-logs"),
+                                 .refused = kLoginLogsFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kLoginLogsFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(kLoginLogsPath)
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"))
                                    .deadline(AuthService::timeout);
-    const ApiReply reply = co_await ApiClient::account().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status == 200) {
-        const LoginLogPage logs = LoginLogPage::read(reply.dataObject(), page);
-        co_return logs;
-    }
-    reply.logRefused(QStringLiteral("login-logs"));
-    co_return std::nullopt;
+    return ApiClient::account().read(request, texts, [page](const ApiReply &reply) {
+        return LoginLogPage::read(reply.dataObject(), page);
+    });
 }
 
-QCoro::Task<bool> UserService::setAvatar(QString fileId)
+QCoro::Task<ApiResult<>> UserService::setAvatar(QString fileId)
 {
+    static const CallTexts texts{.what = QStringLiteral("set-avatar"),
+                                 .refused = kPhotoSaveFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kPhotoSaveFailedText};
     const QJsonObject body{{QStringLiteral("avatarToken"), fileId}};
     const ApiRequest request = ApiRequest::post(kSetAvatarPath).body(body).deadline(AuthService::timeout);
-    const ApiReply reply = co_await ApiClient::account().send(request);
-    if (reply.signedOut)
-        co_return false;
-    if (reply.ok())
-        co_return true;
-    reply.logRefused(QStringLiteral("set-avatar"));
-    co_return false;
+    return ApiClient::account().change(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> UserService::uploadAvatar(QString filePath)
+QCoro::Task<ApiResult<QString>> UserService::uploadAvatar(QString filePath)
 {
+    static const CallTexts texts{.what = QStringLiteral("Avatar upload"),
+                                 .refused = kPhotoUploadFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .wrongShape = kConnectionErrorText};
+    const ApiFailure notSent{ApiFailureKind::refused, kPhotoUploadFailedText};
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
@@ -151,11 +148,11 @@ QCoro::Task<std::optional<QString>> UserService::uploadAvatar(QString filePath)
             QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
     if (bytes.size() > kMaxUploadBytes) {
         qWarning().noquote() << "❌ Avatar upload failed: the file is larger than 5 MB";
-        co_return std::nullopt;
+        co_return notSent;
     }
     if (!isImage(bytes)) {
         qWarning().noquote() << "❌ Avatar upload failed: the file is no PNG, JPEG, GIF or WebP image";
-        co_return std::nullopt;
+        co_return notSent;
     }
     const QString name = QFileInfo(filePath).fileName();
     const QJsonObject body{
@@ -167,85 +164,78 @@ QCoro::Task<std::optional<QString>> UserService::uploadAvatar(QString filePath)
     // The file service takes uploads without the bearer header.
     const ApiRequest request =
         ApiRequest::post(kUploadPath).noAuth().body(body).deadline(AuthService::timeout);
-    const ApiReply reply = co_await ApiClient::files().send(request);
-    if (!reply.ok()) {
-        reply.logRefused(QStringLiteral("Avatar upload"));
-        co_return std::nullopt;
-    }
-    const JsonReader json = reply.bodyObject();
-    if (!json.has(kDataKey))
-        co_return std::nullopt;
-    const QString fileId = json.anyAsText(kDataKey);
-    co_return fileId;
+    const auto readFileId = [](const ApiReply &reply) {
+        const JsonReader json = reply.bodyObject();
+        return json.has(kDataKey) ? std::optional(json.anyAsText(kDataKey)) : std::nullopt;
+    };
+    const ApiResult<std::optional<QString>> fileId =
+        co_await ApiClient::files().read(request, texts, readFileId, Accepts::okOrCreated);
+    if (!fileId)
+        co_return fileId.failure();
+    if (!*fileId)
+        co_return notSent;
+    co_return QString(**fileId);
 }
 
-QCoro::Task<std::optional<QString>> UserService::follow(QString username)
+QCoro::Task<ApiResult<>> UserService::follow(QString username)
 {
+    static const CallTexts texts =
+        changeTexts(QStringLiteral("follow"), kUserNotFoundText, QStringLiteral("Failed to follow."));
     const ApiRequest request = ApiRequest::post({"user", "follow", username}).deadline(timeout);
-    return change(request, {QStringLiteral("follow"), kUserNotFoundText, kFollowFailedText, true});
+    return change(request, texts, Accepts::okOrCreated);
 }
 
-QCoro::Task<std::optional<QString>> UserService::unfollow(QString username)
+QCoro::Task<ApiResult<>> UserService::unfollow(QString username)
 {
+    static const CallTexts texts =
+        changeTexts(QStringLiteral("unfollow"), kUserNotFoundText, QStringLiteral("Failed to unfollow."));
     const ApiRequest request = ApiRequest::remove({"user", "follow", username}).deadline(timeout);
-    return change(request, {QStringLiteral("unfollow"), kUserNotFoundText, kUnfollowFailedText});
+    return change(request, texts, Accepts::ok);
 }
 
-QCoro::Task<std::optional<QList<FollowedTrader>>> UserService::listFollowing()
+QCoro::Task<ApiResult<QList<FollowedTrader>>> UserService::listFollowing()
 {
-    try {
-        const ApiRequest request = ApiRequest::get(kFollowingPath).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::account().send(request);
-        if (reply.status != 200)
-            co_return std::nullopt; // refused, or signed out
+    static const CallTexts texts{.what = QStringLiteral("listFollowing"), .logged = LoggedBody::messageOnly};
+    const ApiRequest request = ApiRequest::get(kFollowingPath).deadline(timeout);
+    return ApiClient::account().read(request, texts, [](const ApiReply &reply) {
         // Anything but a list counts as following nobody; items that are not objects are skipped.
         const QJsonArray data = reply.bodyObject().value(kDataKey).toArray();
-        const QList<FollowedTrader> traders = JsonReader::readObjectList(data, FollowedTrader::read, false);
-        co_return traders;
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("listFollowing"), e);
-    }
-    co_return std::nullopt;
+        return JsonReader::readObjectList(data, FollowedTrader::read, false);
+    });
 }
 
-QCoro::Task<std::optional<QList<UserSession>>> UserService::listSessions()
+QCoro::Task<ApiResult<QList<UserSession>>> UserService::listSessions()
 {
-    try {
-        const ApiRequest request = ApiRequest::get(kSessionsPath).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::account().send(request);
-        if (reply.signedOut)
-            co_return std::nullopt;
-        if (reply.status != 200) {
-            reply.logRefused(QStringLiteral("/user/me/sessions"), LoggedBody::messageOnly);
-            co_return std::nullopt;
-        }
+    static const CallTexts texts{.what = QStringLiteral("/user/me/sessions"),
+                                 .refused = kSessionsFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kSessionsFailedText,
+                                 .noReply = kSessionsFailedText,
+                                 .wrongShape = kSessionsFailedText,
+                                 .logged = LoggedBody::messageOnly};
+    const ApiRequest request = ApiRequest::get(kSessionsPath).deadline(timeout);
+    return ApiClient::account().read(request, texts, [](const ApiReply &reply) {
         // The list sits in `data`, or in the body itself when there is no `data`.
-        const QList<UserSession> sessions = reply.payload().objectListStrict(kSessionsKey, UserSession::read);
-        co_return sessions;
-    } catch (const std::exception &e) {
-        logCallError(QStringLiteral("listSessions"), e);
-    }
-    co_return std::nullopt;
+        return reply.payload().objectListStrict(kSessionsKey, UserSession::read);
+    });
 }
 
-QCoro::Task<std::optional<QString>> UserService::revokeSession(QString sessionId)
+QCoro::Task<ApiResult<>> UserService::revokeSession(QString sessionId)
 {
+    static const CallTexts texts = changeTexts(QStringLiteral("revokeSession"), kSessionNotFoundText,
+                                               QStringLiteral("Failed to revoke session."));
     const ApiRequest request = ApiRequest::remove({"user", "me", "sessions", sessionId}).deadline(timeout);
-    return change(request, {QStringLiteral("revokeSession"), kSessionNotFoundText, kRevokeFailedText});
+    return change(request, texts, Accepts::ok);
 }
 
-QCoro::Task<std::optional<QString>> UserService::changePassword(QString currentPassword, QString newPassword)
+QCoro::Task<ApiResult<>> UserService::changePassword(QString currentPassword, QString newPassword)
 {
+    static const CallTexts texts{.what = QStringLiteral("change-password"), .refused = kPasswordFailedText};
     const QJsonObject body{{QStringLiteral("currentPassword"), currentPassword},
                            {QStringLiteral("newPassword"), newPassword}};
     const ApiRequest request =
         ApiRequest::post(kChangePasswordPath).body(body).deadline(AuthService::timeout);
-    const ApiReply reply = co_await ApiClient::account().send(request);
-    if (reply.signedOut)
-        co_return kSessionExpiredSignInText;
-    if (reply.ok())
-        co_return std::nullopt;
-    co_return reply.message(kPasswordFailedText);
+    return ApiClient::account().change(request, texts);
 }
 
 } // namespace talvix
