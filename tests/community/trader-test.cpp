@@ -220,7 +220,7 @@ private slots:
         QTest::newRow("without one") << 500 << QByteArray("{}") << "Could not load this profile.";
         QTest::newRow("data no object")
             << 200 << QByteArray(R"({"data": []})") << "Unexpected response. Please try again.";
-        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << "Could not load this profile.";
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << "Unexpected response. Please try again.";
     }
 
     // A profile that cannot be had says why and offers "Retry", which brings it once the service answers.

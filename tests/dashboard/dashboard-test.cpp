@@ -437,8 +437,8 @@ private slots:
     void netWorth()
     {
         const double wallets = await(WalletService().summary())->totalUsd;
-        const double spot = await(ExchangeService().balances(kSpot)).value->totalValueUsd;
-        const double futures = await(ExchangeService().balances(kFutures)).value->totalValueUsd;
+        const double spot = await(ExchangeService().balances(kSpot))->totalValueUsd;
+        const double futures = await(ExchangeService().balances(kFutures))->totalValueUsd;
         QVERIFY(wallets > 0 && spot > 0 && futures > 0);
         QFETCH(QStringList, failures);
         if (failures.contains("summary"))

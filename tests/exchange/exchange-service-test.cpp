@@ -36,8 +36,8 @@ const QString kUser = QStringLiteral("luna whale/1");
 const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
 const QString kSessionExpired = QStringLiteral("error:Session expired. Please sign in again.");
 
-// A call's answer in one text: "value:<summary>", "none", "ok", "error:<text>", "throws:type" or
-// "throws:network"; "broken" when a pair carries both halves or neither.
+// A call's answer in one text: "value:<summary>", "ok", "error:<text>" (refused, or signed out),
+// "wrongShape:<text>" or "noReply:<text>".
 template <typename T> QString summary(const QList<T> &items)
 {
     return QString::number(items.size());
@@ -75,30 +75,26 @@ QString summary(const AlertPrefs &r)
     return QString::number(r.pnlStepPct);
 }
 
-template <typename T> QString pairOutcome(const ExchangeResult<T> &result)
+QString summary(const Accepted &)
 {
-    if (result.value && !result.error)
-        return QStringLiteral("value:") + summary(*result.value);
-    if (!result.value && result.error)
-        return QStringLiteral("error:") + *result.error;
-    return QStringLiteral("broken");
+    return {};
 }
 
-template <typename T> QString valueOutcome(const std::optional<T> &result)
+template <typename T> QString outcome(const ApiResult<T> &result)
 {
-    return result ? QStringLiteral("value:") + summary(*result) : QStringLiteral("none");
-}
-
-QString errorOutcome(const std::optional<QString> &error)
-{
-    return error ? QStringLiteral("error:") + *error : QStringLiteral("ok");
-}
-
-QString tpSlOutcome(const TpSlResult &result)
-{
-    if (result.success != !result.error)
-        return QStringLiteral("broken");
-    return errorOutcome(result.error);
+    if (result)
+        return std::is_same_v<T, Accepted> ? QStringLiteral("ok")
+                                           : QStringLiteral("value:") + summary(*result);
+    switch (result.failure().kind) {
+    case ApiFailureKind::wrongShape:
+        return QStringLiteral("wrongShape:") + result.failure().text;
+    case ApiFailureKind::noReply:
+        return QStringLiteral("noReply:") + result.failure().text;
+    case ApiFailureKind::refused:
+    case ApiFailureKind::signedOut:
+        break;
+    }
+    return QStringLiteral("error:") + result.failure().text;
 }
 
 using Call = std::function<QString(ExchangeService &, const QString &id)>;
@@ -108,117 +104,112 @@ const QHash<QString, Call> &calls()
 {
     static const QHash<QString, Call> table{
         {QStringLiteral("list"),
-         [](ExchangeService &s, const QString &) { return valueOutcome(await(s.list())); }},
+         [](ExchangeService &s, const QString &) { return outcome(await(s.list())); }},
         {QStringLiteral("availableExchanges"),
-         [](ExchangeService &s, const QString &) { return valueOutcome(await(s.availableExchanges())); }},
+         [](ExchangeService &s, const QString &) { return outcome(await(s.availableExchanges())); }},
         {QStringLiteral("create"),
          [](ExchangeService &s, const QString &) {
-             return errorOutcome(await(s.create(QStringLiteral("kestrel"), QStringLiteral("key"),
-                                                QStringLiteral("secret"), QStringLiteral("Main"))));
+             return outcome(await(s.create(QStringLiteral("kestrel"), QStringLiteral("key"),
+                                           QStringLiteral("secret"), QStringLiteral("Main"))));
          }},
         {QStringLiteral("create bare"),
          [](ExchangeService &s, const QString &) {
-             return errorOutcome(await(s.create(QStringLiteral("kestrel"), QStringLiteral("key"), {}, {})));
+             return outcome(await(s.create(QStringLiteral("kestrel"), QStringLiteral("key"), {}, {})));
          }},
         {QStringLiteral("remove"),
-         [](ExchangeService &s, const QString &id) { return errorOutcome(await(s.remove(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.remove(id))); }},
         {QStringLiteral("balances"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.balances(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.balances(id))); }},
         {QStringLiteral("positions"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.positions(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.positions(id))); }},
         {QStringLiteral("orders"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.orders(id, kSymbol))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.orders(id, kSymbol))); }},
         {QStringLiteral("orders all"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.orders(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.orders(id))); }},
         {QStringLiteral("transfers"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.transfers(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.transfers(id))); }},
         {QStringLiteral("depositAssets"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.depositAssets(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.depositAssets(id))); }},
         {QStringLiteral("depositAddress"),
          [](ExchangeService &s, const QString &id) {
-             return pairOutcome(await(s.depositAddress(id, QStringLiteral("US DT/1"))));
+             return outcome(await(s.depositAddress(id, QStringLiteral("US DT/1"))));
          }},
         {QStringLiteral("exchangeWithdraw"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(await(s.exchangeWithdraw(id, QStringLiteral("USDT"), QStringLiteral("TRC20"),
-                                                          QStringLiteral("T9"), 25, QStringLiteral("7"))));
+             return outcome(await(s.exchangeWithdraw(id, QStringLiteral("USDT"), QStringLiteral("TRC20"),
+                                                     QStringLiteral("T9"), 25, QStringLiteral("7"))));
          }},
         {QStringLiteral("exchangeWithdraw no memo"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(await(s.exchangeWithdraw(id, QStringLiteral("USDT"), QStringLiteral("TRC20"),
-                                                          QStringLiteral("T9"), 0.5, {})));
+             return outcome(await(s.exchangeWithdraw(id, QStringLiteral("USDT"), QStringLiteral("TRC20"),
+                                                     QStringLiteral("T9"), 0.5, {})));
          }},
         {QStringLiteral("networthHistory"),
          [](ExchangeService &s, const QString &) {
-             return pairOutcome(await(s.networthHistory(QStringLiteral("1w"))));
+             return outcome(await(s.networthHistory(QStringLiteral("1w"))));
          }},
         {QStringLiteral("markets"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.markets(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.markets(id))); }},
         {QStringLiteral("orderbook"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.orderbook(id, kSymbol))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.orderbook(id, kSymbol))); }},
         {QStringLiteral("placeOrder"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(
-                 await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
-                                    QStringLiteral("0.5"), QStringLiteral("60000.5"))));
+             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+                                               QStringLiteral("0.5"), QStringLiteral("60000.5"))));
          }},
         {QStringLiteral("placeOrder market"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(
-                 await(s.placeOrder(id, kSymbol, QStringLiteral("SELL"), QStringLiteral("MARKET"),
-                                    QStringLiteral("2"), std::nullopt)));
+             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("SELL"), QStringLiteral("MARKET"),
+                                               QStringLiteral("2"), std::nullopt)));
          }},
         {QStringLiteral("placeOrder empty price"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(
-                 await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
-                                    QStringLiteral("1"), QString())));
+             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+                                               QStringLiteral("1"), QString())));
          }},
         {QStringLiteral("cancelOrder"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(await(s.cancelOrder(id, kOrderId, kSymbol)));
+             return outcome(await(s.cancelOrder(id, kOrderId, kSymbol)));
          }},
         {QStringLiteral("cancelOrder no symbol"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(await(s.cancelOrder(id, kOrderId, {})));
+             return outcome(await(s.cancelOrder(id, kOrderId, {})));
          }},
         {QStringLiteral("cancelOrder no order id"),
          [](ExchangeService &s, const QString &id) {
-             return errorOutcome(await(s.cancelOrder(id, {}, kSymbol)));
+             return outcome(await(s.cancelOrder(id, {}, kSymbol)));
          }},
         {QStringLiteral("orderHistory"),
-         [](ExchangeService &s, const QString &id) {
-             return pairOutcome(await(s.orderHistory(id, kSymbol)));
-         }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.orderHistory(id, kSymbol))); }},
         {QStringLiteral("orderHistory all"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.orderHistory(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.orderHistory(id))); }},
         {QStringLiteral("setPositionTpSl"),
          [](ExchangeService &s, const QString &id) {
-             return tpSlOutcome(await(s.setPositionTpSl(id, kSymbol, QStringLiteral("p/9"), 70000.5, 58000)));
+             return outcome(await(s.setPositionTpSl(id, kSymbol, QStringLiteral("p/9"), 70000.5, 58000)));
          }},
         {QStringLiteral("setPositionTpSl sl only"),
          [](ExchangeService &s, const QString &id) {
-             return tpSlOutcome(await(s.setPositionTpSl(id, kSymbol, QStringLiteral("p/9"), 0, 95.5)));
+             return outcome(await(s.setPositionTpSl(id, kSymbol, QStringLiteral("p/9"), 0, 95.5)));
          }},
         {QStringLiteral("setPositionTpSl neither"),
          [](ExchangeService &s, const QString &id) {
-             return tpSlOutcome(
+             return outcome(
                  await(s.setPositionTpSl(id, kSymbol, QStringLiteral("p/9"), std::nullopt, std::nan(""))));
          }},
         {QStringLiteral("positionHistory"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.positionHistory(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.positionHistory(id))); }},
         {QStringLiteral("pnlCalendar"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.pnlCalendar(id))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.pnlCalendar(id))); }},
         {QStringLiteral("leaderboard"),
-         [](ExchangeService &s, const QString &) { return pairOutcome(await(s.leaderboard(30))); }},
+         [](ExchangeService &s, const QString &) { return outcome(await(s.leaderboard(30))); }},
         {QStringLiteral("traderProfile"),
-         [](ExchangeService &s, const QString &id) { return pairOutcome(await(s.traderProfile(id, 90))); }},
+         [](ExchangeService &s, const QString &id) { return outcome(await(s.traderProfile(id, 90))); }},
         {QStringLiteral("alertPrefs"),
-         [](ExchangeService &s, const QString &) { return valueOutcome(await(s.alertPrefs())); }},
+         [](ExchangeService &s, const QString &) { return outcome(await(s.alertPrefs())); }},
         {QStringLiteral("saveAlertPrefs"),
          [](ExchangeService &s, const QString &) {
              const AlertPrefs prefs{false, true, true, 2.5, true, 0.5};
-             return valueOutcome(await(s.saveAlertPrefs(prefs)));
+             return outcome(await(s.saveAlertPrefs(prefs)));
          }},
     };
     return table;
@@ -229,13 +220,7 @@ QString run(const QString &call, const QString &id = kId)
     if (!calls().contains(call))
         qFatal("no call named %s", qPrintable(call));
     ExchangeService service;
-    try {
-        return calls().value(call)(service, id);
-    } catch (const JsonTypeError &) {
-        return QStringLiteral("throws:type");
-    } catch (const NetworkError &) {
-        return QStringLiteral("throws:network");
-    }
+    return calls().value(call)(service, id);
 }
 
 // The route that answers each call, for tests that make it answer something else.
@@ -453,8 +438,9 @@ private slots:
         QTest::addColumn<QString>("outcome");
 
         const QHash<QString, QString> fallbacks{
-            {QStringLiteral("list"), QStringLiteral("none")},
-            {QStringLiteral("availableExchanges"), QStringLiteral("none")},
+            {QStringLiteral("list"), QStringLiteral("error:")},
+            {QStringLiteral("availableExchanges"),
+             QStringLiteral("error:Could not load the available exchanges.")},
             {QStringLiteral("create"), QStringLiteral("error:Could not connect the exchange.")},
             {QStringLiteral("remove"), QStringLiteral("error:Could not remove the connection.")},
             {QStringLiteral("balances"), QStringLiteral("error:Could not fetch balances from the exchange.")},
@@ -475,15 +461,14 @@ private slots:
             {QStringLiteral("pnlCalendar"), QStringLiteral("error:Could not fetch PnL history.")},
             {QStringLiteral("leaderboard"), QStringLiteral("error:Could not fetch the leaderboard.")},
             {QStringLiteral("traderProfile"), QStringLiteral("error:Could not load this profile.")},
-            {QStringLiteral("alertPrefs"), QStringLiteral("none")},
-            {QStringLiteral("saveAlertPrefs"), QStringLiteral("none")},
+            {QStringLiteral("alertPrefs"), QStringLiteral("error:")},
+            {QStringLiteral("saveAlertPrefs"), QStringLiteral("error:")},
         };
         for (const QString &call : plainCalls()) {
             QTest::addRow("%s, 500 without a body", qPrintable(call))
                 << call << 500 << QByteArray() << fallbacks.value(call);
             // Created is a success only where the call accepts it.
             const bool createdCounts =
-                fallbacks.value(call) != QLatin1String("none") &&
                 QStringList{QStringLiteral("create"), QStringLiteral("exchangeWithdraw"),
                             QStringLiteral("placeOrder"), QStringLiteral("cancelOrder"),
                             QStringLiteral("setPositionTpSl")}
@@ -513,7 +498,9 @@ private slots:
         add("a pair with the message", "orderbook", 429, R"({"message":"Slow down."})", "error:Slow down.");
         add("TP/SL refused", "setPositionTpSl", 400, R"({"message":"Below the mark."})",
             "error:Below the mark.");
-        add("preferences refused", "alertPrefs", 403, R"({"message":"no"})", "none");
+        add("preferences refused", "alertPrefs", 403, R"({"message":"no"})", "error:no");
+        add("catalog refused", "availableExchanges", 403, R"({"message":"no"})",
+            "error:Could not load the available exchanges.");
     }
 
     void statuses()
@@ -522,10 +509,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         answer(call, Reply{.status = status, .body = body});
-        if (call == QLatin1String("list") || call == QLatin1String("availableExchanges"))
+        QFETCH(QString, outcome);
+        if (outcome.startsWith(QLatin1String("error:")))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^❌ .* failed: ")));
 
-        QTEST(run(call, QStringLiteral("c1")), "outcome");
+        QCOMPARE(run(call, QStringLiteral("c1")), outcome);
 
         // A 401 renews the session and the call goes once more: the call, the refresh, the call again.
         QCOMPARE(_service.requests().size(), status == 401 ? 3 : 1);
@@ -537,10 +525,13 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("outcome");
         QTest::newRow("connections") << QStringLiteral("list")
-                                     << QStringLiteral("❌ Connections failed: 503 down");
+                                     << QStringLiteral("❌ Connections failed: 503 down")
+                                     << QStringLiteral("error:");
         QTest::newRow("catalog") << QStringLiteral("availableExchanges")
-                                 << QStringLiteral("❌ Exchange catalog failed: 503 down");
+                                 << QStringLiteral("❌ Exchange catalog failed: 503 down")
+                                 << QStringLiteral("error:Could not load the available exchanges.");
     }
 
     void refusedListsAreLogged()
@@ -549,10 +540,10 @@ private slots:
         QFETCH(QString, line);
         answer(call, Reply{.status = 503, .body = "down"});
         QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
-        QCOMPARE(run(call), QStringLiteral("none"));
+        QTEST(run(call), "outcome");
     }
 
-    // What a 200 reply of another shape gives: an empty value, a failure text, none, or an exception.
+    // What a 200 reply of another shape gives: an empty value, or a failure of the wrong shape.
     void replyShapes_data()
     {
         QTest::addColumn<QString>("call");
@@ -567,40 +558,49 @@ private slots:
         add("balances, data a list", "balances", R"({"data":[1]})", "value:0");
         add("positions, no data", "positions", R"({})", "value:0");
         add("orders, data a text", "orders", R"({"data":"x"})", "value:0");
-        add("balances, holding a number", "balances", R"({"data":{"balances":[1]}})", "throws:type");
+        add("balances, holding a number", "balances", R"({"data":{"balances":[1]}})",
+            "wrongShape:Connection error. Check your server.");
         add("transfers, objects only", "transfers", R"({"data":{"transfers":[1,{"asset":"BTC"},"x"]}})",
             "value:1");
         add("transfers, not a list", "transfers", R"({"data":{"transfers":{}}})", "value:0");
         add("transfers, one malformed fails them all", "transfers",
-            R"({"data":{"transfers":[{"asset":"BTC"},{"amount":"5"}]}})", "throws:type");
+            R"({"data":{"transfers":[{"asset":"BTC"},{"amount":"5"}]}})",
+            "wrongShape:Unexpected response. Please try again.");
         add("deposit assets, no list", "depositAssets", R"({"data":null})", "value:0");
         add("deposit address, data null", "depositAddress", R"({"data":null})",
-            "error:Unexpected response. Please try again.");
+            "wrongShape:Unexpected response. Please try again.");
         add("net worth, data a list", "networthHistory", R"({"data":[]})",
-            "error:Unexpected response. Please try again.");
+            "wrongShape:Unexpected response. Please try again.");
         add("net worth", "networthHistory", R"({"data":{"points":[{"t":1,"usd":2}]}})", "value:1");
-        add("profile, no data", "traderProfile", R"({})", "error:Unexpected response. Please try again.");
-        add("order book, data null", "orderbook", R"({"data":null})", "error:Unexpected response.");
+        add("profile, no data", "traderProfile", R"({})",
+            "wrongShape:Unexpected response. Please try again.");
+        add("order book, data null", "orderbook", R"({"data":null})", "wrongShape:Unexpected response.");
         add("markets, objects only", "markets", R"({"data":{"markets":[{"symbol":"A"},2]}})", "value:1");
-        add("markets, price a text", "markets", R"({"data":{"markets":[{"price":"1"}]}})", "throws:type");
+        add("markets, price a text", "markets", R"({"data":{"markets":[{"price":"1"}]}})",
+            "wrongShape:Unexpected response. Please try again.");
         add("trade history, no list", "orderHistory", R"({"data":{}})", "value:0");
         add("position history, no data", "positionHistory", R"({})", "value:0");
         add("pnl calendar, bad date", "pnlCalendar", R"({"data":{"days":[{"date":"today"}]}})",
-            "throws:type");
+            "wrongShape:Could not load PnL history.");
         add("leaderboard, list of a number", "leaderboard", R"({"data":{"entries":[3]}})", "value:0");
         add("connections, empty", "list", R"({"data":[]})", "value:0");
-        add("connections, data an object", "list", R"({"data":{}})", "throws:type");
-        add("connections, no data", "list", R"({})", "throws:type");
-        add("connections, holding a number", "list", R"({"data":[{"id":"a"},1]})", "throws:type");
+        add("connections, data an object", "list", R"({"data":{}})",
+            "wrongShape:Unexpected response. Please try again.");
+        add("connections, no data", "list", R"({})", "wrongShape:Unexpected response. Please try again.");
+        add("connections, holding a number", "list", R"({"data":[{"id":"a"},1]})",
+            "wrongShape:Unexpected response. Please try again.");
         add("catalog keeps unsupported entries", "availableExchanges",
             R"({"data":[{"slug":"a","supported":false},{"slug":"b"}]})", "value:2");
-        add("preferences, data null", "alertPrefs", R"({"data":null})", "none");
+        add("preferences, data null", "alertPrefs", R"({"data":null})",
+            "wrongShape:Unexpected response. Please try again.");
         add("preferences, empty object", "alertPrefs", R"({"data":{}})", "value:5");
-        add("saved preferences, no data", "saveAlertPrefs", R"({"message":"saved"})", "none");
+        add("saved preferences, no data", "saveAlertPrefs", R"({"message":"saved"})",
+            "wrongShape:Unexpected response. Please try again.");
         add("saved preferences", "saveAlertPrefs", R"({"data":{"pnlStepPct":2.5}})", "value:2.5");
-        add("body not JSON", "balances", "<html></html>", "throws:type");
-        add("body a list", "positions", "[1]", "throws:type");
-        add("preferences, body not JSON", "alertPrefs", "ok", "throws:type");
+        add("body not JSON", "balances", "<html></html>", "wrongShape:Connection error. Check your server.");
+        add("body a list", "positions", "[1]", "wrongShape:Unexpected response. Please try again.");
+        add("preferences, body not JSON", "alertPrefs", "ok",
+            "wrongShape:Unexpected response. Please try again.");
         add("a change does not read the body", "create", "<html></html>", "ok");
     }
 
@@ -617,11 +617,12 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("outcome");
-        const QStringList valueOrNone{QStringLiteral("list"), QStringLiteral("availableExchanges"),
-                                      QStringLiteral("alertPrefs"), QStringLiteral("saveAlertPrefs")};
         for (const QString &call : plainCalls())
             QTest::addRow("%s", qPrintable(call))
-                << call << (valueOrNone.contains(call) ? QStringLiteral("none") : kSessionExpired);
+                << call
+                << (call == QLatin1String("availableExchanges")
+                        ? QStringLiteral("error:Could not load the available exchanges.")
+                        : kSessionExpired);
     }
 
     void signedOut()
@@ -633,18 +634,39 @@ private slots:
         QVERIFY(_service.requests().isEmpty());
     }
 
-    void noReplyThrows_data()
+    // Without a reply each call fails with the text its screens show then.
+    void noReplyFails_data()
     {
         QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("outcome");
+        const QString brief = QStringLiteral("Connection error.");
+        const QHash<QString, QString> texts{
+            {QStringLiteral("orders"), brief},
+            {QStringLiteral("depositAssets"), QStringLiteral("Could not fetch the asset list.")},
+            {QStringLiteral("exchangeWithdraw"), QStringLiteral("Connection error. Try again.")},
+            {QStringLiteral("networthHistory"), QStringLiteral("Could not load net worth.")},
+            {QStringLiteral("orderbook"), brief},
+            {QStringLiteral("placeOrder"), noReplyText(QStringLiteral("the order may have been placed"),
+                                                       QStringLiteral("the open orders"))},
+            {QStringLiteral("cancelOrder"), brief},
+            {QStringLiteral("orderHistory"), QStringLiteral("Could not fetch trade history.")},
+            {QStringLiteral("setPositionTpSl"), brief},
+            {QStringLiteral("positionHistory"), QStringLiteral("Could not load position history.")},
+            {QStringLiteral("pnlCalendar"), QStringLiteral("Could not load PnL history.")},
+            {QStringLiteral("leaderboard"), QStringLiteral("Could not load the leaderboard.")},
+            {QStringLiteral("traderProfile"), QStringLiteral("Could not load this profile.")},
+        };
         for (const QString &call : plainCalls())
-            QTest::addRow("%s", qPrintable(call)) << call;
+            QTest::addRow("%s", qPrintable(call))
+                << call << QStringLiteral("noReply:") + texts.value(call, kConnectionErrorText);
     }
 
-    void noReplyThrows()
+    void noReplyFails()
     {
         QFETCH(QString, call);
         ApiConfig::setOrigin(testing::deadOrigin());
-        QCOMPARE(run(call), QStringLiteral("throws:network"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^❌ .* error: ")));
+        QTEST(run(call), "outcome");
     }
 
     // A segment that is empty or names another resource is never sent.
@@ -687,41 +709,41 @@ private slots:
         QCOMPARE(futures.exchangeName, QStringLiteral("Orbix Futures"));
 
         const auto balances = await(exchange.balances(spot.id));
-        QVERIFY(balances.value);
-        QVERIFY(balances.value->balances.size() >= 10);
-        QVERIFY(balances.value->totalValueUsd > 0);
-        QVERIFY(balances.value->fetchedAt);
-        QVERIFY(await(exchange.transfers(spot.id)).value->size() >= 200);
-        QVERIFY(await(exchange.orders(spot.id)).value->orders.size() >= 100);
-        QVERIFY(await(exchange.positions(spot.id)).value->positions.isEmpty());
+        QVERIFY(balances);
+        QVERIFY(balances->balances.size() >= 10);
+        QVERIFY(balances->totalValueUsd > 0);
+        QVERIFY(balances->fetchedAt);
+        QVERIFY(await(exchange.transfers(spot.id))->size() >= 200);
+        QVERIFY(await(exchange.orders(spot.id))->orders.size() >= 100);
+        QVERIFY(await(exchange.positions(spot.id))->positions.isEmpty());
 
         const auto positions = await(exchange.positions(futures.id));
-        QVERIFY(positions.value);
-        QVERIFY(positions.value->positions.size() >= 3);
-        const ExchangePosition position = positions.value->positions.first();
+        QVERIFY(positions);
+        QVERIFY(positions->positions.size() >= 3);
+        const ExchangePosition position = positions->positions.first();
         QVERIFY(position.isLong());
-        const TpSlResult tpSl =
-            await(exchange.setPositionTpSl(futures.id, position.symbol, position.id, std::nullopt, 1));
-        QVERIFY(tpSl.success);
-        QCOMPARE(await(exchange.positions(futures.id)).value->positions.first().sl, 1.0);
-        QVERIFY(!await(exchange.pnlCalendar(futures.id)).value->isEmpty());
-        QVERIFY(await(exchange.positionHistory(futures.id)).value->size() >= 200);
+        QVERIFY(
+            await(exchange.setPositionTpSl(futures.id, position.symbol, position.id, std::nullopt, 1)).ok());
+        QCOMPARE(await(exchange.positions(futures.id))->positions.first().sl, 1.0);
+        QVERIFY(!await(exchange.pnlCalendar(futures.id))->isEmpty());
+        QVERIFY(await(exchange.positionHistory(futures.id))->size() >= 200);
 
         const auto address = await(exchange.depositAddress(spot.id, QStringLiteral("XRP")));
-        QVERIFY(address.value);
-        QVERIFY(!address.value->networks.first().memo.isEmpty());
+        QVERIFY(address);
+        QVERIFY(!address->networks.first().memo.isEmpty());
         QCOMPARE(await(exchange.exchangeWithdraw(spot.id, QStringLiteral("USDT"), QStringLiteral("TRC20"),
-                                                 QStringLiteral("TXyz"), 2, {})),
+                                                 QStringLiteral("TXyz"), 2, {}))
+                     .error(),
                  QStringLiteral("The minimum withdrawal is 10 USDT."));
 
         const auto leaders = await(exchange.leaderboard(30));
-        QVERIFY(leaders.value);
-        QCOMPARE(leaders.value->size(), 12);
-        QCOMPARE(leaders.value->first().rank, 1);
+        QVERIFY(leaders);
+        QCOMPARE(leaders->size(), 12);
+        QCOMPARE(leaders->first().rank, 1);
         const auto self = await(exchange.traderProfile(QStringLiteral("demo"), 90));
-        QVERIFY(self.value);
-        QVERIFY(self.value->isSelf);
-        QCOMPARE(await(exchange.traderProfile(QStringLiteral("nobody"), 7)).error,
+        QVERIFY(self);
+        QVERIFY(self->isSelf);
+        QCOMPARE(await(exchange.traderProfile(QStringLiteral("nobody"), 7)).error(),
                  QStringLiteral("Trader not found."));
     }
 
@@ -731,31 +753,30 @@ private slots:
         const QString spot = await(exchange.list())->first().id;
         const QString symbol = QStringLiteral("ETHUSDT");
         const auto markets = await(exchange.markets(spot));
-        QVERIFY(markets.value);
-        QVERIFY(std::any_of(markets.value->begin(), markets.value->end(),
+        QVERIFY(markets);
+        QVERIFY(std::any_of(markets->begin(), markets->end(),
                             [&](const Market &market) { return market.symbol == symbol; }));
 
         const auto first = await(exchange.orderbook(spot, symbol));
         const auto second = await(exchange.orderbook(spot, symbol));
-        QVERIFY(first.value && second.value);
-        QCOMPARE(first.value->asks.size(), 15);
-        QVERIFY(first.value->buyPrice > first.value->sellPrice);
-        QVERIFY(first.value->asks.first().price != second.value->asks.first().price ||
-                first.value->asks.first().quantity != second.value->asks.first().quantity);
+        QVERIFY(first && second);
+        QCOMPARE(first->asks.size(), 15);
+        QVERIFY(first->buyPrice > first->sellPrice);
+        QVERIFY(first->asks.first().price != second->asks.first().price ||
+                first->asks.first().quantity != second->asks.first().quantity);
 
-        QCOMPARE(await(exchange.placeOrder(spot, symbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
-                                           QStringLiteral("0.01"), QStringLiteral("1000"))),
-                 std::nullopt);
+        QVERIFY(await(exchange.placeOrder(spot, symbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+                                          QStringLiteral("0.01"), QStringLiteral("1000")))
+                    .ok());
         const auto open = await(exchange.orders(spot, symbol));
-        QVERIFY(open.value);
-        const ExchangeOrder placed = open.value->orders.first();
+        QVERIFY(open);
+        const ExchangeOrder placed = open->orders.first();
         QCOMPARE(placed.price, 1000.0);
         QVERIFY(placed.isBuy());
-        QCOMPARE(await(exchange.cancelOrder(spot, placed.orderId, symbol)), std::nullopt);
-        QCOMPARE(await(exchange.cancelOrder(spot, placed.orderId, symbol)),
+        QVERIFY(await(exchange.cancelOrder(spot, placed.orderId, symbol)).ok());
+        QCOMPARE(await(exchange.cancelOrder(spot, placed.orderId, symbol)).error(),
                  QStringLiteral("Order not found."));
-        QCOMPARE(await(exchange.orderHistory(spot, symbol)).value->first().status,
-                 QStringLiteral("CANCELED"));
+        QCOMPARE(await(exchange.orderHistory(spot, symbol))->first().status, QStringLiteral("CANCELED"));
     }
 
     void demoConnectionsAndPreferences()
@@ -765,17 +786,18 @@ private slots:
         QVERIFY(catalog);
         QCOMPARE(catalog->size(), 4);
         QCOMPARE(await(exchange.create(QStringLiteral("meridian"), QStringLiteral("abcdefghijklmnop1234"),
-                                       QStringLiteral("secretsecretsecret"), {})),
+                                       QStringLiteral("secretsecretsecret"), {}))
+                     .error(),
                  QStringLiteral("Meridian is not supported yet."));
-        QCOMPARE(await(exchange.create(QStringLiteral("northwind"), QStringLiteral("abcdefghijklmnop1234"),
-                                       QStringLiteral("secretsecretsecret"), QStringLiteral("Test"))),
-                 std::nullopt);
+        QVERIFY(await(exchange.create(QStringLiteral("northwind"), QStringLiteral("abcdefghijklmnop1234"),
+                                      QStringLiteral("secretsecretsecret"), QStringLiteral("Test")))
+                    .ok());
         const auto connections = await(exchange.list());
         QCOMPARE(connections->size(), 3);
         const QString added = connections->last().id;
         QCOMPARE(connections->last().apiKeyHint, QStringLiteral("abcd…1234"));
-        QCOMPARE(await(exchange.remove(added)), std::nullopt);
-        QCOMPARE(await(exchange.remove(added)), QStringLiteral("Connection not found."));
+        QVERIFY(await(exchange.remove(added)).ok());
+        QCOMPARE(await(exchange.remove(added)).error(), QStringLiteral("Connection not found."));
 
         AlertPrefs prefs = *await(exchange.alertPrefs());
         prefs.autoBreakeven = !prefs.autoBreakeven;

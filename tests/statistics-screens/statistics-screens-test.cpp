@@ -657,7 +657,7 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("Journal saved."));
         QTRY_VERIFY(!find(QStringLiteral("journalSheet")));
 
-        const std::optional<JournalService::Journal> read = await(JournalService().list(kFutures));
+        const ApiResult<JournalService::Journal> read = await(JournalService().list(kFutures));
         QVERIFY(read);
         QCOMPARE(read->value(entry.id).tags, (QStringList{"plan", "patience"}));
     }
@@ -745,7 +745,7 @@ private slots:
         showPage(screen);
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(screen->achievements().size(), 11);
-        const TradeRecap recap = await(TradeRecap::load(kFutures));
+        const TradeRecap recap = *await(TradeRecap::load(kFutures));
         QCOMPARE(text(QStringLiteral("achievementsCount")),
                  QStringLiteral("%1 of 11 unlocked").arg(recap.unlockedCount()));
         QCOMPARE(_window->findChildren<QWidget *>(QStringLiteral("achievementTile")).size(), 11);

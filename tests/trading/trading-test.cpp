@@ -738,7 +738,7 @@ private slots:
     // sent and the editor closes.
     void tpSlEditor()
     {
-        const ExchangePositions positions = *await(ExchangeService().positions(kFutures)).value;
+        const ExchangePositions positions = *await(ExchangeService().positions(kFutures));
         QVERIFY(!positions.positions.isEmpty());
         const ExchangePosition position = positions.positions.first();
         bool saved = false;

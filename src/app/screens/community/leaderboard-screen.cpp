@@ -1,7 +1,6 @@
 #include "leaderboard-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -44,7 +43,6 @@ struct WindowChoice
 };
 constexpr std::array<WindowChoice, 3> kWindows{{{7, "7D"}, {30, "30D"}, {90, "90D"}}};
 
-const QString kLoadFailedText = QStringLiteral("Could not load the leaderboard.");
 const QString kEmptyText =
     QStringLiteral("No trading history yet.\nConnect an exchange and the rankings will appear here.");
 
@@ -157,23 +155,15 @@ QCoro::Task<> LeaderboardScreen::_load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
-    try {
-        ExchangeService exchange;
-        const ExchangeResult<QList<LeaderboardEntry>> answer = co_await exchange.leaderboard(_window);
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // closed, or a later load (another window) took over
-        if (answer.value) {
-            _rows = answer.value;
-            _error.reset();
-        } else if (!_rows) {
-            _error = answer.error;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Leaderboard error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (!_rows)
-            _error = kLoadFailedText;
+    ExchangeService exchange;
+    const ApiResult<QList<LeaderboardEntry>> answer = co_await exchange.leaderboard(_window);
+    if (!self || !_loads.isNewest(ticket))
+        co_return; // closed, or a later load (another window) took over
+    if (answer) {
+        _rows = *answer;
+        _error.reset();
+    } else if (!_rows) {
+        _error = answer.error();
     }
     _buildBody();
 }

@@ -1,12 +1,8 @@
 #include "recap-load.h"
 
-#include <QDebug>
 #include <QPointer>
 
-#include "services/shared-texts.h"
 #include "widgets/load-state-view.h"
-
-#include <exception>
 
 namespace talvix {
 
@@ -14,17 +10,13 @@ QCoro::Task<std::optional<TradeRecap>> loadRecap(LoadStateView *state, QString c
 {
     QPointer guard(state);
     state->showLoading();
-    std::optional<TradeRecap> recap;
-    try {
-        recap = co_await TradeRecap::load(connectionId);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Trade recap error:" << e.what();
-        if (guard)
-            guard->showError(kTradeHistoryUnreachableText);
-    }
+    auto loading = TradeRecap::load(connectionId);
+    const ApiResult<TradeRecap> recap = co_await std::move(loading);
     if (!guard)
-        recap.reset();
-    co_return recap;
+        co_return std::nullopt;
+    if (!recap)
+        guard->showError(recap.failure().text);
+    co_return recap.toOptional();
 }
 
 } // namespace talvix

@@ -1,7 +1,6 @@
 #include "trader-profile-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -32,8 +31,6 @@ namespace talvix {
 namespace {
 constexpr int kMaxWidth = 900;
 constexpr int kSideBySideCards = 640;
-
-const QString kProfileFailedText = QStringLiteral("Could not load this profile.");
 
 TextView *text(const QString &content, const QFont &font, qreal opacity)
 {
@@ -209,19 +206,12 @@ QCoro::Task<> TraderProfileScreen::_load()
     _profile.reset();
     _error.reset();
     _refresh();
-    try {
-        ExchangeService exchange;
-        const ExchangeResult<TraderProfile> answer = co_await exchange.traderProfile(_username, _days);
-        if (!self)
-            co_return; // closed while waiting
-        _profile = answer.value;
-        _error = answer.error;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Trader profile error:" << e.what();
-        if (!self)
-            co_return;
-        _error = kProfileFailedText;
-    }
+    ExchangeService exchange;
+    const ApiResult<TraderProfile> answer = co_await exchange.traderProfile(_username, _days);
+    if (!self)
+        co_return; // closed while waiting
+    _profile = answer.toOptional();
+    _error = answer.error();
     if (_profile)
         _buildContent();
     _refresh();

@@ -312,7 +312,7 @@ QCoro::Task<> DashboardScreen::_loadSources()
     try {
         const std::optional<QString> stored = Platform::preferences().getString(kSourceKey);
         ExchangeService exchange;
-        const std::optional<QList<ExchangeConnection>> connections = co_await exchange.list();
+        const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
         if (!self)
             co_return;
         if (connections)

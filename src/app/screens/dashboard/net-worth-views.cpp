@@ -24,7 +24,6 @@ namespace talvix {
 
 namespace {
 constexpr int kChartHeight = 220;
-const QString kNetWorthFailedText = QStringLiteral("Could not load net worth.");
 
 // A grey bar where the figure will stand.
 class Placeholder : public QWidget
@@ -219,22 +218,15 @@ QCoro::Task<> NetWorthChart::_load()
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
     const QString type = _type;
-    try {
-        ExchangeService exchange;
-        const ExchangeResult<WalletChartData> history = co_await exchange.networthHistory(type);
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // closed, or another range took over
-        if (history.value) {
-            _data = history.value;
-            _error.reset();
-        } else if (!_data) {
-            _error = history.error;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Net worth history error:" << e.what();
-        if (!self || !_loads.isNewest(ticket) || _data)
-            co_return;
-        _error = kNetWorthFailedText;
+    ExchangeService exchange;
+    const ApiResult<WalletChartData> history = co_await exchange.networthHistory(type);
+    if (!self || !_loads.isNewest(ticket))
+        co_return; // closed, or another range took over
+    if (history) {
+        _data = *history;
+        _error.reset();
+    } else if (!_data) {
+        _error = history.error();
     }
     _build();
 }

@@ -1,6 +1,5 @@
 #include "asset-network-card.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -202,7 +201,11 @@ void SelectField::paintEvent(QPaintEvent *)
 }
 
 AssetNetworkCard::AssetNetworkCard(QString connectionId, Texts texts, QWidget *parent)
-    : QWidget(parent), _connectionId(std::move(connectionId)), _texts(std::move(texts))
+    : QWidget(parent), _connectionId(std::move(connectionId)), _texts(std::move(texts)),
+      _assetsLoad([this] { return _service.depositAssets(_connectionId); },
+                  [this](const QList<DepositAsset> &assets) { _showAssets(assets); }),
+      _networksLoad([this] { return _service.depositAddress(_connectionId, _chosenAsset->asset); },
+                    [this](const DepositAddressInfo &info) { _showNetworks(info); })
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -257,8 +260,18 @@ AssetNetworkCard::AssetNetworkCard(QString connectionId, Texts texts, QWidget *p
 
 void AssetNetworkCard::_start()
 {
+    _assetsLoad.onFailure([this](const ApiFailure &failure) {
+        _assets = QList<DepositAsset>();
+        _setErrorLine(failure.text);
+        _refresh();
+    });
+    // Without a reply the card says which list it could not fetch.
+    _networksLoad.onFailure([this](const ApiFailure &failure) {
+        _setErrorLine(failure.kind == ApiFailureKind::noReply ? _texts.networksError : failure.text);
+        _refresh();
+    });
     _refresh();
-    detach(_loadAssets());
+    _assetsLoad.start();
 }
 
 std::optional<DepositNetwork> AssetNetworkCard::_selectedNetwork() const
@@ -269,22 +282,10 @@ std::optional<DepositNetwork> AssetNetworkCard::_selectedNetwork() const
     return _depositInfo->networks.at(std::clamp<qsizetype>(*_networkChoice, 0, last));
 }
 
-QCoro::Task<> AssetNetworkCard::_loadAssets()
+void AssetNetworkCard::_showAssets(const QList<DepositAsset> &assets)
 {
-    QPointer self(this);
-    try {
-        const ExchangeResult<QList<DepositAsset>> result = co_await _service.depositAssets(_connectionId);
-        if (!self)
-            co_return;
-        _assets = result.value.value_or(QList<DepositAsset>());
-        _setErrorLine(result.value ? std::nullopt : result.error);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        _assets = QList<DepositAsset>();
-        _setErrorLine(QStringLiteral("Could not fetch the asset list."));
-        qWarning().noquote() << _texts.assetsLog << e.what();
-    }
+    _assets = assets;
+    _setErrorLine(std::nullopt);
     _refresh();
 }
 
@@ -300,32 +301,21 @@ QCoro::Task<> AssetNetworkCard::_openAssetPicker()
 
 QCoro::Task<> AssetNetworkCard::_selectAsset(DepositAsset asset)
 {
-    QPointer self(this);
-    // Only the newest pick applies its networks: a late reply for an asset no longer chosen is dropped.
-    const NewestLoad::Ticket ticket = _networkLoads.start();
     _chosenAsset = asset;
     _depositInfo.reset();
     _networkChoice.reset();
-    _loadingNetworks = true;
     _setErrorLine(std::nullopt);
+    // Only the newest pick applies its networks: a late reply for an asset no longer chosen is dropped.
+    QCoro::Task<> loading = _networksLoad.run();
     _refresh();
-    try {
-        const ExchangeResult<DepositAddressInfo> result =
-            co_await _service.depositAddress(_connectionId, asset.asset);
-        if (!self || !_networkLoads.isNewest(ticket))
-            co_return;
-        _depositInfo = result.value;
-        _setErrorLine(result.error);
-        _loadingNetworks = false;
-        if (_depositInfo && _depositInfo->networks.size() == 1)
-            _networkChoice = 0;
-    } catch (const std::exception &e) {
-        if (!self || !_networkLoads.isNewest(ticket))
-            co_return;
-        _setErrorLine(_texts.networksError);
-        _loadingNetworks = false;
-        qWarning().noquote() << _texts.networksLog << e.what();
-    }
+    co_await std::move(loading);
+}
+
+void AssetNetworkCard::_showNetworks(const DepositAddressInfo &info)
+{
+    _depositInfo = info;
+    if (info.networks.size() == 1)
+        _networkChoice = 0;
     _refresh();
 }
 
@@ -373,7 +363,7 @@ void AssetNetworkCard::_refresh()
     else
         _networkField->showPlaceholder(_chosenAsset ? QStringLiteral("Select network")
                                                     : QStringLiteral("Select asset first"));
-    _networkField->setState(_depositInfo.has_value() && !_loadingNetworks, _loadingNetworks);
+    _networkField->setState(_depositInfo.has_value() && !isLoadingNetworks(), isLoadingNetworks());
     _refreshContent();
 }
 

@@ -9,8 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/exchange/exchange.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -72,7 +72,7 @@ public:
     const std::optional<QList<DepositAsset>> &assets() const { return _assets; }
     const std::optional<DepositAsset> &chosenAsset() const { return _chosenAsset; }
     const std::optional<DepositAddressInfo> &depositInfo() const { return _depositInfo; }
-    bool isLoadingNetworks() const { return _loadingNetworks; }
+    bool isLoadingNetworks() const { return _networksLoad.isLoading(); }
     const std::optional<QString> &errorLine() const { return _errorLine; }
     // The chosen network, its position held within the list.
     std::optional<DepositNetwork> _selectedNetwork() const;
@@ -90,9 +90,7 @@ protected:
         QString subtitle;
         QString icon;
         QColor tone;
-        QString assetsLog;     // the log line's start when the asset list throws
-        QString networksLog;   // and when the networks throw
-        QString networksError; // the error line then
+        QString networksError; // the error line when the networks got no reply
     };
 
     AssetNetworkCard(QString connectionId, Texts texts, QWidget *parent);
@@ -115,7 +113,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> _loadAssets();
+    void _showAssets(const QList<DepositAsset> &assets);
+    void _showNetworks(const DepositAddressInfo &info);
 
     QString _connectionId;
     Texts _texts;
@@ -124,9 +123,9 @@ private:
     std::optional<DepositAsset> _chosenAsset;
     std::optional<DepositAddressInfo> _depositInfo;
     std::optional<int> _networkChoice;
-    bool _loadingNetworks = false;
     std::optional<QString> _errorLine;
-    NewestLoad _networkLoads;
+    Load<QList<DepositAsset>> _assetsLoad;
+    Load<DepositAddressInfo> _networksLoad;
 
     SelectField *_assetField;
     SelectField *_networkField;

@@ -33,8 +33,6 @@ DepositAddressCard::DepositAddressCard(QString connectionId, QWidget *parent)
                         .subtitle = QStringLiteral("Receive crypto into this exchange account"),
                         .icon = QStringLiteral("south_west"),
                         .tone = AppColors::gain(),
-                        .assetsLog = QStringLiteral("❌ Deposit assets error:"),
-                        .networksLog = QStringLiteral("❌ Deposit address error:"),
                         .networksError = QStringLiteral("Could not fetch the deposit networks.")},
                        parent)
 {

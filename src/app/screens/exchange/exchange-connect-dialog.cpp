@@ -1,18 +1,13 @@
 #include "exchange-connect-dialog.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/dialog-helpers.h"
-#include "services/shared-texts.h"
-#include "widgets/accessible-alerts.h"
-#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
@@ -97,14 +92,18 @@ protected:
 };
 } // namespace
 
-ExchangeConnectDialog::ExchangeConnectDialog(QWidget *parent) : DialogPanel(420, 0.92, parent)
+ExchangeConnectDialog::ExchangeConnectDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
 {
     setObjectName(QStringLiteral("exchangeConnectDialog"));
     setHeader(dialogHeader(nullptr, QStringLiteral("Connect exchange"),
                            closeMark(this, [this] { popWith(this, std::nullopt); })));
     setBody(_buildBody());
+    _exchanges.onFailure([this](const ApiFailure &failure) {
+        form().showError(failure.text);
+        _refresh();
+    });
+    _exchanges.start();
     _refresh();
-    detach(_loadExchanges());
 }
 
 QWidget *ExchangeConnectDialog::_buildBody()
@@ -114,9 +113,10 @@ QWidget *ExchangeConnectDialog::_buildBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _banner = new FormBanner(FormBanner::Kind::error, 16);
-    _banner->setObjectName(QStringLiteral("connectError"));
-    column->addWidget(_banner);
+    auto *banner = new FormBanner(FormBanner::Kind::error, 16);
+    banner->setObjectName(QStringLiteral("connectError"));
+    form().setErrorView(banner);
+    column->addWidget(banner);
 
     column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("EXCHANGE")));
     column->addSpacing(8);
@@ -154,10 +154,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     _apiSecret->edit()->setInputMethodHints(kKeyHints);
     _apiSecret->setSecret(true, QStringLiteral("API secret"));
     // Enter submits whatever the button's state; only a submission under way holds it back.
-    connect(_apiSecret, &InputField::submitted, this, [this] {
-        if (!_busy)
-            detach(_submit());
-    });
+    connect(_apiSecret, &InputField::submitted, this, [this] { detach(_submit()); });
     field(QStringLiteral("API SECRET (OPTIONAL)"), _apiSecret);
 
     auto *note =
@@ -171,6 +168,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     _connect = new PrimaryButton(QStringLiteral("Connect"));
     _connect->setObjectName(QStringLiteral("connectButton"));
     _connect->setFixedHeight(46);
+    form().setButton(_connect);
     connect(_connect, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
     column->addWidget(_connect);
     return body;
@@ -178,111 +176,75 @@ QWidget *ExchangeConnectDialog::_buildBody()
 
 void ExchangeConnectDialog::_refresh()
 {
-    _banner->setMessage(_error);
-    _catalogSpinner->setVisible(_loadingCatalog);
-    const bool none = !_loadingCatalog && (!_catalog || _catalog->isEmpty());
+    const bool loading = _exchanges.isLoading();
+    _catalogSpinner->setVisible(loading);
+    const bool none = !loading && (!_catalog || _catalog->isEmpty());
     _noExchanges->setVisible(none);
-    _segments->setVisible(!_loadingCatalog && !none);
+    _segments->setVisible(!loading && !none);
     for (int i = 0; i < _segmentLayout->count(); ++i) {
         auto *segment = static_cast<ChoiceChip *>(_segmentLayout->itemAt(i)->widget());
         segment->setChecked(_chosen && segment->property("slug").toString() == *_chosen);
     }
-    _connect->setBusy(_busy);
-    _connect->setEnabled(!_busy && _chosen.has_value());
+    _connect->setEnabled(!form().isSending() && _chosen.has_value());
     refit();
 }
 
-QCoro::Task<> ExchangeConnectDialog::_loadExchanges()
+void ExchangeConnectDialog::_showCatalog(const QList<ExchangeInfo> &catalog)
 {
-    QPointer self(this);
-    _loadingCatalog = true;
-    _error.reset();
-    try {
-        const std::optional<QList<ExchangeInfo>> catalog = co_await _service.availableExchanges();
-        if (!self)
-            co_return;
-        _loadingCatalog = false;
-        _catalog = catalog;
-        if (!catalog)
-            _error = QStringLiteral("Could not load the available exchanges.");
-        else if (!catalog->isEmpty() && !_chosen)
-            _chosen = catalog->first().slug;
-        _segmentLayout->clear();
-        for (const ExchangeInfo &info : _catalog.value_or(QList<ExchangeInfo>())) {
-            auto *segment = new ChoiceChip(info.name);
-            segment->setObjectName(QStringLiteral("exchange-") + info.slug);
-            segment->setProperty("slug", info.slug);
-            connect(segment, &QAbstractButton::clicked, this, [this, slug = info.slug] {
-                _chosen = slug;
-                _refresh();
-            });
-            _segmentLayout->addWidget(segment);
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        _loadingCatalog = false;
-        _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Exchange catalog error:" << e.what();
+    _catalog = catalog;
+    if (!catalog.isEmpty() && !_chosen)
+        _chosen = catalog.first().slug;
+    _segmentLayout->clear();
+    for (const ExchangeInfo &info : catalog) {
+        auto *segment = new ChoiceChip(info.name);
+        segment->setObjectName(QStringLiteral("exchange-") + info.slug);
+        segment->setProperty("slug", info.slug);
+        connect(segment, &QAbstractButton::clicked, this, [this, slug = info.slug] {
+            _chosen = slug;
+            _refresh();
+        });
+        _segmentLayout->addWidget(segment);
     }
     _refresh();
 }
 
 QCoro::Task<> ExchangeConnectDialog::_submit()
 {
+    if (form().isSending())
+        co_return;
     if (!_chosen) {
-        _error = QStringLiteral("Please select an exchange.");
-        _refresh();
+        form().showError(QStringLiteral("Please select an exchange."));
         co_return;
     }
     const QString apiKey = _apiKey->text().trimmed();
     const QString apiSecret = _apiSecret->text().trimmed();
     if (apiKey.isEmpty()) {
-        _error = QStringLiteral("Please enter the API key.");
-        _refresh();
+        form().showError(QStringLiteral("Please enter the API key."));
         co_return;
     }
-    QPointer self(this);
-    _busy = true;
-    _error.reset();
-    _refresh();
-    const QString exchange = *_chosen;
-    const QString label = _label->text().trimmed();
-    try {
-        const std::optional<QString> error = co_await _service.create(exchange, apiKey, apiSecret, label);
-        if (!self)
-            co_return;
-        if (!error) {
-            AppToast::success(QStringLiteral("Exchange connected"));
-            popWith(this, true);
-            co_return;
-        }
-        _error = error;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Exchange connect error:" << e.what();
-    }
-    _busy = false;
-    _refresh();
+    const auto create = [this, exchange = *_chosen, apiKey, apiSecret, label = _label->text().trimmed()] {
+        return _service.create(exchange, apiKey, apiSecret, label);
+    };
+    const auto created = [this](const Accepted &) {
+        AppToast::success(QStringLiteral("Exchange connected"));
+        closeWith(true);
+    };
+    co_await form().send(create, created);
 }
 
 ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections, QWidget *parent)
-    : DialogPanel(400, 0.92, parent), _connections(std::move(connections))
+    : FormDialog(400, 0.92, parent), _connections(std::move(connections))
 {
     setObjectName(QStringLiteral("exchangeManageDialog"));
     setHeader(dialogHeader(nullptr, QStringLiteral("Exchange connections"),
-                           closeMark(this, [this] { popWith(this, *_changed); })));
+                           closeMark(this, [this] { closeWith(*_changed); })));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    _errorText = new TextView(
-        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
-    _errorText->setObjectName(QStringLiteral("manageError"));
-    setAccessibleRole(_errorText, QAccessible::AlertMessage);
-    column->addWidget(_errorText);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("manageError"));
+    form().setErrorView(errorLine);
+    column->addWidget(errorLine);
     _rows = new QVBoxLayout;
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(8);
@@ -293,32 +255,18 @@ ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections
 
 QCoro::Task<> ExchangeManageDialog::_delete(ExchangeConnection connection)
 {
-    QPointer self(this);
-    try {
-        const std::optional<QString> error = co_await _service.remove(connection.id);
-        if (!self)
-            co_return;
-        if (error) {
-            _error = error;
-        } else {
-            AppToast::success(QStringLiteral("Connection removed"));
-            _connections.removeIf(
-                [&connection](const ExchangeConnection &c) { return c.id == connection.id; });
-            *_changed = true;
-            _error.reset();
-        }
+    const auto remove = [this, id = connection.id] { return _service.remove(id); };
+    const auto removed = [this, id = connection.id](const Accepted &) {
+        AppToast::success(QStringLiteral("Connection removed"));
+        _connections.removeIf([&id](const ExchangeConnection &c) { return c.id == id; });
+        *_changed = true;
         _refresh();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Exchange disconnect error:" << e.what();
-    }
+    };
+    co_await form().send(remove, removed);
 }
 
 void ExchangeManageDialog::_refresh()
 {
-    _errorText->setText(_error.value_or(QString()));
-    _errorText->setVisible(_error.has_value());
-    if (_error && isVisible())
-        AccessibleAlerts::announce(_errorText, *_error);
     while (QLayoutItem *item = _rows->takeAt(0)) {
         delete item->widget();
         delete item;

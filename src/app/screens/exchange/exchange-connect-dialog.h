@@ -6,7 +6,8 @@
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/exchange.service.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
+#include "widgets/load.h"
 
 #include <memory>
 #include <optional>
@@ -16,7 +17,6 @@ class QVBoxLayout;
 namespace talvix {
 
 class FlowLayout;
-class FormBanner;
 class InputField;
 class PrimaryButton;
 class ProgressRing;
@@ -24,7 +24,7 @@ class TextView;
 
 // Registers an exchange account with the web service by its API key: the exchange from the service's
 // catalog, an optional label, the key and the optional secret. Closes with true once the service took it.
-class ExchangeConnectDialog : public DialogPanel
+class ExchangeConnectDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -32,23 +32,21 @@ public:
 
     const std::optional<QList<ExchangeInfo>> &catalog() const { return _catalog; }
     const std::optional<QString> &chosen() const { return _chosen; }
-    bool isBusy() const { return _busy; }
 
-    QCoro::Task<> _loadExchanges();
     QCoro::Task<> _submit();
 
 private:
     QWidget *_buildBody();
+    void _showCatalog(const QList<ExchangeInfo> &catalog);
     void _refresh();
 
     ExchangeService _service;
     std::optional<QList<ExchangeInfo>> _catalog;
     std::optional<QString> _chosen;
-    bool _loadingCatalog = true;
-    bool _busy = false;
-    std::optional<QString> _error;
+    Load<QList<ExchangeInfo>> _exchanges{
+        [this] { return _service.availableExchanges(); },
+        [this](const QList<ExchangeInfo> &catalog) { _showCatalog(catalog); }};
 
-    FormBanner *_banner = nullptr;
     ProgressRing *_catalogSpinner = nullptr;
     TextView *_noExchanges = nullptr;
     QWidget *_segments = nullptr;
@@ -60,7 +58,7 @@ private:
 };
 
 // The user's exchange connections, each with a button that removes it at once.
-class ExchangeManageDialog : public DialogPanel
+class ExchangeManageDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -78,9 +76,7 @@ private:
     ExchangeService _service;
     QList<ExchangeConnection> _connections;
     std::shared_ptr<bool> _changed = std::make_shared<bool>(false);
-    std::optional<QString> _error;
 
-    TextView *_errorText;
     QVBoxLayout *_rows;
 };
 

@@ -1,6 +1,5 @@
 #include "exchange-overview.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -11,7 +10,6 @@
 #include "screens/exchange/exchange-charts.h"
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
-#include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/shell/poller.h"
 #include "widgets/accessible-role.h"
@@ -161,50 +159,41 @@ QCoro::Task<> ExchangeOverview::_load(bool showSpinner)
         _refresh();
     }
     const QString id = _connection.id;
-    try {
-        // All three start before the first is awaited.
-        auto balancesCall = _service.balances(id);
-        auto positionsCall = _service.positions(id);
-        auto ordersCall = _service.orders(id);
-        const ExchangeResult<ExchangeBalances> balances = co_await std::move(balancesCall);
-        const ExchangeResult<ExchangePositions> positions = co_await std::move(positionsCall);
-        const ExchangeResult<ExchangeOrders> orders = co_await std::move(ordersCall);
-        if (!self)
-            co_return;
-        const ExchangeResult<QList<TransferEntry>> transfers = co_await _service.transfers(id);
-        if (!self)
-            co_return;
-        _loading = false;
-        // A reply older than what was applied of its kind is dropped: loads may overlap.
-        if (balances.value && _isNewer(balancesKind, ticket)) {
-            _balances = balances.value;
-            _applied[balancesKind] = ticket;
-        }
-        if (positions.value && _isNewer(positionsKind, ticket)) {
-            _positions = positions.value;
-            _applied[positionsKind] = ticket;
-        }
-        if (orders.value && _isNewer(ordersKind, ticket)) {
-            _orders = orders.value;
-            _applied[ordersKind] = ticket;
-        }
-        if (transfers.value && _isNewer(transfersKind, ticket)) {
-            _transfers = transfers.value;
-            _transfersTime = QDateTime::currentDateTime();
-            _applied[transfersKind] = ticket;
-        }
-        if (_holdsAny())
-            _error.reset();
-        else
-            _error = balances.error.value_or(kNoDataText);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        _loading = false;
-        if (!_holdsAny())
-            _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Exchange overview error:" << e.what();
+    // All three start before the first is awaited.
+    auto balancesCall = _service.balances(id);
+    auto positionsCall = _service.positions(id);
+    auto ordersCall = _service.orders(id);
+    const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
+    const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
+    const ApiResult<ExchangeOrders> orders = co_await std::move(ordersCall);
+    if (!self)
+        co_return;
+    const ApiResult<QList<TransferEntry>> transfers = co_await _service.transfers(id);
+    if (!self)
+        co_return;
+    _loading = false;
+    // A reply older than what was applied of its kind is dropped: loads may overlap.
+    if (balances && _isNewer(balancesKind, ticket)) {
+        _balances = *balances;
+        _applied[balancesKind] = ticket;
     }
+    if (positions && _isNewer(positionsKind, ticket)) {
+        _positions = *positions;
+        _applied[positionsKind] = ticket;
+    }
+    if (orders && _isNewer(ordersKind, ticket)) {
+        _orders = *orders;
+        _applied[ordersKind] = ticket;
+    }
+    if (transfers && _isNewer(transfersKind, ticket)) {
+        _transfers = *transfers;
+        _transfersTime = QDateTime::currentDateTime();
+        _applied[transfersKind] = ticket;
+    }
+    if (_holdsAny())
+        _error.reset();
+    else
+        _error = balances.error().value_or(kNoDataText);
     _refresh();
 }
 

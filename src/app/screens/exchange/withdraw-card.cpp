@@ -1,6 +1,5 @@
 #include "withdraw-card.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -87,8 +86,6 @@ WithdrawCard::WithdrawCard(QString connectionId, QList<ExchangeHolding> holdings
                         .subtitle = QStringLiteral("Send crypto out of this exchange account"),
                         .icon = QStringLiteral("north_east"),
                         .tone = AppColors::loss(),
-                        .assetsLog = QStringLiteral("❌ Withdraw assets error:"),
-                        .networksLog = QStringLiteral("❌ Withdraw networks error:"),
                         .networksError = QStringLiteral("Could not fetch the networks.")},
                        parent),
       _holdings(std::move(holdings)), _onDone(std::move(onDone))
@@ -284,26 +281,21 @@ QCoro::Task<> WithdrawCard::_confirmAndSubmit()
     _updateForm(*network);
     const QString memo = _memo->text().trimmed();
     ExchangeService service;
-    try {
-        const std::optional<QString> error =
-            co_await service.exchangeWithdraw(connectionId(), asset, network->network, address, amount, memo);
-        if (!self)
-            co_return;
-        if (!error) {
-            AppToast::success(QStringLiteral("Withdrawal request submitted"));
-            _address->edit()->clear();
-            _amount->edit()->clear();
-            _memo->edit()->clear();
-            _onDone();
-        } else {
-            _setErrorLine(error);
-            AppToast::error(*error);
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Withdraw error:" << e.what();
-        if (!self)
-            co_return;
-        _setErrorLine(QStringLiteral("Connection error. Try again."));
+    const ApiResult<> sent =
+        co_await service.exchangeWithdraw(connectionId(), asset, network->network, address, amount, memo);
+    if (!self)
+        co_return;
+    if (sent) {
+        AppToast::success(QStringLiteral("Withdrawal request submitted"));
+        _address->edit()->clear();
+        _amount->edit()->clear();
+        _memo->edit()->clear();
+        _onDone();
+    } else {
+        _setErrorLine(sent.error());
+        // Without a reply the error line says it all.
+        if (!sent.failedWith(ApiFailureKind::noReply))
+            AppToast::error(sent.failure().text);
     }
     _submitting = false;
     if (const std::optional<DepositNetwork> shown = _selectedNetwork(); shown && chosenAsset())

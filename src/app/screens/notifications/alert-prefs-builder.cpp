@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -87,15 +86,10 @@ QCoro::Task<> AlertPrefsBuilder::_load()
     _failed = false;
     _refresh();
     ExchangeService service;
-    std::optional<AlertPrefs> loaded;
-    try {
-        loaded = co_await service.alertPrefs();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Alert preferences error:" << e.what();
-    }
+    const ApiResult<AlertPrefs> loaded = co_await service.alertPrefs();
     if (!self || !_loads.isNewest(ticket))
         co_return;
-    _prefs = loaded;
+    _prefs = loaded.toOptional();
     _loading = false;
     _failed = !loaded;
     _refresh();
@@ -117,12 +111,7 @@ QCoro::Task<> AlertPrefsBuilder::_sendSaves()
     ExchangeService service;
     while (!_queue.isEmpty()) {
         const AlertPrefs next = _queue.takeFirst();
-        std::optional<AlertPrefs> stored;
-        try {
-            stored = co_await service.saveAlertPrefs(next);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "❌ Save alert preferences error:" << e.what();
-        }
+        const ApiResult<AlertPrefs> stored = co_await service.saveAlertPrefs(next);
         if (!self)
             co_return;
         if (!stored) {

@@ -1,16 +1,13 @@
 #include "pnl-calendar.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "core/detach.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shell/poller.h"
 #include "widgets/accessible-role.h"
@@ -32,7 +29,6 @@ constexpr int kHeaderGap = 12;
 constexpr qreal kMonthRow = 14;
 constexpr int kSpinnerArea = 60;
 constexpr int kPanelWidth = 170;
-const QString kLoadFailedText = QStringLiteral("Could not load PnL history.");
 
 QFont captionFont(qreal size)
 {
@@ -275,7 +271,9 @@ private:
 std::chrono::milliseconds PnlCalendar::reloadInterval = 60s;
 
 PnlCalendar::PnlCalendar(Options options, QWidget *parent)
-    : QWidget(parent), _connectionId(std::move(options.connectionId)), _days(std::move(options.days))
+    : QWidget(parent), _connectionId(std::move(options.connectionId)), _days(std::move(options.days)),
+      _pnl([id = _connectionId.value_or(QString())] { return ExchangeService().pnlCalendar(id); },
+           [this](const QList<PnlDay> &days) { _apply(days); })
 {
     setObjectName(QStringLiteral("pnlCalendar"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -305,9 +303,15 @@ PnlCalendar::PnlCalendar(Options options, QWidget *parent)
     }
 
     if (!_days && _connectionId) {
+        // A failed reload keeps the days shown.
+        _pnl.onFailure([this](const ApiFailure &failure) {
+            if (!_days)
+                _error = failure.text;
+            _refresh();
+        });
         auto *poller = new Poller(
-            reloadInterval, [this] { return _load(); }, this);
-        detach(_load());
+            reloadInterval, [this] { return _pnl.run(); }, this);
+        _pnl.start();
         poller->start();
     }
     _refresh();
@@ -319,28 +323,10 @@ void PnlCalendar::setDays(QList<PnlDay> days)
     _refresh();
 }
 
-QCoro::Task<> PnlCalendar::_load()
+void PnlCalendar::_apply(const QList<PnlDay> &days)
 {
-    QPointer self(this);
-    const QString id = _connectionId.value_or(QString());
-    try {
-        ExchangeService service;
-        const ExchangeResult<QList<PnlDay>> result = co_await service.pnlCalendar(id);
-        if (!self)
-            co_return;
-        if (result.value) {
-            _days = result.value;
-            _error.reset();
-        } else if (!_days) {
-            _error = result.error;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ PnL calendar error:" << e.what();
-        if (!self)
-            co_return;
-        if (!_days)
-            _error = kLoadFailedText;
-    }
+    _days = days;
+    _error.reset();
     _refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/trading-models.h"
+#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>
@@ -49,8 +50,6 @@ public:
 
     // The reload's rhythm: 60 s (tests shorten it).
     static std::chrono::milliseconds reloadInterval;
-
-    QCoro::Task<> _load();
 
     // Geometry, in pixels: a cell, the pitch from one cell to the next, the row-label column.
     static constexpr qreal kCell = 11;
@@ -99,6 +98,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _apply(const QList<PnlDay> &days);
     void _refresh();
     // Places every part for this outer width; the height used.
     int _arrange(int width, bool apply) const;
@@ -106,6 +106,7 @@ private:
     std::optional<QString> _connectionId;
     std::optional<QList<PnlDay>> _days;
     std::optional<QString> _error;
+    Load<QList<PnlDay>> _pnl;
 
     QWidget *_caption;
     QWidget *_legend;

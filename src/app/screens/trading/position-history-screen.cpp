@@ -1,6 +1,5 @@
 #include "position-history-screen.h"
 
-#include <QDebug>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,7 +36,6 @@ constexpr int kMaxWidth = 900;
 constexpr int kCompactWidth = 700;
 constexpr int kRowHeight = 64;
 constexpr int kChartHeight = 320;
-const QString kLoadFailedText = QStringLiteral("Could not load position history.");
 
 const QList<SortChoice> &sortChoices()
 {
@@ -106,7 +104,7 @@ PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWid
     _state = new LoadStateView(_buildList());
     _state->setObjectName(QStringLiteral("historyBody"));
     _state->setErrorIcon(QStringLiteral("history"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _history.setView(_state);
     scroll->column()->addWidget(_state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
@@ -394,47 +392,27 @@ bool PositionHistoryScreen::_hasNote(const PositionHistoryEntry &entry) const
 
 QCoro::Task<> PositionHistoryScreen::_load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
     _entries.reset();
-    _error.reset();
     _refresh();
-    const QString id = _connection.id;
-    try {
-        auto loading = TradeHistory::load(id);
-        const TradeHistory loaded = co_await std::move(loading);
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _entries = loaded.history.value;
-        _error = loaded.history.error;
-        const std::optional<JournalService::Journal> &notes = loaded.journal;
-        // A journal that could not be read keeps what was read before, and no note opens until it is read.
-        _journalFailed = !notes;
-        if (notes)
-            _journal = *notes;
-        if (_entries)
-            _table->setRows(*_entries);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Position history error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _error = kLoadFailedText;
-    }
+    return _history.run();
+}
+
+void PositionHistoryScreen::_apply(const TradeHistory &loaded)
+{
+    _entries = loaded.history;
+    // A journal that could not be read keeps what was read before, and no note opens until it is read.
+    _journalFailed = !loaded.journal;
+    if (loaded.journal)
+        _journal = *loaded.journal;
+    _table->setRows(*_entries);
     _refresh();
 }
 
 void PositionHistoryScreen::_refresh()
 {
-    const bool listed = !_error && _entries && !_entries->isEmpty();
-    _exportButton->setVisible(listed);
-    if (_error) {
-        _state->showError(*_error);
-        return;
-    }
-    if (!_entries) {
-        _state->showLoading();
-        return;
-    }
+    _exportButton->setVisible(_entries && !_entries->isEmpty());
+    if (!_entries)
+        return; // the load shows its spinner or its failure
     if (_entries->isEmpty()) {
         _state->showEmpty(
             QStringLiteral("history"), QStringLiteral("No position history yet."),

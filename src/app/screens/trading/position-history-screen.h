@@ -7,11 +7,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shell/export.service.h"
 #include "services/trading/journal.service.h"
+#include "services/trading/trade-history.h"
+#include "widgets/load.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 
@@ -81,15 +82,16 @@ private:
     void _applyCompact();
     void _showSort();
     bool _hasNote(const PositionHistoryEntry &entry) const;
+    void _apply(const TradeHistory &loaded);
 
     ExchangeConnection _connection;
     std::optional<QList<PositionHistoryEntry>> _entries;
     JournalService::Journal _journal;
     bool _journalFailed = false;
-    std::optional<QString> _error;
     std::optional<QString> _expandedKey;
     SortChoices _sorts;
-    NewestLoad _loads;
+    Load<TradeHistory> _history{[id = _connection.id] { return TradeHistory::load(id); },
+                                [this](const TradeHistory &loaded) { _apply(loaded); }};
     bool _compact = false;
 
     CentredColumn *_bar;

@@ -1,9 +1,7 @@
 #include "tp-sl-editor.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -11,15 +9,12 @@
 #include "screens/shell/dialog-helpers.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shared-texts.h"
-#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/decimal-filter.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
-#include "widgets/navigator.h"
 #include "widgets/pill.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-button.h"
@@ -45,7 +40,7 @@ bool given(const std::optional<double> &price)
 } // namespace
 
 TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget *parent)
-    : DialogPanel(380, 0.92, parent), _connectionId(std::move(connectionId)), _position(std::move(position))
+    : FormDialog(380, 0.92, parent), _connectionId(std::move(connectionId)), _position(std::move(position))
 {
     setObjectName(QStringLiteral("tpSlEditor"));
     const bool isLong = _position.isLong();
@@ -77,19 +72,21 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     _sl = _priceField(QStringLiteral("Stop loss"), AppColors::loss(), QStringLiteral("stopLossField"),
                       _position.sl);
     column->addWidget(_sl->parentWidget());
-    _error = new TextView(
-        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
-    _error->setObjectName(QStringLiteral("tpSlError"));
-    _error->hide();
-    column->addWidget(_error);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("tpSlError"));
+    form().setErrorView(errorLine);
+    column->addWidget(errorLine);
     column->addSpacing(4);
 
-    _saveButton = new PrimaryButton(QStringLiteral("Save"));
-    _saveButton->setObjectName(QStringLiteral("tpSlSave"));
-    _saveButton->setCompact(46);
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(_save()); });
-    QHBoxLayout *buttons = cancelAndConfirm(this, _saveButton, QStringLiteral("tpSlCancel"));
-    _cancel = static_cast<TextButton *>(buttons->itemAt(0)->widget());
+    auto *save = new PrimaryButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("tpSlSave"));
+    save->setCompact(46);
+    form().setButton(save);
+    connect(save, &QAbstractButton::clicked, this, [this] { detach(_save()); });
+    QHBoxLayout *buttons = cancelAndConfirm(this, save, QStringLiteral("tpSlCancel"));
+    auto *cancel = buttons->itemAt(0)->widget();
+    // The error is hidden as a send starts and shown as it fails: Cancel waits for the send meanwhile.
+    connect(&form(), &FormSubmit::errorChanged, cancel,
+            [this, cancel] { cancel->setEnabled(!form().isSending()); });
     column->addLayout(buttons);
     setBody(body);
 }
@@ -147,57 +144,26 @@ std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::opti
     return std::nullopt;
 }
 
-void TpSlEditor::_setBusy(bool busy)
-{
-    _busy = busy;
-    _saveButton->setBusy(busy);
-    _cancel->setEnabled(!busy);
-}
-
-void TpSlEditor::_showError(const std::optional<QString> &error)
-{
-    _error->setVisible(error.has_value());
-    _error->setText(error.value_or(QString()));
-    if (error)
-        AccessibleAlerts::announce(_error, *error);
-    refit();
-}
-
 QCoro::Task<> TpSlEditor::_save()
 {
-    if (_busy)
+    if (form().isSending())
         co_return;
     const std::optional<double> tp = readPrice(_tp->text());
     const std::optional<double> sl = readPrice(_sl->text());
     const std::optional<QString> invalid = _validate(tp, sl, _position.isLong(), _ref(_position));
     if (invalid) {
-        _showError(invalid);
+        form().showError(invalid);
         co_return;
     }
-    _setBusy(true);
-    _showError(std::nullopt);
-    QPointer self(this);
-    const QString connectionId = _connectionId;
-    const QString symbol = _position.symbol;
-    const QString positionId = _position.id;
-    ExchangeService service;
-    TpSlResult result;
-    try {
-        result = co_await service.setPositionTpSl(connectionId, symbol, positionId, tp, sl);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ TP/SL error:" << e.what();
-        result.error = kConnectionErrorBriefText;
-    }
-    if (!self)
-        co_return; // dismissed meanwhile: nothing to say
-    if (result.success) {
+    const auto send = [connectionId = _connectionId, symbol = _position.symbol, positionId = _position.id, tp,
+                       sl] {
+        return ExchangeService().setPositionTpSl(connectionId, symbol, positionId, tp, sl);
+    };
+    const auto saved = [this](const Accepted &) {
         AppToast::success(QStringLiteral("TP/SL updated — syncing…"));
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-        co_return;
-    }
-    _setBusy(false);
-    _showError(result.error.value_or(QStringLiteral("Could not update TP/SL.")));
+        closeWith(true);
+    };
+    co_await form().send(send, saved);
 }
 
 QCoro::Task<bool> showTpSlEditor(QWidget *context, QString connectionId, ExchangePosition position)

@@ -5,26 +5,21 @@
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/exchange-models.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 
 #include <optional>
 
 namespace talvix {
 
 class InputField;
-class PrimaryButton;
-class TextButton;
-class TextView;
 
 // Sets a new take-profit, stop-loss or both on one open position: checks them against the side and the
 // current price, sends them, and closes with true once the service took them.
-class TpSlEditor : public DialogPanel
+class TpSlEditor : public FormDialog
 {
     Q_OBJECT
 public:
     TpSlEditor(QString connectionId, ExchangePosition position, QWidget *parent = nullptr);
-
-    bool isBusy() const { return _busy; }
 
     // The mark price, else the entry price.
     static double _ref(const ExchangePosition &position);
@@ -38,17 +33,11 @@ public:
 
 private:
     InputField *_priceField(const QString &label, const QColor &colour, const QString &name, double value);
-    void _setBusy(bool busy);
-    void _showError(const std::optional<QString> &error);
 
     QString _connectionId;
     ExchangePosition _position;
-    bool _busy = false;
     InputField *_tp;
     InputField *_sl;
-    TextView *_error;
-    TextButton *_cancel;
-    PrimaryButton *_saveButton;
 };
 
 // Opens the editor over `context`: true when new targets were saved, false when it was cancelled or

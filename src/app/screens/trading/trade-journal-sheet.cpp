@@ -295,7 +295,7 @@ QCoro::Task<> JournalSheet::_save()
     const QString note = _note->toPlainText().trimmed();
     const QStringList tags = _tags;
     JournalService service;
-    const std::optional<JournalEntry> saved = co_await service.save(connectionId, tradeId, note, tags);
+    const ApiResult<JournalEntry> saved = co_await service.save(connectionId, tradeId, note, tags);
     if (!self)
         co_return; // closed meanwhile: whoever opened it already has none
     _saving = false;

@@ -1,7 +1,6 @@
 #include "trade-panel.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -358,17 +357,10 @@ QCoro::Task<> TradePanel::_loadMarkets()
 {
     QPointer self(this);
     const QString id = _connection.id;
-    QList<Market> markets;
-    try {
-        const ExchangeResult<QList<Market>> result = co_await _service.markets(id);
-        if (!self)
-            co_return;
-        markets = result.value.value_or(QList<Market>()); // a refusal shows no text: the list is empty
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Markets error:" << e.what();
-        if (!self)
-            co_return;
-    }
+    const ApiResult<QList<Market>> result = co_await _service.markets(id);
+    if (!self)
+        co_return;
+    const QList<Market> markets = result.toOptional().value_or(QList<Market>()); // a failure shows no text
     _markets = markets;
     emit marketChanged();
     if (_market || markets.isEmpty())
@@ -414,25 +406,17 @@ QCoro::Task<> TradePanel::_loadBook()
     QPointer self(this);
     const QString symbol = _market->symbol;
     const QString id = _connection.id;
-    std::optional<QString> failure;
-    try {
-        const ExchangeResult<OrderBook> result = co_await _service.orderbook(id, symbol);
-        // Only the book of the market it was asked for, and only while that market is shown.
-        if (!self || !_market || _market->symbol != symbol)
-            co_return;
-        if (result.value && result.value->symbol == symbol) {
-            _book = result.value;
-            _bookError.reset();
-            emit bookChanged();
-            co_return;
-        }
-        failure = result.error;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Order book error:" << e.what();
-        if (!self || !_market || _market->symbol != symbol)
-            co_return;
-        failure = kConnectionErrorBriefText;
+    const ApiResult<OrderBook> result = co_await _service.orderbook(id, symbol);
+    // Only the book of the market it was asked for, and only while that market is shown.
+    if (!self || !_market || _market->symbol != symbol)
+        co_return;
+    if (result && result->symbol == symbol) {
+        _book = *result;
+        _bookError.reset();
+        emit bookChanged();
+        co_return;
     }
+    const std::optional<QString> failure = result.error();
     if (failure && failure != _bookError) {
         _bookError = failure;
         emit bookChanged();
@@ -543,30 +527,22 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
     const QString quantity = amountField(isBuy)->text().trimmed();
     const std::optional<QString> price =
         limit ? std::optional<QString>(priceField(isBuy)->text().trimmed()) : std::nullopt;
-    std::optional<QString> failure;
+    const ApiResult<> placed = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
+    if (!self)
+        co_return;
     SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
-    try {
-        failure = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
-        if (!self)
-            co_return;
-        if (!failure) {
-            outcome = SubmitGate::Outcome::done;
-            AppToast::success((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
-                              QStringLiteral(" order placed · ") + symbol);
-            amountField(isBuy)->clear();
-            detach(_loadOrders());
-            detach(_loadHistory());
-            _onChanged();
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Place order error:" << e.what();
-        if (!self)
-            co_return;
+    if (placed) {
+        outcome = SubmitGate::Outcome::done;
+        AppToast::success((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
+                          QStringLiteral(" order placed · ") + symbol);
+        amountField(isBuy)->clear();
+        detach(_loadOrders());
+        detach(_loadHistory());
+        _onChanged();
+    } else if (placed.failedWith(ApiFailureKind::noReply)) {
         outcome = SubmitGate::Outcome::unknown;
-        failure =
-            noReplyText(QStringLiteral("the order may have been placed"), QStringLiteral("the open orders"));
     }
-    (isBuy ? _buyError : _sellError) = failure;
+    (isBuy ? _buyError : _sellError) = placed.error();
     emit cardsChanged();
     _gate->finish(outcome);
 }
@@ -576,28 +552,18 @@ QCoro::Task<bool> TradePanel::_loadOrders()
     QPointer self(this);
     const QString symbol = _market ? _market->symbol : QString();
     const QString id = _connection.id;
+    const ApiResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
     // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
-    const auto stillShown = [this, symbol] { return (_market ? _market->symbol : QString()) == symbol; };
-    std::optional<QString> failure;
-    try {
-        const ExchangeResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
-        if (!self || !stillShown())
-            co_return false;
-        if (result.value) {
-            _orders = result.value;
-            _ordersError.reset();
-            emit ordersChanged();
-            co_return true;
-        }
-        failure = result.error;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Open orders error:" << e.what();
-        if (!self || !stillShown())
-            co_return false;
-        failure = kConnectionErrorBriefText;
+    if (!self || (_market ? _market->symbol : QString()) != symbol)
+        co_return false;
+    if (result) {
+        _orders = *result;
+        _ordersError.reset();
+        emit ordersChanged();
+        co_return true;
     }
-    if (failure != _ordersError) {
-        _ordersError = failure;
+    if (result.error() != _ordersError) {
+        _ordersError = result.error();
         emit ordersChanged();
     }
     co_return false;
@@ -607,17 +573,11 @@ QCoro::Task<> TradePanel::_cancel(ExchangeOrder order)
 {
     QPointer self(this);
     const QString id = _connection.id;
-    std::optional<QString> error;
-    try {
-        error = co_await _service.cancelOrder(id, order.orderId, order.symbol);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Cancel order error:" << e.what();
-        error = kConnectionErrorBriefText;
-    }
+    const ApiResult<> canceled = co_await _service.cancelOrder(id, order.orderId, order.symbol);
     if (!self)
         co_return;
-    if (error) {
-        AppToast::error(*error);
+    if (!canceled) {
+        AppToast::error(canceled.failure().text);
         co_return;
     }
     AppToast::success(QStringLiteral("Order canceled"));
@@ -646,23 +606,16 @@ QCoro::Task<> TradePanel::_loadHistory()
     const auto stillAsked = [this, perMarket, symbol] {
         return _historyPerMarket() == perMarket && (!perMarket || (_market && _market->symbol == symbol));
     };
-    try {
-        const ExchangeResult<QList<TradeHistoryEntry>> result = co_await _service.orderHistory(id, symbol);
-        if (!self || !stillAsked())
-            co_return;
-        if (result.value) {
-            _history = result.value;
-            _historyError.reset();
-        } else if (!_history) {
-            _historyError = result.error.value_or(kTradeHistoryFailedText);
-        } else {
-            co_return; // a failed reload keeps the list shown
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Trade history error:" << e.what();
-        if (!self || !stillAsked() || _history)
-            co_return;
-        _historyError = kTradeHistoryFailedText;
+    const ApiResult<QList<TradeHistoryEntry>> result = co_await _service.orderHistory(id, symbol);
+    if (!self || !stillAsked())
+        co_return;
+    if (result) {
+        _history = *result;
+        _historyError.reset();
+    } else if (!_history) {
+        _historyError = result.error();
+    } else {
+        co_return; // a failed reload keeps the list shown
     }
     emit historyChanged();
 }

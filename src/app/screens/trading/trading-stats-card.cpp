@@ -1,21 +1,17 @@
 #include "trading-stats-card.h"
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
-#include "services/shared-texts.h"
 #include "services/shell/currency.h"
-#include "services/trading/trade-history.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -34,6 +30,14 @@
 namespace talvix {
 
 namespace {
+// The history with the journal, a refused one read as no trades.
+QCoro::Task<ApiResult<TradeHistory>> closedHistory(QString connectionId)
+{
+    auto loading = TradeHistory::load(connectionId);
+    const ApiResult<TradeHistory> loaded = co_await std::move(loading);
+    co_return closedTradesOf(loaded);
+}
+
 constexpr int kTileGap = 10;
 constexpr int kPadding = 20;
 const QString kNone = QStringLiteral("—");
@@ -523,7 +527,9 @@ void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
 }
 
 TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidget *parent)
-    : QWidget(parent), _connectionId(std::move(connectionId)), _account(std::move(account))
+    : QWidget(parent), _connectionId(std::move(connectionId)), _account(std::move(account)),
+      _history([id = _connectionId] { return closedHistory(id); },
+               [this](const TradeHistory &loaded) { _apply(loaded); })
 {
     setObjectName(QStringLiteral("tradingStatsCard"));
     auto *layout = new QVBoxLayout(this);
@@ -536,16 +542,11 @@ TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidge
     _state = new LoadStateView(content);
     _state->setObjectName(QStringLiteral("tradingStatsBody"));
     _state->setSpinnerSize(20);
-    connect(_state, &LoadStateView::retry, this, [this] {
-        _loading = true;
-        _failed = false;
-        _refresh();
-        detach(_load());
-    });
+    _history.setView(_state);
     layout->addWidget(_state);
     connect(&Currency::notifier(), &Currency::changed, this, &TradingStatsCard::_refresh);
     _refresh();
-    detach(_load());
+    _history.start();
 }
 
 void TradingStatsCard::setAccount(Account account)
@@ -596,49 +597,27 @@ QWidget *TradingStatsCard::_buildHeader()
     return header;
 }
 
-QCoro::Task<> TradingStatsCard::_load()
+void TradingStatsCard::_apply(const TradeHistory &loaded)
 {
-    QPointer self(this);
-    const QString id = _connectionId;
-    try {
-        auto loading = TradeHistory::load(id);
-        const TradeHistory loaded = co_await std::move(loading);
-        if (!self)
-            co_return;
-        _closed.clear();
-        for (const PositionHistoryEntry &entry :
-             loaded.history.value.value_or(QList<PositionHistoryEntry>())) {
-            if (!entry.isOpen())
-                _closed.append(entry);
-        }
-        _journal = loaded.journal.value_or(JournalService::Journal());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Trading stats error:" << e.what();
-        if (!self)
-            co_return;
-        // No reply at all: an error with "Retry" rather than a claim that there are no trades.
-        _failed = true;
+    _closed.clear();
+    for (const PositionHistoryEntry &entry : loaded.history) {
+        if (!entry.isOpen())
+            _closed.append(entry);
     }
-    _loading = false;
+    _journal = loaded.journal.value_or(JournalService::Journal());
     _refresh();
 }
 
 void TradingStatsCard::_refresh()
 {
     for (QWidget *button : std::as_const(_headerButtons))
-        button->setVisible(!_loading && !_failed && !_closed.isEmpty());
-    if (_loading) {
-        _state->showLoading();
-        return;
-    }
-    if (_failed) {
-        _state->showError(kTradeHistoryUnreachableText);
-        return;
-    }
+        button->setVisible(_history.hasValue() && !_closed.isEmpty());
+    if (!_history.hasValue())
+        return; // the load shows its spinner or, without a reply, its error with "Retry"
     delete _body;
     _body = _buildBody();
     _bodySlot->addWidget(_body);
-    _state->showContent();
+    _body->show(); // the load already showed the content it goes into
 }
 
 QWidget *TradingStatsCard::_buildBody()

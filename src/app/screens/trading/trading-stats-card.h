@@ -9,7 +9,9 @@
 
 #include "services/exchange/exchange-models.h"
 #include "services/shell/export.service.h"
+#include "services/trading/trade-history.h"
 #include "services/trading/trading-stats.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -61,11 +63,10 @@ public:
     // The overview loaded the account again: the card redraws.
     void setAccount(Account account);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _history.isLoading(); }
     // The closed positions, in the order the service sent them.
     const QList<PositionHistoryEntry> &closed() const { return _closed; }
 
-    QCoro::Task<> _load();
     QCoro::Task<ExportResult> _export() const;
     QList<TagStat> _byTag() const;
 
@@ -89,6 +90,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _apply(const TradeHistory &loaded);
     void _refresh();
     QWidget *_buildBody();
     QWidget *_buildHeader();
@@ -96,10 +98,9 @@ private:
 
     QString _connectionId;
     Account _account;
-    bool _loading = true;
-    bool _failed = false; // the last load got no reply and nothing was loaded since
     QList<PositionHistoryEntry> _closed;
     JournalService::Journal _journal;
+    Load<TradeHistory> _history;
 
     QList<QWidget *> _headerButtons;
     LoadStateView *_state;

@@ -85,12 +85,15 @@ TradeRecap TradeRecap::from(const QList<PositionHistoryEntry> &history)
     return r;
 }
 
-QCoro::Task<TradeRecap> TradeRecap::load(QString connectionId)
+QCoro::Task<ApiResult<TradeRecap>> TradeRecap::load(QString connectionId)
 {
     ExchangeService service;
-    const ExchangeResult<QList<PositionHistoryEntry>> history =
-        co_await service.positionHistory(connectionId);
-    co_return from(history.value.value_or(QList<PositionHistoryEntry>()));
+    auto loading = service.positionHistory(connectionId);
+    const ApiResult<QList<PositionHistoryEntry>> answer = co_await std::move(loading);
+    const ApiResult<QList<PositionHistoryEntry>> history = closedTradesOf(answer);
+    if (!history)
+        co_return history.failure();
+    co_return from(history.value());
 }
 
 QList<Achievement> TradeRecap::achievements() const

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
+
 #include "services/exchange/trading-models.h"
 
 #include <optional>
@@ -44,8 +46,8 @@ struct TradeRecap
     // with neither come first.
     static TradeRecap from(const QList<PositionHistoryEntry> &history);
     // The recap of a connection's position history as the service returns it; a refused reply (no token,
-    // another status) counts as no history. No reply at all throws.
-    static QCoro::Task<TradeRecap> load(QString connectionId);
+    // another status) counts as no history.
+    static QCoro::Task<ApiResult<TradeRecap>> load(QString connectionId);
 
     // The eleven achievements, always in the same order.
     QList<Achievement> achievements() const;

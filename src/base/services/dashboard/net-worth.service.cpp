@@ -14,15 +14,17 @@ struct ExchangeAnswer
 {
     NetWorthEntry entry;
     bool answered = false; // its balances came back
+    bool lost = false;     // no reply, or one that could not be read
 };
 
 QCoro::Task<ExchangeAnswer> entryOf(ExchangeConnection connection)
 {
     ExchangeService exchange;
-    const ExchangeResult<ExchangeBalances> balances = co_await exchange.balances(connection.id);
+    const ApiResult<ExchangeBalances> balances = co_await exchange.balances(connection.id);
     co_return ExchangeAnswer{{connection.label.isEmpty() ? connection.exchangeName : connection.label,
-                              balances.value ? balances.value->totalValueUsd : 0},
-                             balances.value.has_value()};
+                              balances ? balances->totalValueUsd : 0},
+                             balances.ok(),
+                             unanswered(balances)};
 }
 } // namespace
 
@@ -42,26 +44,26 @@ QCoro::Task<NetWorth> NetWorthService::load()
     }
 
     bool exchangesAnswered = false;
-    try {
-        ExchangeService exchange;
-        const std::optional<QList<ExchangeConnection>> connections = co_await exchange.list();
-        // Every balances call starts before the first is awaited.
-        std::vector<QCoro::Task<ExchangeAnswer>> calls;
-        for (const ExchangeConnection &connection : connections.value_or(QList<ExchangeConnection>()))
-            calls.push_back(entryOf(connection));
-        QList<NetWorthEntry> entries;
-        for (QCoro::Task<ExchangeAnswer> &call : calls) {
-            const ExchangeAnswer answer = co_await std::move(call);
-            entries.append(answer.entry);
-            exchangesAnswered = exchangesAnswered || answer.answered;
-        }
-        worth.exchanges = entries;
-    } catch (const std::exception &e) {
-        // One failing account drops every exchange: a partial sum would pass for the whole.
-        worth.exchanges.clear();
-        exchangesAnswered = false;
-        qWarning().noquote() << "❌ Net worth exchanges error:" << e.what();
+    ExchangeService exchange;
+    const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
+    // Every balances call starts before the first is awaited.
+    std::vector<QCoro::Task<ExchangeAnswer>> calls;
+    for (const ExchangeConnection &connection :
+         connections.toOptional().value_or(QList<ExchangeConnection>()))
+        calls.push_back(entryOf(connection));
+    bool anyLost = unanswered(connections);
+    QList<NetWorthEntry> entries;
+    for (QCoro::Task<ExchangeAnswer> &call : calls) {
+        const ExchangeAnswer answer = co_await std::move(call);
+        entries.append(answer.entry);
+        exchangesAnswered = exchangesAnswered || answer.answered;
+        anyLost = anyLost || answer.lost;
     }
+    // One account without a reply drops every exchange: a partial sum would pass for the whole.
+    if (!anyLost)
+        worth.exchanges = entries;
+    else
+        exchangesAnswered = false;
 
     for (const NetWorthEntry &entry : std::as_const(worth.exchanges))
         worth.totalUsd += entry.usd;

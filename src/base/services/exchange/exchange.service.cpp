@@ -8,7 +8,6 @@
 #include "services/shared-texts.h"
 
 #include <cmath>
-#include <utility>
 
 namespace talvix {
 
@@ -19,6 +18,7 @@ const ApiPath kAlertPrefsPath{"exchange", "connections", "alert-prefs"};
 const ApiPath kNetworthPath{"exchange", "networth", "history"};
 const ApiPath kLeaderboardPath{"exchange", "leaderboard"};
 
+const QString kCatalogFailedText = QStringLiteral("Could not load the available exchanges.");
 const QString kConnectFailedText = QStringLiteral("Could not connect the exchange.");
 const QString kRemoveFailedText = QStringLiteral("Could not remove the connection.");
 const QString kBalancesFailedText = QStringLiteral("Could not fetch balances from the exchange.");
@@ -35,8 +35,11 @@ const QString kOrderRejectedText = QStringLiteral("Order was rejected.");
 const QString kCancelFailedText = QStringLiteral("Could not cancel the order.");
 const QString kTpSlFailedText = QStringLiteral("Could not update TP/SL.");
 const QString kPositionHistoryFailedText = QStringLiteral("Could not fetch position history.");
+const QString kPositionHistoryUnreachableText = QStringLiteral("Could not load position history.");
 const QString kPnlFailedText = QStringLiteral("Could not fetch PnL history.");
+const QString kPnlUnreachableText = QStringLiteral("Could not load PnL history.");
 const QString kLeaderboardFailedText = QStringLiteral("Could not fetch the leaderboard.");
+const QString kLeaderboardUnreachableText = QStringLiteral("Could not load the leaderboard.");
 const QString kProfileFailedText = QStringLiteral("Could not load this profile.");
 const QString kUnexpectedBriefText = QStringLiteral("Unexpected response.");
 
@@ -48,103 +51,20 @@ ApiPath connectionPath(const QString &connectionId, const QString &tail)
     return kConnectionsPath + ApiPath{connectionId, tail};
 }
 
-// The `data` of an accepted reply; a body that is no JSON object throws.
-QJsonValue dataOf(const ApiReply &reply)
+// A `data` object read as T; anything else is the empty T. The body must be an object.
+template <typename T> T snapshotOf(const ApiReply &reply)
 {
-    return reply.bodyObject().value(QStringLiteral("data"));
-}
-
-// The request helper of every call that gives a value or a text: `read` turns the `data` of a 200 reply
-// into the answer; any other status gives the service's message, else `fallback`.
-template <typename T, typename Read>
-QCoro::Task<ExchangeResult<T>> fetch(ApiRequest request, QString fallback, Read read)
-{
-    ExchangeResult<T> result;
-    if (!request.isValid()) {
-        result.error = fallback;
-        co_return result;
-    }
-    const ApiReply reply = co_await ApiClient::exchange().send(request);
-    if (reply.signedOut)
-        result.error = kSessionExpiredSignInText;
-    else if (reply.status != 200)
-        result.error = reply.message(fallback);
-    else
-        result = read(dataOf(reply));
-    co_return result;
-}
-
-template <typename T> ExchangeResult<T> success(T value)
-{
-    ExchangeResult<T> result;
-    result.value = std::move(value);
-    return result;
-}
-
-// A `data` object read as T; anything else is the empty T.
-template <typename T> ExchangeResult<T> snapshot(const QJsonValue &data)
-{
-    return success(data.isObject() ? T::read(JsonReader(data.toObject())) : T());
-}
-
-// A `data` object read as T; anything else fails with `unexpected`.
-template <typename T> auto record(QString unexpected)
-{
-    return [unexpected](const QJsonValue &data) {
-        if (data.isObject())
-            return success(T::read(JsonReader(data.toObject())));
-        ExchangeResult<T> result;
-        result.error = unexpected;
-        return result;
-    };
+    const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+    return data.isObject() ? T::read(JsonReader(data.toObject())) : T();
 }
 
 // The object items of the list `member` of a `data` object; anything else is the empty list.
 template <typename T> auto listIn(QString member)
 {
-    return [member](const QJsonValue &data) {
-        const QJsonArray items = data.toObject().value(member).toArray();
-        return success(JsonReader::readObjectList(items, T::read, false));
+    return [member](const ApiReply &reply) {
+        const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+        return JsonReader::readObjectList(data.toObject().value(member).toArray(), T::read, false);
     };
-}
-
-// The request helper of the calls that change something: none when the service takes it, else the text
-// to show. The body of a success is not read.
-QCoro::Task<std::optional<QString>> change(ApiRequest request, QString fallback, bool createdCounts = true)
-{
-    if (!request.isValid())
-        co_return fallback;
-    const ApiReply reply = co_await ApiClient::exchange().send(request);
-    if (reply.signedOut)
-        co_return kSessionExpiredSignInText;
-    if (reply.status == 200 || (createdCounts && reply.status == 201))
-        co_return std::nullopt;
-    co_return reply.message(fallback);
-}
-
-// The connections and the catalog: `data` must be a list of objects. A refused status is logged.
-template <typename T> QCoro::Task<std::optional<QList<T>>> strictList(ApiRequest request, QString what)
-{
-    const ApiReply reply = co_await ApiClient::exchange().send(request);
-    if (reply.signedOut)
-        co_return std::nullopt;
-    if (reply.status != 200) {
-        reply.logRefused(what);
-        co_return std::nullopt;
-    }
-    QList<T> items = JsonReader::readObjectList(reply.dataList(), T::read, true);
-    co_return items;
-}
-
-// The preferences of a 200 reply; none for any other answer.
-std::optional<AlertPrefs> preferencesOf(const ApiReply &reply)
-{
-    if (reply.status != 200)
-        return std::nullopt;
-    const QJsonValue data = dataOf(reply);
-    if (!data.isObject())
-        return std::nullopt;
-    return AlertPrefs::read(JsonReader(data.toObject()));
 }
 
 bool isPrice(std::optional<double> price)
@@ -153,85 +73,107 @@ bool isPrice(std::optional<double> price)
 }
 } // namespace
 
-QCoro::Task<std::optional<QList<ExchangeConnection>>> ExchangeService::list()
+QCoro::Task<ApiResult<QList<ExchangeConnection>>> ExchangeService::list()
 {
+    static const CallTexts texts{.what = QStringLiteral("Connections")};
     const ApiRequest request = ApiRequest::get(kConnectionsPath);
-    return strictList<ExchangeConnection>(request, QStringLiteral("Connections"));
+    return ApiClient::exchange().list<ExchangeConnection>(request, texts);
 }
 
-QCoro::Task<std::optional<QList<ExchangeInfo>>> ExchangeService::availableExchanges()
+QCoro::Task<ApiResult<QList<ExchangeInfo>>> ExchangeService::availableExchanges()
 {
+    static const CallTexts texts{.what = QStringLiteral("Exchange catalog"),
+                                 .refused = kCatalogFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kCatalogFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(kCatalogPath);
-    return strictList<ExchangeInfo>(request, QStringLiteral("Exchange catalog"));
+    return ApiClient::exchange().list<ExchangeInfo>(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> ExchangeService::create(QString exchange, QString apiKey,
-                                                            QString apiSecret, QString label)
+QCoro::Task<ApiResult<>> ExchangeService::create(QString exchange, QString apiKey, QString apiSecret,
+                                                 QString label)
 {
+    static const CallTexts texts{.what = QStringLiteral("Exchange connect"), .refused = kConnectFailedText};
     QJsonObject body{{QStringLiteral("exchange"), exchange}, {QStringLiteral("apiKey"), apiKey}};
     if (!apiSecret.isEmpty())
         body.insert(QStringLiteral("apiSecret"), apiSecret);
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(kConnectionsPath).body(body);
-    return change(request, kConnectFailedText);
+    return ApiClient::exchange().change(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> ExchangeService::remove(QString connectionId)
+QCoro::Task<ApiResult<>> ExchangeService::remove(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Exchange disconnect"), .refused = kRemoveFailedText};
     const ApiRequest request = ApiRequest::remove(kConnectionsPath + ApiPath{connectionId});
-    return change(request, kRemoveFailedText, false);
+    return ApiClient::exchange().change(request, texts, Accepts::ok);
 }
 
-QCoro::Task<ExchangeResult<ExchangeBalances>> ExchangeService::balances(QString connectionId)
+QCoro::Task<ApiResult<ExchangeBalances>> ExchangeService::balances(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Balances"),
+                                 .refused = kBalancesFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("balances")));
-    return fetch<ExchangeBalances>(request, kBalancesFailedText, snapshot<ExchangeBalances>);
+    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangeBalances>);
 }
 
-QCoro::Task<ExchangeResult<ExchangePositions>> ExchangeService::positions(QString connectionId)
+QCoro::Task<ApiResult<ExchangePositions>> ExchangeService::positions(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Positions"), .refused = kPositionsFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("positions")));
-    return fetch<ExchangePositions>(request, kPositionsFailedText, snapshot<ExchangePositions>);
+    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangePositions>);
 }
 
-QCoro::Task<ExchangeResult<ExchangeOrders>> ExchangeService::orders(QString connectionId, QString symbol)
+QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectionId, QString symbol)
 {
+    static const CallTexts texts{.what = QStringLiteral("Open orders"),
+                                 .refused = kOrdersFailedText,
+                                 .noReply = kConnectionErrorBriefText,
+                                 .wrongShape = kConnectionErrorBriefText};
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orders")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return fetch<ExchangeOrders>(request, kOrdersFailedText, snapshot<ExchangeOrders>);
+    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangeOrders>);
 }
 
-QCoro::Task<ExchangeResult<QList<TransferEntry>>> ExchangeService::transfers(QString connectionId)
+QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Transfers"), .refused = kTransfersFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("transfers")));
-    return fetch<QList<TransferEntry>>(request, kTransfersFailedText,
-                                       listIn<TransferEntry>(QStringLiteral("transfers")));
+    return ApiClient::exchange().read(request, texts, listIn<TransferEntry>(QStringLiteral("transfers")));
 }
 
-QCoro::Task<ExchangeResult<QList<DepositAsset>>> ExchangeService::depositAssets(QString connectionId)
+QCoro::Task<ApiResult<QList<DepositAsset>>> ExchangeService::depositAssets(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Deposit assets"),
+                                 .refused = kAssetsFailedText,
+                                 .noReply = kAssetsFailedText,
+                                 .wrongShape = kAssetsFailedText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("deposit-assets")));
-    return fetch<QList<DepositAsset>>(request, kAssetsFailedText,
-                                      listIn<DepositAsset>(QStringLiteral("assets")));
+    return ApiClient::exchange().read(request, texts, listIn<DepositAsset>(QStringLiteral("assets")));
 }
 
-QCoro::Task<ExchangeResult<DepositAddressInfo>> ExchangeService::depositAddress(QString connectionId,
-                                                                                QString asset)
+QCoro::Task<ApiResult<DepositAddressInfo>> ExchangeService::depositAddress(QString connectionId,
+                                                                           QString asset)
 {
+    static const CallTexts texts{.what = QStringLiteral("Deposit address"), .refused = kAddressFailedText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("deposit-address")))
             .query(QStringLiteral("asset"), asset);
-    return fetch<DepositAddressInfo>(request, kAddressFailedText,
-                                     record<DepositAddressInfo>(kUnexpectedResponseText));
+    return ApiClient::exchange().object<DepositAddressInfo>(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> ExchangeService::exchangeWithdraw(QString connectionId, QString asset,
-                                                                      QString network, QString address,
-                                                                      double amount, QString memo)
+QCoro::Task<ApiResult<>> ExchangeService::exchangeWithdraw(QString connectionId, QString asset,
+                                                           QString network, QString address, double amount,
+                                                           QString memo)
 {
+    static const CallTexts texts{.what = QStringLiteral("Withdraw"),
+                                 .refused = kWithdrawFailedText,
+                                 .noReply = QStringLiteral("Connection error. Try again.")};
     QJsonObject body{
         {QStringLiteral("asset"), asset},
         {QStringLiteral("network"), network},
@@ -242,34 +184,45 @@ QCoro::Task<std::optional<QString>> ExchangeService::exchangeWithdraw(QString co
         body.insert(QStringLiteral("memo"), memo);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("withdraw"))).body(body);
-    return change(request, kWithdrawFailedText);
+    return ApiClient::exchange().change(request, texts);
 }
 
-QCoro::Task<ExchangeResult<WalletChartData>> ExchangeService::networthHistory(QString type)
+QCoro::Task<ApiResult<WalletChartData>> ExchangeService::networthHistory(QString type)
 {
+    static const CallTexts texts{.what = QStringLiteral("Net worth history"),
+                                 .refused = kNetworthFailedText,
+                                 .noReply = kNetworthFailedText};
     const ApiRequest request = ApiRequest::get(kNetworthPath).query(QStringLiteral("type"), type);
-    return fetch<WalletChartData>(request, kNetworthFailedText,
-                                  record<WalletChartData>(kUnexpectedResponseText));
+    return ApiClient::exchange().object<WalletChartData>(request, texts);
 }
 
-QCoro::Task<ExchangeResult<QList<Market>>> ExchangeService::markets(QString connectionId)
+QCoro::Task<ApiResult<QList<Market>>> ExchangeService::markets(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Markets"), .refused = kMarketsFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("markets")))
                                    .query(QStringLiteral("quote"), QStringLiteral("USDT"));
-    return fetch<QList<Market>>(request, kMarketsFailedText, listIn<Market>(QStringLiteral("markets")));
+    return ApiClient::exchange().read(request, texts, listIn<Market>(QStringLiteral("markets")));
 }
 
-QCoro::Task<ExchangeResult<OrderBook>> ExchangeService::orderbook(QString connectionId, QString symbol)
+QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionId, QString symbol)
 {
+    static const CallTexts texts{.what = QStringLiteral("Order book"),
+                                 .refused = kPricesFailedText,
+                                 .noReply = kConnectionErrorBriefText,
+                                 .wrongShape = kUnexpectedBriefText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("orderbook"))).query(kSymbol, symbol);
-    return fetch<OrderBook>(request, kPricesFailedText, record<OrderBook>(kUnexpectedBriefText));
+    return ApiClient::exchange().object<OrderBook>(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> ExchangeService::placeOrder(QString connectionId, QString symbol,
-                                                                QString side, QString type, QString quantity,
-                                                                std::optional<QString> price)
+QCoro::Task<ApiResult<>> ExchangeService::placeOrder(QString connectionId, QString symbol, QString side,
+                                                     QString type, QString quantity,
+                                                     std::optional<QString> price)
 {
+    static const CallTexts texts{.what = QStringLiteral("Place order"),
+                                 .refused = kOrderRejectedText,
+                                 .noReply = noReplyText(QStringLiteral("the order may have been placed"),
+                                                        QStringLiteral("the open orders"))};
     QJsonObject body{
         {kSymbol, symbol},
         {QStringLiteral("side"), side},
@@ -280,33 +233,40 @@ QCoro::Task<std::optional<QString>> ExchangeService::placeOrder(QString connecti
         body.insert(QStringLiteral("price"), *price);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("orders"))).body(body);
-    return change(request, kOrderRejectedText);
+    return ApiClient::exchange().change(request, texts);
 }
 
-QCoro::Task<std::optional<QString>> ExchangeService::cancelOrder(QString connectionId, QString orderId,
-                                                                 QString symbol)
+QCoro::Task<ApiResult<>> ExchangeService::cancelOrder(QString connectionId, QString orderId, QString symbol)
 {
+    static const CallTexts texts{.what = QStringLiteral("Cancel order"),
+                                 .refused = kCancelFailedText,
+                                 .noReply = kConnectionErrorBriefText};
     ApiRequest request =
         ApiRequest::remove(connectionPath(connectionId, QStringLiteral("orders")) + ApiPath{orderId});
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return change(request, kCancelFailedText);
+    return ApiClient::exchange().change(request, texts);
 }
 
-QCoro::Task<ExchangeResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(QString connectionId,
-                                                                                    QString symbol)
+QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(QString connectionId,
+                                                                               QString symbol)
 {
+    static const CallTexts texts{.what = QStringLiteral("Trade history"),
+                                 .refused = kTradeHistoryFailedText,
+                                 .noReply = kTradeHistoryFailedText,
+                                 .wrongShape = kTradeHistoryFailedText};
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("order-history")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return fetch<QList<TradeHistoryEntry>>(request, kTradeHistoryFailedText,
-                                           listIn<TradeHistoryEntry>(QStringLiteral("trades")));
+    return ApiClient::exchange().read(request, texts, listIn<TradeHistoryEntry>(QStringLiteral("trades")));
 }
 
-QCoro::Task<TpSlResult> ExchangeService::setPositionTpSl(QString connectionId, QString symbol,
-                                                         QString positionId, std::optional<double> tp,
-                                                         std::optional<double> sl)
+QCoro::Task<ApiResult<>> ExchangeService::setPositionTpSl(QString connectionId, QString symbol,
+                                                          QString positionId, std::optional<double> tp,
+                                                          std::optional<double> sl)
 {
+    static const CallTexts texts{
+        .what = QStringLiteral("TP/SL"), .refused = kTpSlFailedText, .noReply = kConnectionErrorBriefText};
     QJsonObject body{{kSymbol, symbol}, {QStringLiteral("positionId"), positionId}};
     if (isPrice(tp))
         body.insert(QStringLiteral("tpPrice"), *tp);
@@ -315,57 +275,64 @@ QCoro::Task<TpSlResult> ExchangeService::setPositionTpSl(QString connectionId, Q
     const ApiRequest request = ApiRequest::post(connectionPath(connectionId, QStringLiteral("positions")) +
                                                 ApiPath{QStringLiteral("tpsl")})
                                    .body(body);
-    // Started in a local: a temporary argument inside the co_await expression is a GCC 12 trap.
-    QCoro::Task<std::optional<QString>> sending = change(request, kTpSlFailedText);
-    const std::optional<QString> error = co_await std::move(sending);
-    TpSlResult result;
-    result.success = !error;
-    result.error = error;
-    co_return result;
+    return ApiClient::exchange().change(request, texts);
 }
 
-QCoro::Task<ExchangeResult<QList<PositionHistoryEntry>>>
-ExchangeService::positionHistory(QString connectionId)
+QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHistory(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Position history"),
+                                 .refused = kPositionHistoryFailedText,
+                                 .noReply = kPositionHistoryUnreachableText,
+                                 .wrongShape = kPositionHistoryUnreachableText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("position-history")));
-    return fetch<QList<PositionHistoryEntry>>(request, kPositionHistoryFailedText,
-                                              listIn<PositionHistoryEntry>(QStringLiteral("positions")));
+    return ApiClient::exchange().read(request, texts,
+                                      listIn<PositionHistoryEntry>(QStringLiteral("positions")));
 }
 
-QCoro::Task<ExchangeResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString connectionId)
+QCoro::Task<ApiResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("PnL calendar"),
+                                 .refused = kPnlFailedText,
+                                 .noReply = kPnlUnreachableText,
+                                 .wrongShape = kPnlUnreachableText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("pnl-calendar")))
                                    .query(kDays, QStringLiteral("182"));
-    return fetch<QList<PnlDay>>(request, kPnlFailedText, listIn<PnlDay>(QStringLiteral("days")));
+    return ApiClient::exchange().read(request, texts, listIn<PnlDay>(QStringLiteral("days")));
 }
 
-QCoro::Task<ExchangeResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int days)
+QCoro::Task<ApiResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int days)
 {
+    static const CallTexts texts{.what = QStringLiteral("Leaderboard"),
+                                 .refused = kLeaderboardFailedText,
+                                 .noReply = kLeaderboardUnreachableText,
+                                 .wrongShape = kLeaderboardUnreachableText};
     const ApiRequest request = ApiRequest::get(kLeaderboardPath).query(kDays, QString::number(days));
-    return fetch<QList<LeaderboardEntry>>(request, kLeaderboardFailedText,
-                                          listIn<LeaderboardEntry>(QStringLiteral("entries")));
+    return ApiClient::exchange().read(request, texts, listIn<LeaderboardEntry>(QStringLiteral("entries")));
 }
 
-QCoro::Task<ExchangeResult<TraderProfile>> ExchangeService::traderProfile(QString username, int days)
+QCoro::Task<ApiResult<TraderProfile>> ExchangeService::traderProfile(QString username, int days)
 {
+    static const CallTexts texts{.what = QStringLiteral("Trader profile"),
+                                 .refused = kProfileFailedText,
+                                 .noReply = kProfileFailedText};
     const ApiRequest request = ApiRequest::get(kLeaderboardPath + ApiPath{QStringLiteral("user"), username})
                                    .query(kDays, QString::number(days));
-    return fetch<TraderProfile>(request, kProfileFailedText, record<TraderProfile>(kUnexpectedResponseText));
+    return ApiClient::exchange().object<TraderProfile>(request, texts);
 }
 
-QCoro::Task<std::optional<AlertPrefs>> ExchangeService::alertPrefs()
+QCoro::Task<ApiResult<AlertPrefs>> ExchangeService::alertPrefs()
 {
+    static const CallTexts texts{.what = QStringLiteral("Alert preferences")};
     const ApiRequest request = ApiRequest::get(kAlertPrefsPath);
-    const ApiReply reply = co_await ApiClient::exchange().send(request);
-    co_return preferencesOf(reply);
+    return ApiClient::exchange().object<AlertPrefs>(request, texts);
 }
 
-QCoro::Task<std::optional<AlertPrefs>> ExchangeService::saveAlertPrefs(AlertPrefs prefs)
+QCoro::Task<ApiResult<AlertPrefs>> ExchangeService::saveAlertPrefs(AlertPrefs prefs)
 {
+    static const CallTexts texts{.what = QStringLiteral("Save alert preferences")};
     const ApiRequest request = ApiRequest::put(kAlertPrefsPath).body(prefs.toJson());
-    const ApiReply reply = co_await ApiClient::exchange().send(request);
-    co_return preferencesOf(reply);
+    return ApiClient::exchange().object<AlertPrefs>(request, texts);
 }
 
 } // namespace talvix

@@ -170,8 +170,8 @@ QCoro::Task<> MenuBarService::_update()
         _onChain = source == kOnChain;
 
         ExchangeService exchange;
-        const std::optional<QList<ExchangeConnection>> connections = co_await exchange.list();
-        if (!_loads.isNewest(ticket))
+        const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
+        if (!_loads.isNewest(ticket) || unanswered(connections))
             co_return;
         if (connections)
             _connections = *connections;
@@ -205,18 +205,17 @@ QCoro::Task<> MenuBarService::_update()
             ExchangeService balancesService, positionsService;
             auto balancesCall = balancesService.balances(source);
             auto positionsCall = positionsService.positions(source);
-            const ExchangeResult<ExchangeBalances> balances = co_await std::move(balancesCall);
-            const ExchangeResult<ExchangePositions> positions = co_await std::move(positionsCall);
-            if (!_loads.isNewest(ticket))
-                co_return;
-            if (balances.value)
-                total = balances.value->totalValueUsd;
+            const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
+            const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
+            if (!_loads.isNewest(ticket) || unanswered(balances) || unanswered(positions))
+                co_return; // a failed refresh keeps what is shown
+            if (balances)
+                total = balances->totalValueUsd;
             _changePercent.reset();
-            const bool anyPositions = positions.value && !positions.value->positions.isEmpty();
-            _trend = anyPositions ? std::optional(positions.value->totalUnrealizedPnl >= 0) : std::nullopt;
+            const bool anyPositions = positions && !positions->positions.isEmpty();
+            _trend = anyPositions ? std::optional(positions->totalUnrealizedPnl >= 0) : std::nullopt;
             QList<ExchangeHolding> held;
-            for (const ExchangeHolding &holding :
-                 balances.value ? balances.value->balances : QList<ExchangeHolding>())
+            for (const ExchangeHolding &holding : balances ? balances->balances : QList<ExchangeHolding>())
                 if (holding.valueUsd > 0)
                     held << holding;
             std::stable_sort(

@@ -6,8 +6,6 @@
 #include "core/json-reader.h"
 #include "services/api-client.h"
 
-#include <exception>
-
 namespace talvix {
 
 namespace {
@@ -59,38 +57,24 @@ JournalEntry JournalEntry::read(const JsonReader &json)
     return entry;
 }
 
-QCoro::Task<std::optional<JournalService::Journal>> JournalService::list(QString connectionId)
+QCoro::Task<ApiResult<JournalService::Journal>> JournalService::list(QString connectionId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Journal")};
     const ApiRequest request = ApiRequest::get(journalPath(connectionId));
-    if (!request.isValid())
-        co_return std::nullopt;
-    try {
-        const ApiReply reply = co_await ApiClient::exchange().send(request);
-        if (reply.signedOut || reply.status != 200)
-            co_return std::nullopt;
-        co_return readJournal(reply);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    return ApiClient::exchange().read(request, texts, readJournal);
 }
 
-QCoro::Task<std::optional<JournalEntry>> JournalService::save(QString connectionId, QString tradeId,
-                                                              QString note, QStringList tags)
+QCoro::Task<ApiResult<JournalEntry>> JournalService::save(QString connectionId, QString tradeId, QString note,
+                                                          QStringList tags)
 {
+    static const CallTexts texts{.what = QStringLiteral("Journal save")};
     const QJsonObject body{{QStringLiteral("tradeId"), tradeId},
                            {QStringLiteral("note"), note},
                            {QStringLiteral("tags"), QJsonArray::fromStringList(tags)}};
     const ApiRequest request = ApiRequest::put(journalPath(connectionId)).body(body);
-    if (!request.isValid())
-        co_return std::nullopt;
-    try {
-        const ApiReply reply = co_await ApiClient::exchange().send(request);
-        if (reply.signedOut || !reply.ok())
-            co_return std::nullopt;
-        co_return JournalEntry::read(reply.dataObject());
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    return ApiClient::exchange().read(
+        request, texts, [](const ApiReply &reply) { return JournalEntry::read(reply.dataObject()); },
+        Accepts::okOrCreated);
 }
 
 } // namespace talvix

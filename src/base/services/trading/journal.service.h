@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <optional>
+#include "core/api-result.h"
 
 namespace talvix {
 
@@ -26,21 +26,20 @@ struct JournalEntry
     static JournalEntry read(const JsonReader &json);
 };
 
-// The trade journal of an exchange connection, as the web service keeps it. Holds no state; neither call
-// throws.
+// The trade journal of an exchange connection, as the web service keeps it. Holds no state; every call gives
+// an ApiResult and throws nothing.
 class JournalService
 {
 public:
     using Journal = QHash<QString, JournalEntry>;
 
     // Every entry of the connection by trade id; a later record with the same id replaces an earlier one.
-    // None when the journal could not be read (no token, a status other than 200, a malformed reply, no
-    // reply), which is not the same as a journal without entries: an editor opened on a failed read would
-    // overwrite a stored note.
-    QCoro::Task<std::optional<Journal>> list(QString connectionId);
-    // Stores one trade's entry; what the service stored, or none on any failure.
-    QCoro::Task<std::optional<JournalEntry>> save(QString connectionId, QString tradeId, QString note,
-                                                  QStringList tags);
+    // A journal that could not be read is a failure, not a journal without entries: an editor opened on a
+    // failed read would overwrite a stored note.
+    QCoro::Task<ApiResult<Journal>> list(QString connectionId);
+    // Stores one trade's entry (200 or 201); gives what the service stored.
+    QCoro::Task<ApiResult<JournalEntry>> save(QString connectionId, QString tradeId, QString note,
+                                              QStringList tags);
 };
 
 } // namespace talvix

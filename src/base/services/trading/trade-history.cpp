@@ -2,16 +2,20 @@
 
 namespace talvix {
 
-QCoro::Task<TradeHistory> TradeHistory::load(QString connectionId)
+QCoro::Task<ApiResult<TradeHistory>> TradeHistory::load(QString connectionId)
 {
     ExchangeService exchange;
     JournalService journal;
     // Both start before either is awaited.
     auto historyCall = exchange.positionHistory(connectionId);
     auto journalCall = journal.list(connectionId);
+    const ApiResult<QList<PositionHistoryEntry>> history = co_await std::move(historyCall);
+    const ApiResult<JournalService::Journal> notes = co_await std::move(journalCall);
+    if (!history)
+        co_return history.failure();
     TradeHistory loaded;
-    loaded.history = co_await std::move(historyCall);
-    loaded.journal = co_await std::move(journalCall);
+    loaded.history = history.value();
+    loaded.journal = notes.toOptional();
     co_return loaded;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
 #include "services/exchange/exchange.service.h"
 #include "services/trading/journal.service.h"
 
@@ -15,11 +16,11 @@ namespace talvix {
 // A connection's position history with its trade journal, both asked for at once.
 struct TradeHistory
 {
-    ExchangeResult<QList<PositionHistoryEntry>> history;
+    QList<PositionHistoryEntry> history;
     std::optional<JournalService::Journal> journal; // none when it could not be read
 
-    // Throws when the history got no reply; the journal never does.
-    static QCoro::Task<TradeHistory> load(QString connectionId);
+    // Fails as the history does; the journal's failure only leaves it out.
+    static QCoro::Task<ApiResult<TradeHistory>> load(QString connectionId);
 };
 
 } // namespace talvix
