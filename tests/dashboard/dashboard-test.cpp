@@ -453,7 +453,16 @@ private slots:
             _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
         if (failures.contains("unreadable"))
             _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
-        const NetWorth worth = await(NetWorthService().load());
+        const ApiResult<NetWorth> result = await(NetWorthService().load());
+        QFETCH(bool, unanswered);
+        if (unanswered) {
+            // Figures that no part answered stand for nothing: the wallet summary's refusal is the answer.
+            QVERIFY(result.failedWith(ApiFailureKind::refused));
+            QCOMPARE(result.failure().text, QStringLiteral("down"));
+            return;
+        }
+        QVERIFY(result.ok());
+        const NetWorth &worth = *result;
         QStringList names;
         for (const NetWorthEntry &entry : worth.exchanges)
             names << entry.name;
@@ -465,7 +474,6 @@ private slots:
         QCOMPARE(worth.walletsUsd, walletPart);
         QVERIFY(std::abs(worth.totalUsd -
                          (walletPart + (spotCounts ? spot : 0) + (futuresCounts ? futures : 0))) < 0.005);
-        QTEST(worth.unanswered, "unanswered");
     }
 
     // The strip shows the total and a chip per part; a refresh that nothing answers keeps them.
@@ -518,10 +526,10 @@ private slots:
     {
         OnChainView view([]() -> QCoro::Task<> { co_return; });
         view.setState({});
-        const std::optional<AllWalletBalances> balances = await(WalletService().allWalletBalances());
+        const ApiResult<AllWalletBalances> balances = await(WalletService().allWalletBalances());
         QVERIFY(balances && balances->totalUsd > 0);
         OnChainState loaded;
-        loaded.balances = balances;
+        loaded.balances = *balances;
         loaded.loadingBalances = false;
         view.setState(loaded);
         auto *total = view.findChild<QWidget *>(QStringLiteral("totalBalanceCard"))

@@ -101,70 +101,87 @@ QString readAs(const QString &record, const QByteArray &json)
     return QStringLiteral("unknown record");
 }
 
-// A wallet call by name, its outcome in one line: "none", "ok", "error:<text>" or a count.
-QCoro::Task<QString> runCall(QString call, QString id)
+// A wallet call's outcome: "ok" or a count for a value, else "error:<text>" and the failure's kind.
+struct Outcome
+{
+    QString line;
+    std::optional<ApiFailureKind> kind;
+};
+
+template <typename T>
+Outcome outcomeOf(const ApiResult<T> &result, const QString &value = QStringLiteral("ok"))
+{
+    if (result)
+        return {value, std::nullopt};
+    return {QStringLiteral("error:") + result.failure().text, result.failure().kind};
+}
+
+// A wallet call by name, with the wallet id `id`.
+QCoro::Task<Outcome> runCall(QString call, QString id)
 {
     WalletService wallets;
-    const auto error = [](const std::optional<QString> &text) {
-        return text ? QStringLiteral("error:") + *text : QStringLiteral("ok");
-    };
     if (call == QLatin1String("list")) {
         const auto list = co_await wallets.list();
-        co_return list ? QString::number(list->size()) : QStringLiteral("none");
+        co_return outcomeOf(list, list ? QString::number(list->size()) : QString());
     }
     if (call == QLatin1String("summary")) {
-        const auto summary = co_await wallets.summary();
-        co_return summary ? QStringLiteral("ok") : QStringLiteral("none");
+        const auto result = co_await wallets.summary();
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("heldAssets")) {
-        const auto assets = co_await wallets.heldAssets();
-        co_return error(assets.error);
+        const auto result = co_await wallets.heldAssets();
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("balanceHistory")) {
-        const auto history = co_await wallets.balanceHistory(QStringLiteral("1w"));
-        co_return error(history.error);
+        const QString week = QStringLiteral("1w");
+        const auto result = co_await wallets.balanceHistory(week);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("allocation")) {
-        const auto allocation = co_await wallets.allocation();
-        co_return error(allocation.error);
+        const auto result = co_await wallets.allocation();
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("transactions")) {
         const auto page = co_await wallets.transactions(id, 3);
-        co_return page
-            ? QStringLiteral("page %1 of %2, total %3").arg(page->page).arg(page->pages).arg(page->total)
-            : QStringLiteral("none");
+        co_return outcomeOf(
+            page,
+            page ? QStringLiteral("page %1 of %2, total %3").arg(page->page).arg(page->pages).arg(page->total)
+                 : QString());
     }
     if (call == QLatin1String("walletBalances")) {
         const auto balances = co_await wallets.walletBalances(id);
-        co_return balances ? QString::number(balances->size()) : QStringLiteral("none");
+        co_return outcomeOf(balances, balances ? QString::number(balances->size()) : QString());
     }
+    const QString network = QStringLiteral("ERC20");
+    const QString address = QStringLiteral("0xabc");
     if (call == QLatin1String("create")) {
-        const auto text =
-            co_await wallets.create(QStringLiteral("0xabc"), QString(), QStringLiteral("ERC20"));
-        co_return error(text);
+        const auto result = co_await wallets.create(address, QString(), network);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("generate")) {
-        const auto text = co_await wallets.generate(QString(), QStringLiteral("ERC20"));
-        co_return error(text);
+        const auto result = co_await wallets.generate(QString(), network);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("updateLabel")) {
-        const auto result = co_await wallets.updateLabel(id, QStringLiteral("x"));
-        co_return error(result.error());
+        const QString label = QStringLiteral("x");
+        const auto result = co_await wallets.updateLabel(id, label);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("delete")) {
-        const auto text = co_await wallets.remove(id);
-        co_return error(text);
+        const auto result = co_await wallets.remove(id);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("sync")) {
         const auto result = co_await wallets.sync(id);
-        co_return error(result.error);
+        co_return outcomeOf(result);
     }
     if (call == QLatin1String("transfer")) {
-        const auto result = co_await wallets.transfer(id, QStringLiteral("w-2"), 1, std::nullopt);
-        co_return error(result.error);
+        const QString to = QStringLiteral("w-2");
+        const auto result = co_await wallets.transfer(id, to, 1, std::nullopt);
+        co_return outcomeOf(result);
     }
-    const auto result = co_await wallets.withdraw(id, QStringLiteral("0xabc"), 1, std::nullopt);
-    co_return error(result.error);
+    const auto result = co_await wallets.withdraw(id, address, 1, std::nullopt);
+    co_return outcomeOf(result);
 }
 
 // The method and path each call sends, with the wallet id "w-1".
@@ -451,10 +468,16 @@ private slots:
         const QByteArray notJson = "<html>";
 
         QTest::newRow("list") << "list" << 0 << QByteArray() << "6";
-        QTest::newRow("list refused") << "list" << 500 << message << "none";
-        QTest::newRow("list signed out") << "list" << -1 << QByteArray() << "none";
-        QTest::newRow("summary not an object") << "summary" << 200 << QByteArray(R"({"data":[1]})") << "none";
-        QTest::newRow("summary signed out") << "summary" << -1 << QByteArray() << "none";
+        QTest::newRow("list refused")
+            << "list" << 500 << message
+            << "error:Could not load your wallets. Check that the web3 service is running.";
+        QTest::newRow("list signed out")
+            << "list" << -1 << QByteArray()
+            << "error:Could not load your wallets. Check that the web3 service is running.";
+        QTest::newRow("summary not an object") << "summary" << 200 << QByteArray(R"({"data":[1]})")
+                                               << "error:Unexpected response. Please try again.";
+        QTest::newRow("summary signed out")
+            << "summary" << -1 << QByteArray() << "error:Session expired. Please sign in again.";
 
         QTest::newRow("assets") << "heldAssets" << 0 << QByteArray() << "ok";
         QTest::newRow("assets message") << "heldAssets" << 500 << message << "error:Nope";
@@ -475,9 +498,10 @@ private slots:
 
         QTest::newRow("transactions defaults")
             << "transactions" << 200 << QByteArray(R"({"data":{"data":[]}})") << "page 3 of 1, total 0";
-        QTest::newRow("transactions refused") << "transactions" << 404 << message << "none";
+        QTest::newRow("transactions refused")
+            << "transactions" << 404 << message << "error:Could not load transactions.";
         QTest::newRow("balances") << "walletBalances" << 0 << QByteArray() << "5";
-        QTest::newRow("balances refused") << "walletBalances" << 500 << message << "none";
+        QTest::newRow("balances refused") << "walletBalances" << 500 << message << "error:Nope";
 
         QTest::newRow("create message") << "create" << 0 << QByteArray() << "error:Invalid ERC20 address";
         QTest::newRow("create 201") << "create" << 201 << QByteArray("{}") << "ok";
@@ -519,39 +543,48 @@ private slots:
         if (status < 0)
             QVERIFY(testing::signOut(_service));
         _service.clearRequests();
-        QTEST(await(runCall(call, QStringLiteral("w-1"))), "expected");
+        QTEST(await(runCall(call, QStringLiteral("w-1"))).line, "expected");
         QCOMPARE(_service.requests().size(), status < 0 ? 0 : 1);
     }
 
-    // A reply of the wrong shape fails the call with an error for its caller.
-    void malformedRepliesThrow_data()
+    // A reply of the wrong shape fails the call, with the text its screen shows.
+    void malformedRepliesFail_data()
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("list data not a list") << "list" << QByteArray(R"({"data":{}})");
-        QTest::newRow("list item not an object") << "list" << QByteArray(R"({"data":[1]})");
-        QTest::newRow("summary not json") << "summary" << QByteArray("x");
-        QTest::newRow("assets top level a list") << "heldAssets" << QByteArray("[]");
-        QTest::newRow("transactions without data") << "transactions" << QByteArray(R"({"data":{"total":3}})");
-        QTest::newRow("balances data a list") << "walletBalances" << QByteArray(R"({"data":[]})");
-        QTest::newRow("sync without data") << "sync" << QByteArray(R"({"fetched":1})");
-        QTest::newRow("withdraw data a text") << "withdraw" << QByteArray(R"({"data":"ok"})");
+        QTest::addColumn<QString>("expected");
+        const QString connection = QStringLiteral("error:Connection error. Check your server.");
+        const QString unexpected = QStringLiteral("error:Unexpected response. Please try again.");
+        QTest::newRow("list data not a list") << "list" << QByteArray(R"({"data":{}})") << connection;
+        QTest::newRow("list item not an object") << "list" << QByteArray(R"({"data":[1]})") << connection;
+        QTest::newRow("summary not json") << "summary" << QByteArray("x") << unexpected;
+        QTest::newRow("assets top level a list") << "heldAssets" << QByteArray("[]") << unexpected;
+        QTest::newRow("transactions without data")
+            << "transactions" << QByteArray(R"({"data":{"total":3}})") << connection;
+        QTest::newRow("balances data a list")
+            << "walletBalances" << QByteArray(R"({"data":[]})") << unexpected;
+        QTest::newRow("sync without data") << "sync" << QByteArray(R"({"fetched":1})") << connection;
+        QTest::newRow("withdraw data a text") << "withdraw" << QByteArray(R"({"data":"ok"})") << unexpected;
     }
 
-    void malformedRepliesThrow()
+    void malformedRepliesFail()
     {
         QFETCH(QString, call);
         QFETCH(QByteArray, body);
         const auto [method, pattern] = kRoutes.value(call);
         _service.override(method, pattern, Reply{.status = 200, .body = body});
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(runCall(call, QStringLiteral("w-1"))));
+        const Outcome outcome = await(runCall(call, QStringLiteral("w-1")));
+        QCOMPARE(outcome.kind, std::optional(ApiFailureKind::wrongShape));
+        QTEST(outcome.line, "expected");
     }
 
-    void noReplyThrows()
+    void noReplyFails()
     {
         ApiConfig::setOrigin(testing::deadOrigin());
-        QVERIFY_THROWS_EXCEPTION(NetworkError, await(runCall(QStringLiteral("create"), QString())));
+        const Outcome outcome = await(runCall(QStringLiteral("create"), QString()));
         ApiConfig::setOrigin(_service.origin());
+        QCOMPARE(outcome.kind, std::optional(ApiFailureKind::noReply));
+        QCOMPARE(outcome.line, QStringLiteral("error:Connection error. Check your server."));
     }
 
     // An id that names nothing, or the "null" of a record without an id, sends nothing.
@@ -568,7 +601,7 @@ private slots:
                                      << "error:Could not rename the wallet.";
         QTest::newRow("transactions null") << "transactions"
                                            << "null"
-                                           << "none";
+                                           << "error:Could not load transactions.";
         QTest::newRow("withdraw dot-dot") << "withdraw"
                                           << ".."
                                           << "error:Withdrawal failed.";
@@ -578,13 +611,15 @@ private slots:
     {
         QFETCH(QString, call);
         QFETCH(QString, id);
-        QTEST(await(runCall(call, id)), "expected");
+        const Outcome outcome = await(runCall(call, id));
+        QTEST(outcome.line, "expected");
+        QCOMPARE(outcome.kind, std::optional(ApiFailureKind::refused));
         QVERIFY(_service.requests().isEmpty());
     }
 
     void idIsOnePathSegment()
     {
-        await(WalletService().remove(QStringLiteral("a/b?c")));
+        QVERIFY(!await(WalletService().remove(QStringLiteral("a/b?c"))).ok());
         QCOMPARE(_service.requests().last().path, kWallets + QStringLiteral("/a/b?c"));
         QCOMPARE(_service.requests().last().params.value(QStringLiteral("id")), QStringLiteral("a/b?c"));
     }
@@ -592,33 +627,37 @@ private slots:
     void requestBodies()
     {
         WalletService wallets;
-        await(wallets.create(QStringLiteral("0x1"), QString(), QStringLiteral("ERC20")));
+        QVERIFY(await(wallets.create(QStringLiteral("0x1"), QString(), QStringLiteral("ERC20")))
+                    .failedWith(ApiFailureKind::refused)); // not an address
         QCOMPARE(lastBody(), (QJsonObject{{"network", "ERC20"}, {"address", "0x1"}}));
-        await(wallets.generate(QStringLiteral("Fresh"), QStringLiteral("TRC20")));
+        QVERIFY(await(wallets.generate(QStringLiteral("Fresh"), QStringLiteral("TRC20"))).ok());
         QCOMPARE(lastBody(), (QJsonObject{{"network", "TRC20"}, {"label", "Fresh"}}));
         QVERIFY(await(wallets.updateLabel(QStringLiteral("w-1"), QString())).ok());
         QCOMPARE(lastBody(), (QJsonObject{{"label", ""}}));
-        await(wallets.withdraw(QStringLiteral("w-6"), QStringLiteral("0x2"), 0.5, std::nullopt));
+        QVERIFY(await(wallets.withdraw(QStringLiteral("w-6"), QStringLiteral("0x2"), 0.5, std::nullopt))
+                    .failedWith(ApiFailureKind::refused)); // not an address
         QCOMPARE(lastBody(), (QJsonObject{{"toAddress", "0x2"}, {"amount", 0.5}}));
         QVERIFY(_service.requests().last().rawBody.contains("\"amount\":0.5"));
-        await(wallets.transfer(QStringLiteral("w-6"), QStringLiteral("w-1"), 2, QStringLiteral("USDT")));
+        QVERIFY(
+            await(wallets.transfer(QStringLiteral("w-6"), QStringLiteral("w-1"), 2, QStringLiteral("USDT")))
+                .ok());
         QCOMPARE(lastBody(), (QJsonObject{{"toWalletId", "w-1"}, {"amount", 2}, {"asset", "USDT"}}));
         QVERIFY(_service.requests().last().rawBody.isEmpty() == false);
-        await(wallets.sync(QStringLiteral("w-1")));
+        QVERIFY(await(wallets.sync(QStringLiteral("w-1"))).ok());
         QVERIFY(_service.requests().last().rawBody.isEmpty());
     }
 
     void queries()
     {
         WalletService wallets;
-        await(wallets.balanceHistory(QStringLiteral("1m")));
+        QVERIFY(await(wallets.balanceHistory(QStringLiteral("1m"))).ok());
         QCOMPARE(_service.requests().last().query.toString(), QStringLiteral("type=1m"));
-        await(wallets.balanceHistory(QStringLiteral("all"), QStringLiteral("w 1&x")));
+        QVERIFY(await(wallets.balanceHistory(QStringLiteral("all"), QStringLiteral("w 1&x"))).ok());
         QCOMPARE(_service.requests().last().query.queryItems(QUrl::FullyDecoded),
                  (QList<QPair<QString, QString>>{{"type", "all"}, {"walletId", "w 1&x"}}));
-        await(wallets.allocation());
+        QVERIFY(await(wallets.allocation()).ok());
         QCOMPARE(_service.requests().last().query.toString(), QStringLiteral("limit=12"));
-        await(wallets.transactions(QStringLiteral("w-1"), 2));
+        QVERIFY(await(wallets.transactions(QStringLiteral("w-1"), 2)).ok());
         QCOMPARE(_service.requests().last().query.toString(), QStringLiteral("page=2&limit=20"));
     }
 
@@ -678,11 +717,12 @@ private slots:
                           Reply::json(QJsonArray{QJsonObject{{"network", "erc20"}, {"symbol", "ETH"}},
                                                  QJsonObject{{"network", "BSC"}, {"symbol", "BNB"}},
                                                  QJsonObject{{"network", "ERC20"}, {"symbol", "USDT"}}}));
-        const QList<SendAsset> assets = await(WalletService().sendAssets(QStringLiteral("Erc20")));
-        QCOMPARE(assets.size(), 2);
-        QCOMPARE(assets.at(1).symbol, QStringLiteral("USDT"));
+        const ApiResult<QList<SendAsset>> assets = await(WalletService().sendAssets(QStringLiteral("Erc20")));
+        QCOMPARE(assets->size(), 2);
+        QCOMPARE(assets->at(1).symbol, QStringLiteral("USDT"));
         QVERIFY(testing::signOut(_service));
-        QVERIFY(await(WalletService().sendAssets(QStringLiteral("ERC20"))).isEmpty());
+        QVERIFY(
+            await(WalletService().sendAssets(QStringLiteral("ERC20"))).failedWith(ApiFailureKind::signedOut));
     }
 };
 

@@ -1,13 +1,10 @@
 #include "allocation-chart.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 #include <QPainter>
-#include <QPointer>
 
 #include "core/detach.h"
 #include "services/shell/currency.h"
-#include "services/wallets/wallet.service.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -26,7 +23,6 @@ namespace {
 constexpr int kDonut = 130;
 constexpr int kFigureSlot = 92;
 constexpr int kMargin = 20;
-const QString kAllocationFailedText = QStringLiteral("Could not load the allocation.");
 
 const std::array<QColor, 6> kPalette{QColor(0xFF6C63FF), QColor(0xFF00E5A0), QColor(0xFFF7931A),
                                      QColor(0xFF7B9CF4), QColor(0xFFFF5C5C), QColor(0xFF9945FF)};
@@ -203,34 +199,24 @@ AllocationChart::AllocationChart(QWidget *parent) : QWidget(parent)
     _frame->setSpacing(20);
     column->addLayout(_frame);
 
-    _build();
+    _allocation.onFailure([this](const ApiFailure &) { _build(); });
     detach(_load());
 }
 
 QCoro::Task<> AllocationChart::_load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = !_data;
-    _error.reset();
+    QCoro::Task<> loading = _allocation.run();
     _build();
-    try {
-        WalletService wallets;
-        const ValueOrError<WalletAllocation> result = co_await wallets.allocation();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (result.value)
-            _data = result.value;
-        _error = result.value ? std::nullopt : result.error;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Allocation error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (!_data)
-            _error = kAllocationFailedText;
-    }
-    _loading = false;
-    _build();
+    return loading;
+}
+
+std::optional<QString> AllocationChart::error() const
+{
+    const std::optional<ApiFailure> &failure = _allocation.failure();
+    // A reload without a reply keeps the donut.
+    if (!failure || _allocation.isLoading() || (failure->kind == ApiFailureKind::noReply && _data))
+        return std::nullopt;
+    return failure->text;
 }
 
 void AllocationChart::_build()
@@ -249,17 +235,18 @@ void AllocationChart::_build()
     _sideColumn->setContentsMargins(0, 0, 0, 0);
     _sideColumn->setSpacing(6);
     _sideColumn->setAlignment(Qt::AlignVCenter);
-    if (_loading) {
+    const std::optional<QString> error = this->error();
+    if (isLoading()) {
         _donut = new DonutView({}, {}, std::nullopt);
         for (const qreal fill : {0.9, 0.75, 0.6, 0.45})
             _sideColumn->addWidget(new SkeletonRow(fill));
-    } else if (_error) {
+    } else if (error) {
         _donut = new DonutView({}, {}, std::nullopt);
-        TextView *error = dimmed(*_error, 4, QStringLiteral("allocationError"));
-        setAccessibleRole(error, QAccessible::AlertMessage);
-        _sideColumn->addWidget(error);
+        TextView *line = dimmed(*error, 4, QStringLiteral("allocationError"));
+        setAccessibleRole(line, QAccessible::AlertMessage);
+        _sideColumn->addWidget(line);
         if (isVisible())
-            AccessibleAlerts::announce(error, *_error);
+            AccessibleAlerts::announce(line, *error);
         auto *retry = new TextButton(QStringLiteral("Retry"), {}, TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("allocationRetry"));
         retry->setPixelSize(13);

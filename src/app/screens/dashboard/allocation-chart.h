@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
-#include "services/wallets/wallet-models.h"
+#include "services/wallets/wallet.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -29,11 +29,14 @@ public:
     explicit AllocationChart(QWidget *parent = nullptr);
 
     const std::optional<WalletAllocation> &data() const { return _data; }
-    const std::optional<QString> &error() const { return _error; }
-    bool isLoading() const { return _loading; }
+    // The failure shown in place of the donut.
+    std::optional<QString> error() const;
+    // A load runs and nothing is shown yet.
+    bool isLoading() const { return _allocation.isLoading() && !_data; }
     // Whether the legend stands beside the donut (else under it).
     bool isSideBySide() const;
 
+    // Starts a load; the task ends with it.
     QCoro::Task<> _load();
 
     static QList<double> _sweeps(const QList<AllocationSegment> &segments);
@@ -52,9 +55,11 @@ private:
     void _arrange();
 
     std::optional<WalletAllocation> _data;
-    std::optional<QString> _error;
-    bool _loading = true;
-    NewestLoad _loads;
+    Load<WalletAllocation> _allocation{[] { return WalletService().allocation(); },
+                                       [this](const WalletAllocation &allocation) {
+                                           _data = allocation;
+                                           _build();
+                                       }};
 
     TextView *_subtitle = nullptr;
     QBoxLayout *_frame = nullptr;

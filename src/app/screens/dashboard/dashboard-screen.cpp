@@ -339,28 +339,23 @@ QCoro::Task<> DashboardScreen::_loadWalletBalances()
         _loadingBalances = true;
         _refreshContent();
     }
-    try {
-        // Fresh services, each living as long as its call; the three run together.
-        WalletService balancesService, listService, summaryService;
-        auto balancesCall = balancesService.allWalletBalances();
-        auto listCall = listService.list();
-        auto summaryCall = summaryService.summary();
-        const std::optional<AllWalletBalances> balances = co_await std::move(balancesCall);
-        const std::optional<QList<Wallet>> wallets = co_await std::move(listCall);
-        const std::optional<WalletSummary> summary = co_await std::move(summaryCall);
-        if (!self)
-            co_return;
-        if (balances)
-            _balances = balances;
-        if (wallets)
-            _wallets = *wallets;
-        if (summary)
-            _summary = summary;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Wallet balances load error:" << e.what();
-        if (!self)
-            co_return;
-    }
+    // Fresh services, each living as long as its call; the three run together.
+    WalletService balancesService, listService, summaryService;
+    auto balancesCall = balancesService.allWalletBalances();
+    auto listCall = listService.list();
+    auto summaryCall = summaryService.summary();
+    const ApiResult<AllWalletBalances> balances = co_await std::move(balancesCall);
+    const ApiResult<QList<Wallet>> wallets = co_await std::move(listCall);
+    const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
+    if (!self)
+        co_return;
+    // A part that failed keeps what it showed.
+    if (balances)
+        _balances = *balances;
+    if (wallets)
+        _wallets = *wallets;
+    if (summary)
+        _summary = *summary;
     _loadingBalances = false;
     _refreshContent();
 }

@@ -106,7 +106,7 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     header->addWidget(new TextView(QStringLiteral("TOTAL NET WORTH"), caption,
                                    [](const AppColors &c) { return c.text(0.5); }),
                       1);
-    auto *refresh = new RefreshButton([this] { return _load(); }, 16);
+    auto *refresh = new RefreshButton([this] { return _worth.run(); }, 16);
     refresh->setObjectName(QStringLiteral("netWorthRefresh"));
     header->addWidget(refresh);
     column->addLayout(header);
@@ -123,36 +123,15 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     column->addWidget(_chipBox);
 
     connect(&Currency::notifier(), &Currency::changed, this, &NetWorthStrip::_build);
-    _build();
-    detach(_load());
-}
-
-QCoro::Task<> NetWorthStrip::_load()
-{
-    QPointer self(this);
-    if (!_data) {
-        _loading = true;
-        _build();
-    }
-    try {
-        const NetWorth worth = co_await NetWorthService().load();
-        if (!self)
-            co_return;
-        // A load that no part answered says nothing about the net worth: the figures shown stay.
-        if (!worth.unanswered)
-            _data = worth;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Net worth error:" << e.what();
-        if (!self)
-            co_return;
-    }
-    _loading = false;
+    // A load that no part answered says nothing about the net worth: the figures shown stay.
+    _worth.onFailure([this](const ApiFailure &) { _build(); });
+    _worth.start();
     _build();
 }
 
 void NetWorthStrip::_build()
 {
-    const bool waiting = _loading && !_data;
+    const bool waiting = _worth.isLoading() && !_data;
     _placeholder->setVisible(waiting);
     _total->setVisible(!waiting);
     // Before any part has answered there is no figure to show, not even 0.

@@ -8,6 +8,7 @@
 #include "core/newest-load.h"
 #include "services/dashboard/net-worth.service.h"
 #include "services/wallets/wallet-models.h"
+#include "widgets/load.h"
 #include "widgets/value-card-header.h"
 
 #include <optional>
@@ -29,9 +30,7 @@ public:
     explicit NetWorthStrip(QWidget *parent = nullptr);
 
     const std::optional<NetWorth> &data() const { return _data; }
-    bool isLoading() const { return _loading; }
-
-    QCoro::Task<> _load();
+    bool isLoading() const { return _worth.isLoading(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,7 +39,11 @@ private:
     void _build();
 
     std::optional<NetWorth> _data;
-    bool _loading = true;
+    Load<NetWorth> _worth{[] { return NetWorthService().load(); },
+                          [this](const NetWorth &worth) {
+                              _data = worth;
+                              _build();
+                          }};
 
     QWidget *_placeholder = nullptr;
     TextView *_total = nullptr;

@@ -1,9 +1,7 @@
 #include "assets-table.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -191,37 +189,15 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     _body->setErrorIcon(QStringLiteral("error_outline"));
     connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
     column->addWidget(_body);
-    _refresh();
+    _held.onFailure([this](const ApiFailure &) { _refresh(); });
     detach(_load());
 }
 
 QCoro::Task<> AssetsTable::_load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const bool first = !_assets;
-    _loading = first;
-    _error.reset();
+    QCoro::Task<> loading = _held.run();
     _refresh();
-    WalletService wallets;
-    try {
-        const ValueOrError<HeldAssets> result = co_await wallets.heldAssets();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (result.value) {
-            _assets = result.value;
-            _table->setRows(_assets->assets);
-        }
-        _error = result.value ? std::nullopt : result.error;
-    } catch (const std::exception &e) {
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (!_assets)
-            _error = QStringLiteral("Could not load your assets.");
-        qWarning().noquote() << "❌ My assets error:" << e.what();
-    }
-    _loading = false;
-    _refresh();
+    return loading;
 }
 
 void AssetsTable::_refresh()
@@ -232,10 +208,12 @@ void AssetsTable::_refresh()
     _search->setVisible(held);
     if (held)
         _count->setText(QStringLiteral("%1 held").arg(_assets->assets.size()));
-    if (_loading)
+    const std::optional<ApiFailure> &failure = _held.failure();
+    if (_held.isLoading() && !_assets)
         _body->showLoading();
-    else if (_error)
-        _body->showError(*_error);
+    // A reload without a reply keeps the table.
+    else if (!_held.isLoading() && failure && !(failure->kind == ApiFailureKind::noReply && _assets))
+        _body->showError(failure->text);
     else if (!held)
         _body->showEmpty(QStringLiteral("account_balance_wallet"),
                          QStringLiteral("No assets yet.\nAdd a wallet to see your holdings here."));

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
+#include "widgets/load.h"
 #include "widgets/record-table.h"
 
 #include <optional>
@@ -31,6 +31,7 @@ public:
     RecordTable<HeldAsset> *table() const { return _table; }
     LoadStateView *body() const { return _body; }
 
+    // Starts a load; the task ends with it.
     QCoro::Task<> _load();
     // A tap on a caption: the sorted column turns round, another starts from the highest.
     void _sortBy(const QString &key);
@@ -50,9 +51,12 @@ private:
     void _refresh();
 
     std::optional<HeldAssets> _assets;
-    bool _loading = true;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    Load<HeldAssets> _held{[] { return WalletService().heldAssets(); },
+                           [this](const HeldAssets &assets) {
+                               _assets = assets;
+                               _table->setRows(_assets->assets);
+                               _refresh();
+                           }};
 
     TextView *_count = nullptr;
     ExportButton *_exportButton = nullptr;

@@ -10,7 +10,6 @@
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/dialog-helpers.h"
-#include "services/api-client.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
@@ -148,7 +147,7 @@ void SendDialogBase::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    detach(_loadAssets());
+    _assetLoad.start();
 }
 
 QString SendDialogBase::_symbol() const
@@ -162,13 +161,10 @@ QString SendDialogBase::_amountFormatters(const QString &text)
     return allowed.match(text).captured(0);
 }
 
-QCoro::Task<> SendDialogBase::_loadAssets()
+void SendDialogBase::_applyAssets(const QList<SendAsset> &assets)
 {
-    QPointer self(this);
-    const QString network = _wallet.network;
-    const QList<SendAsset> assets = co_await _service.sendAssets(network);
-    if (!self || assets.isEmpty())
-        co_return;
+    if (assets.isEmpty())
+        return;
     _assets = assets;
     const auto native =
         std::find_if(assets.cbegin(), assets.cend(), [](const SendAsset &a) { return a.isNative; });
@@ -240,23 +236,20 @@ void SendDialogBase::startSend()
     setError(std::nullopt);
 }
 
-QCoro::Task<std::optional<QJsonObject>>
-SendDialogBase::outcomeOf(QCoro::Task<ValueOrError<QJsonObject>> sending, QString what)
+QCoro::Task<std::optional<QJsonObject>> SendDialogBase::outcomeOf(QCoro::Task<ApiResult<QJsonObject>> sending)
 {
     QPointer self(this);
-    try {
-        const ValueOrError<QJsonObject> result = co_await std::move(sending);
-        if (!self)
-            co_return std::nullopt;
-        if (result.value)
-            co_return result.value; // the dialog closes: its gate stays shut
-        setError(result.error);
-        _gate->finish(SubmitGate::Outcome::refused);
-    } catch (const std::exception &e) {
-        logCallError(what, e);
-        if (self)
-            _gate->finish(SubmitGate::Outcome::unknown);
-    }
+    const ApiResult<QJsonObject> result = co_await std::move(sending);
+    if (!self)
+        co_return std::nullopt;
+    if (result)
+        co_return result.value(); // the dialog closes: its gate stays shut
+    // Without a reply, or with one it cannot read, the send may have gone through all the same.
+    const bool answered =
+        result.failedWith(ApiFailureKind::refused) || result.failedWith(ApiFailureKind::signedOut);
+    if (answered)
+        setError(result.error());
+    _gate->finish(answered ? SubmitGate::Outcome::refused : SubmitGate::Outcome::unknown);
     co_return std::nullopt;
 }
 

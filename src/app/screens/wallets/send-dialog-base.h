@@ -7,6 +7,7 @@
 
 #include "services/wallets/wallet.service.h"
 #include "widgets/dialog-panel.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -40,7 +41,6 @@ public:
     const std::optional<SendAsset> &selectedAsset() const { return _selectedAsset; }
     // The selected asset's symbol, else the network's native one.
     QString _symbol() const;
-    QCoro::Task<> _loadAssets();
     virtual QCoro::Task<> _submit() = 0;
 
     // Opens `dialog` over `from`; how it ended.
@@ -72,9 +72,8 @@ protected:
     // A send starts: the button is busy and the banner clears.
     void startSend();
     // The reply once `sending` went through. A refusal shows its text; without a reply the dialog closes,
-    // as the outcome shows only in the wallet's transactions. `what` names the send in the log.
-    QCoro::Task<std::optional<QJsonObject>> outcomeOf(QCoro::Task<ValueOrError<QJsonObject>> sending,
-                                                      QString what);
+    // as the outcome shows only in the wallet's transactions.
+    QCoro::Task<std::optional<QJsonObject>> outcomeOf(QCoro::Task<ApiResult<QJsonObject>> sending);
     // The symbol label changed: the warnings follow it.
     virtual void symbolChanged() {}
     void closeWith(const QJsonObject &data);
@@ -83,6 +82,7 @@ protected:
     WalletService _service;
 
 private:
+    void _applyAssets(const QList<SendAsset> &assets);
     void _refreshAssets();
     void _selectAsset(const SendAsset &asset);
     void _showSymbol();
@@ -90,6 +90,9 @@ private:
 
     QList<SendAsset> _assets;
     std::optional<SendAsset> _selectedAsset;
+    // The assets of the wallet's network; none to choose from while they cannot be had.
+    Load<QList<SendAsset>> _assetLoad{[this] { return _service.sendAssets(_wallet.network); },
+                                      [this](const QList<SendAsset> &assets) { _applyAssets(assets); }};
     SubmitGate *_gate;
     bool _started = false;
     QVBoxLayout *_column = nullptr;

@@ -111,9 +111,8 @@ QCoro::Task<> TransferDialog::_submit()
     const QString toWalletId = _destination->id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const QString what = QStringLiteral("Transfer"); // named: GCC 12 mishandles temporaries in a co_await
-    QCoro::Task<ValueOrError<QJsonObject>> sending = _service.transfer(walletId, toWalletId, *amount, asset);
-    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending), what);
+    QCoro::Task<ApiResult<QJsonObject>> sending = _service.transfer(walletId, toWalletId, *amount, asset);
+    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending));
     if (self && sent)
         closeWith(*sent);
 }

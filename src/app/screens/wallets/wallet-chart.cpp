@@ -1,12 +1,8 @@
 #include "wallet-chart.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 #include <QPainter>
-#include <QPointer>
 
-#include "core/detach.h"
-#include "services/api-client.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -23,7 +19,6 @@ namespace talvix {
 
 namespace {
 const QString kAllWallets = QStringLiteral("__all__");
-const QString kChartFailedText = QStringLiteral("Could not load the chart.");
 constexpr int kBodyHeight = 220;
 constexpr int kMargin = 20;
 
@@ -71,7 +66,7 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kBodyHeight);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _history.setView(_body);
     column->addWidget(_body);
     connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);
     _refreshSelector();
@@ -84,7 +79,7 @@ void WalletChart::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    detach(_load());
+    _history.start();
 }
 
 void WalletChart::setWallets(QList<Wallet> wallets)
@@ -122,36 +117,8 @@ void WalletChart::selectWallet(const QString &id)
 void WalletChart::_reload()
 {
     _data.reset();
-    _error.reset();
     _refresh();
-    detach(_load());
-}
-
-QCoro::Task<> WalletChart::_load()
-{
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const QString range = _range;
-    const std::optional<QString> walletId = _selectedWalletId;
-    WalletService wallets;
-    try {
-        const ValueOrError<WalletChartData> answer = co_await wallets.balanceHistory(range, walletId);
-        if (!self || !_loads.isNewest(ticket))
-            co_return; // closed, or a later range or wallet took over
-        if (answer.value) {
-            _data = answer.value;
-            _error.reset();
-        } else if (!_data) {
-            _error = answer.error;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Wallet chart error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        if (!_data)
-            _error = kChartFailedText;
-    }
-    _refresh();
+    _history.start();
 }
 
 void WalletChart::_refreshSelector()
@@ -180,11 +147,10 @@ void WalletChart::_refresh()
     _header->setRange(_range);
     _header->setPoints(points);
 
-    if (_error)
-        _body->showError(*_error);
-    else if (!_data)
-        _body->showLoading();
-    else if (_data->syncing)
+    if (!_data) {
+        if (!_history.failure()) // a failure stays shown with its "Retry"
+            _body->showLoading();
+    } else if (_data->syncing)
         _body->showLoading(QStringLiteral("Indexing your wallets…\nThis first sync can take a minute."));
     else if (points.size() >= 2)
         _body->showContent();

@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/wallets/wallet.service.h"
+#include "widgets/load.h"
 #include "widgets/value-card-header.h"
 
 #include <optional>
@@ -45,7 +45,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
     void _reload();
     void _refresh();
     void _refreshSelector();
@@ -54,8 +53,12 @@ private:
     QString _range = QStringLiteral("1w");
     std::optional<QString> _selectedWalletId;
     std::optional<WalletChartData> _data;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    Load<WalletChartData> _history{
+        [this] { return WalletService().balanceHistory(_range, _selectedWalletId); },
+        [this](const WalletChartData &data) {
+            _data = data;
+            _refresh();
+        }};
     bool _started = false;
 
     ValueCardHeader *_header = nullptr;

@@ -1,6 +1,5 @@
 #include "wallet-form-dialog.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,7 +10,6 @@
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/dialog-helpers.h"
-#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -52,7 +50,7 @@ protected:
 };
 } // namespace
 
-WalletFormDialog::WalletFormDialog(QWidget *parent) : DialogPanel(420, 0.92, parent)
+WalletFormDialog::WalletFormDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
 {
     setObjectName(QStringLiteral("walletFormDialog"));
     const QList<NetworkInfo> cached = WalletService::cachedNetworks();
@@ -92,9 +90,10 @@ QWidget *WalletFormDialog::_buildBody()
     column->addLayout(segments);
     column->addSpacing(16);
 
-    _errorBox = new FormBanner(FormBanner::Kind::error, 16);
-    _errorBox->setObjectName(QStringLiteral("walletFormError"));
-    column->addWidget(_errorBox);
+    auto *errorBox = new FormBanner(FormBanner::Kind::error, 16);
+    errorBox->setObjectName(QStringLiteral("walletFormError"));
+    form().setErrorView(errorBox);
+    column->addWidget(errorBox);
 
     column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("NETWORK")));
     column->addSpacing(8);
@@ -126,16 +125,14 @@ QWidget *WalletFormDialog::_buildBody()
     column->addSpacing(8);
     _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("My USDT wallet"));
     _label->edit()->setObjectName(QStringLiteral("walletLabelField"));
-    connect(_label, &InputField::submitted, this, [this] {
-        if (!_busy)
-            detach(_submit());
-    });
+    connect(_label, &InputField::submitted, this, [this] { detach(_submit()); });
     column->addWidget(_label);
     column->addSpacing(22);
 
     _submitButton = new PrimaryButton(QStringLiteral("Add wallet"));
     _submitButton->setObjectName(QStringLiteral("walletFormSubmit"));
     _submitButton->setFixedHeight(46);
+    form().setButton(_submitButton);
     connect(_submitButton, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
     column->addWidget(_submitButton);
     return body;
@@ -183,10 +180,8 @@ void WalletFormDialog::_refresh()
     _addressBlock->setVisible(!_generateMode);
     _address->edit()->setPlaceholderText(WalletService::isEvm(_selectedNetwork) ? QStringLiteral("0x…")
                                                                                 : QStringLiteral("T…"));
-    _errorBox->setMessage(_error);
     _submitButton->setText(_generateMode ? QStringLiteral("Generate wallet") : QStringLiteral("Add wallet"));
     _submitButton->setAccessibleName(_submitButton->text());
-    _submitButton->setBusy(_busy);
     refit();
 }
 
@@ -224,46 +219,25 @@ std::optional<QString> WalletFormDialog::_validate() const
 
 QCoro::Task<> WalletFormDialog::_submit()
 {
-    if (_busy)
+    if (form().isSending())
         co_return;
     const std::optional<QString> invalid = _validate();
     if (invalid) {
-        _error = invalid;
-        _refresh();
+        form().showError(invalid);
         co_return;
     }
-    QPointer self(this);
-    _busy = true;
-    _error.reset();
-    _refresh();
     const bool generating = _generateMode;
     const QString label = _label->text().trimmed();
     const QString address = _address->text().trimmed();
     const QString network = _selectedNetwork;
-    try {
-        std::optional<QString> error;
-        if (generating)
-            error = co_await _service.generate(label, network);
-        else
-            error = co_await _service.create(address, label, network);
-        if (!self)
-            co_return;
-        if (!error) {
-            AppToast::success(generating ? QStringLiteral("Wallet generated")
-                                         : QStringLiteral("Wallet added"));
-            if (Navigator *navigator = Navigator::of(this))
-                navigator->popRoute(Navigator::routeOf(this), true);
-            co_return;
-        }
-        _error = error;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Wallet save error:" << e.what();
-        if (!self)
-            co_return;
-        _error = kConnectionErrorText;
-    }
-    _busy = false;
-    _refresh();
+    const auto save = [this, generating, label, address, network] {
+        return generating ? _service.generate(label, network) : _service.create(address, label, network);
+    };
+    const auto saved = [this, generating](const Accepted &) {
+        AppToast::success(generating ? QStringLiteral("Wallet generated") : QStringLiteral("Wallet added"));
+        closeWith(true);
+    };
+    co_await form().send(save, saved);
 }
 
 QCoro::Task<bool> showWalletFormDialog(QWidget *screen)

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/wallets/wallet.service.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 
 #include <optional>
 
@@ -13,7 +13,6 @@ namespace talvix {
 
 class ChoiceChip;
 class FlowLayout;
-class FormBanner;
 class InputField;
 class NoteBox;
 class PrimaryButton;
@@ -21,7 +20,7 @@ class TextView;
 
 // Adds a wallet: an address the user owns, watched ("Add existing"), or a deposit wallet the service makes
 // and keeps the key of ("Generate new"). Closes with true once the service took it.
-class WalletFormDialog : public DialogPanel
+class WalletFormDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -47,13 +46,10 @@ private:
     bool _generateMode = false;
     QList<NetworkInfo> _networks;
     QString _selectedNetwork = QStringLiteral("TRC20");
-    bool _busy = false;
-    std::optional<QString> _error;
     bool _started = false;
 
     ChoiceChip *_existing = nullptr;
     ChoiceChip *_generate = nullptr;
-    FormBanner *_errorBox = nullptr;
     FlowLayout *_chips = nullptr;
     NoteBox *_generateNote = nullptr;
     QWidget *_addressBlock = nullptr;

@@ -1,7 +1,6 @@
 #include "wallet-transactions-screen.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -10,8 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "services/api-client.h"
-#include "services/shared-texts.h"
+#include "core/json-reader.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -201,6 +199,14 @@ QWidget *balanceRow(const AssetBalance &balance)
     return row;
 }
 
+// One page for the pager, which takes none for a page that failed.
+QCoro::Task<std::optional<WalletTransactionPage>> transactionPage(WalletService service, QString walletId,
+                                                                  int page)
+{
+    const ApiResult<WalletTransactionPage> result = co_await service.transactions(walletId, page);
+    co_return result.toOptional();
+}
+
 void snack(const QString &text, bool failure)
 {
     if (SnackBarHost *host = scaffoldMessengerKey().current())
@@ -238,6 +244,12 @@ WalletTransactionsScreen::WalletTransactionsScreen(Wallet wallet, QWidget *paren
     scroll->column()->addWidget(_buildBody());
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
+    _balanceLoad.onFailure([this](const ApiFailure &failure) {
+        // A refusal says there are no balances; a load without a readable reply keeps those shown.
+        if (failure.kind == ApiFailureKind::refused || failure.kind == ApiFailureKind::signedOut)
+            _balances.reset();
+        _refreshBalances();
+    });
     _refresh();
     _refreshBalances();
 }
@@ -292,8 +304,8 @@ QWidget *WalletTransactionsScreen::_buildBalancesCard()
     _balancesRefresh = new IconButton(QStringLiteral("refresh"), 18, QStringLiteral("Refresh"));
     _balancesRefresh->setObjectName(QStringLiteral("balancesRefresh"));
     connect(_balancesRefresh, &QAbstractButton::clicked, this, [this] {
-        if (!_balancesLoading)
-            detach(_loadBalances());
+        if (!_balanceLoad.isLoading())
+            _loadBalances();
     });
     header->addWidget(_balancesRefresh);
     column->addLayout(header);
@@ -369,7 +381,7 @@ QWidget *WalletTransactionsScreen::_buildBody()
     const QString walletId = _wallet.id;
     WalletService service = _service;
     _pager->setSource<WalletTransaction, WalletTransactionPage>(
-        _table, [service, walletId](int page) mutable { return service.transactions(walletId, page); },
+        _table, [service, walletId](int page) { return transactionPage(service, walletId, page); },
         QStringLiteral("Transactions load-more"));
     connect(_pager, &TablePager::changed, this, &WalletTransactionsScreen::_refresh);
     column->addWidget(_pager, 0, Qt::AlignHCenter);
@@ -381,7 +393,7 @@ QWidget *WalletTransactionsScreen::_buildBody()
 
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("transactionsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _firstPage.setView(_body);
     outer->addWidget(_body);
     setSort(Sort::newest);
     return card;
@@ -394,7 +406,7 @@ void WalletTransactionsScreen::showEvent(QShowEvent *event)
         return;
     _started = true;
     detach(_load());
-    detach(_loadBalances());
+    _loadBalances();
 }
 
 void WalletTransactionsScreen::setSort(Sort sort)
@@ -411,52 +423,22 @@ void WalletTransactionsScreen::_showSort()
 
 QCoro::Task<> WalletTransactionsScreen::_load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
     _pager->beginFirstPage();
-    _loading = true;
-    _error.reset();
+    QCoro::Task<> loading = _firstPage.run();
     _refresh();
-    const QString walletId = _wallet.id;
-    try {
-        const std::optional<WalletTransactionPage> page = co_await _service.transactions(walletId, 1);
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        if (page) {
-            _table->setRows(page->data);
-            _pager->setCounts({page->page, page->pages, page->total});
-        } else {
-            _error = QStringLiteral("Could not load transactions.");
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Transactions load error:" << e.what();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        _error = kConnectionErrorText;
-    }
+    return loading;
+}
+
+void WalletTransactionsScreen::_showFirstPage(const WalletTransactionPage &page)
+{
+    _table->setRows(page.data);
+    _pager->setCounts({page.page, page.pages, page.total});
     _refresh();
 }
 
-QCoro::Task<> WalletTransactionsScreen::_loadBalances()
+void WalletTransactionsScreen::_loadBalances()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _balanceLoads.start();
-    _balancesLoading = true;
-    _refreshBalances();
-    const QString walletId = _wallet.id;
-    try {
-        const std::optional<QList<AssetBalance>> balances = co_await _service.walletBalances(walletId);
-        if (!self || !_balanceLoads.isNewest(ticket))
-            co_return;
-        _balances = balances;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Balances load error:" << e.what();
-        if (!self || !_balanceLoads.isNewest(ticket))
-            co_return;
-    }
-    _balancesLoading = false;
+    _balanceLoad.start();
     _refreshBalances();
 }
 
@@ -466,34 +448,24 @@ QCoro::Task<> WalletTransactionsScreen::_sync()
         co_return;
     QPointer self(this);
     _syncing = true;
-    _error.reset();
     _refresh();
     const QString walletId = _wallet.id;
-    try {
-        const ValueOrError<QJsonObject> result = co_await _service.sync(walletId);
+    const ApiResult<QJsonObject> result = co_await _service.sync(walletId);
+    if (!self)
+        co_return;
+    if (result) {
+        const QJsonObject &counts = *result;
+        const auto count = [&counts](const char *key) {
+            const QJsonValue value = counts.value(QLatin1String(key));
+            return value.isUndefined() || value.isNull() ? QStringLiteral("0") : JsonReader::toText(value);
+        };
+        snack(QStringLiteral("Synced — %1 fetched, %2 new").arg(count("fetched"), count("inserted")), false);
+        co_await _load();
         if (!self)
             co_return;
-        if (!result.error) {
-            const QJsonObject counts = result.value.value_or(QJsonObject());
-            const auto count = [&counts](const char *key) {
-                const QJsonValue value = counts.value(QLatin1String(key));
-                return value.isUndefined() || value.isNull() ? QStringLiteral("0")
-                                                             : JsonReader::toText(value);
-            };
-            snack(QStringLiteral("Synced — %1 fetched, %2 new").arg(count("fetched"), count("inserted")),
-                  false);
-            co_await _load();
-            if (!self)
-                co_return;
-            detach(_loadBalances());
-        } else {
-            snack(*result.error, true);
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Sync error:" << e.what();
-        if (!self)
-            co_return;
-        snack(kConnectionErrorText, true);
+        _loadBalances();
+    } else {
+        snack(result.failure().text, true);
     }
     _syncing = false;
     _refresh();
@@ -522,11 +494,9 @@ void WalletTransactionsScreen::_refresh()
     _noMatch->setVisible(!matches);
     _table->setVisible(matches);
     _pager->setVisible(_table->query().isEmpty() && _pager->hasMore());
-    if (_loading)
-        _body->showLoading();
-    else if (_error)
-        _body->showError(*_error);
-    else if (_table->records()->rowCount() == 0)
+    if (!_firstPage.hasValue() || _firstPage.isLoading() || _firstPage.failure())
+        return; // the first page's load shows its state
+    if (_table->records()->rowCount() == 0)
         _body->showEmpty(QStringLiteral("receipt_long"), QStringLiteral("No transactions yet"),
                          QStringLiteral("Press Sync to fetch this wallet's transfers\nfrom the %1 network.")
                              .arg(_wallet.network));
@@ -536,9 +506,11 @@ void WalletTransactionsScreen::_refresh()
 
 void WalletTransactionsScreen::_refreshBalances()
 {
-    _balancesRefresh->setEnabled(!_balancesLoading);
-    _balancesSpinner->setVisible(_balancesLoading && !_balances);
-    _balancesError->setVisible(!_balancesLoading && !_balances);
+    const bool loading = _balanceLoad.isLoading();
+    const bool failed = !loading && _balanceLoad.failure();
+    _balancesRefresh->setEnabled(!loading);
+    _balancesSpinner->setVisible(!failed && !_balances);
+    _balancesError->setVisible(failed && !_balances);
     _balancesTotal->setVisible(_balances.has_value());
     while (QLayoutItem *item = _balanceRows->takeAt(0)) {
         delete item->widget();

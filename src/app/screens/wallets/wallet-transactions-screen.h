@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
+#include "widgets/load.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 
@@ -49,8 +49,9 @@ public:
     void setSort(Sort sort);
     const std::optional<QList<AssetBalance>> &balances() const { return _balances; }
 
+    // Loads the first page again; the task ends with it.
     QCoro::Task<> _load();
-    QCoro::Task<> _loadBalances();
+    void _loadBalances();
     QCoro::Task<> _sync();
     QCoro::Task<ExportResult> _export() const;
     void _copy(const WalletTransaction &transaction);
@@ -69,20 +70,24 @@ private:
     QWidget *_buildTopBar();
     QWidget *_buildBalancesCard();
     QWidget *_buildBody();
+    void _showFirstPage(const WalletTransactionPage &page);
     void _refresh();
     void _refreshBalances();
     void _showSort();
 
     Wallet _wallet;
     WalletService _service;
-    bool _loading = true;
     bool _syncing = false;
-    std::optional<QString> _error;
     std::optional<QList<AssetBalance>> _balances;
-    bool _balancesLoading = true;
     SortChoices _sorts;
-    NewestLoad _loads;
-    NewestLoad _balanceLoads;
+    Load<WalletTransactionPage> _firstPage{
+        [this] { return _service.transactions(_wallet.id, 1); },
+        [this](const WalletTransactionPage &page) { _showFirstPage(page); }};
+    Load<QList<AssetBalance>> _balanceLoad{[this] { return _service.walletBalances(_wallet.id); },
+                                           [this](const QList<AssetBalance> &balances) {
+                                               _balances = balances;
+                                               _refreshBalances();
+                                           }};
     bool _started = false;
     bool _compact = false;
 

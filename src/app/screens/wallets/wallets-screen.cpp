@@ -1,7 +1,6 @@
 #include "wallets-screen.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -198,13 +197,20 @@ WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
     _cards->setSpacing(12);
     _body = new LoadStateView(cards);
     _body->setObjectName(QStringLiteral("walletsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    _list.setView(_body);
+    _list.onFailure([this](const ApiFailure &failure) {
+        // A refusal says there is no list; a load without a readable reply keeps the one shown.
+        if (failure.kind == ApiFailureKind::refused || failure.kind == ApiFailureKind::signedOut) {
+            _wallets.reset();
+            _refresh();
+        }
+    });
     _columnLayout->addWidget(_body);
     _columnLayout->addStretch(1);
     layout->addWidget(scroll, 1);
 
     _refresh();
-    detach(_load());
+    _list.start();
     // Fills the network cache, so that the add dialog opens with the service's networks.
     detach(_service.supportedNetworks());
 }
@@ -224,31 +230,6 @@ QWidget *WalletsScreen::_buildTopBar()
     return _header;
 }
 
-QCoro::Task<> WalletsScreen::_load()
-{
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _error.reset();
-    _refresh();
-    try {
-        const std::optional<QList<Wallet>> wallets = co_await _service.list();
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _wallets = wallets;
-        _loading = false;
-        if (!wallets)
-            _error = QStringLiteral("Could not load your wallets. Check that the web3 service is running.");
-    } catch (const std::exception &e) {
-        if (!self || !_loads.isNewest(ticket))
-            co_return;
-        _loading = false;
-        _error = kConnectionErrorText;
-        qWarning().noquote() << "❌ Wallet list error:" << e.what();
-    }
-    _refresh();
-}
-
 void WalletsScreen::_refresh()
 {
     if (_wallets) {
@@ -264,17 +245,18 @@ void WalletsScreen::_refresh()
         delete item->widget();
         delete item;
     }
-    if (_loading) {
-        _body->showLoading();
-    } else if (_error) {
-        _body->showError(*_error);
-    } else if (!_wallets || _wallets->isEmpty()) {
+    if (!_wallets) // the list's load shows its state
+        return;
+    if (_wallets->isEmpty()) {
         _body->showEmpty(
             QStringLiteral("account_balance_wallet"), QStringLiteral("No wallets yet"),
             QStringLiteral("Add an ERC20 or TRC20 address you own,\nor generate a fresh deposit wallet."));
     } else {
-        for (const Wallet &wallet : std::as_const(*_wallets))
-            _cards->addWidget(new WalletCard(wallet, this));
+        for (const Wallet &wallet : std::as_const(*_wallets)) {
+            auto *card = new WalletCard(wallet, this);
+            _cards->addWidget(card);
+            card->show(); // at once, also when the list is already on screen
+        }
         _body->showContent();
     }
 }
@@ -315,21 +297,14 @@ QCoro::Task<> WalletsScreen::_confirmDelete(Wallet wallet)
     const bool confirmed = co_await showDeleteWalletDialog(this, wallet);
     if (!self || !confirmed)
         co_return;
-    try {
-        const std::optional<QString> error = co_await _service.remove(wallet.id);
-        if (!self)
-            co_return;
-        if (error) {
-            AppToast::error(*error);
-            co_return;
-        }
-        AppToast::success(QStringLiteral("Wallet deleted"));
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Wallet delete error:" << e.what();
-        if (self)
-            AppToast::error(kConnectionErrorText);
+    const ApiResult<> removed = co_await _service.remove(wallet.id);
+    if (!self)
+        co_return;
+    if (!removed) {
+        AppToast::error(removed.failure().text);
         co_return;
     }
+    AppToast::success(QStringLiteral("Wallet deleted"));
     co_await _load();
 }
 

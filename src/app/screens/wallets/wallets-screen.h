@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/wallets/wallet.service.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -33,9 +33,9 @@ public:
     explicit WalletsScreen(QWidget *parent = nullptr);
 
     const std::optional<QList<Wallet>> &wallets() const { return _wallets; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _list.isLoading(); }
 
-    QCoro::Task<> _load();
+    QCoro::Task<> _load() { return _list.run(); }
     QCoro::Task<> _openAddDialog();
     void _openTransactions(const Wallet &wallet);
     void _copyAddress(const Wallet &wallet);
@@ -61,9 +61,11 @@ private:
 
     WalletService _service;
     std::optional<QList<Wallet>> _wallets;
-    bool _loading = true;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    Load<QList<Wallet>> _list{[this] { return _service.list(); },
+                              [this](const QList<Wallet> &wallets) {
+                                  _wallets = wallets;
+                                  _refresh();
+                              }};
 
     PageHeader *_header = nullptr;
     TextView *_subtitle = nullptr;

@@ -196,9 +196,8 @@ QCoro::Task<> WithdrawDialog::_submit()
     const QString walletId = _wallet.id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const QString what = QStringLiteral("Withdraw"); // named: GCC 12 mishandles temporaries in a co_await
-    QCoro::Task<ValueOrError<QJsonObject>> sending = _service.withdraw(walletId, address, *amount, asset);
-    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending), what);
+    QCoro::Task<ApiResult<QJsonObject>> sending = _service.withdraw(walletId, address, *amount, asset);
+    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending));
     if (!self || !sent)
         co_return; // a withdrawal that completes after the dialog closed is not remembered
     KnownSendAddresses::remember(address);

@@ -28,20 +28,13 @@ QCoro::Task<ExchangeAnswer> entryOf(ExchangeConnection connection)
 }
 } // namespace
 
-QCoro::Task<NetWorth> NetWorthService::load()
+QCoro::Task<ApiResult<NetWorth>> NetWorthService::load()
 {
     NetWorth worth;
-    bool walletsAnswered = false;
-    try {
-        WalletService wallets;
-        const std::optional<WalletSummary> summary = co_await wallets.summary();
-        if (summary) {
-            worth.walletsUsd = summary->totalUsd;
-            walletsAnswered = true;
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Net worth wallets error:" << e.what();
-    }
+    WalletService wallets;
+    const ApiResult<WalletSummary> summary = co_await wallets.summary();
+    if (summary)
+        worth.walletsUsd = summary->totalUsd;
 
     bool exchangesAnswered = false;
     ExchangeService exchange;
@@ -68,7 +61,8 @@ QCoro::Task<NetWorth> NetWorthService::load()
     for (const NetWorthEntry &entry : std::as_const(worth.exchanges))
         worth.totalUsd += entry.usd;
     worth.totalUsd += worth.walletsUsd;
-    worth.unanswered = !walletsAnswered && !exchangesAnswered;
+    if (!summary && !exchangesAnswered)
+        co_return summary.failure();
     co_return worth;
 }
 

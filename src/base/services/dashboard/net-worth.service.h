@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/api-result.h"
+
 namespace talvix {
 
 // What one exchange connection adds to the net worth.
@@ -20,18 +22,17 @@ struct NetWorth
     double totalUsd = 0;
     double walletsUsd = 0;
     QList<NetWorthEntry> exchanges; // in the order of the connections
-    // Neither the wallet summary nor any exchange account's balances came back: the figures stand for
-    // nothing.
-    bool unanswered = false;
 };
 
-// Gathers the net worth from the wallet and exchange services. Holds no state.
+// Gathers the net worth from the wallet and exchange services. Holds no state. Gives an ApiResult, throws
+// nothing.
 class NetWorthService
 {
 public:
-    // Never fails: a part that fails counts 0 (an exchange that reports an error), or drops out (all
-    // exchanges together when any of their calls throws).
-    QCoro::Task<NetWorth> load();
+    // A part that fails counts 0 (an exchange that reports an error), or drops out (all exchanges together
+    // when any of their calls fails). Fails, as the wallet summary did, when neither the summary nor any
+    // exchange account's balances came back: the figures would stand for nothing.
+    QCoro::Task<ApiResult<NetWorth>> load();
 };
 
 } // namespace talvix

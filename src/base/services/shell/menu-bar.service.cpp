@@ -68,6 +68,12 @@ QString sourceLabel(const QString &label, bool current)
 {
     return (current ? QStringLiteral("✓  ") : QStringLiteral("     ")) + label;
 }
+
+// A refresh that got no reply, or one it cannot read, keeps what is shown: the next one tries again.
+template <typename T> bool answered(const ApiResult<T> &result)
+{
+    return !result.failedWith(ApiFailureKind::noReply) && !result.failedWith(ApiFailureKind::wrongShape);
+}
 } // namespace
 
 MenuBarService &MenuBarService::instance()
@@ -184,21 +190,20 @@ QCoro::Task<> MenuBarService::_update()
             auto summaryCall = summaryService.summary();
             auto assetsCall = assetsService.heldAssets();
             auto historyCall = historyService.balanceHistory(week);
-            const std::optional<WalletSummary> summary = co_await std::move(summaryCall);
-            const ValueOrError<HeldAssets> assets = co_await std::move(assetsCall);
-            const ValueOrError<WalletChartData> history = co_await std::move(historyCall);
-            if (!_loads.isNewest(ticket))
+            const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
+            const ApiResult<HeldAssets> assets = co_await std::move(assetsCall);
+            const ApiResult<WalletChartData> history = co_await std::move(historyCall);
+            if (!_loads.isNewest(ticket) || !answered(summary) || !answered(assets) || !answered(history))
                 co_return;
             if (summary)
                 total = summary->totalUsd;
             _changePercent = summary ? std::optional(summary->change24hPercent) : std::nullopt;
             _trend = summary ? std::optional(summary->change24hPercent >= 0) : std::nullopt;
             _topRows.clear();
-            for (const HeldAsset &asset : assets.value ? assets.value->assets.mid(0, 3) : QList<HeldAsset>())
+            for (const HeldAsset &asset : assets ? assets->assets.mid(0, 3) : QList<HeldAsset>())
                 _topRows << TopRow{asset.change24hPercent, asset.symbol, asset.valueUsd};
             QList<double> values;
-            for (const WalletChartPoint &point :
-                 history.value ? history.value->points : QList<WalletChartPoint>())
+            for (const WalletChartPoint &point : history ? history->points : QList<WalletChartPoint>())
                 values << point.usd;
             _sparkline = _spark(values);
         } else {

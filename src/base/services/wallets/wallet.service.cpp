@@ -12,6 +12,12 @@ namespace {
 const QString kWallets = QStringLiteral("wallets");
 const QString kData = QStringLiteral("data");
 
+const QString kWalletsFailedText =
+    QStringLiteral("Could not load your wallets. Check that the web3 service is running.");
+const QString kBalancesFailedText = QStringLiteral("Could not load the balances.");
+const QString kSummaryFailedText = QStringLiteral("Could not load the wallet summary.");
+const QString kTransactionsFailedText = QStringLiteral("Could not load transactions.");
+const QString kSendAssetsFailedText = QStringLiteral("Could not load the assets to send.");
 const QString kAssetsFailedText = QStringLiteral("Could not load your assets.");
 const QString kChartFailedText = QStringLiteral("Could not load the chart.");
 const QString kAllocationFailedText = QStringLiteral("Could not load the allocation.");
@@ -42,95 +48,46 @@ ApiPath walletsPath(const QStringList &segments = {})
     return ApiPath{QStringLiteral("web3"), kWallets} + segments;
 }
 
-// A path whose wallet id names nothing ("", or the "null" of a record without an id): nothing is sent.
-bool namesNothing(const ApiRequest &request)
+// `call` with the request and its texts, unless the wallet id is the "null" of a record without one: that
+// sends nothing and fails like a refusal (an empty id the client refuses itself).
+template <typename Call, typename Task = std::invoke_result_t<Call, const ApiRequest &, const CallTexts &>>
+Task forWallet(ApiRequest request, CallTexts texts, Call call)
 {
-    return !request.isValid() || request.path().contains(QStringLiteral("null"));
-}
-
-// Whether a read got its answer: not when signed out or refused (a refusal is logged with its body).
-bool answered(const ApiReply &reply, const QString &what)
-{
-    if (reply.signedOut)
-        return false;
-    if (reply.status != 200) {
-        reply.logRefused(what);
-        return false;
+    if (request.path().contains(QStringLiteral("null"))) {
+        ApiFailure notSent{ApiFailureKind::refused, texts.refused};
+        co_return notSent;
     }
-    return true;
-}
-
-// The data object of a reply whose data may be something else: none then. The body itself must be a
-// JSON object.
-std::optional<JsonReader> dataIfObject(const ApiReply &reply)
-{
-    const QJsonValue data = reply.bodyObject().value(kData);
-    if (!data.isObject())
-        return std::nullopt;
-    return JsonReader(data.toObject());
-}
-
-// A read whose data is an object gives the record, else the unexpected-response text.
-template <typename T, typename Read>
-QCoro::Task<ValueOrError<T>> readObject(ApiRequest request, QString fallback, Read read)
-{
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
-        co_return ValueOrError<T>{std::nullopt, kSessionExpiredSignInText};
-    if (reply.status != 200)
-        co_return ValueOrError<T>{std::nullopt, reply.message(fallback)};
-    const std::optional<JsonReader> data = dataIfObject(reply);
-    if (!data)
-        co_return ValueOrError<T>{std::nullopt, kUnexpectedResponseText};
-    co_return ValueOrError<T>{read(*data), std::nullopt};
+    co_return co_await call(request, texts);
 }
 
 // A change that answers nothing but its status.
-QCoro::Task<std::optional<QString>> change(ApiRequest request, QString fallback, bool createdCounts)
+QCoro::Task<ApiResult<>> change(ApiRequest request, const CallTexts &texts, Accepts accepts)
 {
-    if (namesNothing(request))
-        co_return fallback;
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
-        co_return kSessionExpiredSignInText;
-    if (reply.status == 200 || (createdCounts && reply.status == 201))
-        co_return std::nullopt;
-    co_return reply.message(fallback);
-}
-
-// A change whose reply carries nothing the caller reads; an id that names nothing sends nothing.
-QCoro::Task<ApiResult<>> changeOnly(ApiRequest request, CallTexts texts, Accepts accepts)
-{
-    if (namesNothing(request))
-        co_return ApiFailure{ApiFailureKind::refused, texts.refused};
-    co_return co_await ApiClient::wallets().change(request, texts, accepts);
+    return forWallet(std::move(request), texts, [accepts](const ApiRequest &request, const CallTexts &texts) {
+        return ApiClient::wallets().change(request, texts, accepts);
+    });
 }
 
 // An action whose reply carries a data object, which it must.
-QCoro::Task<ValueOrError<QJsonObject>> action(ApiRequest request, QString fallback)
+QCoro::Task<ApiResult<QJsonObject>> action(ApiRequest request, const CallTexts &texts)
 {
-    using Result = ValueOrError<QJsonObject>;
-    if (namesNothing(request))
-        co_return Result{std::nullopt, fallback};
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut)
-        co_return Result{std::nullopt, kSessionExpiredSignInText};
-    if (!reply.ok())
-        co_return Result{std::nullopt, reply.message(fallback)};
-    const QJsonObject data = reply.dataObject().object();
-    co_return Result{data, std::nullopt};
+    return forWallet(std::move(request), texts, [](const ApiRequest &request, const CallTexts &texts) {
+        return ApiClient::wallets().read(
+            request, texts, [](const ApiReply &reply) { return reply.dataObject().object(); },
+            Accepts::okOrCreated);
+    });
 }
 
 // A send from a deposit wallet: the destination, the amount as a number, and the asset when one is given.
-QCoro::Task<ValueOrError<QJsonObject>> sendFunds(const QString &walletId, const QString &kind,
-                                                 QJsonObject body, double amount,
-                                                 const std::optional<QString> &asset, const QString &fallback)
+QCoro::Task<ApiResult<QJsonObject>> sendFunds(const QString &walletId, const QString &kind, QJsonObject body,
+                                              double amount, const std::optional<QString> &asset,
+                                              const CallTexts &texts)
 {
     body.insert(QStringLiteral("amount"), amount);
     if (asset)
         body.insert(QStringLiteral("asset"), *asset);
     const ApiRequest request = ApiRequest::post(walletsPath({walletId, kind})).body(body);
-    return action(request, fallback);
+    return action(request, texts);
 }
 
 // The networks the app knows by name.
@@ -174,105 +131,107 @@ const QRegularExpression &tronPattern()
 }
 } // namespace
 
-QCoro::Task<std::optional<QList<Wallet>>> WalletService::list()
+QCoro::Task<ApiResult<QList<Wallet>>> WalletService::list()
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet list"),
+                                 .refused = kWalletsFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kWalletsFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(walletsPath());
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (!answered(reply, QStringLiteral("Wallet list")))
-        co_return std::nullopt;
-    const QList<Wallet> wallets = JsonReader::readObjectList(reply.dataList(), Wallet::read, true);
-    co_return wallets;
+    return ApiClient::wallets().list<Wallet>(request, texts);
 }
 
-QCoro::Task<std::optional<AllWalletBalances>> WalletService::allWalletBalances()
+QCoro::Task<ApiResult<AllWalletBalances>> WalletService::allWalletBalances()
 {
+    static const CallTexts texts{.what = QStringLiteral("All balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("balances")}));
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (!answered(reply, QStringLiteral("All balances")))
-        co_return std::nullopt;
-    const AllWalletBalances balances = AllWalletBalances::read(reply.dataObject());
-    co_return balances;
+    return ApiClient::wallets().object<AllWalletBalances>(request, texts);
 }
 
-QCoro::Task<std::optional<WalletSummary>> WalletService::summary()
+QCoro::Task<ApiResult<WalletSummary>> WalletService::summary()
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet summary"), .refused = kSummaryFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("summary")}));
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.signedOut || reply.status != 200)
-        co_return std::nullopt;
-    const std::optional<JsonReader> data = dataIfObject(reply);
-    if (!data)
-        co_return std::nullopt;
-    const WalletSummary summary = WalletSummary::read(*data);
-    co_return summary;
+    return ApiClient::wallets().object<WalletSummary>(request, texts);
 }
 
-QCoro::Task<ValueOrError<HeldAssets>> WalletService::heldAssets()
+QCoro::Task<ApiResult<HeldAssets>> WalletService::heldAssets()
 {
+    static const CallTexts texts{
+        .what = QStringLiteral("Held assets"), .refused = kAssetsFailedText, .noReply = kAssetsFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("assets")}));
-    return readObject<HeldAssets>(request, kAssetsFailedText, HeldAssets::read);
+    return ApiClient::wallets().object<HeldAssets>(request, texts);
 }
 
-QCoro::Task<ValueOrError<WalletChartData>> WalletService::balanceHistory(QString type,
-                                                                         std::optional<QString> walletId)
+QCoro::Task<ApiResult<WalletChartData>> WalletService::balanceHistory(QString type,
+                                                                      std::optional<QString> walletId)
 {
+    static const CallTexts texts{
+        .what = QStringLiteral("Wallet chart"), .refused = kChartFailedText, .noReply = kChartFailedText};
     ApiRequest request =
         ApiRequest::get(walletsPath({QStringLiteral("history")})).query(QStringLiteral("type"), type);
     if (walletId)
         request.query(QStringLiteral("walletId"), *walletId);
-    return readObject<WalletChartData>(request, kChartFailedText, WalletChartData::read);
+    return ApiClient::wallets().object<WalletChartData>(request, texts);
 }
 
-QCoro::Task<ValueOrError<WalletAllocation>> WalletService::allocation()
+QCoro::Task<ApiResult<WalletAllocation>> WalletService::allocation()
 {
+    static const CallTexts texts{.what = QStringLiteral("Allocation"),
+                                 .refused = kAllocationFailedText,
+                                 .noReply = kAllocationFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("allocation")}))
                                    .query(QStringLiteral("limit"), QStringLiteral("12"));
-    return readObject<WalletAllocation>(request, kAllocationFailedText, WalletAllocation::read);
+    return ApiClient::wallets().object<WalletAllocation>(request, texts);
 }
 
-QCoro::Task<std::optional<WalletTransactionPage>> WalletService::transactions(QString walletId, int page)
+QCoro::Task<ApiResult<WalletTransactionPage>> WalletService::transactions(QString walletId, int page)
 {
+    static const CallTexts texts{.what = QStringLiteral("Transactions"),
+                                 .refused = kTransactionsFailedText,
+                                 .message = CallTexts::Message::ignored,
+                                 .signedOut = kTransactionsFailedText,
+                                 .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::get(walletsPath({walletId, QStringLiteral("transactions")}))
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"));
-    if (namesNothing(request))
-        co_return std::nullopt;
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (!answered(reply, QStringLiteral("Transactions")))
-        co_return std::nullopt;
-    const WalletTransactionPage transactions = WalletTransactionPage::read(reply.dataObject(), page);
-    co_return transactions;
+    return forWallet(request, texts, [page](const ApiRequest &request, const CallTexts &texts) {
+        return ApiClient::wallets().read(request, texts, [page](const ApiReply &reply) {
+            return WalletTransactionPage::read(reply.dataObject(), page);
+        });
+    });
 }
 
-QCoro::Task<std::optional<QList<AssetBalance>>> WalletService::walletBalances(QString walletId)
+QCoro::Task<ApiResult<QList<AssetBalance>>> WalletService::walletBalances(QString walletId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({walletId, QStringLiteral("balances")}));
-    if (namesNothing(request))
-        co_return std::nullopt;
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (!answered(reply, QStringLiteral("Wallet balances")))
-        co_return std::nullopt;
-    const QList<AssetBalance> balances =
-        reply.dataObject().objectListStrict(QStringLiteral("balances"), AssetBalance::read);
-    co_return balances;
+    return forWallet(request, texts, [](const ApiRequest &request, const CallTexts &texts) {
+        return ApiClient::wallets().read(request, texts, [](const ApiReply &reply) {
+            return reply.dataObject().objectListStrict(QStringLiteral("balances"), AssetBalance::read);
+        });
+    });
 }
 
-QCoro::Task<std::optional<QString>> WalletService::create(QString address, QString label, QString network)
+QCoro::Task<ApiResult<>> WalletService::create(QString address, QString label, QString network)
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet add"), .refused = kAddFailedText};
     QJsonObject body{{QStringLiteral("network"), network}, {QStringLiteral("address"), address}};
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath()).body(body);
-    return change(request, kAddFailedText, true);
+    return change(request, texts, Accepts::okOrCreated);
 }
 
-QCoro::Task<std::optional<QString>> WalletService::generate(QString label, QString network)
+QCoro::Task<ApiResult<>> WalletService::generate(QString label, QString network)
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet generate"), .refused = kGenerateFailedText};
     QJsonObject body{{QStringLiteral("network"), network}};
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath({QStringLiteral("generate")})).body(body);
-    return change(request, kGenerateFailedText, true);
+    return change(request, texts, Accepts::okOrCreated);
 }
 
 QCoro::Task<ApiResult<>> WalletService::updateLabel(QString walletId, QString label)
@@ -280,33 +239,38 @@ QCoro::Task<ApiResult<>> WalletService::updateLabel(QString walletId, QString la
     static const CallTexts texts{.what = QStringLiteral("Wallet rename"), .refused = kRenameFailedText};
     const QJsonObject body{{QStringLiteral("label"), label}};
     const ApiRequest request = ApiRequest::patch(walletsPath({walletId})).body(body);
-    return changeOnly(request, texts, Accepts::ok);
+    return change(request, texts, Accepts::ok);
 }
 
-QCoro::Task<std::optional<QString>> WalletService::remove(QString walletId)
+QCoro::Task<ApiResult<>> WalletService::remove(QString walletId)
 {
+    static const CallTexts texts{.what = QStringLiteral("Wallet delete"), .refused = kDeleteFailedText};
     const ApiRequest request = ApiRequest::remove(walletsPath({walletId}));
-    return change(request, kDeleteFailedText, false);
+    return change(request, texts, Accepts::ok);
 }
 
-QCoro::Task<ValueOrError<QJsonObject>> WalletService::sync(QString walletId)
+QCoro::Task<ApiResult<QJsonObject>> WalletService::sync(QString walletId)
 {
+    static const CallTexts texts{
+        .what = QStringLiteral("Sync"), .refused = kSyncFailedText, .wrongShape = kConnectionErrorText};
     const ApiRequest request = ApiRequest::post(walletsPath({walletId, QStringLiteral("sync")}));
-    return action(request, kSyncFailedText);
+    return action(request, texts);
 }
 
-QCoro::Task<ValueOrError<QJsonObject>> WalletService::transfer(QString walletId, QString toWalletId,
-                                                               double amount, std::optional<QString> asset)
+QCoro::Task<ApiResult<QJsonObject>> WalletService::transfer(QString walletId, QString toWalletId,
+                                                            double amount, std::optional<QString> asset)
 {
+    static const CallTexts texts{.what = QStringLiteral("Transfer"), .refused = kTransferFailedText};
     const QJsonObject to{{QStringLiteral("toWalletId"), toWalletId}};
-    return sendFunds(walletId, QStringLiteral("transfer"), to, amount, asset, kTransferFailedText);
+    return sendFunds(walletId, QStringLiteral("transfer"), to, amount, asset, texts);
 }
 
-QCoro::Task<ValueOrError<QJsonObject>> WalletService::withdraw(QString walletId, QString toAddress,
-                                                               double amount, std::optional<QString> asset)
+QCoro::Task<ApiResult<QJsonObject>> WalletService::withdraw(QString walletId, QString toAddress,
+                                                            double amount, std::optional<QString> asset)
 {
+    static const CallTexts texts{.what = QStringLiteral("Withdrawal"), .refused = kWithdrawFailedText};
     const QJsonObject to{{QStringLiteral("toAddress"), toAddress}};
-    return sendFunds(walletId, QStringLiteral("withdraw"), to, amount, asset, kWithdrawFailedText);
+    return sendFunds(walletId, QStringLiteral("withdraw"), to, amount, asset, texts);
 }
 
 QList<NetworkInfo> WalletService::cachedNetworks()
@@ -350,20 +314,19 @@ QCoro::Task<QList<NetworkInfo>> WalletService::supportedNetworks()
     co_return fallbackNetworks();
 }
 
-QCoro::Task<QList<SendAsset>> WalletService::sendAssets(QString network)
+QCoro::Task<ApiResult<QList<SendAsset>>> WalletService::sendAssets(QString network)
 {
+    static const CallTexts texts{.what = QStringLiteral("Send assets"), .refused = kSendAssetsFailedText};
     const ApiRequest request =
         ApiRequest::get(walletsPath({QStringLiteral("meta"), QStringLiteral("assets")}));
-    const ApiReply reply = co_await ApiClient::wallets().send(request);
-    if (reply.status != 200)
-        co_return QList<SendAsset>();
-    const QList<SendAsset> all = JsonReader::readObjectList(reply.dataList(), SendAsset::read, true);
-    QList<SendAsset> matching;
-    for (const SendAsset &asset : all) {
-        if (asset.network.toUpper() == network.toUpper())
-            matching << asset;
-    }
-    co_return matching;
+    return ApiClient::wallets().read(request, texts, [network](const ApiReply &reply) {
+        QList<SendAsset> matching;
+        for (const SendAsset &asset : JsonReader::readObjectList(reply.dataList(), SendAsset::read, true)) {
+            if (asset.network.toUpper() == network.toUpper())
+                matching << asset;
+        }
+        return matching;
+    });
 }
 
 bool WalletService::isEvm(const QString &network)

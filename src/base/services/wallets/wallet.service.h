@@ -14,33 +14,32 @@
 namespace talvix {
 
 // The client of the wallet part of the web service. Holds no state but the network list, kept for the
-// process once loaded. Calls that give a text give the error to show; none means success. Without a
-// reply, or with a reply of the wrong shape, a call throws (supportedNetworks excepted). An id that
-// names nothing ("", "null") sends nothing and fails like a refused call.
+// process once loaded. Every call gives an ApiResult and throws nothing (supportedNetworks gives its
+// fallback instead). An id that names nothing ("", "null") sends nothing and fails like a refused call.
 class WalletService
 {
 public:
-    QCoro::Task<std::optional<QList<Wallet>>> list();
-    QCoro::Task<std::optional<AllWalletBalances>> allWalletBalances();
-    QCoro::Task<std::optional<WalletSummary>> summary();
-    QCoro::Task<ValueOrError<HeldAssets>> heldAssets();
+    QCoro::Task<ApiResult<QList<Wallet>>> list();
+    QCoro::Task<ApiResult<AllWalletBalances>> allWalletBalances();
+    QCoro::Task<ApiResult<WalletSummary>> summary();
+    QCoro::Task<ApiResult<HeldAssets>> heldAssets();
     // `type` is a range key: "24h", "1w", "1m", "3m", "1y" or "all".
-    QCoro::Task<ValueOrError<WalletChartData>> balanceHistory(QString type,
-                                                              std::optional<QString> walletId = {});
-    QCoro::Task<ValueOrError<WalletAllocation>> allocation();
-    QCoro::Task<std::optional<WalletTransactionPage>> transactions(QString walletId, int page = 1);
-    QCoro::Task<std::optional<QList<AssetBalance>>> walletBalances(QString walletId);
+    QCoro::Task<ApiResult<WalletChartData>> balanceHistory(QString type,
+                                                           std::optional<QString> walletId = {});
+    QCoro::Task<ApiResult<WalletAllocation>> allocation();
+    QCoro::Task<ApiResult<WalletTransactionPage>> transactions(QString walletId, int page = 1);
+    QCoro::Task<ApiResult<QList<AssetBalance>>> walletBalances(QString walletId);
 
-    QCoro::Task<std::optional<QString>> create(QString address, QString label, QString network);
-    QCoro::Task<std::optional<QString>> generate(QString label, QString network);
+    QCoro::Task<ApiResult<>> create(QString address, QString label, QString network);
+    QCoro::Task<ApiResult<>> generate(QString label, QString network);
     QCoro::Task<ApiResult<>> updateLabel(QString walletId, QString label);
-    QCoro::Task<std::optional<QString>> remove(QString walletId); // DELETE
+    QCoro::Task<ApiResult<>> remove(QString walletId); // DELETE
     // The reply's data, with the counts `fetched` and `inserted`.
-    QCoro::Task<ValueOrError<QJsonObject>> sync(QString walletId);
-    QCoro::Task<ValueOrError<QJsonObject>> transfer(QString walletId, QString toWalletId, double amount,
-                                                    std::optional<QString> asset);
-    QCoro::Task<ValueOrError<QJsonObject>> withdraw(QString walletId, QString toAddress, double amount,
-                                                    std::optional<QString> asset);
+    QCoro::Task<ApiResult<QJsonObject>> sync(QString walletId);
+    QCoro::Task<ApiResult<QJsonObject>> transfer(QString walletId, QString toWalletId, double amount,
+                                                 std::optional<QString> asset);
+    QCoro::Task<ApiResult<QJsonObject>> withdraw(QString walletId, QString toAddress, double amount,
+                                                 std::optional<QString> asset);
 
     // The networks the service keeps wallets on; the fixed pair TRC20 and ERC20 when the list cannot be
     // had. Never fails.
@@ -48,8 +47,8 @@ public:
     // The list loaded so far; empty before the first load.
     static QList<NetworkInfo> cachedNetworks();
     static QList<NetworkInfo> fallbackNetworks();
-    // The assets that can be sent on a network (any letter case); empty when they cannot be had.
-    QCoro::Task<QList<SendAsset>> sendAssets(QString network);
+    // The assets that can be sent on a network (any letter case).
+    QCoro::Task<ApiResult<QList<SendAsset>>> sendAssets(QString network);
 
     static bool isEvm(const QString &network);
     static QString networkLabel(const QString &network);
