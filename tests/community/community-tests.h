@@ -27,8 +27,3 @@ private:
     Navigator *_navigator;
 };
 } // namespace talvix
-
-// The test objects of this executable; each returns QTest's status.
-int runGoalTest(int argc, char **argv);
-int runLeaderboardTest(int argc, char **argv);
-int runTraderTest(int argc, char **argv);

@@ -20,6 +20,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -592,10 +593,6 @@ private slots:
 
 } // namespace talvix
 
-int runGoalTest(int argc, char **argv)
-{
-    talvix::GoalTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::GoalTest);
 
 #include "goal-test.moc"

@@ -15,6 +15,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/load-state-view.h"
 #include "widgets/text-view.h"
@@ -220,10 +221,6 @@ private slots:
 
 } // namespace talvix
 
-int runLeaderboardTest(int argc, char **argv)
-{
-    talvix::LeaderboardTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::LeaderboardTest);
 
 #include "leaderboard-test.moc"

@@ -18,6 +18,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -402,10 +403,6 @@ private slots:
 
 } // namespace talvix
 
-int runTraderTest(int argc, char **argv)
-{
-    talvix::TraderTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::TraderTest);
 
 #include "trader-test.moc"

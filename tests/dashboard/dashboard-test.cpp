@@ -35,6 +35,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
@@ -877,5 +878,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DashboardTest)
+TALVIX_TEST(DashboardTest);
 #include "dashboard-test.moc"

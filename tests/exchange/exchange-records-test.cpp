@@ -3,10 +3,10 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "exchange-tests.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/wallets/wallet-models.h"
+#include "support/test-run.h"
 
 #include <functional>
 
@@ -439,10 +439,6 @@ private slots:
 
 } // namespace talvix
 
-int runExchangeRecordsTest(int argc, char **argv)
-{
-    talvix::ExchangeRecordsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::ExchangeRecordsTest);
 
 #include "exchange-records-test.moc"

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include "core/errors.h"
-#include "exchange-tests.h"
 #include "services/account/auth.service.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shell/api-config.h"
@@ -13,6 +12,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
+#include "support/test-run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -788,10 +788,6 @@ private slots:
 
 } // namespace talvix
 
-int runExchangeServiceTest(int argc, char **argv)
-{
-    talvix::ExchangeServiceTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::ExchangeServiceTest);
 
 #include "exchange-service-test.moc"

@@ -15,8 +15,3 @@ inline const QString kIdeasPath = QStringLiteral("/api/3010/hub/ideas");
 // A new app, signed in, on the hub tab with its first load over; nullptr when it never got there.
 HubScreen *openHubTab(std::unique_ptr<TradingApp> &app, QSize size = {1400, 900});
 } // namespace talvix
-
-// The test objects of this executable; each returns QTest's status.
-int runHubServiceTest(int argc, char **argv);
-int runHubScreenTest(int argc, char **argv);
-int runIdeaComposerTest(int argc, char **argv);

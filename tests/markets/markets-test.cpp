@@ -18,6 +18,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/app-fonts.h"
 #include "widgets/icon-button.h"
@@ -426,5 +427,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MarketsTest)
+TALVIX_TEST(MarketsTest);
 #include "markets-test.moc"

@@ -7,9 +7,3 @@ namespace talvix {
 inline const QString kDemo = QStringLiteral("u-1001");
 inline const QString kFeed = QStringLiteral("/api/3003/notifications");
 } // namespace talvix
-
-// The test objects of this executable; each returns QTest's status.
-int runNotificationServiceTest(int argc, char **argv);
-int runNotificationsScreenTest(int argc, char **argv);
-int runDesktopNotifierTest(int argc, char **argv);
-int runTelegramTest(int argc, char **argv);

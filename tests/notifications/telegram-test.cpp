@@ -19,6 +19,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-button.h"
@@ -349,10 +350,6 @@ private slots:
 
 } // namespace talvix
 
-int runTelegramTest(int argc, char **argv)
-{
-    talvix::TelegramTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::TelegramTest);
 
 #include "telegram-test.moc"

@@ -27,6 +27,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "support/web-engine.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
@@ -1015,12 +1016,6 @@ private slots:
 
 } // namespace talvix
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    talvix::TradingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::TradingTest);
 
 #include "trading-test.moc"

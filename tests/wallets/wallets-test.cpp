@@ -12,6 +12,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
+#include "support/test-run.h"
 
 using namespace talvix;
 using standin::Reply;
@@ -686,5 +687,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(WalletsTest)
+TALVIX_TEST(WalletsTest);
 #include "wallets-test.moc"

@@ -1,0 +1,538 @@
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+#include "core/detach.h"
+#include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/shots.h"
+#include "support/test-run.h"
+#include "trading-app.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/animated-count.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/navigator.h"
+#include "widgets/progress-ring.h"
+#include "widgets/refresh-button.h"
+#include "widgets/snack-bar.h"
+#include "widgets/social-button.h"
+#include "widgets/stat-card.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+
+namespace {
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+// The same colour but for rounding: tells the dark surface from the dark background.
+bool same(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (same(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+class UikitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+
+    // A window holding the root navigator with one page: a button where toasts appear.
+    struct Window
+    {
+        QWidget root;
+        Navigator *navigator = new Navigator(&root);
+        QPushButton *button = new QPushButton(QStringLiteral("Under the toast"));
+
+        Window()
+        {
+            root.resize(800, 600);
+            root.setPalette(AppColors::darkTheme());
+            root.setAutoFillBackground(true);
+            navigator->resize(root.size());
+            navigatorKey().attach(navigator);
+            auto *page = new QWidget;
+            button->setParent(page);
+            button->setGeometry(200, 20, 400, 80);
+            talvix::detach(navigator->push(new PageRoute(page)));
+            root.show();
+        }
+        ~Window() { navigatorKey().attach(nullptr); }
+    };
+
+    static QWidget *toastBox()
+    {
+        return AppToast::current()->findChild<QWidget *>(QStringLiteral("toastBox"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        qRegisterMetaType<QWidget *>();
+    }
+
+    void cleanup()
+    {
+        AppToast::lifetime = 2800ms;
+        await(ThemeController::setDark(true));
+    }
+
+    // Only the newest toast is on screen, and it gets the whole lifetime.
+    void toastReplacesTheOldOne()
+    {
+        Window window;
+        AppToast::lifetime = 1000ms;
+        AppToast::success(QStringLiteral("Saved"));
+        QPointer<QWidget> first = AppToast::current();
+        QVERIFY(first);
+        QCOMPARE(first->accessibleName(), QStringLiteral("Saved"));
+        QTest::qWait(350); // past its entrance
+
+        AppToast::error(QStringLiteral("Could not save"));
+        QVERIFY(!first); // gone at once
+        QPointer<QWidget> second = AppToast::current();
+        QCOMPARE(second->accessibleName(), QStringLiteral("Could not save"));
+
+        QTest::qWait(850); // past the end the first toast would have had
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, 1000);
+        QVERIFY(!AppToast::current());
+    }
+
+    // Each toast in each look: whole in the window, on the look's surface, its icon in the state's colour and
+    // its text in the look's.
+    void toastShots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const QString long_ =
+            QStringLiteral("The withdrawal could not be sent because the network is congested and "
+                           "the fee estimate expired before it was signed; try again");
+        QTest::newRow("toast-success-dark") << true << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-dark") << true << false << long_;
+        QTest::newRow("toast-success-light") << false << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-light") << false << false << long_;
+    }
+
+    void toastShots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        Window window;
+        window.root.setProperty("talvixDark", dark);
+        window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        success ? AppToast::success(message) : AppToast::error(message);
+        QTRY_COMPARE(AppToast::current()->findChild<FadeSlideIn *>()->progress(), 1.0); // past its entrance
+        testing::saveShot(&window.root, QString::fromLatin1(QTest::currentDataTag()));
+
+        const AppColors look = AppColors::forMode(dark);
+        QCOMPARE(AppToast::current()->accessibleName(), message);
+        const QWidget *box = toastBox();
+        const QRect placed(box->mapTo(&window.root, QPoint(0, 0)), box->size());
+        QVERIFY(window.root.rect().contains(placed));
+        const QImage shown = window.root.grab().toImage();
+        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        const QColor state = success ? AppColors::gain() : AppColors::loss();
+        const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
+        const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
+                         placed.height() - 24);
+        QVERIFY(anyPixel(shown, icon, state));
+        QVERIFY(anyPixel(shown, text, look.text()));
+    }
+
+    // Screen readers read each toast and snack bar out as an alert, once, as it appears.
+    void toastAndSnackBarAnnounceThemselves()
+    {
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Window window;
+        auto *snackBars = new SnackBarHost(&window.root);
+        for (const QString &message : {QStringLiteral("Saved"), QStringLiteral("Could not save")}) {
+            AppToast::success(message);
+            QWidget *toast = AppToast::current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), toast);
+            const auto shown = testing::findAccessible(
+                &window.root, [toast](const testing::AccessibleNode &node) { return node.object == toast; });
+            QCOMPARE(shown.role, QAccessible::AlertMessage);
+            QCOMPARE(shown.name, message);
+            QCOMPARE(shown.description, message);
+
+            snackBars->showSnackBar(message, AppColors::notice());
+            QLabel *bar = snackBars->current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), bar);
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+            QCOMPARE(read->role(), QAccessible::AlertMessage);
+            QCOMPARE(read->text(QAccessible::Name), message);
+        }
+    }
+
+    void toastWithoutNavigatorIsDropped()
+    {
+        navigatorKey().attach(nullptr);
+        AppToast::success(QStringLiteral("Nobody sees this"));
+        QVERIFY(!AppToast::current());
+    }
+
+    void toastSize_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("Copied") << 1;
+        QTest::newRow("long") << QStringLiteral(
+                                     "The withdrawal could not be sent because the network is congested "
+                                     "and the fee estimate expired before it was signed; try again")
+                              << 2;
+    }
+
+    // As narrow as the message allows, never over 420 px, at most two lines.
+    void toastSize()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        Window window;
+        AppToast::success(message);
+        const QWidget *box = toastBox();
+        QVERIFY(box->width() <= 420);
+        QCOMPARE(box->width() == 420, lines == 2);
+        const qreal line = QFontMetricsF(TextView::font(13, QFont::Medium)).height();
+        QCOMPARE(box->height(), qCeil(qMax<qreal>(18, lines * line)) + 24);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).y(), 28);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).x(), (800 - box->width()) / 2);
+    }
+
+    void toastLetsClicksThrough()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        AppToast::success(QStringLiteral("Saved"));
+        const QWidget *box = toastBox();
+        QSignalSpy clicked(window.button, &QPushButton::clicked);
+        const QPoint centre = box->mapTo(&window.root, box->rect().center());
+        QTest::mouseClick(window.root.windowHandle(), Qt::LeftButton, {}, centre);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void animatedCount_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QColor>("flash");
+        QTest::newRow("up") << 10.0 << 12.0 << AppColors::gain();
+        QTest::newRow("down") << 12.0 << 10.0 << AppColors::loss();
+        QTest::newRow("same") << 10.0 << 10.0 << QColor(Qt::white);
+    }
+
+    void animatedCount()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QColor, flash);
+        AnimatedCount count(from, twoDecimals, QFont(), QColor(Qt::white), true, 650ms);
+        QCOMPARE(count.text(), twoDecimals(from));
+        count.setValue(to);
+        QVERIFY(near(count.textColour(), flash));
+        QTest::qWait(300);
+        if (from != to) {
+            const double shown = count.shown();
+            QVERIFY(shown != from && shown != to); // on its way
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(count.text(), twoDecimals(to), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(count.textColour(), QColor(Qt::white), 1500);
+    }
+
+    void fadeSlideInCurve_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("start") << 0 << 0.0;
+        QTest::newRow("end of delay") << 150 << 0.0;
+        QTest::newRow("half way") << 375 << 0.875; // ease-out cubic at one half
+        QTest::newRow("end") << 600 << 1.0;
+    }
+
+    void fadeSlideInCurve()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(double, progress);
+        QCOMPARE(FadeSlideIn::progressAt(std::chrono::milliseconds(elapsed), 150ms, 450ms), progress);
+    }
+
+    // Plays when first shown, once.
+    void fadeSlideInPlaysOnce()
+    {
+        QWidget parent;
+        auto *entrance = new FadeSlideIn(new QWidget, 50ms, 100ms, 28, &parent);
+        QTest::qWait(200);
+        QCOMPARE(entrance->progress(), 0.0); // not shown yet
+        parent.show();
+        QTRY_COMPARE_WITH_TIMEOUT(entrance->progress(), 1.0, 1000);
+        QVERIFY(!entrance->graphicsEffect());
+        parent.hide();
+        parent.show();
+        QCOMPARE(entrance->progress(), 1.0);
+    }
+
+    void refreshButtonRunsOneActionAtATime()
+    {
+        int runs = 0;
+        RefreshButton button(
+            [&runs]() -> QCoro::Task<> {
+                ++runs;
+                co_await QCoro::sleepFor(100ms);
+            },
+            18);
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(button.isBusy());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!button.isBusy(), 1000); // 100 ms of work, then 300 ms to rest
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+    }
+
+    // The action may outlive its button (a screen closed while refreshing): what it captured stays valid.
+    void refreshButtonGoneDuringTheAction()
+    {
+        auto captured = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = captured;
+        auto *button = new RefreshButton(
+            [captured]() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(50ms);
+                ++*captured;
+            },
+            18);
+        captured.reset();
+        auto tap = button->tap();
+        delete button;
+        QVERIFY(!watch.expired());
+        await(std::move(tap));
+        QVERIFY(watch.expired());
+    }
+
+    void refreshButtonPassesFailuresOn()
+    {
+        RefreshButton button(
+            []() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(10ms);
+                throw std::runtime_error("offline");
+            },
+            16);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(button.tap()));
+        QVERIFY(!button.isBusy());
+    }
+
+    // The spinner takes the look's ink when the look or the button's place changes, never while the button
+    // paints: a colour set there asks for yet another paint.
+    void socialButtonSpinnerFollowsTheLook()
+    {
+        const QColor darkInk = AppColors::forMode(true).text(0.7);
+        const QColor lightInk = AppColors::forMode(false).text(0.7);
+        auto *button = new SocialButton;
+        auto *spinner = button->findChild<ProgressRing *>();
+        QCOMPARE(spinner->color(), darkInk);
+        await(ThemeController::setDark(false));
+        QCOMPARE(spinner->color(), lightInk);
+
+        QWidget page;
+        page.setProperty("talvixDark", true);
+        page.resize(240, 80);
+        button->setParent(&page);
+        button->setGeometry(20, 16, 200, 48);
+        QCOMPARE(spinner->color(), darkInk);
+
+        button->setBusy(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        spinner->setColor(Qt::red);
+        button->grab();
+        QCOMPARE(spinner->color(), QColor(Qt::red));
+    }
+
+    void textViewReadsInFull_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("one line") << QStringLiteral("Withdrawal to 0x8f3a…c21 could not be sent") << 1;
+        QTest::newRow("markup and ampersands")
+            << QStringLiteral("Fees & <b>limits</b> apply: &amp; R&D <a href='x'>link</a>") << 1;
+        QTest::newRow("two lines")
+            << QStringLiteral("The withdrawal could not be sent because the network is congested and the fee "
+                              "estimate expired before it was signed; try again")
+            << 2;
+    }
+
+    // The screen cuts the text where it no longer fits; a screen reader gets all of it, as written.
+    void textViewReadsInFull()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QWidget page;
+        page.resize(200, 120);
+        auto *view = new TextView(
+            text, TextView::font(14), [](const AppColors &c) { return c.text(0.5); }, maxLines, &page);
+        view->setGeometry(0, 0, 120, view->heightForWidth(120));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(view->sizeHint().width() > view->width()); // cut on screen
+        QCOMPARE(view->textFormat(), Qt::PlainText);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QCOMPARE(read->text(QAccessible::Name), text);
+        // Drawn in its colour role of the look in force, whatever the palette says.
+        QCOMPARE(view->colour(), AppColors::forMode(true).text(0.5));
+        page.setProperty("talvixDark", false);
+        QCOMPARE(view->colour(), AppColors::forMode(false).text(0.5));
+    }
+
+    void statCard_data()
+    {
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<bool>("formatter");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("text only") << false << false << false;
+        QTest::newRow("number without formatter") << true << false << false;
+        QTest::newRow("formatter without number") << false << true << false;
+        QTest::newRow("number and formatter") << true << true << true;
+    }
+
+    void statCard()
+    {
+        QFETCH(bool, numeric);
+        QFETCH(bool, formatter);
+        QFETCH(bool, counts);
+        StatCard card({.label = QStringLiteral("TOTAL VALUE"),
+                       .valueText = QStringLiteral("$1,234.50"),
+                       .subText = QStringLiteral("Across all wallets"),
+                       .trendColour = AppColors::gain(),
+                       .eye = true,
+                       .numericValue = numeric ? std::optional<double>(1234.5) : std::nullopt,
+                       .formatter = formatter ? std::function<QString(double)>(twoDecimals) : nullptr});
+        auto *count = card.findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QCOMPARE(count != nullptr, counts);
+        if (count)
+            QCOMPARE(count->text(), QStringLiteral("1234.50"));
+    }
+
+    // A card at rest is not drawn again and again.
+    void statCardAtRestIsNotRedrawn()
+    {
+        QWidget page;
+        page.resize(320, 160);
+        auto *card = new StatCard(
+            {.label = QStringLiteral("TOTAL VALUE"), .valueText = QStringLiteral("$1.00"), .eye = true},
+            &page);
+        card->setGeometry(16, 16, 288, 128);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintCounter paints(card);
+        QTest::qWait(200);
+        QCOMPARE(paints.count, 0);
+    }
+
+    // A counting card in each look: whole on its page, on the look's surface, with its caption, value and
+    // sub-line, each in its colour of the look.
+    void statCardShots()
+    {
+        for (const bool dark : {true, false}) {
+            QWidget page;
+            page.setProperty("talvixDark", dark);
+            page.setAutoFillBackground(true);
+            page.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            page.resize(320, 160);
+            auto *card =
+                new StatCard({.label = QStringLiteral("TOTAL BALANCE"),
+                              .subText = QStringLiteral("Across all wallets"),
+                              .trendColour = AppColors::gain(),
+                              .eye = true,
+                              .numericValue = 48213.07,
+                              .formatter = [](double v) { return QStringLiteral("$") + twoDecimals(v); }},
+                             &page);
+            card->setGeometry(16, 16, 288, 128);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            testing::saveShot(&page,
+                              dark ? QStringLiteral("stat-card-dark") : QStringLiteral("stat-card-light"));
+
+            const AppColors look = AppColors::forMode(dark);
+            auto *caption = card->findChild<TextView *>(QStringLiteral("statCardLabel"));
+            auto *value = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            auto *sub = card->findChild<TextView *>(QStringLiteral("statCardSub"));
+            QCOMPARE(caption->text(), QStringLiteral("TOTAL BALANCE"));
+            QCOMPARE(value->text(), QStringLiteral("$48213.07"));
+            QCOMPARE(sub->text(), QStringLiteral("Across all wallets"));
+            QCOMPARE(caption->colour(), look.text(0.45));
+            QCOMPARE(value->textColour(), look.text());
+            QCOMPARE(sub->colour(), look.text());
+            for (const QWidget *part : {static_cast<QWidget *>(caption), static_cast<QWidget *>(value),
+                                        static_cast<QWidget *>(sub)}) {
+                QVERIFY(part->isVisible());
+                QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
+            }
+            const QImage shown = page.grab().toImage();
+            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
+            QVERIFY(anyPixel(shown, valueArea, look.text()));
+        }
+    }
+};
+
+TALVIX_TEST(UikitTest);
+#include "uikit-test.moc"
