@@ -688,4 +688,4 @@ private slots:
 };
 
 TALVIX_TEST(WalletsTest);
-#include "wallets-test.moc"
+#include "wallet-service-test.moc"

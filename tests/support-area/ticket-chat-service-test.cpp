@@ -390,4 +390,4 @@ private slots:
 
 TALVIX_TEST(talvix::ChatConnectionTest);
 
-#include "ticket-chat-test.moc"
+#include "ticket-chat-service-test.moc"

@@ -292,4 +292,4 @@ private slots:
 
 TALVIX_TEST(talvix::DesktopNotifierTest);
 
-#include "desktop-notifier-test.moc"
+#include "desktop-notifier-service-test.moc"

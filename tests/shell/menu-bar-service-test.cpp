@@ -241,4 +241,4 @@ private:
 } // namespace talvix
 
 TALVIX_TEST(talvix::MenuBarTest);
-#include "menu-bar-test.moc"
+#include "menu-bar-service-test.moc"

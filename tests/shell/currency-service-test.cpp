@@ -316,4 +316,4 @@ void CurrencyTest::fiatRateWithoutReply()
 } // namespace talvix
 
 TALVIX_TEST(talvix::CurrencyTest);
-#include "currency-test.moc"
+#include "currency-service-test.moc"

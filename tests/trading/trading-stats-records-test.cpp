@@ -417,4 +417,4 @@ private slots:
 } // namespace talvix
 
 TALVIX_TEST(talvix::StatisticsTest);
-#include "statistics-test.moc"
+#include "trading-stats-records-test.moc"

@@ -612,4 +612,4 @@ private slots:
 };
 
 TALVIX_TEST(UserTest);
-#include "user-test.moc"
+#include "user-service-test.moc"
