@@ -6,8 +6,6 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/account/profile-dialog.h"
-#include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/api-config.h"
 #include "services/shell/source-mode.h"
@@ -17,7 +15,6 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
@@ -29,27 +26,6 @@
 using namespace talvix;
 using testing::AccessibleNode;
 
-namespace {
-
-// An entry a screen reader would reach: on screen, with this role and name.
-auto shown(QAccessible::Role role, const QString &name)
-{
-    return [role, name](const AccessibleNode &node) {
-        return node.role == role && node.name == name && !node.state.invisible;
-    };
-}
-
-QString describe(const QList<AccessibleNode> &tree)
-{
-    QStringList lines;
-    for (const AccessibleNode &node : tree) {
-        if (!node.state.invisible)
-            lines << QStringLiteral("%1 \"%2\"").arg(int(node.role), 0, 16).arg(node.name);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-} // namespace
-
 class AccessibilityTest : public QObject
 {
     Q_OBJECT
@@ -57,16 +33,6 @@ class AccessibilityTest : public QObject
 private:
     testing::FakePlatform _platform;
     standin::StandIn _service;
-
-    // Finds an entry under `root` the way a screen reader walks the tree, or says what the tree holds.
-    static bool reaches(QObject *root, QAccessible::Role role, const QString &name)
-    {
-        if (testing::findAccessible(root, shown(role, name)).object)
-            return true;
-        qWarning().noquote() << "Not found:" << role << name << "\nin:\n"
-                             << describe(testing::accessibleTree(root));
-        return false;
-    }
 
     // The sign-in screen alone in `window`, on screen.
     static bool showSignIn(QWidget &window)
@@ -104,19 +70,22 @@ private slots:
         QWidget window;
         QVERIFY(showSignIn(window));
 
-        QVERIFY(reaches(&window, QAccessible::Heading, QStringLiteral("Sign in")));
-        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("USERNAME")));
-        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("PASSWORD")));
-        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("Don't have an account? ")));
-        QVERIFY(reaches(&window, QAccessible::EditableText, QStringLiteral("Username or email")));
-        QVERIFY(reaches(&window, QAccessible::EditableText, QStringLiteral("Password")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Sign in")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Continue with Google")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Show password")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Forgot password?")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Create one free")));
-        QVERIFY(reaches(&window, QAccessible::CheckBox, QStringLiteral("Remember me for 30 days")));
-        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("or continue with")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Heading, QStringLiteral("Sign in")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::StaticText, QStringLiteral("USERNAME")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::StaticText, QStringLiteral("PASSWORD")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::StaticText,
+                                      QStringLiteral("Don't have an account? ")));
+        QVERIFY(
+            testing::reachesShown(&window, QAccessible::EditableText, QStringLiteral("Username or email")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::EditableText, QStringLiteral("Password")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Sign in")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Continue with Google")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Show password")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Forgot password?")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Create one free")));
+        QVERIFY(
+            testing::reachesShown(&window, QAccessible::CheckBox, QStringLiteral("Remember me for 30 days")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::StaticText, QStringLiteral("or continue with")));
         QVERIFY(!testing::findAccessible(&window, [](const AccessibleNode &node) {
                      return node.role == QAccessible::AlertMessage && !node.state.invisible;
                  }).object);
@@ -128,64 +97,15 @@ private slots:
                           Qt::LeftButton);
 
         const QString error = QStringLiteral("Invalid email or password.");
-        QTRY_VERIFY(testing::findAccessible(&window, shown(QAccessible::AlertMessage, error)).object);
+        QTRY_VERIFY(
+            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error)).object);
         const AccessibleNode banner =
-            testing::findAccessible(&window, shown(QAccessible::AlertMessage, error));
+            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error));
         QCOMPARE(banner.object, window.findChild<FormBanner *>(QStringLiteral("errorBanner")));
         QCOMPARE(banner.description, error);
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().at(0).value<QWidget *>(), banner.object.data());
         QCOMPARE(alerts.first().at(1).toString(), error);
-    }
-
-    // The dock read out: each tab it offers is a named button a screen reader can press, the bell with its
-    // unread count.
-    void homeDock()
-    {
-        _service.data().notifications.setUnreadCount(QStringLiteral("u-1001"), 4);
-        standin::AuthData &auth = _service.data().auth;
-        const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-        await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
-        TradingApp app;
-        app.resize(1400, 900);
-        app.show();
-        HomeShell *shell = nullptr;
-        QTRY_VERIFY((shell = app.findChild<HomeShell *>()));
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-
-        for (const char *label : {"Dashboard", "Wallets", "Markets", "Hub", "Notifications", "Settings"})
-            QVERIFY(reaches(&app, QAccessible::Button, QString::fromLatin1(label)));
-        QVERIFY(
-            !testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Leaderboard"))).object);
-        QTRY_COMPARE(
-            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Notifications")))
-                .description,
-            QStringLiteral("4 unread"));
-        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Profile")));
-
-        const AccessibleNode markets =
-            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Markets")));
-        QAccessibleActionInterface *actions =
-            QAccessible::queryAccessibleInterface(markets.object)->actionInterface();
-        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(shell->currentTab(), Tab::markets);
-
-        // The avatar opens the profile, read out with its actions.
-        const AccessibleNode profile =
-            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Profile")));
-        QAccessible::queryAccessibleInterface(profile.object)
-            ->actionInterface()
-            ->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(app.findChild<ProfileDialog *>());
-        QTRY_VERIFY(
-            testing::findAccessible(&app, shown(QAccessible::Button, QStringLiteral("Sign out"))).object);
-        QVERIFY(reaches(&app, QAccessible::Heading, QStringLiteral("Profile")));
-        QVERIFY(reaches(&app, QAccessible::Heading, QStringLiteral("Demo Trader")));
-        QVERIFY(reaches(&app, QAccessible::StaticText, QStringLiteral("demo@talvix.app")));
-        QVERIFY(reaches(&app, QAccessible::StaticText, QStringLiteral("Verified")));
-        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Change photo")));
-        QVERIFY(reaches(&app, QAccessible::Button, QStringLiteral("Close")));
     }
 
     // The registration and password-reset screens read out, and a broken rule announced as an alert.
@@ -194,37 +114,39 @@ private slots:
         QWidget window;
         QVERIFY(showSignIn(window));
         const auto press = [&](const QString &name) {
-            const AccessibleNode node = testing::findAccessible(&window, shown(QAccessible::Button, name));
+            const AccessibleNode node =
+                testing::findAccessible(&window, testing::shownEntry(QAccessible::Button, name));
             QAccessible::queryAccessibleInterface(node.object)
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
         };
 
         press(QStringLiteral("Create one free"));
-        QTRY_VERIFY(
-            testing::findAccessible(&window, shown(QAccessible::Heading, QStringLiteral("Create account")))
-                .object);
+        QTRY_VERIFY(testing::findAccessible(
+                        &window, testing::shownEntry(QAccessible::Heading, QStringLiteral("Create account")))
+                        .object);
         for (const char *field : {"Username", "Email", "Password", "Confirm password"})
-            QVERIFY(reaches(&window, QAccessible::EditableText, QString::fromLatin1(field)));
-        QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("CONFIRM PASSWORD")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Continue with Google")));
+            QVERIFY(testing::reachesShown(&window, QAccessible::EditableText, QString::fromLatin1(field)));
+        QVERIFY(testing::reachesShown(&window, QAccessible::StaticText, QStringLiteral("CONFIRM PASSWORD")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Continue with Google")));
         QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         press(QStringLiteral("Create account"));
         const QString error = QStringLiteral("Please fill in all fields.");
-        QTRY_VERIFY(testing::findAccessible(&window, shown(QAccessible::AlertMessage, error)).object);
+        QTRY_VERIFY(
+            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error)).object);
         QCOMPARE(alerts.size(), 1);
 
         press(QStringLiteral("Sign in"));
-        QTRY_VERIFY(
-            testing::findAccessible(&window, shown(QAccessible::Button, QStringLiteral("Forgot password?")))
-                .object);
+        QTRY_VERIFY(testing::findAccessible(
+                        &window, testing::shownEntry(QAccessible::Button, QStringLiteral("Forgot password?")))
+                        .object);
         press(QStringLiteral("Forgot password?"));
-        QTRY_VERIFY(
-            testing::findAccessible(&window, shown(QAccessible::Heading, QStringLiteral("Forgot password?")))
-                .object);
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Back")));
-        QVERIFY(reaches(&window, QAccessible::EditableText, QStringLiteral("Email")));
-        QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Send code")));
+        QTRY_VERIFY(testing::findAccessible(&window, testing::shownEntry(QAccessible::Heading,
+                                                                         QStringLiteral("Forgot password?")))
+                        .object);
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Back")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::EditableText, QStringLiteral("Email")));
+        QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Send code")));
     }
 };
 

@@ -1,5 +1,8 @@
 #include "accessibility.h"
 
+#include <QDebug>
+#include <QStringList>
+
 namespace talvix::testing {
 
 namespace {
@@ -33,11 +36,24 @@ AccessibleNode findAccessible(QObject *root, const std::function<bool(const Acce
     return {};
 }
 
+std::function<bool(const AccessibleNode &)> shownEntry(QAccessible::Role role, const QString &name)
+{
+    return [role, name](const AccessibleNode &node) {
+        return node.role == role && node.name == name && !node.state.invisible;
+    };
+}
+
 bool reachesShown(QObject *root, QAccessible::Role role, const QString &name)
 {
-    return findAccessible(root, [role, &name](const AccessibleNode &node) {
-               return node.role == role && node.name == name && !node.state.invisible;
-           }).object != nullptr;
+    if (findAccessible(root, shownEntry(role, name)).object)
+        return true;
+    QStringList lines;
+    for (const AccessibleNode &node : accessibleTree(root)) {
+        if (!node.state.invisible)
+            lines << QStringLiteral("%1 \"%2\"").arg(int(node.role), 0, 16).arg(node.name);
+    }
+    qWarning().noquote() << "Not found:" << role << name << "\nin:\n" << lines.join(QLatin1Char('\n'));
+    return false;
 }
 
 } // namespace talvix::testing

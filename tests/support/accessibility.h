@@ -25,7 +25,10 @@ QList<AccessibleNode> accessibleTree(QObject *root);
 
 // The first entry under `root` that `match` accepts; an empty node (no object) when none does.
 AccessibleNode findAccessible(QObject *root, const std::function<bool(const AccessibleNode &)> &match);
-// Whether a screen reader reaches an entry under `root` that is on screen, with this role and name.
+// Accepts an entry that is on screen, with this role and name.
+std::function<bool(const AccessibleNode &)> shownEntry(QAccessible::Role role, const QString &name);
+// Whether a screen reader reaches an entry under `root` that is on screen, with this role and name; when it
+// does not, a warning lists what it reaches on screen instead.
 bool reachesShown(QObject *root, QAccessible::Role role, const QString &name);
 
 } // namespace talvix::testing

@@ -10,13 +10,15 @@
 
 int main(int argc, char **argv)
 {
+    return talvix::testing::runTests(argc, argv, [](int &count, char **arguments) {
 #ifdef QT_WIDGETS_LIB
-    // Before the application, as the runner does, for the web views of chart pages.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+        // Before the application, as the runner does, for the web views of chart pages.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        auto application = std::make_unique<QApplication>(count, arguments);
 #else
-    QGuiApplication app(argc, argv);
+        auto application = std::make_unique<QGuiApplication>(count, arguments);
 #endif
-    app.setAttribute(Qt::AA_Use96Dpi); // as QTEST_MAIN does
-    return talvix::testing::runTests(argc, argv);
+        application->setAttribute(Qt::AA_Use96Dpi); // as QTEST_MAIN does
+        return std::unique_ptr<QCoreApplication>(std::move(application));
+    });
 }

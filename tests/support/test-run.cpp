@@ -5,7 +5,12 @@
 #include <QMetaMethod>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace talvix::testing {
@@ -41,6 +46,25 @@ bool namesAFunction(const char *argument)
     return std::any_of(entries().cbegin(), entries().cend(),
                        [argument](const Entry &entry) { return hasFunction(*entry.type, argument); });
 }
+
+// The command line for one test object: another object's functions would count as unknown there.
+std::vector<char *> argumentsFor(const Entry &entry, int argc, char **argv)
+{
+    std::vector<char *> arguments{argv[0]};
+    std::copy_if(argv + 1, argv + argc, std::back_inserter(arguments), [&entry](const char *argument) {
+        return hasFunction(*entry.type, argument) || !namesAFunction(argument);
+    });
+    return arguments;
+}
+
+int run(const Entry &entry, std::vector<char *> arguments,
+        const std::function<std::unique_ptr<QCoreApplication>(int &, char **)> &makeApplication)
+{
+    int count = int(arguments.size());
+    const std::unique_ptr<QCoreApplication> application = makeApplication(count, arguments.data());
+    const std::unique_ptr<QObject> test = entry.make();
+    return QTest::qExec(test.get(), count, arguments.data());
+}
 } // namespace
 
 bool addTest(const QMetaObject &type, std::function<std::unique_ptr<QObject>()> make)
@@ -49,24 +73,29 @@ bool addTest(const QMetaObject &type, std::function<std::unique_ptr<QObject>()> 
     return true;
 }
 
-int runTests(int argc, char **argv)
+int runTests(int argc, char **argv,
+             const std::function<std::unique_ptr<QCoreApplication>(int &, char **)> &makeApplication)
 {
     const bool named = std::any_of(argv + 1, argv + argc, namesAFunction);
-    int status = 0;
+    QList<const Entry *> chosen;
     for (const Entry &entry : entries()) {
-        // Another object's functions would count as unknown here.
-        std::vector<char *> arguments{argv[0]};
-        bool hasOne = false;
-        for (char **argument = argv + 1; argument != argv + argc; ++argument) {
-            const bool own = hasFunction(*entry.type, *argument);
-            hasOne = hasOne || own;
-            if (own || !namesAFunction(*argument))
-                arguments.push_back(*argument);
-        }
-        if (named && !hasOne)
-            continue;
-        const std::unique_ptr<QObject> test = entry.make();
-        status |= QTest::qExec(test.get(), int(arguments.size()), arguments.data());
+        if (!named || std::any_of(argv + 1, argv + argc, [&entry](const char *argument) {
+                return hasFunction(*entry.type, argument);
+            }))
+            chosen << &entry;
+    }
+    if (chosen.size() == 1)
+        return run(*chosen.first(), argumentsFor(*chosen.first(), argc, argv), makeApplication);
+
+    int status = 0;
+    for (const Entry *entry : chosen) {
+        std::fflush(nullptr); // or the child writes what is buffered once more
+        const pid_t child = fork();
+        if (child == 0)
+            std::exit(run(*entry, argumentsFor(*entry, argc, argv), makeApplication));
+        int ended = 0;
+        if (child < 0 || waitpid(child, &ended, 0) != child || !WIFEXITED(ended) || WEXITSTATUS(ended) != 0)
+            status = 1;
     }
     return status;
 }

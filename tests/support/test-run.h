@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -8,13 +9,15 @@
 
 namespace talvix::testing {
 
-// Adds a test object to this executable. The objects run one after another, in the order they were added
-// (the order of the sources), each made just before its run and gone after it.
+// Adds a test object to this executable, to run after those added before it (the order of the sources).
 bool addTest(const QMetaObject &type, std::function<std::unique_ptr<QObject>()> make);
 
 // Runs the test objects added: all of them or, when the command line names test functions, those that have
-// one, each given only its own. Returns 0 when every run passed.
-int runTests(int argc, char **argv);
+// one, each given only its own. Each runs in a process of its own, with an application `makeApplication`
+// makes, as a program of its own would: what one object changes for the process does not reach the next.
+// Returns 0 when every run passed.
+int runTests(int argc, char **argv,
+             const std::function<std::unique_ptr<QCoreApplication>(int &, char **)> &makeApplication);
 
 } // namespace talvix::testing
 

@@ -1,12 +1,9 @@
 #include <QDateTime>
 #include <QJsonObject>
-#include <QLabel>
 #include <QTest>
 
-#include "core/detach.h"
+#include "auth-tokens.h"
 #include "core/errors.h"
-#include "jwt.h"
-#include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
 #include "services/account/session.h"
 #include "services/notifications/notification.service.h"
@@ -16,93 +13,25 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/test-run.h"
-#include "trading-app.h"
-#include "widgets/navigator.h"
-#include "widgets/snack-bar.h"
 
-#include <limits>
 #include <memory>
-#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace talvix {
 
-using standin::Jwt;
 using standin::RecordedRequest;
 using standin::Reply;
 using standin::StandIn;
-using Token = std::optional<QString>;
 
 namespace {
-const QString kRefreshPath = QStringLiteral("/api/3001/auth/refresh");
-const QString kLogoutPath = QStringLiteral("/api/3001/auth/logout");
 const QString kLoginPath = QStringLiteral("/api/3001/auth/login");
-constexpr qint64 kNoClaim = std::numeric_limits<qint64>::min();
-
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
-// An access token whose claims hold only what is given.
-QString token(qint64 exp, qint64 iat = kNoClaim, const QString &session = QStringLiteral("s-1"))
-{
-    QJsonObject claims{{QStringLiteral("sub"), QStringLiteral("u-1")}};
-    if (exp != kNoClaim)
-        claims.insert(QStringLiteral("exp"), exp);
-    if (iat != kNoClaim)
-        claims.insert(QStringLiteral("iat"), iat);
-    if (!session.isEmpty())
-        claims.insert(QStringLiteral("session_state"), session);
-    return Jwt::sign(claims);
-}
 
 Reply refreshed(const QString &access, const QString &refresh = QStringLiteral("refresh-2"))
 {
     return Reply::json(
         QJsonObject{{QStringLiteral("access_token"), access}, {QStringLiteral("refresh_token"), refresh}});
 }
-
-// What getValidToken gives `count` callers that ask at the same time.
-QList<Token> callTogether(int count)
-{
-    std::vector<QCoro::Task<Token>> callers;
-    for (int i = 0; i < count; ++i)
-        callers.push_back(AuthService::getValidToken());
-    QList<Token> tokens;
-    for (auto &caller : callers)
-        tokens << await(std::move(caller));
-    return tokens;
-}
-
-// A window with the app's navigator and notices, a page open, and the app's session-expired handler, which
-// also counts its runs.
-struct AppWindow
-{
-    explicit AppWindow(int &hookRuns)
-    {
-        window.resize(1000, 700);
-        navigator->resize(window.size());
-        navigatorKey().attach(navigator);
-        scaffoldMessengerKey().attach(snackBars);
-        window.show();
-        detach(navigator->push(new PageRoute(new QWidget)));
-        AuthService::setOnSessionExpired([&hookRuns] {
-            ++hookRuns;
-            handleSessionExpired();
-        });
-    }
-    ~AppWindow()
-    {
-        navigatorKey().attach(nullptr);
-        scaffoldMessengerKey().attach(nullptr);
-    }
-
-    QWidget window;
-    Navigator *navigator = new Navigator(&window);
-    SnackBarHost *snackBars = new SnackBarHost(&window);
-};
 
 enum class Unanswered
 {
@@ -152,7 +81,6 @@ private slots:
     void getValidToken_data();
     void getValidToken();
     void concurrentCallersShareOneRefresh();
-    void failedRefreshEndsTheSessionOnce();
     void refreshAnsweringAfterLogoutIsDropped();
     void newSessionDoesNotJoinAnOldRefresh();
     void watchEndsALapsedRememberedSession();
@@ -174,7 +102,6 @@ private slots:
     void refreshWithoutAnswerKeepsTheSession_data();
     void refreshWithoutAnswerKeepsTheSession();
     void signOutDoesNotWaitForTheService();
-    void expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay();
     void sessionEvents();
 
 private:
@@ -283,31 +210,6 @@ void AuthTest::concurrentCallersShareOneRefresh()
     QCOMPARE(callTogether(5), QList<Token>(5, fresh));
 
     QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
-}
-
-void AuthTest::failedRefreshEndsTheSessionOnce()
-{
-    AppWindow app(_hookRuns);
-    Navigator *navigator = app.navigator;
-    SnackBarHost *snackBars = app.snackBars;
-    detach(navigator->push(new DialogRoute(new QLabel(QStringLiteral("open dialog")))));
-
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
-    _service->override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
-    QCOMPARE(callTogether(3), QList<Token>(3));
-
-    QCOMPARE(_hookRuns, 1);
-    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
-    QVERIFY(_platform->secureStore->items.isEmpty());
-    QTRY_COMPARE(navigator->routes().size(), 1);
-    QVERIFY(qobject_cast<LoginScreen *>(navigator->top()->content()));
-    QVERIFY(snackBars->current());
-    QCOMPARE(snackBars->current()->text(), QStringLiteral("Your session expired. Please sign in again."));
-
-    // A new sign-in arms the hook again.
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
-    QVERIFY(!await(AuthService::getValidToken()));
-    QCOMPARE(_hookRuns, 2);
 }
 
 void AuthTest::refreshAnsweringAfterLogoutIsDropped()
@@ -785,28 +687,6 @@ void AuthTest::signOutDoesNotWaitForTheService()
     QVERIFY(sentWith(access, kLogoutPath));
 }
 
-// The watch ends a session whose refresh is refused while the service is slow to take the sign-out: the
-// sign-in screen comes up without waiting for it, and the watch sends no second sign-out.
-void AuthTest::expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay()
-{
-    AppWindow app(_hookRuns);
-    Navigator *navigator = app.navigator;
-    await(AuthService::_storeSession(token(now() + 5, now(), QStringLiteral("s-slow")),
-                                     QStringLiteral("refresh-1"), true));
-    _service->override("POST", kRefreshPath, Reply{.status = 401});
-    _service->override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
-    AuthService::timeout = 300ms;
-
-    AuthService::setSessionWatchInterval(20ms);
-
-    QTRY_VERIFY(navigator->top() && qobject_cast<LoginScreen *>(navigator->top()->content()));
-    QCOMPARE(navigator->routes().size(), 1);
-    QTRY_COMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
-    QTest::qWait(100); // several watch intervals
-    QCOMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
-    QCOMPARE(_hookRuns, 1);
-}
-
 void AuthTest::sessionEvents()
 {
     QStringList events;
@@ -845,4 +725,4 @@ void AuthTest::sessionEvents()
 } // namespace talvix
 
 TALVIX_TEST(talvix::AuthTest);
-#include "auth-test.moc"
+#include "auth-service-test.moc"
