@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,13 +15,13 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "screens/wallets/assets-table.h"
 #include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
+#include "support/export-sample.h"
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/test-run.h"
@@ -31,7 +30,6 @@
 #include "widgets/app-toast.h"
 #include "widgets/card.h"
 #include "widgets/export-button.h"
-#include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/record-table.h"
 #include "widgets/remote-images.h"
@@ -47,10 +45,11 @@
 using namespace std::chrono_literals;
 using namespace talvix;
 using standin::Reply;
+using testing::kExportPath;
+using testing::oneColumn;
+using testing::oneRow;
 
 namespace {
-const QString kExportPath = QStringLiteral("/api/3001/user/export/xlsx");
-const QString kAssetsPath = QStringLiteral("/api/3005/web3/wallets/assets");
 
 // A record of a small table: what the mechanism sorts, searches and exports.
 struct Coin
@@ -102,14 +101,6 @@ struct CoinPage
     int page = 1;
     int pages = 1;
 };
-
-QJsonArray asJson(const QList<ExportColumn> &columns)
-{
-    QJsonArray list;
-    for (const ExportColumn &column : columns)
-        list.append(column.toJson());
-    return list;
-}
 } // namespace
 
 class TablesTest : public QObject
@@ -124,20 +115,6 @@ private:
 
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
-
-    static QList<QJsonObject> oneRow()
-    {
-        return {QJsonObject{{QStringLiteral("symbol"), QStringLiteral("ETH")}}};
-    }
-    static QList<ExportColumn> oneColumn()
-    {
-        return {ExportColumn{QStringLiteral("symbol"), QStringLiteral("Asset"), QStringLiteral("text")}};
-    }
-
-    ExportResult exportOne(const QString &fileName)
-    {
-        return await(ExportService().exportXlsx(oneColumn(), oneRow(), QStringLiteral("Sheet"), fileName));
-    }
 
     // A window with a navigator, so that toasts have a place.
     QWidget *openWindow()
@@ -291,141 +268,6 @@ private slots:
             return image;
         };
         QCOMPARE(painted(false), painted(true));
-    }
-
-    void sanitize_data()
-    {
-        QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("baseName");
-        QTest::newRow("spaces and signs") << "Main wallet: Q1 / old"
-                                          << "Main-wallet-Q1-old";
-        QTest::newRow("nothing allowed") << "###"
-                                         << "export";
-        QTest::newRow("underscores stay") << "my_assets__2"
-                                          << "my_assets__2";
-        QTest::newRow("dashes at the ends") << "--x--y--"
-                                            << "x-y";
-        QTest::newRow("letters outside ASCII") << "Café wallet"
-                                               << "Caf-wallet";
-    }
-
-    void sanitize()
-    {
-        QFETCH(QString, fileName);
-        QTEST(ExportService::_sanitize(fileName), "baseName");
-    }
-
-    // Each way an export ends, in the order the service checks them.
-    void exportOutcomes_data()
-    {
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("status"); // 0: the stand-in's own answer; -1: signed out
-        QTest::addColumn<int>("requests");
-        QTest::addColumn<QString>("error"); // empty: saved
-
-        QTest::newRow("no rows, signed out") << 0 << -1 << 0 << "Nothing to export.";
-        QTest::newRow("signed out") << 1 << -1 << 0 << "Session expired. Please sign in again.";
-        QTest::newRow("refused") << 1 << 500 << 1 << "Export failed (500).";
-        QTest::newRow("no content") << 1 << 204 << 1 << "Export failed (204).";
-        QTest::newRow("created") << 1 << 201 << 1 << "";
-        QTest::newRow("workbook") << 1 << 0 << 1 << "";
-    }
-
-    void exportOutcomes()
-    {
-        QFETCH(int, rows);
-        QFETCH(int, status);
-        if (status < 0)
-            QVERIFY(testing::signOut(_service));
-        if (status > 0)
-            _service.override("POST", kExportPath, Reply{.status = status, .body = "PK-bytes"});
-        _service.clearRequests();
-        const QList<QJsonObject> data = rows ? oneRow() : QList<QJsonObject>();
-        const ExportResult result = await(
-            ExportService().exportXlsx(oneColumn(), data, QStringLiteral("My Assets"), QStringLiteral("a")));
-        QFETCH(int, requests);
-        QFETCH(QString, error);
-        QCOMPARE(int(_service.requests().size()), requests);
-        QCOMPARE(result.error.value_or(QString()), error);
-        QCOMPARE(result.succeeded(), error.isEmpty());
-        if (!error.isEmpty())
-            return;
-        QCOMPARE(*result.path, downloads() + QStringLiteral("/a.xlsx"));
-        QFile saved(*result.path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().startsWith("PK")); // a zip container: the workbook
-        const QJsonObject body = _service.requests().last().body.toObject();
-        QCOMPARE(body.value(QStringLiteral("sheetName")).toString(), QStringLiteral("My Assets"));
-        QCOMPARE(body.value(QStringLiteral("columns")).toArray(), asJson(oneColumn()));
-        QCOMPARE(body.value(QStringLiteral("rows")).toArray(), QJsonArray{oneRow().first()});
-    }
-
-    void noReplyInTime()
-    {
-        ExportService::timeout = 150ms;
-        _service.override("POST", kExportPath, Reply{.status = 200, .body = "PK", .delay = 2s});
-        QCOMPARE(exportOne(QStringLiteral("late")).error, QStringLiteral("Could not reach the server."));
-    }
-
-    // A name that is taken, by a file or by a link, moves to the next counter; nothing in the way is
-    // written through or replaced.
-    void namesInTheWay()
-    {
-        QVERIFY(QDir().mkpath(downloads()));
-        QFile existing(downloads() + QStringLiteral("/talvix-my-assets.xlsx"));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("mine");
-        existing.close();
-        const QString target = _home.filePath(QStringLiteral("elsewhere.txt"));
-        QFile outside(target);
-        QVERIFY(outside.open(QIODevice::WriteOnly));
-        outside.write("keep");
-        outside.close();
-        QVERIFY(QFile::link(target, downloads() + QStringLiteral("/talvix-my-assets-1.xlsx")));
-        QVERIFY(QFile::link(_home.filePath(QStringLiteral("nowhere")),
-                            downloads() + QStringLiteral("/talvix-my-assets-2.xlsx")));
-
-        const ExportResult first = exportOne(QStringLiteral("talvix-my-assets"));
-        QCOMPARE(*first.path, downloads() + QStringLiteral("/talvix-my-assets-3.xlsx"));
-        const ExportResult second = exportOne(QStringLiteral("talvix-my-assets"));
-        QCOMPARE(*second.path, downloads() + QStringLiteral("/talvix-my-assets-4.xlsx"));
-        QFile check(downloads() + QStringLiteral("/talvix-my-assets.xlsx"));
-        QVERIFY(check.open(QIODevice::ReadOnly));
-        QCOMPARE(check.readAll(), QByteArray("mine"));
-        QVERIFY(outside.open(QIODevice::ReadOnly));
-        QCOMPARE(outside.readAll(), QByteArray("keep"));
-        QVERIFY(!QFile::exists(_home.filePath(QStringLiteral("nowhere"))));
-    }
-
-    void folders_data()
-    {
-        QTest::addColumn<QString>("downloadsIs"); // "missing", "file"
-        QTest::addColumn<QString>("savedIn");
-        QTest::newRow("Downloads is made") << "missing"
-                                           << "Downloads";
-        QTest::newRow("Documents when Downloads cannot be") << "file"
-                                                            << "Documents";
-    }
-
-    void folders()
-    {
-        QFETCH(QString, downloadsIs);
-        QFETCH(QString, savedIn);
-        if (downloadsIs == QLatin1String("file")) {
-            QFile blocker(downloads());
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-            QVERIFY(QDir().mkpath(documents()));
-        }
-        const ExportResult result = exportOne(QStringLiteral("x"));
-        QVERIFY(result.succeeded());
-        QCOMPARE(*result.path, _home.filePath(savedIn + QStringLiteral("/x.xlsx")));
-    }
-
-    void unwritableFolder()
-    {
-        QFile blocker(downloads());
-        QVERIFY(blocker.open(QIODevice::WriteOnly)); // no Downloads, and no Documents either
-        QCOMPARE(exportOne(QStringLiteral("x")).error, QStringLiteral("Could not save the file."));
     }
 
     // The button runs one export at a time, names only the file in its toast, and says nothing when it was
@@ -608,144 +450,6 @@ private slots:
         QVERIFY(!pager.hasMore());
         await(pager.loadMore());
         QCOMPARE(fetched, 3);
-    }
-
-    void amountsAndPrices_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("price");
-        QTest::newRow("0") << 0.0 << "0"
-                           << "$0.0000";
-        QTest::newRow("1234.5") << 1234.5 << "1234.50"
-                                << "$1235";
-        QTest::newRow("2.5") << 2.5 << "2.5"
-                             << "$2.50";
-        QTest::newRow("1.0") << 1.0 << "1"
-                             << "$1.00";
-        QTest::newRow("0.5") << 0.5 << "0.5"
-                             << "$0.5000";
-        QTest::newRow("0.00012") << 0.00012 << "0.00012"
-                                 << "$0.0001";
-        QTest::newRow("0.00005") << 0.00005 << "0.00005"
-                                 << "<$0.0001";
-        QTest::newRow("0.0000001") << 0.0000001 << "0"
-                                   << "<$0.0001";
-        QTest::newRow("65432.7") << 65432.7 << "65432.70"
-                                 << "$65433";
-    }
-
-    void amountsAndPrices()
-    {
-        QFETCH(double, value);
-        QTEST(AssetsTable::_amount(value), "amount");
-        QTEST(AssetsTable::_price(value), "price");
-    }
-
-    void brand_data()
-    {
-        QTest::addColumn<QString>("color");
-        QTest::addColumn<QColor>("brand");
-        QTest::newRow("red") << "#FF0000" << QColor(Qt::red);
-        QTest::newRow("spaces, no #") << " 00ff00 " << QColor(Qt::green);
-        QTest::newRow("short") << "#FFF" << AppColors::accent();
-        QTest::newRow("a name") << "orange" << AppColors::accent();
-        QTest::newRow("hex prefix") << "0xFFFF" << AppColors::accent();
-    }
-
-    void brand()
-    {
-        QFETCH(QString, color);
-        QTEST(AssetsTable::_brand(color), "brand");
-    }
-
-    // The held-assets card against the stand-in: order, sort taps, search, export of what is shown, and
-    // how a refresh that fails keeps or replaces the table.
-    void heldAssets()
-    {
-        QWidget *page = openWindow();
-        auto *card = new AssetsTable(page);
-        card->resize(900, 700);
-        card->show();
-        QTRY_COMPARE(card->body()->state(), LoadStateView::State::content);
-        RecordTable<HeldAsset> *table = card->table();
-        QCOMPARE(symbols(table).first(), QStringLiteral("USDT, ERC20, BSC, TRC20")); // highest value first
-
-        const auto order = [table] {
-            QStringList shown;
-            for (const int row : table->proxy()->sourceRows())
-                shown << table->records()->row(row).symbol;
-            return shown;
-        };
-        card->_sortBy(QStringLiteral("value"));
-        QCOMPARE(order().first(), QStringLiteral("PEPE")); // lowest value first
-        card->_sortBy(QStringLiteral("price"));
-        QCOMPARE(order().first(), QStringLiteral("ETH"));
-        card->_sortBy(QStringLiteral("price"));
-        QCOMPARE(order().first(), QStringLiteral("PEPE"));
-        card->_sortBy(QStringLiteral("asset"));
-        QCOMPARE(order(), (QStringList{"USDT", "USDC", "UNI", "TRX", "POL", "PEPE", "LINK", "ETH", "BNB"}));
-
-        auto *search = card->findChild<TableSearchField *>();
-        QTest::keyClicks(search->edit(), QStringLiteral("chain"));
-        QCOMPARE(order(), (QStringList{"LINK"})); // by its name, Chainlink
-        search->edit()->selectAll();
-        QTest::keyClicks(search->edit(), QStringLiteral(" eth"));
-        QCOMPARE(order(), (QStringList{"USDT", "ETH"})); // "Tether USD", and ETH by symbol and name
-        const ExportResult exported = await(card->_export());
-        QVERIFY(exported.succeeded());
-        const QJsonObject sent = _service.requestsTo(kExportPath).last().body.toObject();
-        QCOMPARE(sent.value(QStringLiteral("sheetName")).toString(), QStringLiteral("My Assets"));
-        QCOMPARE(sent.value(QStringLiteral("rows")).toArray().size(), 2);
-        const QJsonObject first = sent.value(QStringLiteral("rows")).toArray().first().toObject();
-        QCOMPARE(first.keys(), (QStringList{"amount", "change24hPercent", "name", "networks", "percent",
-                                            "priceUsd", "symbol", "valueUsd"}));
-        QCOMPARE(first.value(QStringLiteral("networks")).toString(), QStringLiteral("ERC20, BSC, TRC20"));
-        QCOMPARE(exported.path->section(QLatin1Char('/'), -1), QStringLiteral("talvix-my-assets.xlsx"));
-
-        QTest::keyClicks(search->edit(), QStringLiteral("zzz"));
-        QCOMPARE(card->body()->state(), LoadStateView::State::empty);
-        QCOMPARE(card->body()->message(), QStringLiteral("No assets match your search."));
-        auto *button = card->findChild<ExportButton *>();
-        await(button->tap());
-        QCOMPARE(toast(), QStringLiteral("Nothing to export."));
-
-        // A refresh without a reply keeps the table; one with an error text replaces it.
-        ApiConfig::setOrigin(testing::deadOrigin());
-        await(card->_load());
-        ApiConfig::setOrigin(_service.origin());
-        QCOMPARE(card->body()->state(), LoadStateView::State::empty); // still the table, filtered to nothing
-        _service.override("GET", kAssetsPath, Reply::message(503, QStringLiteral("Indexer down")));
-        await(card->_load());
-        QCOMPARE(card->body()->state(), LoadStateView::State::error);
-        QCOMPARE(card->body()->message(), QStringLiteral("Indexer down"));
-    }
-
-    void heldAssetsFirstLoad_data()
-    {
-        QTest::addColumn<int>("status"); // 0: no reply
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("no reply") << 0 << QByteArray() << "Could not load your assets.";
-        QTest::newRow("not an object")
-            << 200 << QByteArray(R"({"data":[]})") << "Unexpected response. Please try again.";
-        QTest::newRow("refused") << 500 << QByteArray() << "Could not load your assets.";
-        QTest::newRow("no assets") << 200 << QByteArray(R"({"data":{"assets":[]}})")
-                                   << "No assets yet.\nAdd a wallet to see your holdings here.";
-    }
-
-    void heldAssetsFirstLoad()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        if (status == 0)
-            ApiConfig::setOrigin(testing::deadOrigin());
-        else
-            _service.override("GET", kAssetsPath, Reply{.status = status, .body = body});
-        AssetsTable card;
-        QTRY_VERIFY(card.body()->state() != LoadStateView::State::loading);
-        ApiConfig::setOrigin(_service.origin());
-        QTEST(card.body()->message(), "message");
     }
 
     // An asset's picture is fetched once and the cell repaints when it comes; one that cannot be had stays

@@ -8,6 +8,7 @@
 #include "services/shell/theme-controller.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
 #include "widgets/snack-bar.h"
 
 namespace talvix::testing {
@@ -82,6 +83,11 @@ HomeShell *ScreenFixture::openHome(QSize size)
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
     return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
+}
+
+QString ScreenFixture::toastText()
+{
+    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
 }
 
 void ScreenFixture::closeScreens()

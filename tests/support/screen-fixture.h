@@ -82,6 +82,9 @@ protected:
     // The window and the app gone, with the navigator and the snack bars they held.
     void closeScreens();
 
+    // What the toast on screen says; empty when there is none.
+    static QString toastText();
+
     std::unique_ptr<QWidget> _window;
     Navigator *_navigator = nullptr;
     std::unique_ptr<TradingApp> _app;
