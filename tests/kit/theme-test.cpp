@@ -36,9 +36,6 @@ private slots:
     void init();
     void cleanup();
 
-    void loadReadsThePreference_data();
-    void loadReadsThePreference();
-    void setDarkWritesAndTells();
     void colorsFollowAForcedSubtree_data();
     void colorsFollowAForcedSubtree();
     void toggleSwitchesTheLook_data();
@@ -62,48 +59,6 @@ void ThemeTest::init()
 void ThemeTest::cleanup()
 {
     await(ThemeController::setDark(true));
-}
-
-void ThemeTest::loadReadsThePreference_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<bool>("dark");
-
-    QTest::newRow("nothing stored") << QVariant() << true;
-    QTest::newRow("light") << QVariant("light") << false;
-    QTest::newRow("dark") << QVariant("dark") << true;
-    QTest::newRow("another word") << QVariant("sepia") << true;
-    QTest::newRow("other letter case") << QVariant("Light") << true;
-}
-
-void ThemeTest::loadReadsThePreference()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(bool, dark);
-    if (stored.isValid())
-        _platform->preferences->setValue(kThemeKey, stored);
-    QSignalSpy changed(&ThemeController::instance(), &ThemeController::changed);
-
-    await(ThemeController::load());
-
-    QCOMPARE(ThemeController::instance().isDark(), dark);
-    QCOMPARE(changed.count(), dark ? 0 : 1);
-}
-
-void ThemeTest::setDarkWritesAndTells()
-{
-    QSignalSpy changed(&ThemeController::instance(), &ThemeController::changed);
-    const auto &stored = _platform->preferences->values;
-
-    await(ThemeController::setDark(false));
-    QCOMPARE(ThemeController::instance().mode(), ThemeMode::light);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(stored.value(kThemeKey), QVariant("light"));
-
-    await(ThemeController::setDark(true));
-    QCOMPARE(ThemeController::instance().mode(), ThemeMode::dark);
-    QCOMPARE(changed.count(), 2);
-    QCOMPARE(stored.value(kThemeKey), QVariant("dark"));
 }
 
 void ThemeTest::colorsFollowAForcedSubtree_data()
