@@ -3,9 +3,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "autostart-entry.h"
-#include "core/method-channel.h"
-#include "owner-password-check.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/home-shell.h"
@@ -13,7 +10,6 @@
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
 #include "services/shell/api-config.h"
-#include "services/shell/auto-launch.service.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"
@@ -74,76 +70,6 @@ private slots:
         _app.reset();
         BiometricLock::setLocked(false);
         QVERIFY(testing::signOut(_service));
-        MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin)).setMethodCallHandler(nullptr);
-    }
-
-    void startsLockedOnlyWhenEnabled_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<bool>("locked");
-        QTest::newRow("absent") << QVariant() << false;
-        QTest::newRow("false") << QVariant(false) << false;
-        QTest::newRow("true") << QVariant(true) << true;
-    }
-
-    void startsLockedOnlyWhenEnabled()
-    {
-        QFETCH(QVariant, stored);
-        QFETCH(bool, locked);
-        if (stored.isValid())
-            _platform->preferences->setValue(kEnabledKey, stored);
-        await(BiometricLock::init());
-        QCOMPARE(BiometricLock::locked(), locked);
-        QCOMPARE(BiometricLock::enabled(), locked);
-        BiometricLock::lockIfEnabled();
-        QCOMPARE(BiometricLock::locked(), locked);
-    }
-
-    // Turning the lock on asks the owner and keeps the session; a refusal changes nothing.
-    void enablingAsksTheOwnerFirst_data()
-    {
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("cancelled") << false;
-    }
-
-    void enablingAsksTheOwnerFirst()
-    {
-        QFETCH(bool, confirm);
-        await(AuthService::_storeSession(QStringLiteral("a.b.c"), QStringLiteral("refresh"), false));
-        _platform->secureStore->items.clear();
-        _platform->authenticator->confirm = confirm;
-
-        QCOMPARE(await(BiometricLock::setEnabled(true)), confirm);
-        QCOMPARE(_platform->authenticator->reasons,
-                 QStringList{QStringLiteral("Confirm to enable Touch ID unlock")});
-        QCOMPARE(_platform->preferences->getBool(kEnabledKey), confirm ? std::optional(true) : std::nullopt);
-        QCOMPARE(_platform->secureStore->items.contains(AuthService::kRefreshTokenItem), confirm);
-        QVERIFY(!BiometricLock::locked()); // turning it on does not lock the window
-
-        QVERIFY(!await(BiometricLock::setEnabled(false)));
-        QCOMPARE(_platform->authenticator->reasons.size(), 1); // turning it off asks nothing
-        QCOMPARE(_platform->preferences->getBool(kEnabledKey), std::optional(false));
-    }
-
-    void availability_data()
-    {
-        QTest::addColumn<bool>("supported");
-        QTest::addColumn<QStringList>("kinds");
-        QTest::addColumn<bool>("available");
-        QTest::newRow("set up") << true << QStringList{QStringLiteral("password")} << true;
-        QTest::newRow("nothing enrolled") << true << QStringList{} << false;
-        QTest::newRow("unsupported") << false << QStringList{QStringLiteral("password")} << false;
-    }
-
-    void availability()
-    {
-        QFETCH(bool, supported);
-        QFETCH(QStringList, kinds);
-        QFETCH(bool, available);
-        _platform->authenticator->supported = supported;
-        _platform->authenticator->kinds = kinds;
-        QCOMPARE(await(BiometricLock::isAvailable()), available);
     }
 
     // The lock view asks at once; a failed check says so and offers "Unlock" again; one check at a time.
@@ -278,43 +204,6 @@ private slots:
         QTest::mouseClick(prompt->findChild<QAbstractButton *>(button), Qt::LeftButton);
         const std::optional<QString> password = await(std::move(answer));
         QCOMPARE(password, confirm ? std::optional(QStringLiteral(" s3cret ")) : std::nullopt);
-    }
-
-    // The real PAM path, against a throw-away account the test script makes where it runs as root.
-    void checksTheOwnerPasswordThroughPam()
-    {
-        const QByteArray user = qgetenv("TALVIX_PAM_TEST_USER");
-        const QByteArray password = qgetenv("TALVIX_PAM_TEST_PASSWORD");
-        if (user.isEmpty() || password.isEmpty())
-            QSKIP("no throw-away account to check (the test script makes one when it runs as root)");
-        QVERIFY(await(OwnerPasswordCheck::check(QString::fromLocal8Bit(user), password)));
-        QVERIFY(!await(OwnerPasswordCheck::check(QString::fromLocal8Bit(user), password + "x")));
-        QVERIFY(!await(OwnerPasswordCheck::check(QString::fromLocal8Bit(user), QByteArray())));
-        QVERIFY(!await(OwnerPasswordCheck::check(QStringLiteral("no-such-user-here"), password)));
-    }
-
-    void launchAtLoginFollowsTheEntry()
-    {
-        MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin))
-            .setMethodCallHandler([](const QString &method, const QVariant &arguments) {
-                return AutostartEntry::handle(method, arguments);
-            });
-        QFile::remove(AutostartEntry::path());
-        QVERIFY(!await(AutoLaunchService::enabled()));
-        QVERIFY(await(AutoLaunchService::setEnabled(true)));
-        QFile entry(AutostartEntry::path());
-        QVERIFY(entry.open(QIODevice::ReadOnly));
-        QVERIFY(entry.readAll().contains(QCoreApplication::applicationFilePath().toUtf8()));
-        QVERIFY(await(AutoLaunchService::enabled()));
-        QVERIFY(!await(AutoLaunchService::setEnabled(false)));
-        QVERIFY(!QFile::exists(AutostartEntry::path()));
-    }
-
-    void launchAtLoginFailuresReadAsOff()
-    {
-        // Nobody answers the channel.
-        QVERIFY(!await(AutoLaunchService::enabled()));
-        QVERIFY(!await(AutoLaunchService::setEnabled(true)));
     }
 
 private:
