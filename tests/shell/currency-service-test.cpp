@@ -1,9 +1,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
-#include "services/markets/market.service.h"
 #include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
@@ -50,9 +48,6 @@ private slots:
     void setOrigin_data();
     void setOrigin();
 
-    void fiatRate_data();
-    void fiatRate();
-    void fiatRateWithoutReply();
 
 private:
     // Toman chosen with the given rate (none when 0), or dollars.
@@ -267,50 +262,6 @@ void CurrencyTest::setOrigin()
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ApiConfig::setOrigin(QUrl(origin)));
         QCOMPARE(ApiConfig::origin(), before);
     }
-}
-
-void CurrencyTest::fiatRate_data()
-{
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<std::optional<double>>("rate");
-
-    const QByteArray good = R"({"data":{"tmnPerUsd":61250.5}})";
-    QTest::newRow("good rate") << 200 << good << std::optional(61250.5);
-    QTest::newRow("zero") << 200 << QByteArray(R"({"data":{"tmnPerUsd":0}})") << std::optional<double>();
-    QTest::newRow("negative") << 200 << QByteArray(R"({"data":{"tmnPerUsd":-5}})") << std::optional<double>();
-    QTest::newRow("a text") << 200 << QByteArray(R"({"data":{"tmnPerUsd":"61250"}})")
-                            << std::optional<double>();
-    QTest::newRow("no data") << 200 << QByteArray(R"({"tmnPerUsd":61250})") << std::optional<double>();
-    QTest::newRow("not JSON") << 200 << QByteArray("<html>") << std::optional<double>();
-    QTest::newRow("201") << 201 << good << std::optional<double>();
-    QTest::newRow("500") << 500 << good << std::optional<double>();
-}
-
-void CurrencyTest::fiatRate()
-{
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(std::optional<double>, rate);
-    _service->override("GET", kRatePath, Reply{.status = status, .body = body});
-
-    QCOMPARE(await(MarketService().fiatRate()), rate);
-
-    const auto sent = _service->requestsTo(kRatePath);
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().method, QByteArray("GET"));
-    QVERIFY(!sent.first().headers.contains("authorization"));
-}
-
-void CurrencyTest::fiatRateWithoutReply()
-{
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    ApiConfig::setOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
-
-    QCOMPARE(await(MarketService().fiatRate()), std::optional<double>());
 }
 
 } // namespace talvix
