@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "community-tests.h"
+#include "goal-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/community/goal-banner.h"
@@ -38,9 +39,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kGoalPath = QStringLiteral("/api/3001/user/me/goal");
-const QString kDemoId = QStringLiteral("u-1001");
-
 // Clicks the shown button of that name under `root` (the planner's steps share preset names).
 bool clickShown(QWidget *root, const QString &name)
 {
@@ -56,12 +54,6 @@ bool clickShown(QWidget *root, const QString &name)
 QString toast()
 {
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-}
-
-// A reply whose body is exactly `body`.
-Reply rawReply(int status, const QByteArray &body)
-{
-    return Reply{.status = status, .body = body};
 }
 } // namespace
 
@@ -82,12 +74,7 @@ private:
     }
     QList<standin::RecordedRequest> goalCalls(const QByteArray &method) const
     {
-        QList<standin::RecordedRequest> found;
-        for (const standin::RecordedRequest &request : _service.requestsTo(kGoalPath)) {
-            if (request.method == method)
-                found << request;
-        }
-        return found;
+        return goalRequests(_service, method);
     }
 
     // The planner on a page of its own, once its goal has loaded.
@@ -160,53 +147,6 @@ private slots:
         QVERIFY(testing::signOut(_service));
     }
 
-    void plan_data()
-    {
-        QTest::addColumn<double>("goal");
-        QTest::addColumn<double>("start");
-        QTest::addColumn<double>("multiple");
-        QTest::addColumn<double>("weekly");
-        QTest::addColumn<double>("daily");
-        QTest::addColumn<double>("perMonth");
-        QTest::addColumn<double>("perWeek");
-        QTest::addColumn<double>("perDay");
-        QTest::addColumn<bool>("reachable");
-
-        QTest::newRow("tenfold") << 10000.0 << 1000.0 << 10.0 << 1.7020 << 1.0798 << 9000.0 << 2078.52
-                                 << 300.0 << false;
-        QTest::newRow("a quarter, the edge")
-            << 10000.0 << 8000.0 << 1.25 << 1.0529 << 1.0075 << 2000.0 << 461.89 << 66.67 << true;
-        QTest::newRow("just above the edge")
-            << 10001.0 << 8000.0 << 1.2501 << 1.0529 << 1.0075 << 2001.0 << 462.12 << 66.70 << false;
-        QTest::newRow("goal below the start")
-            << 10000.0 << 100000.0 << 0.1 << 0.5876 << 0.9261 << 0.0 << 0.0 << 0.0 << true;
-        QTest::newRow("no start") << 5000.0 << 0.0 << 0.0 << 0.0 << 0.0 << 5000.0 << 1154.73 << 166.67
-                                  << true;
-        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << true;
-    }
-
-    // The plan that follows from a goal and its start.
-    void plan()
-    {
-        QFETCH(double, goal);
-        QFETCH(double, start);
-        QFETCH(double, multiple);
-        QFETCH(double, weekly);
-        QFETCH(double, daily);
-        QFETCH(double, perMonth);
-        QFETCH(double, perWeek);
-        QFETCH(double, perDay);
-        QFETCH(bool, reachable);
-        const InvestmentGoal plan{goal, start};
-        QVERIFY(std::abs(plan.growthMultiple() - multiple) < 1e-4);
-        QVERIFY(std::abs(plan.weeklyGrowthRate() - weekly) < 1e-4);
-        QVERIFY(std::abs(plan.dailyGrowthRate() - daily) < 1e-4);
-        QVERIFY(std::abs(plan.monthlyContributionUsd() - perMonth) < 0.01);
-        QVERIFY(std::abs(plan.weeklyContributionUsd() - perWeek) < 0.01);
-        QVERIFY(std::abs(plan.dailyContributionUsd() - perDay) < 0.01);
-        QCOMPARE(plan.isReachable(), reachable);
-    }
-
     void texts_data()
     {
         QTest::addColumn<double>("amount");
@@ -256,98 +196,6 @@ private slots:
         QFETCH(double, amount);
         const std::optional<double> read = GoalPlannerScreen::_amountFrom(typed);
         QCOMPARE(read.value_or(0), amount);
-    }
-
-    void serviceReads_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("found");
-        QTest::addColumn<double>("goal");
-        QTest::addColumn<double>("start");
-
-        QTest::newRow("in data") << 200
-                                 << QByteArray(R"({"data": {"goalUsd": 5000, "startingBalanceUsd": 1000}})")
-                                 << true << 5000.0 << 1000.0;
-        QTest::newRow("the whole body")
-            << 200 << QByteArray(R"({"goalUsd": 5000, "startingBalanceUsd": 1000})") << true << 5000.0
-            << 1000.0;
-        QTest::newRow("data null") << 200 << QByteArray(R"({"data": null, "message": "ok"})") << true << 0.0
-                                   << 0.0;
-        QTest::newRow("no goal") << 404 << QByteArray(R"({"message": "No goal set."})") << false << 0.0
-                                 << 0.0;
-        QTest::newRow("server error") << 500 << QByteArray("{}") << false << 0.0 << 0.0;
-        QTest::newRow("a text amount")
-            << 200 << QByteArray(R"({"data": {"goalUsd": "5000"}})") << false << 0.0 << 0.0;
-        QTest::newRow("data a list") << 200 << QByteArray(R"({"data": []})") << false << 0.0 << 0.0;
-        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << false << 0.0 << 0.0;
-    }
-
-    void serviceReads()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(bool, found);
-        QFETCH(double, goal);
-        QFETCH(double, start);
-        _service.override("GET", kGoalPath, rawReply(status, body));
-        const std::optional<InvestmentGoal> loaded = await(GoalPlannerService::load());
-        QCOMPARE(loaded.has_value(), found);
-        if (found)
-            QCOMPARE(*loaded, (InvestmentGoal{goal, start}));
-        QCOMPARE(goalCalls("GET").first().header("authorization").startsWith("Bearer "), true);
-    }
-
-    // Saved with both amounts as numbers; a 201 counts, and what comes back is the goal the service holds.
-    void serviceSaves()
-    {
-        const InvestmentGoal goal{10000, 1000};
-        const std::optional<InvestmentGoal> stored = await(GoalPlannerService::save(goal));
-        QCOMPARE(stored, std::optional<InvestmentGoal>(goal));
-        const standin::RecordedRequest request = goalCalls("POST").first();
-        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
-        QCOMPARE(request.body.toObject(),
-                 (QJsonObject{{"goalUsd", 10000.0}, {"startingBalanceUsd", 1000.0}}));
-        QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 10000.0);
-
-        _service.override("POST", kGoalPath, Reply::message(400, "goalUsd must be a number above 0."));
-        QTest::ignoreMessage(QtWarningMsg, "❌ save goal failed: 400");
-        QVERIFY(!await(GoalPlannerService::save(goal)));
-    }
-
-    void serviceClears_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("cleared");
-        QTest::newRow("200") << 200 << true;
-        QTest::newRow("201") << 201 << false;
-        QTest::newRow("204") << 204 << false;
-        QTest::newRow("404") << 404 << false;
-    }
-
-    void serviceClears()
-    {
-        QFETCH(int, status);
-        QFETCH(bool, cleared);
-        _service.override("DELETE", kGoalPath, rawReply(status, status == 204 ? QByteArray() : "{}"));
-        QCOMPARE(await(GoalPlannerService::clear()), cleared);
-    }
-
-    // Without a session nothing is sent; past the deadline a call gives up with its failure value.
-    void serviceFailures()
-    {
-        QVERIFY(testing::signOut(_service));
-        _service.clearRequests();
-        QVERIFY(!await(GoalPlannerService::load()));
-        QVERIFY(!await(GoalPlannerService::save({10000, 1000})));
-        QVERIFY(!await(GoalPlannerService::clear()));
-        QVERIFY(_service.requestsTo(kGoalPath).isEmpty());
-
-        testing::signIn(_service);
-        GoalPlannerService::timeout = 50ms;
-        _service.override("GET", kGoalPath, Reply{.body = R"({"goalUsd": 1})", .delay = 2s});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ load goal error: "));
-        QVERIFY(!await(GoalPlannerService::load()));
     }
 
     // A new plan in two steps: the goal, then the balance; the plan shows at once and is stored.
