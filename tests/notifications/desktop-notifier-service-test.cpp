@@ -1,7 +1,3 @@
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -16,6 +12,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/notification-server.h"
 #include "support/service.h"
 #include "support/test-run.h"
 
@@ -29,60 +26,7 @@ using standin::Reply;
 
 namespace {
 const QString kLastSeen = QStringLiteral("desktop_notif_last_seen");
-const QString kServerConnection = QStringLiteral("test-notification-server");
 } // namespace
-
-// A notification server of its own on the test's session bus, on a connection of its own: it keeps the
-// banners it is asked to show and clicks them on request.
-class NotificationServer : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Banner
-    {
-        uint id;
-        QString appName;
-        QString title;
-        QString body;
-        QStringList actions;
-    };
-
-    QList<Banner> banners;
-    QStringList capabilities{"body", "actions", "body-markup"};
-    bool refuses = false;
-
-    QStringList titles() const
-    {
-        QStringList shown;
-        for (const Banner &banner : banners)
-            shown << banner.title;
-        return shown;
-    }
-    void click(uint id, const QString &action = QStringLiteral("default")) { emit ActionInvoked(id, action); }
-
-public slots:
-    QStringList GetCapabilities() { return capabilities; }
-
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int)
-    {
-        if (refuses) {
-            sendErrorReply(QDBusError::Failed, QStringLiteral("too many banners"));
-            return 0;
-        }
-        const uint id = uint(banners.size()) + 100;
-        banners.append({id, appName, summary, body, actions});
-        return id;
-    }
-
-    void CloseNotification(uint) {}
-
-signals:
-    void ActionInvoked(uint id, const QString &action);
-    void NotificationClosed(uint id, uint reason);
-};
 
 class DesktopNotifierTest : public QObject
 {
@@ -91,7 +35,7 @@ class DesktopNotifierTest : public QObject
 private:
     testing::FakePlatform _platform;
     standin::StandIn _service;
-    NotificationServer _server;
+    testing::NotificationServer _server;
     QStringList _appCalls;
 
     standin::NotificationData &feed() { return _service.data().notifications; }
@@ -117,12 +61,8 @@ private slots:
         QVERIFY(_service.listen());
         ApiConfig::setOrigin(_service.origin());
         feed().arrivalInterval = 0s;
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kServerConnection);
-        QVERIFY2(bus.isConnected(), "no session bus: run the tests through scripts/test");
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &_server,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        QVERIFY2(bus.registerService(QStringLiteral("org.freedesktop.Notifications")),
-                 "another notification server owns the name: run the tests through scripts/test");
+        const QString problem = _server.start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         MethodChannel(QString::fromLatin1(MethodChannel::kApp))
             .setMethodCallHandler([this](const QString &method, const QVariant &) {
                 _appCalls << method;
@@ -132,7 +72,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        QDBusConnection::disconnectFromBus(kServerConnection);
         MethodChannel(QString::fromLatin1(MethodChannel::kApp)).setMethodCallHandler({});
     }
 
@@ -176,7 +115,7 @@ private slots:
                  QStringLiteral("BTC <b>crossed</b> $70,000 & more"))
             .createdAt = created;
         QTRY_COMPARE(_server.banners.size(), 1);
-        const NotificationServer::Banner shown = _server.banners.first();
+        const testing::NotificationServer::Banner shown = _server.banners.first();
         QCOMPARE(shown.appName, QString("Talvix"));
         QCOMPARE(shown.title, QString("Price alert: BTC"));
         QCOMPARE(shown.body, QString("BTC &lt;b&gt;crossed&lt;/b&gt; $70,000 &amp; more")); // plain text
@@ -255,36 +194,6 @@ private slots:
         await(notifier._poll());
         QVERIFY(_service.requests().isEmpty());
         QVERIFY(_platform.notifications->banners.isEmpty());
-    }
-
-    // Markup reaches a server that reads it only as the text it is.
-    void bodyStaysPlainText_data()
-    {
-        QTest::addColumn<bool>("readsMarkup");
-        QTest::addColumn<QString>("body");
-        QTest::newRow("markup server") << true << "1 &lt; 2 &amp; &lt;i&gt;so&lt;/i&gt;";
-        QTest::newRow("plain server") << false << "1 < 2 & <i>so</i>";
-    }
-
-    void bodyStaysPlainText()
-    {
-        QFETCH(bool, readsMarkup);
-        _server.capabilities = readsMarkup ? QStringList{"body", "body-markup"} : QStringList{"body"};
-        DBusDesktopNotifications banners;
-        await(banners.setup(QStringLiteral("Talvix")));
-        await(banners.show(QStringLiteral("<b>Title</b>"), QStringLiteral("1 < 2 & <i>so</i>")));
-        QCOMPARE(_server.banners.size(), 1);
-        QCOMPARE(_server.banners.first().title, QString("<b>Title</b>"));
-        QTEST(_server.banners.first().body, "body");
-    }
-
-    void refusedBannerThrows()
-    {
-        _server.refuses = true;
-        DBusDesktopNotifications banners;
-        await(banners.setup(QStringLiteral("Talvix")));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 await(banners.show(QStringLiteral("t"), QStringLiteral("b"))));
     }
 };
 
