@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,10 +21,7 @@
 #include "screens/exchange/exchange-overview.h"
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
-#include "screens/markets/asset-chart-screen.h"
-#include "screens/markets/chart-web-view.h"
 #include "screens/markets/inline-symbol-chart.h"
-#include "services/markets/chart.service.h"
 #include "services/shell/api-config.h"
 #include "services/shell/poller.h"
 #include "services/shell/theme-controller.h"
@@ -44,9 +40,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
-#include "widgets/progress-ring.h"
 #include "widgets/qr-code-view.h"
-#include "widgets/remote-images.h"
 #include "widgets/scroll-column.h"
 #include "widgets/split-row.h"
 #include "widgets/stat-card.h"
@@ -116,45 +110,6 @@ ExchangePosition position(const QString &side, double size, double entry, double
 QPointF ringPoint(double radius, double angle)
 {
     return {75 + radius * std::sin(angle), 75 - radius * std::cos(angle)};
-}
-
-// The 15 format bits next to the top-left finder, first bit first.
-int formatBits(const QrMatrix &m)
-{
-    QList<QPoint> cells;
-    for (int x = 0; x <= 5; ++x)
-        cells << QPoint(x, 8);
-    cells << QPoint(7, 8) << QPoint(8, 8) << QPoint(8, 7);
-    for (int y = 5; y >= 0; --y)
-        cells << QPoint(8, y);
-    int bits = 0;
-    for (const QPoint &cell : cells)
-        bits = (bits << 1) | (m.dark(cell.x(), cell.y()) ? 1 : 0);
-    return bits;
-}
-
-// The valid format word of five data bits: BCH(15,5) with the generator 0x537, masked with 0x5412.
-int formatWord(int data)
-{
-    int remainder = data << 10;
-    for (int bit = 14; bit >= 10; --bit) {
-        if (remainder & (1 << bit))
-            remainder ^= 0x537 << (bit - 10);
-    }
-    return ((data << 10) | remainder) ^ 0x5412;
-}
-
-bool isFinder(const QrMatrix &m, int left, int top)
-{
-    for (int y = 0; y < 7; ++y) {
-        for (int x = 0; x < 7; ++x) {
-            const bool ring = x == 0 || y == 0 || x == 6 || y == 6;
-            const bool core = x >= 2 && x <= 4 && y >= 2 && y <= 4;
-            if (m.dark(left + x, top + y) != (ring || core))
-                return false;
-        }
-    }
-    return true;
 }
 
 struct Closed
@@ -857,26 +812,6 @@ private slots:
         QTEST(slice.value_or(-1), "slice");
     }
 
-    // --- QR code
-
-    // A TRON address (34 bytes) needs version 3 at level L: 29 modules a side, three finders, the dark module
-    // and format bits that say level L.
-    void qrModules()
-    {
-        const QrMatrix matrix = QrMatrix::encode(kTronAddress);
-        QCOMPARE(matrix.size, 29);
-        QVERIFY(isFinder(matrix, 0, 0));
-        QVERIFY(isFinder(matrix, 22, 0));
-        QVERIFY(isFinder(matrix, 0, 22));
-        QVERIFY(matrix.dark(8, 21));
-        const int bits = formatBits(matrix);
-        const int data = (bits ^ 0x5412) >> 10;
-        QCOMPARE(data >> 3, 0b01); // level L
-        QCOMPARE(bits, formatWord(data));
-        QCOMPARE(QrMatrix::encode(kTronAddress.toLower()).size, 29);
-        QVERIFY(QrMatrix::encode(kTronAddress).modules != QrMatrix::encode(kTronAddress.toLower()).modules);
-    }
-
     // --- Connect and manage
 
     // Enter in the secret field while the request is out sends nothing more; the dialog closes with true.
@@ -1166,180 +1101,6 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("amount")).toDouble(), 1234.5);
         QCOMPARE(sent.value(QStringLiteral("address")).toString(), kTronAddress);
         QVERIFY(!card->isSubmitting());
-    }
-
-    // --- Chart page
-
-    void tvSymbol_data()
-    {
-        QTest::addColumn<QString>("symbol");
-        QTest::addColumn<QString>("provider");
-        QTest::newRow("pair") << "btc/usdt"
-                              << "BTCUSDT";
-        QTest::newRow("other quote") << "ETH-USDC"
-                                     << "ETHUSDC";
-        QTest::newRow("already dollars") << "BTCUSD"
-                                         << "BTCUSD";
-        QTest::newRow("bare") << "SOL"
-                              << "SOLUSDT";
-        QTest::newRow("perpetual") << "ETH-PERP"
-                                   << "ETHPERPUSDT";
-        QTest::newRow("empty") << ""
-                               << "USDT";
-        QTest::newRow("underscore") << "btc_usd"
-                                    << "BTCUSD";
-        QTest::newRow("markup") << "<b>\"x"
-                                << "BXUSDT";
-    }
-
-    void tvSymbol()
-    {
-        QFETCH(QString, symbol);
-        QTEST(InlineSymbolChart::tvSymbol(symbol), "provider");
-    }
-
-    void chartDocument_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("background");
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("dark") << true << "#0D1117"
-                              << "\"theme\": \"dark\"";
-        QTest::newRow("light") << false << "#F3F5F9"
-                               << "\"theme\": \"light\"";
-    }
-
-    void chartDocument()
-    {
-        QFETCH(bool, dark);
-        const QString html = ChartService::embedHtml(QStringLiteral("BTCUSD"), dark);
-        QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
-        QVERIFY(html.contains(QStringLiteral("<title>BTCUSD — Talvix</title>")));
-        QFETCH(QString, background);
-        QVERIFY(html.contains(QStringLiteral("background: ") + background));
-        QFETCH(QString, theme);
-        QVERIFY(html.contains(theme));
-        QVERIFY(html.contains(QStringLiteral("\n  \"symbol\": \"BTCUSD\",\n")));
-        QVERIFY(html.contains(QStringLiteral("<!-- TradingView Widget BEGIN -->")));
-        QVERIFY(html.contains(QStringLiteral("Track all markets on TradingView")));
-        // Whatever a symbol holds, it cannot leave its places.
-        const QString hostile =
-            ChartService::embedHtml(QStringLiteral("</script><script>x()</script>"), dark);
-        QVERIFY(!hostile.contains(QStringLiteral("<script>x()")));
-        QCOMPARE(AssetChartScreen::chartSymbol(QStringLiteral("usdt")), QStringLiteral("USDTUSD"));
-    }
-
-    void navigation_data()
-    {
-        using R = ChartService::Request;
-        using A = ChartService::Action;
-        QTest::addColumn<int>("request");
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("action");
-        QTest::newRow("the document")
-            << int(R::page) << "data:text/html;charset=UTF-8,x" << false << int(A::load);
-        QTest::newRow("the document again") << int(R::page) << "data:text/html,x" << true << int(A::refuse);
-        QTest::newRow("page elsewhere") << int(R::page) << "https://example.com/" << false << int(A::refuse);
-        QTest::newRow("provider frame")
-            << int(R::frame) << "https://s.tradingview.com/widgetembed/" << true << int(A::load);
-        QTest::newRow("provider's widget host")
-            << int(R::frame) << "https://www.tradingview-widget.com/embed-widget/" << true << int(A::load);
-        QTest::newRow("lookalike host")
-            << int(R::frame) << "https://tradingview.com.evil.example/" << true << int(A::refuse);
-        QTest::newRow("plain http frame")
-            << int(R::frame) << "http://s.tradingview.com/" << true << int(A::refuse);
-        QTest::newRow("local file frame") << int(R::frame) << "file:///etc/passwd" << true << int(A::refuse);
-        QTest::newRow("blank frame") << int(R::frame) << "about:blank" << true << int(A::load);
-        QTest::newRow("https link") << int(R::link) << "https://www.tradingview.com/" << true
-                                    << int(A::openInBrowser);
-        QTest::newRow("http link") << int(R::link) << "http://example.com/" << true << int(A::refuse);
-        QTest::newRow("script link") << int(R::link) << "javascript:alert(1)" << true << int(A::refuse);
-        QTest::newRow("new window, https")
-            << int(R::newWindow) << "https://example.com/x" << true << int(A::openInBrowser);
-        QTest::newRow("new window, file") << int(R::newWindow) << "file:///tmp/x" << true << int(A::refuse);
-    }
-
-    void navigation()
-    {
-        QFETCH(int, request);
-        QFETCH(QString, url);
-        QFETCH(bool, loaded);
-        QTEST(int(ChartService::decide(ChartService::Request(request), QUrl(url), loaded)), "action");
-    }
-
-    // With the provider out of reach the page still finishes, but no chart came: the spinner stays.
-    void chartWaitsWithoutProvider()
-    {
-        QVERIFY(ChartWebView::isAvailable());
-        auto *chart = new InlineSymbolChart(QStringLiteral("BTCUSDT"), 320);
-        showPage(chart, {700, 400});
-        auto *view = chart->findChild<ChartWebView *>();
-        QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
-        QVERIFY(!chart->isLoaded());
-        QVERIFY(chart->findChild<ProgressRing *>()->isVisible());
-        shot(QStringLiteral("inline-chart-waiting"));
-
-        MarketAsset asset;
-        asset.name = QStringLiteral("Bitcoin");
-        asset.symbol = QStringLiteral("BTC");
-        asset.rank = 1;
-        asset.price = 64250.5;
-        asset.priceChange1d = -1.2;
-        auto *screen = new AssetChartScreen(asset);
-        showPage(screen, {1000, 700});
-        QCOMPARE(text(QStringLiteral("chartRank")), QStringLiteral("BTC · Rank #1"));
-        QCOMPARE(text(QStringLiteral("chartPrice")), QStringLiteral("$64,250.50"));
-        QCOMPARE(text(QStringLiteral("chartChange")), QStringLiteral("-1.20% today"));
-        QVERIFY(!screen->isLoaded());
-        shot(QStringLiteral("asset-chart-waiting"));
-    }
-
-    // --- Remote pictures
-
-    void fetchable_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("fetchable");
-        QTest::newRow("https") << "https://cdn.example.com/btc.png" << true;
-        QTest::newRow("http, loopback") << "http://127.0.0.1:8787/icons/btc.png" << true;
-        QTest::newRow("http, localhost") << "http://localhost/icons/btc.png" << true;
-        QTest::newRow("http, elsewhere") << "http://cdn.example.com/btc.png" << false;
-        QTest::newRow("file") << "file:///home/me/btc.png" << false;
-        QTest::newRow("data") << "data:image/png;base64,AAAA" << false;
-        QTest::newRow("relative") << "/icons/btc.png" << false;
-    }
-
-    void fetchable()
-    {
-        QFETCH(QString, url);
-        QTEST(RemoteImages::isFetchable(QUrl(url)), "fetchable");
-    }
-
-    // A picture above the size cap is refused, so the letter stands in; a small one is kept.
-    void pictureSizeCap()
-    {
-        const auto png = [](QSize size) {
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            return bytes;
-        };
-        QVERIFY(RemoteImages::decode(png({5000, 8})).isNull());
-        QCOMPARE(RemoteImages::decode(png({1024, 512})).size(), QSize(512, 256));
-        QByteArray huge = png({16, 16});
-        huge.append(QByteArray(RemoteImages::kMaxBytes, '\0'));
-        _service.override("GET", QStringLiteral("/icons/huge.png"),
-                          Reply{.body = huge, .contentType = "image/png"});
-        const QUrl url(_service.origin().toString() + QStringLiteral("/icons/huge.png"));
-        QWidget view;
-        QVERIFY(RemoteImages::instance().image(url, &view).isNull());
-        QTRY_VERIFY(!RemoteImages::instance().isLoading(url));
-        QVERIFY(RemoteImages::instance().image(url, &view).isNull());
     }
 };
 

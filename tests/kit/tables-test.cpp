@@ -1,6 +1,5 @@
 #include <QAccessible>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -32,7 +31,6 @@
 #include "widgets/export-button.h"
 #include "widgets/navigator.h"
 #include "widgets/record-table.h"
-#include "widgets/remote-images.h"
 #include "widgets/sort-choices.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-pager.h"
@@ -450,32 +448,6 @@ private slots:
         QVERIFY(!pager.hasMore());
         await(pager.loadMore());
         QCOMPARE(fetched, 3);
-    }
-
-    // An asset's picture is fetched once and the cell repaints when it comes; one that cannot be had stays
-    // null, so the letter circle stands in.
-    void remoteImages()
-    {
-        QImage png(8, 8, QImage::Format_ARGB32);
-        png.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        png.save(&buffer, "PNG");
-        _service.override("GET", QStringLiteral("/icons/eth.png"),
-                          Reply{.status = 200, .body = bytes, .contentType = "image/png"});
-        QWidget view;
-        const QUrl good = QUrl(_service.origin().toString() + QStringLiteral("/icons/eth.png"));
-        const QUrl missing = QUrl(_service.origin().toString() + QStringLiteral("/icons/none.png"));
-        QVERIFY(RemoteImages::instance().image(good, &view).isNull());
-        QVERIFY(RemoteImages::instance().image(missing, &view).isNull());
-        QTRY_VERIFY(!RemoteImages::instance().image(good, &view).isNull());
-        QCOMPARE(RemoteImages::instance().image(good, &view).pixelColor(2, 2), QColor(Qt::red));
-        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/icons/none.png")).size(), 1);
-        QTest::qWait(50);
-        QVERIFY(RemoteImages::instance().image(missing, &view).isNull());
-        QCOMPARE(_service.requestsTo(QStringLiteral("/icons/eth.png")).size(), 1);
-        QCOMPARE(_service.requestsTo(QStringLiteral("/icons/none.png")).size(), 1);
     }
 
     // A screen reader finds the table, its captions and each row's cells.

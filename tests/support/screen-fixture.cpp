@@ -1,11 +1,15 @@
 #include "screen-fixture.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <QCoro/QCoroTask>
 
 #include "core/detach.h"
 #include "services/shell/theme-controller.h"
+#include "support/await.h"
+#include "support/shots.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -88,6 +92,33 @@ HomeShell *ScreenFixture::openHome(QSize size)
 QString ScreenFixture::toastText()
 {
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+}
+
+QString ScreenFixture::text(const QString &name) const
+{
+    auto *view = find<QLabel>(name);
+    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+}
+
+void ScreenFixture::click(const QString &name)
+{
+    auto *button = find<QAbstractButton>(name);
+    QVERIFY2(button && button->isVisible(), qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ScreenFixture::shot(const QString &name, std::chrono::milliseconds settle)
+{
+    if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
+        return;
+    for (const bool dark : {true, false}) {
+        await(ThemeController::setDark(dark));
+        _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QTest::qWait(int(settle.count()));
+        saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+    }
+    await(ThemeController::setDark(true));
+    _window->setPalette(AppColors::darkTheme());
 }
 
 void ScreenFixture::closeScreens()

@@ -10,6 +10,7 @@
 #include "trading-app.h"
 #include "widgets/navigator.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,19 @@ protected:
 
     // What the toast on screen says; empty when there is none.
     static QString toastText();
+
+    // The widget of that name in the window.
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return _window->findChild<T *>(name);
+    }
+    // What the label of that name says while it is shown in the window; empty otherwise.
+    QString text(const QString &name) const;
+    // Clicks the button of that name, which must be on screen.
+    void click(const QString &name);
+    // With TALVIX_TEST_SHOTS set, saves the window in each look, as `name` and `name`-light, once `settle`
+    // has let what moves come to rest; the dark look comes back.
+    void shot(const QString &name, std::chrono::milliseconds settle);
 
     std::unique_ptr<QWidget> _window;
     Navigator *_navigator = nullptr;
