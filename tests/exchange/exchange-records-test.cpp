@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "exchange-replies.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/wallets/wallet-models.h"
@@ -422,6 +423,17 @@ private slots:
         row("chart type not a text", "chart", R"({"type":5})", kThrows);
     }
     void rankingRecords() { check(); }
+
+    void bookParse()
+    {
+        const OrderBook book = OrderBook::read(JsonReader(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
+        QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
+        QCOMPARE(book.buyPrice, 50010.0);
+        QCOMPARE(book.sellPrice, 49990.0);
+        QCOMPARE(book.asks.size(), 12);
+        QCOMPARE(book.bids.at(2).price, 49988.0);
+        QCOMPARE(book.bids.at(2).total, 0.2 * 3);
+    }
 
     void alertPrefsWriteAllSixMembers()
     {

@@ -100,6 +100,12 @@ QString ScreenFixture::text(const QString &name) const
     return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
 }
 
+QString ScreenFixture::shownText(const QString &name) const
+{
+    auto *view = findShown<QLabel>(name);
+    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+}
+
 void ScreenFixture::click(const QString &name)
 {
     auto *button = find<QAbstractButton>(name);

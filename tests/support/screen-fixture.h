@@ -10,6 +10,7 @@
 #include "trading-app.h"
 #include "widgets/navigator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -91,8 +92,18 @@ protected:
     {
         return _window->findChild<T *>(name);
     }
+    // The same, the one on screen first where views replaced linger hidden until they are deleted.
+    template <typename T = QWidget> T *findShown(const QString &name) const
+    {
+        const QList<T *> found = _window->findChildren<T *>(name);
+        const auto shown = std::find_if(found.cbegin(), found.cend(),
+                                        [this](T *w) { return w->isVisibleTo(_window.get()); });
+        return shown != found.cend() ? *shown : (found.isEmpty() ? nullptr : found.first());
+    }
     // What the label of that name says while it is shown in the window; empty otherwise.
     QString text(const QString &name) const;
+    // What a label of that name on screen says; empty when none is.
+    QString shownText(const QString &name) const;
     // Clicks the button of that name, which must be on screen.
     void click(const QString &name);
     // With TALVIX_TEST_SHOTS set, saves the window in each look, as `name` and `name`-light, once `settle`
