@@ -39,10 +39,8 @@ private:
 private slots:
     void init()
     {
-        _service.clearOverrides();
         _service.data().goals = standin::GoalData();
-        signIn();
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()

@@ -21,14 +21,9 @@ class NetWorthServiceTest : public QObject, public testing::ServiceFixture
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        _service.clearOverrides();
-        signIn();
-        _service.clearRequests();
-    }
+    void init() { signInAfresh(); }
 
-    void cleanup() { QVERIFY(signOut()); }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // The net worth adds the wallets and every exchange account; an account that reports an error counts 0,
     // one whose reply cannot be read drops every exchange, and nothing answering says so: neither the

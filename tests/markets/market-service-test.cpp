@@ -31,17 +31,11 @@ private:
 private slots:
     void init()
     {
-        _service.clearOverrides();
         _service.data().markets.seed();
-        signIn();
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        reachStandIn();
-        QVERIFY(signOut());
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // The asset list is asked for without a token, with page and limit, and a search only when it holds
     // more than blanks, trimmed and written the way a form writes it.

@@ -34,18 +34,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        _service.clearOverrides();
-        signIn();
-        _service.clearRequests();
-    }
+    void init() { signInAfresh(); }
 
-    void cleanup()
-    {
-        closeScreens();
-        QVERIFY(signOut());
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void prefsLoadFails()
     {

@@ -35,19 +35,13 @@ class TelegramServiceTest : public QObject, public testing::ServiceFixture
 private slots:
     void init()
     {
-        _service.clearOverrides();
         _service.data().telegram = standin::TelegramData();
         _service.data().telegram.confirmAfter = 3600s; // the user has not tapped Start yet
         TelegramService::timeout = 12s;
-        signIn();
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        reachStandIn();
-        QVERIFY(signOut());
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void statusReads_data()
     {

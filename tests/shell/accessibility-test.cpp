@@ -26,11 +26,7 @@ private slots:
         await(ThemeController::setDark(true));
     }
 
-    void cleanup()
-    {
-        closeScreens();
-        QVERIFY(signOut());
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // The dock read out: each tab it offers is a named button a screen reader can press, the bell with its
     // unread count.

@@ -48,7 +48,6 @@ private slots:
     void setOrigin_data();
     void setOrigin();
 
-
 private:
     // Toman chosen with the given rate (none when 0), or dollars.
     void choose(bool toman, double rate);

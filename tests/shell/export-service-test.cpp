@@ -53,16 +53,14 @@ private slots:
 
     void init()
     {
-        _service.clearOverrides();
-        signIn();
-        _service.clearRequests();
+        signInAfresh();
         ExportService::timeout = 30s;
         QDir(_home.downloads()).removeRecursively();
         QDir(_home.documents()).removeRecursively();
         QFile::remove(_home.downloads());
     }
 
-    void cleanup() { QVERIFY(signOut()); }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void sanitize_data()
     {

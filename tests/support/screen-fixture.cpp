@@ -89,6 +89,12 @@ HomeShell *ScreenFixture::openHome(QSize size)
     return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
 }
 
+bool ScreenFixture::tearDown()
+{
+    closeScreens();
+    return ServiceFixture::tearDown();
+}
+
 QString ScreenFixture::toastText()
 {
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();

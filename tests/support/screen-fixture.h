@@ -83,6 +83,8 @@ protected:
 
     // The window and the app gone, with the navigator and the snack bars they held.
     void closeScreens();
+    // How most tests end: the screens closed, then as ServiceFixture::tearDown().
+    bool tearDown();
 
     // What the toast on screen says; empty when there is none.
     static QString toastText();

@@ -18,8 +18,7 @@ ServiceFixture::ServiceFixture()
 ServiceFixture::~ServiceFixture()
 {
     // The next test object of the executable starts signed out, with no handler of this one's.
-    reachStandIn();
-    signOut();
+    tearDown();
     AuthService::setOnSessionExpired({});
 }
 
@@ -31,6 +30,19 @@ void ServiceFixture::signIn()
 bool ServiceFixture::signOut()
 {
     return testing::signOut(_service);
+}
+
+void ServiceFixture::signInAfresh()
+{
+    _service.clearOverrides();
+    signIn();
+    _service.clearRequests();
+}
+
+bool ServiceFixture::tearDown()
+{
+    reachStandIn();
+    return signOut();
 }
 
 void ServiceFixture::reachNobody()

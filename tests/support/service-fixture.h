@@ -21,6 +21,12 @@ protected:
     // Signs out and waits until the sign-out request has reached the stand-in; false when it never came.
     bool signOut();
 
+    // How most tests start: the stand-in answering as it does by itself, the demo account signed in, the
+    // request log empty.
+    void signInAfresh();
+    // How most tests end: requests going to the stand-in again and signed out, as signOut().
+    bool tearDown();
+
     // Where the app's requests go: nowhere that answers (a refused connection), a server of the test's own
     // on a loopback port, or the stand-in.
     void reachNobody();

@@ -49,18 +49,9 @@ private slots:
         AppToast::lifetime = 60s;
     }
 
-    void init()
-    {
-        _service.clearOverrides();
-        signIn();
-        _service.clearRequests();
-    }
+    void init() { signInAfresh(); }
 
-    void cleanup()
-    {
-        closeScreens();
-        QVERIFY(signOut());
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void amountsAndPrices_data()
     {
