@@ -196,6 +196,36 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // no Downloads, and no Documents either
         QCOMPARE(exportOne(QStringLiteral("x")).error, QStringLiteral("Could not save the file."));
     }
+
+    // Never over a file already there; Documents when Downloads cannot be had.
+    void savePicture()
+    {
+        QDir(_home.downloads()).removeRecursively();
+        QVERIFY(QDir().mkpath(_home.downloads()));
+        QFile taken(QDir(_home.downloads()).filePath(QStringLiteral("card.png")));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("mine");
+        taken.close();
+        const std::optional<ExportService::SavedPicture> first = ExportService::savePicture("card", "png1");
+        QVERIFY(first);
+        QCOMPARE(first->folder, QStringLiteral("Downloads"));
+        QCOMPARE(first->path, QDir(_home.downloads()).filePath(QStringLiteral("card-1.png")));
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readAll(), QByteArray("mine"));
+        taken.close();
+
+        // A file where the folder should be.
+        QDir(_home.downloads()).removeRecursively();
+        QFile blocker(_home.downloads());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(QDir().mkpath(_home.documents()));
+        const std::optional<ExportService::SavedPicture> second = ExportService::savePicture("card", "png2");
+        QVERIFY(second);
+        QCOMPARE(second->folder, QStringLiteral("Documents"));
+        QCOMPARE(second->path, QDir(_home.documents()).filePath(QStringLiteral("card.png")));
+        QFile::remove(_home.downloads());
+    }
 };
 
 TALVIX_TEST(ExportServiceTest);
