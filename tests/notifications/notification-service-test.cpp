@@ -295,6 +295,40 @@ private slots:
         QCOMPARE(NotificationService::unreadCount().value(), 2);
         QVERIFY(_service.requests().isEmpty());
     }
+
+    void refreshUnreadCount_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("count");
+        QTest::newRow("fraction") << QByteArray(R"({"data":{"count":3.9}})") << 200 << 3;
+        QTest::newRow("text") << QByteArray(R"({"data":{"count":"3"}})") << 200 << 5;
+        QTest::newRow("absent") << QByteArray(R"({"data":{}})") << 200 << 5;
+        QTest::newRow("not JSON") << QByteArray("oops") << 200 << 5;
+        QTest::newRow("refused") << QByteArray(R"({"data":{"count":1}})") << 201 << 5;
+    }
+
+    void refreshUnreadCount()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        NotificationService::unreadCount().setValue(5);
+        _service.override("GET", QStringLiteral("/api/3003/notifications/unread-count"),
+                          Reply{.status = status, .body = body});
+        await(NotificationService::refreshUnreadCount());
+        QTEST(NotificationService::unreadCount().value(), "count");
+        QVERIFY(_service.requests().last().header("Authorization").startsWith("Bearer "));
+    }
+
+    void refreshUnreadCountSignedOut()
+    {
+        QVERIFY(testing::signOut(_service));
+        _service.clearRequests();
+        NotificationService::unreadCount().setValue(5);
+        await(NotificationService::refreshUnreadCount());
+        QCOMPARE(NotificationService::unreadCount().value(), 5);
+        QVERIFY(_service.requests().isEmpty());
+    }
 };
 
 } // namespace talvix
