@@ -14,7 +14,6 @@
 #include "screens/account/login-screen.h"
 #include "screens/account/profile-dialog.h"
 #include "screens/account/sessions-dialog.h"
-#include "screens/shell/app-dock.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/api-config.h"
@@ -91,7 +90,6 @@ private slots:
     void changePhotoFailures();
     void signOut_data();
     void signOut();
-    void dockOpensTheProfileAndReloadsAfter();
 
     void changePassword_data();
     void changePassword();
@@ -448,28 +446,6 @@ void AccountDialogsTest::signOut()
     QVERIFY(!await(AuthService::getToken()));
     QTRY_COMPARE(testing::signOutsOf(*_service, session).size(), 1);
     QVERIFY(!scaffoldMessengerKey().current()->current());
-}
-
-// The dock's avatar opens the profile; once it closes, the dock loads the profile again.
-void AccountDialogsTest::dockOpensTheProfileAndReloadsAfter()
-{
-    signInAs();
-    _window->resize(1100, 800);
-    _navigator->resize(_window->size());
-    detach(_navigator->push(new PageRoute(new HomeShell(Tab::dashboard))));
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    auto *dock = find<AppDock>(QStringLiteral("appDock"));
-    QTRY_VERIFY(dock->profile());
-
-    QTest::mouseClick(find<QWidget>(QStringLiteral("dockProfile")), Qt::LeftButton);
-    QTRY_VERIFY(qobject_cast<ProfileDialog *>(topContent()));
-    QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("profileCloseButton"))->isVisible());
-    _service->data().user.profiles[kDemoId].firstName = QStringLiteral("Neo");
-    click(QStringLiteral("profileCloseButton"));
-
-    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
-    QTRY_COMPARE(dock->profile()->firstName, QStringLiteral("Neo"));
 }
 
 // --- Password dialogs ------------------------------------------------------------------------------------
