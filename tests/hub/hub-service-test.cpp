@@ -5,11 +5,9 @@
 #include "core/json-reader.h"
 #include "hub-tests.h"
 #include "services/hub/hub.service.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 using namespace std::chrono_literals;
@@ -58,37 +56,22 @@ QString outcome(const ValueOrError<Idea> &result)
 using Call = std::function<QCoro::Task<ValueOrError<Idea>>()>;
 } // namespace
 
-class HubServiceTest : public QObject
+class HubServiceTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-
     standin::RecordedRequest last() const { return _service.requests().last(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
-        _service.clearOverrides();
         _service.data().hub = standin::HubData();
         HubService::timeout = 12s;
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void listQuery_data()
     {
@@ -158,7 +141,7 @@ private slots:
 
     void listWithoutReply()
     {
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QCOMPARE(outcome(await(HubService().list("top", "", false))), kNetworkError);
         QCOMPARE(await(HubService().remove("idea-1")), std::optional<QString>(kNetworkError));
     }
@@ -334,7 +317,7 @@ private slots:
     // Signed out, the board's calls still go out, only without the bearer header.
     void signedOutStillSends()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         _service.override("GET", kIdeasPath, page(QJsonArray{idea()}));
         QCOMPARE(outcome(await(HubService().list("new", "", false))), QString("1 ideas: Dark mode"));
@@ -343,7 +326,7 @@ private slots:
         _service.clearOverrides();
         QCOMPARE(outcome(await(HubService().toggleUpvote("idea-1"))), QString("Unauthorized"));
         QCOMPARE(last().header("Authorization"), QByteArray());
-        testing::signIn(_service); // for cleanup's sign-out
+        signIn(); // for cleanup's sign-out
     }
 };
 
