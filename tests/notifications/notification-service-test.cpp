@@ -6,11 +6,9 @@
 #include "core/http-client.h"
 #include "notifications-tests.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 using namespace std::chrono_literals;
@@ -69,34 +67,17 @@ QCoro::Task<bool> run(Change change, const QString &id)
 }
 } // namespace
 
-class NotificationServiceTest : public QObject
+class NotificationServiceTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        _service.data().notifications.arrivalInterval = 0s;
-    }
+    void initTestCase() { _service.data().notifications.arrivalInterval = 0s; }
 
-    void init()
-    {
-        _service.clearOverrides();
-        testing::signIn(_service);
-        _service.clearRequests();
-    }
+    void init() { signInAfresh(); }
 
-    void cleanup()
-    {
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void listAsks_data()
     {
@@ -187,7 +168,7 @@ private slots:
 
     void listWithoutReply()
     {
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QCOMPARE(listOutcome(), QString("throws:network"));
     }
 
@@ -267,7 +248,7 @@ private slots:
 
     void changesWithoutReply()
     {
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         NotificationService::unreadCount().setValue(4);
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(NotificationService().markRead(QStringLiteral("n1"))));
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(NotificationService().markAllRead()));
@@ -285,7 +266,7 @@ private slots:
 
     void signedOutSendsNothing()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         NotificationService::unreadCount().setValue(2);
         QCOMPARE(listOutcome(), QString("none"));
@@ -322,7 +303,7 @@ private slots:
 
     void refreshUnreadCountSignedOut()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         NotificationService::unreadCount().setValue(5);
         await(NotificationService::refreshUnreadCount());
