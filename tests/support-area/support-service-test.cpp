@@ -4,13 +4,11 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "services/shell/api-config.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
 #include "support-tests.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 using namespace std::chrono_literals;
@@ -40,35 +38,19 @@ QJsonObject ticketJson(QJsonObject fields = {})
 }
 } // namespace
 
-class SupportServiceTest : public QObject
+class SupportServiceTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
-private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
-        _service.clearOverrides();
         _service.data().support = standin::SupportData();
         _service.data().support.replyAfter = 3600s; // no agent answers in these tests
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void ticketReads_data()
     {
@@ -207,7 +189,7 @@ private slots:
 
     void signedOutSendsNothing()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         SupportService service;
         QVERIFY(!await(service.myTickets()));
@@ -216,14 +198,14 @@ private slots:
                  std::optional<QString>("Session expired. Please sign in again."));
         QVERIFY(!await(service.close("t-1")));
         QVERIFY(_service.requests().isEmpty());
-        testing::signIn(_service);
+        signIn();
     }
 
     void failuresReachTheCaller()
     {
         _service.override("GET", kTicketsPath, Reply::json(QJsonObject{{"data", QJsonObject()}}));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, await(SupportService().myTickets()));
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(SupportService().ticket("t-1")));
     }
 };
