@@ -6,12 +6,10 @@
 #include "core/errors.h"
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/wallets/wallet.service.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 using namespace talvix;
@@ -187,32 +185,21 @@ const QHash<QString, QPair<QByteArray, QString>> kRoutes{
 };
 } // namespace
 
-class WalletsTest : public QObject
+class WalletsTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-
     QJsonObject lastBody() const { return _service.requests().last().body.toObject(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
-        _service.clearOverrides();
         WalletService::resetNetworkCache();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup() { QVERIFY(testing::signOut(_service)); }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void readers_data()
     {
@@ -518,7 +505,7 @@ private slots:
         if (status > 0)
             _service.override(method, pattern, Reply{.status = status, .body = body});
         if (status < 0)
-            QVERIFY(testing::signOut(_service));
+            QVERIFY(signOut());
         _service.clearRequests();
         QTEST(await(runCall(call, QStringLiteral("w-1"))), "expected");
         QCOMPARE(_service.requests().size(), status < 0 ? 0 : 1);
@@ -550,9 +537,9 @@ private slots:
 
     void noReplyThrows()
     {
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(runCall(QStringLiteral("create"), QString())));
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
     }
 
     // An id that names nothing, or the "null" of a record without an id, sends nothing.
@@ -629,8 +616,8 @@ private slots:
         const QList<NetworkInfo> first = await(WalletService().supportedNetworks());
         QCOMPARE(first.size(), 5);
         QCOMPARE(first.first().network, QStringLiteral("TRC20"));
-        QVERIFY(testing::signOut(_service));
-        testing::signIn(_service);
+        QVERIFY(signOut());
+        signIn();
         _service.clearRequests();
         QCOMPARE(await(WalletService().supportedNetworks()).size(), 5);
         QVERIFY(_service.requestsTo(kWallets + QStringLiteral("/meta/networks")).isEmpty());
@@ -653,7 +640,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         if (status < 0)
-            QVERIFY(testing::signOut(_service));
+            QVERIFY(signOut());
         else
             _service.override("GET", kWallets + QStringLiteral("/meta/networks"),
                               Reply{.status = status, .body = body});
@@ -682,7 +669,7 @@ private slots:
         const QList<SendAsset> assets = await(WalletService().sendAssets(QStringLiteral("Erc20")));
         QCOMPARE(assets.size(), 2);
         QCOMPARE(assets.at(1).symbol, QStringLiteral("USDT"));
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         QVERIFY(await(WalletService().sendAssets(QStringLiteral("ERC20"))).isEmpty());
     }
 };
