@@ -10,10 +10,9 @@
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
+#include "support/service-fixture.h"
 #include "support/service.h"
 #include "support/test-run.h"
 
@@ -45,13 +44,11 @@ QCoro::Task<> runUserCall(QString call, QString imagePath)
 }
 } // namespace
 
-class UserTest : public QObject
+class UserTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     int _expiries = 0;
 
     QByteArray bearer() const { return _service.requests().last().header("Authorization"); }
@@ -59,22 +56,18 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AuthService::setOnSessionExpired([this] { ++_expiries; });
     }
 
     void init()
     {
-        _service.clearOverrides();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
         _expiries = 0;
         UserService::timeout = 12s;
         AuthService::timeout = 30s;
     }
 
-    void cleanup() { QVERIFY(testing::signOut(_service)); }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void profileNames_data()
     {
@@ -193,7 +186,7 @@ private slots:
 
     void signedOutSendsNothing()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         UserService users;
         QVERIFY(!await(users.fetchMe()));
