@@ -7,11 +7,10 @@
 #include "jwt.h"
 #include "services/account/auth.service.h"
 #include "services/api-client.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 #include <memory>
@@ -66,7 +65,7 @@ enum class Auth
 };
 } // namespace
 
-class ApiTest : public QObject
+class ApiTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
@@ -96,31 +95,25 @@ private slots:
 
 private:
     ApiReply probe(int status, const QByteArray &body);
-
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
 };
 
 void ApiTest::initTestCase()
 {
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
     AuthService::setSessionWatchInterval(1h);
 }
 
 void ApiTest::init()
 {
-    ApiConfig::setOrigin(_service->origin());
-    QVERIFY(testing::signOut(*_service));
+    reachStandIn();
+    QVERIFY(signOut());
     AuthService::setOnSessionExpired({});
-    _service->clearOverrides();
-    _service->clearRequests();
+    _service.clearOverrides();
+    _service.clearRequests();
 }
 
 ApiReply ApiTest::probe(int status, const QByteArray &body)
 {
-    _service->override("GET", kProbe, Reply{.status = status, .body = body});
+    _service.override("GET", kProbe, Reply{.status = status, .body = body});
     const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
     return await(ApiClient::account().send(request));
 }
@@ -284,11 +277,11 @@ void ApiTest::authentication()
     QFETCH(bool, sent);
     QFETCH(QString, authorization);
     if (signedIn)
-        testing::signIn(*_service);
+        signIn();
     const std::optional<QString> token = await(AuthService::getToken());
     if (authorization == QLatin1String("session"))
         authorization = QStringLiteral("Bearer ") + token.value_or(QString());
-    _service->override("GET", kProbe, Reply::json(QStringLiteral("seen")));
+    _service.override("GET", kProbe, Reply::json(QStringLiteral("seen")));
     ApiRequest request = ApiRequest::get(kProbePath);
     if (auth == Auth::none)
         request.noAuth();
@@ -299,9 +292,9 @@ void ApiTest::authentication()
 
     QCOMPARE(reply.signedOut, !sent);
     QCOMPARE(reply.status, sent ? 200 : 0);
-    QCOMPARE(_service->requestsTo(kProbe).size(), sent ? 1 : 0);
+    QCOMPARE(_service.requestsTo(kProbe).size(), sent ? 1 : 0);
     if (sent)
-        QCOMPARE(QString::fromUtf8(_service->requestsTo(kProbe).first().header("Authorization")),
+        QCOMPARE(QString::fromUtf8(_service.requestsTo(kProbe).first().header("Authorization")),
                  authorization);
 }
 
@@ -321,7 +314,7 @@ void ApiTest::keepSessionOnExpiry()
     AuthService::setOnSessionExpired([&expiries] { ++expiries; });
     const QString lapsed = standin::Jwt::sign(QJsonObject{{QStringLiteral("exp"), 1}});
     await(AuthService::_storeSession(lapsed, QStringLiteral("refresh-1"), false));
-    _service->override("POST", QStringLiteral("/api/3001/auth/refresh"), Reply{.status = 401});
+    _service.override("POST", QStringLiteral("/api/3001/auth/refresh"), Reply{.status = 401});
     ApiRequest request = ApiRequest::get(kProbePath);
     if (keep)
         request.keepSessionOnExpiry();
@@ -329,7 +322,7 @@ void ApiTest::keepSessionOnExpiry()
     const ApiReply reply = await(ApiClient::account().send(request));
 
     QVERIFY(reply.signedOut);
-    QVERIFY(_service->requestsTo(kProbe).isEmpty());
+    QVERIFY(_service.requestsTo(kProbe).isEmpty());
     QCOMPARE(expiries, keep ? 0 : 1);
     QCOMPARE(await(AuthService::getToken()).has_value(), keep);
     AuthService::setOnSessionExpired({});
@@ -353,7 +346,7 @@ void ApiTest::eachSegmentIsEncodedAlone()
 {
     QFETCH(QString, id);
     QFETCH(QString, encoded);
-    _service->override(
+    _service.override(
         "DELETE", QStringLiteral("/api/3005/items/:id/tags"),
         [](const RecordedRequest &request) { return Reply::json(request.param(QStringLiteral("id"))); });
     const ApiRequest request = ApiRequest::remove({"items", id, "tags"}).noAuth();
@@ -364,7 +357,7 @@ void ApiTest::eachSegmentIsEncodedAlone()
 
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.data().toString(), id);
-    QVERIFY(!_service->requests().first().query.hasQueryItem(QStringLiteral("b")));
+    QVERIFY(!_service.requests().first().query.hasQueryItem(QStringLiteral("b")));
 }
 
 void ApiTest::segmentThatNamesAnotherResourceIsNotSent_data()
@@ -383,7 +376,7 @@ void ApiTest::segmentThatNamesAnotherResourceIsNotSent()
     QVERIFY(!request.isValid());
     QVERIFY(ApiClient::wallets().url(request).isEmpty());
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, await(ApiClient::wallets().send(request)));
-    QVERIFY(_service->requests().isEmpty());
+    QVERIFY(_service.requests().isEmpty());
     QVERIFY(ApiRequest::post({"items", QStringLiteral("a.b")}).isValid());
 }
 
@@ -398,7 +391,7 @@ void ApiTest::queryItems()
 
     await(ApiClient::account().send(request));
 
-    const RecordedRequest sent = _service->requestsTo(kProbe).value(0);
+    const RecordedRequest sent = _service.requestsTo(kProbe).value(0);
     QCOMPARE(sent.query.queryItems(QUrl::FullyDecoded),
              (QList<QPair<QString, QString>>{{QStringLiteral("q"), tricky},
                                              {QStringLiteral("page"), QStringLiteral("2")},
@@ -435,7 +428,7 @@ void ApiTest::methodsBodiesAndHeaders()
     const ApiReply reply = await(ApiClient::account().send(request));
 
     QCOMPARE(reply.status, 404);
-    const RecordedRequest sent = _service->requests().value(0);
+    const RecordedRequest sent = _service.requests().value(0);
     QCOMPARE(sent.method, method);
     QCOMPARE(sent.path, kProbe);
     QCOMPARE(sent.header("User-Agent"), QByteArray("Talvix-test/1"));
@@ -445,18 +438,18 @@ void ApiTest::methodsBodiesAndHeaders()
 
 void ApiTest::deadline()
 {
-    _service->override("GET", kProbe, Reply{.status = 200, .delay = 2s});
+    _service.override("GET", kProbe, Reply{.status = 200, .delay = 2s});
     const ApiRequest late = ApiRequest::get(kProbePath).noAuth().deadline(100ms);
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(ApiClient::account().send(late)));
 
-    _service->override("GET", kProbe, Reply{.status = 200, .delay = 50ms});
+    _service.override("GET", kProbe, Reply{.status = 200, .delay = 50ms});
     const ApiRequest timely = ApiRequest::get(kProbePath).noAuth().deadline(5s);
     QCOMPARE(await(ApiClient::account().send(timely)).status, 200);
 }
 
 void ApiTest::noReplyThrowsNetworkError()
 {
-    ApiConfig::setOrigin(testing::deadOrigin());
+    reachNobody();
 
     const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(ApiClient::account().send(request)));
