@@ -7,10 +7,10 @@
 #include "services/account/auth.service.h"
 #include "services/account/session.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service-fixture.h"
 #include "support/service.h"
 #include "support/test-run.h"
 
@@ -70,7 +70,7 @@ QCoro::Task<> runAccountCall(QString call)
 }
 } // namespace
 
-class AuthTest : public QObject
+class AuthTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
@@ -108,38 +108,32 @@ private:
     // Whether the stand-in received a request to `path` with this bearer token.
     bool sentWith(const QString &access, const QString &path) const
     {
-        const auto sent = _service->requestsTo(path);
+        const auto sent = _service.requestsTo(path);
         return std::any_of(sent.cbegin(), sent.cend(), [&](const RecordedRequest &request) {
             return request.header("Authorization") == "Bearer " + access.toUtf8();
         });
     }
 
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
     int _hookRuns = 0;
 };
 
 void AuthTest::initTestCase()
 {
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
-    ApiConfig::setOrigin(_service->origin());
     AuthService::setSessionWatchInterval(1h); // tests that need the watch shorten it
 }
 
 void AuthTest::init()
 {
     AuthService::setOnSessionExpired({});
-    QVERIFY(testing::signOut(*_service));
+    QVERIFY(signOut());
     AuthService::setSessionWatchInterval(1h);
     AuthService::timeout = 30s;
-    ApiConfig::setOrigin(_service->origin());
-    _service->clearOverrides();
-    _service->clearRequests();
-    _platform->secureStore->items.clear();
-    _platform->secureStore->available = true;
-    _platform->preferences->values.clear();
+    reachStandIn();
+    _service.clearOverrides();
+    _service.clearRequests();
+    _platform.secureStore->items.clear();
+    _platform.secureStore->available = true;
+    _platform.preferences->values.clear();
     _hookRuns = 0;
     AuthService::setOnSessionExpired([this] { ++_hookRuns; });
 }
@@ -177,7 +171,7 @@ void AuthTest::getValidToken()
     const QString fresh = token(now() + 900, now(), QStringLiteral("s-2"));
     if (signedIn)
         await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
-    _service->override("POST", kRefreshPath, [&](const RecordedRequest &) {
+    _service.override("POST", kRefreshPath, [&](const RecordedRequest &) {
         Reply reply = refreshed(fresh);
         reply.status = refreshStatus;
         return reply;
@@ -185,9 +179,9 @@ void AuthTest::getValidToken()
 
     const Token got = await(AuthService::getValidToken());
 
-    QCOMPARE(_service->requestsTo(kRefreshPath).size(), refreshRequests);
+    QCOMPARE(_service.requestsTo(kRefreshPath).size(), refreshRequests);
     if (refreshRequests)
-        QCOMPARE(_service->requestsTo(kRefreshPath).first().body[QStringLiteral("refreshToken")].toString(),
+        QCOMPARE(_service.requestsTo(kRefreshPath).first().body[QStringLiteral("refreshToken")].toString(),
                  QStringLiteral("refresh-1"));
     QCOMPARE(_hookRuns, hookRuns);
     if (givesFreshToken)
@@ -205,11 +199,11 @@ void AuthTest::concurrentCallersShareOneRefresh()
 {
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
     const QString fresh = token(now() + 900);
-    _service->override("POST", kRefreshPath, refreshed(fresh));
+    _service.override("POST", kRefreshPath, refreshed(fresh));
 
     QCOMPARE(callTogether(5), QList<Token>(5, fresh));
 
-    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QCOMPARE(_service.requestsTo(kRefreshPath).size(), 1);
 }
 
 void AuthTest::refreshAnsweringAfterLogoutIsDropped()
@@ -217,14 +211,14 @@ void AuthTest::refreshAnsweringAfterLogoutIsDropped()
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
     Reply late = refreshed(token(now() + 900));
     late.delay = 200ms;
-    _service->override("POST", kRefreshPath, late);
+    _service.override("POST", kRefreshPath, late);
 
     QCoro::Task<Token> caller = AuthService::getValidToken();
     await(AuthService::logout());
 
     QVERIFY(!await(std::move(caller)));
     QVERIFY(!await(AuthService::getToken()));
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
     QCOMPARE(_hookRuns, 0); // signing out is not an expiry
 }
 
@@ -233,18 +227,18 @@ void AuthTest::newSessionDoesNotJoinAnOldRefresh()
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-old"), true));
     Reply late = refreshed(token(now() + 900));
     late.delay = 300ms;
-    _service->override("POST", kRefreshPath, late);
+    _service.override("POST", kRefreshPath, late);
     QCoro::Task<Token> oldCaller = AuthService::getValidToken();
     await(AuthService::logout());
 
     // A new sign-in whose token is already near its end refreshes on its own, and keeps its session.
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-new"), true));
-    _service->override("POST", kRefreshPath, refreshed(token(now() + 900)));
+    _service.override("POST", kRefreshPath, refreshed(token(now() + 900)));
     QVERIFY(await(AuthService::getValidToken()));
     QVERIFY(await(AuthService::getToken()));
     QVERIFY(!await(std::move(oldCaller)));
     QCOMPARE(_hookRuns, 0);
-    QCOMPARE(_service->requestsTo(kRefreshPath).last().body.toObject().value("refreshToken").toString(),
+    QCOMPARE(_service.requestsTo(kRefreshPath).last().body.toObject().value("refreshToken").toString(),
              QStringLiteral("refresh-new"));
 }
 
@@ -252,17 +246,17 @@ void AuthTest::watchEndsALapsedRememberedSession()
 {
     // A remembered session whose refresh fails: the start-up check gives false without ending it, and the
     // watch ends it at its next tick.
-    _platform->secureStore->items = {{AuthService::kAccessTokenItem, token(now() - 60)},
-                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
-    _service->override("POST", kRefreshPath, Reply{.status = 401});
+    _platform.secureStore->items = {{AuthService::kAccessTokenItem, token(now() - 60)},
+                                    {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
+    _service.override("POST", kRefreshPath, Reply{.status = 401});
     AuthService::setSessionWatchInterval(50ms);
 
     QVERIFY(!await(AuthService::isLoggedIn()));
     QCOMPARE(_hookRuns, 0);
-    QVERIFY(!_platform->secureStore->items.isEmpty());
+    QVERIFY(!_platform.secureStore->items.isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
 }
 
 void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
@@ -271,18 +265,18 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
     // sends no sign-out, and an empty refresh token sends no refresh.
     await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-only"), true));
     const QString shortLived = token(now() + 10, now(), {});
-    _service->override("POST", kRefreshPath,
-                       Reply::json(QJsonObject{{QStringLiteral("access_token"), shortLived}}));
+    _service.override("POST", kRefreshPath,
+                      Reply::json(QJsonObject{{QStringLiteral("access_token"), shortLived}}));
 
     QCOMPARE(await(AuthService::getValidToken()), shortLived);
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem), QString());
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kRefreshTokenItem), QString());
 
     // Shortened only now, so no tick races the refresh above.
     AuthService::setSessionWatchInterval(50ms);
     QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
     // Counted by token: a refresh the previous test's watch left in flight may still land in the log.
     const auto ours = [this] {
-        const auto log = _service->requests();
+        const auto log = _service.requests();
         return std::count_if(log.cbegin(), log.cend(), [](const auto &r) {
             return r.body.toObject().value("refreshToken").toString() == QStringLiteral("refresh-only");
         });
@@ -342,7 +336,7 @@ void AuthTest::logoutNamesTheSession()
     QFETCH(QString, session);
     const QString access = token(now() + 900, now(), session);
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
-    _service->clearRequests();
+    _service.clearRequests();
 
     await(AuthService::logout());
 
@@ -351,73 +345,70 @@ void AuthTest::logoutNamesTheSession()
     if (session.isEmpty()) {
         QVERIFY(!sentWith(access, kLogoutPath));
     } else {
-        QTRY_COMPARE(testing::signOutsOf(*_service, session).size(), 1);
-        QCOMPARE(testing::signOutsOf(*_service, session).first().header("Authorization"),
+        QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
+        QCOMPARE(testing::signOutsOf(_service, session).first().header("Authorization"),
                  "Bearer " + access.toUtf8());
     }
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
     QVERIFY(!AuthService::currentSessionId());
     QVERIFY(!await(AuthService::persistCurrentSession())); // nothing left to remember
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
 }
 
 void AuthTest::secureStoreRoundTrip()
 {
     const QString access = token(now() + 5, now(), QStringLiteral("s-7"));
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
-    const auto remembered = _platform->secureStore->items;
+    const auto remembered = _platform.secureStore->items;
     QCOMPARE(remembered.value(AuthService::kAccessTokenItem), access);
     QCOMPARE(remembered.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-1"));
-    QVERIFY(_platform->preferences->values.isEmpty());
+    QVERIFY(_platform.preferences->values.isEmpty());
 
     // Next run: the same items are found and the session is remembered again after its refresh.
     await(AuthService::logout());
-    _platform->secureStore->items = remembered;
+    _platform.secureStore->items = remembered;
     const QString fresh = token(now() + 900);
-    _service->override("POST", kRefreshPath, refreshed(fresh, QStringLiteral("refresh-2")));
+    _service.override("POST", kRefreshPath, refreshed(fresh, QStringLiteral("refresh-2")));
 
     QCOMPARE(await(AuthService::getToken()), access);
     QCOMPARE(AuthService::currentSessionId(), QStringLiteral("s-7"));
     QCOMPARE(await(AuthService::getValidToken()), fresh);
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), fresh);
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
-             QStringLiteral("refresh-2"));
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), fresh);
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-2"));
 
     // Not remembered: nothing stays behind, until the session is made to last.
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), false));
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
     QVERIFY(await(AuthService::persistCurrentSession()));
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), access);
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
-             QStringLiteral("refresh-1"));
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), access);
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-1"));
 }
 
 void AuthTest::sessionWithoutSecretService()
 {
-    _platform->secureStore->available = false;
+    _platform.secureStore->available = false;
     const QString access = token(now() + 900);
 
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
 
     QCOMPARE(await(AuthService::getValidToken()), access); // this run only
-    QVERIFY(_platform->secureStore->items.isEmpty());
-    QVERIFY(_platform->preferences->values.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
+    QVERIFY(_platform.preferences->values.isEmpty());
     QVERIFY(!await(AuthService::persistCurrentSession()));
 }
 
 void AuthTest::legacyPreferenceKeysMoveToTheSecureStore()
 {
     const QString access = token(now() + 900);
-    _platform->preferences->setValue(QStringLiteral("access_token"), access);
-    _platform->preferences->setValue(QStringLiteral("refresh_token"), QStringLiteral("refresh-1"));
+    _platform.preferences->setValue(QStringLiteral("access_token"), access);
+    _platform.preferences->setValue(QStringLiteral("refresh_token"), QStringLiteral("refresh-1"));
 
     QCOMPARE(await(AuthService::getToken()), access);
 
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), access);
-    QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem),
-             QStringLiteral("refresh-1"));
-    QVERIFY(!_platform->preferences->values.contains(QStringLiteral("access_token")));
-    QVERIFY(!_platform->preferences->values.contains(QStringLiteral("refresh_token")));
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), access);
+    QCOMPARE(_platform.secureStore->items.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-1"));
+    QVERIFY(!_platform.preferences->values.contains(QStringLiteral("access_token")));
+    QVERIFY(!_platform.preferences->values.contains(QStringLiteral("refresh_token")));
 }
 
 void AuthTest::login_data()
@@ -455,7 +446,7 @@ void AuthTest::login()
     QFETCH(bool, success);
     QFETCH(bool, twoFactor);
     QFETCH(QString, message);
-    _service->override("POST", kLoginPath, Reply{status, body});
+    _service.override("POST", kLoginPath, Reply{status, body});
 
     AuthService auth;
     if (throws) {
@@ -471,7 +462,7 @@ void AuthTest::login()
     QCOMPARE(result.message.value_or(QString()), message);
     const bool stored = success && !twoFactor;
     QCOMPARE(await(AuthService::getToken()).has_value(), stored);
-    QCOMPARE(_platform->secureStore->items.size(), stored ? 2 : 0);
+    QCOMPARE(_platform.secureStore->items.size(), stored ? 2 : 0);
 }
 
 void AuthTest::loginSendsWhatWasTyped()
@@ -481,7 +472,7 @@ void AuthTest::loginSendsWhatWasTyped()
         await(auth.login(QStringLiteral("demo@talvix.app"), QStringLiteral("demo1234"), false));
     QVERIFY(result.success);
 
-    const RecordedRequest sent = _service->requestsTo(kLoginPath).first();
+    const RecordedRequest sent = _service.requestsTo(kLoginPath).first();
     QCOMPARE(sent.header("User-Agent"), QByteArray("Talvix/1.0 (X11; Linux)"));
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(sent.body[QStringLiteral("username")].toString(), QStringLiteral("demo@talvix.app"));
@@ -490,7 +481,7 @@ void AuthTest::loginSendsWhatWasTyped()
     // A real token from the service: its session is named and its window is 15 minutes.
     QVERIFY(AuthService::currentSessionId());
     QVERIFY(qAbs(AuthService::sessionRemaining()->count() - 900) <= 1);
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
 }
 
 // The calls whose answer is "none" on success, else a text to show, and the reset-code and factor checks.
@@ -558,7 +549,7 @@ void AuthTest::accountCalls()
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
     await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
-    _service->override(call == QLatin1String("status") ? "GET" : "POST", path, Reply{status, body});
+    _service.override(call == QLatin1String("status") ? "GET" : "POST", path, Reply{status, body});
 
     AuthService auth;
     std::optional<QString> got;
@@ -613,11 +604,11 @@ void AuthTest::accountCallsHaveADeadline()
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
-    _service->override(method, path, Reply{.status = 200, .delay = 5s});
+    _service.override(method, path, Reply{.status = 200, .delay = 5s});
     AuthService::timeout = 100ms;
 
     QVERIFY_THROWS_EXCEPTION(NetworkError, await(runAccountCall(call)));
-    QCOMPARE(_service->requestsTo(path).size(), 1);
+    QCOMPARE(_service.requestsTo(path).size(), 1);
 }
 
 void AuthTest::refreshWithoutAnswerKeepsTheSession_data()
@@ -639,33 +630,33 @@ void AuthTest::refreshWithoutAnswerKeepsTheSession()
     QFETCH(Unanswered, unanswered);
     QFETCH(int, status);
     const QString lapsed = token(now() - 60);
-    _platform->secureStore->items = {{AuthService::kAccessTokenItem, lapsed},
-                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
-    const auto remembered = _platform->secureStore->items;
+    _platform.secureStore->items = {{AuthService::kAccessTokenItem, lapsed},
+                                    {AuthService::kRefreshTokenItem, QStringLiteral("refresh-1")}};
+    const auto remembered = _platform.secureStore->items;
     if (unanswered == Unanswered::status)
-        _service->override("POST", kRefreshPath, Reply::message(status, QStringLiteral("busy")));
+        _service.override("POST", kRefreshPath, Reply::message(status, QStringLiteral("busy")));
     if (unanswered == Unanswered::pastTimeout) {
         Reply late = refreshed(token(now() + 900));
         late.delay = 5s;
-        _service->override("POST", kRefreshPath, late);
+        _service.override("POST", kRefreshPath, late);
         AuthService::timeout = 100ms;
     }
     if (unanswered == Unanswered::noReply)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
 
     QVERIFY(!await(AuthService::isLoggedIn())); // the start-up check
     QVERIFY(!await(AuthService::getValidToken()));
 
     QCOMPARE(_hookRuns, 0);
     QCOMPARE(await(AuthService::getToken()), lapsed);
-    QCOMPARE(_platform->secureStore->items, remembered);
+    QCOMPARE(_platform.secureStore->items, remembered);
     QVERIFY(Session::instance().isSignedIn());
 
     const QString fresh = token(now() + 900);
-    ApiConfig::setOrigin(_service->origin());
-    _service->override("POST", kRefreshPath, refreshed(fresh));
+    reachStandIn();
+    _service.override("POST", kRefreshPath, refreshed(fresh));
     AuthService::setSessionWatchInterval(50ms);
-    QTRY_COMPARE(_platform->secureStore->items.value(AuthService::kAccessTokenItem), fresh);
+    QTRY_COMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), fresh);
     QCOMPARE(await(AuthService::getToken()), fresh);
     QCOMPARE(_hookRuns, 0);
 }
@@ -674,16 +665,16 @@ void AuthTest::signOutDoesNotWaitForTheService()
 {
     const QString access = token(now() + 900, now(), QStringLiteral("s-slow"));
     await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
-    _service->override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
+    _service.override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
     AuthService::timeout = 300ms;
 
     await(AuthService::logout());
 
     QVERIFY(!await(AuthService::getToken()));
     QVERIFY(!Session::instance().isSignedIn());
-    QVERIFY(_platform->secureStore->items.isEmpty());
+    QVERIFY(_platform.secureStore->items.isEmpty());
     // Sent all the same, with the token of the session it ends.
-    QTRY_COMPARE(testing::signOutsOf(*_service, QStringLiteral("s-slow")).size(), 1);
+    QTRY_COMPARE(testing::signOutsOf(_service, QStringLiteral("s-slow")).size(), 1);
     QVERIFY(sentWith(access, kLogoutPath));
 }
 
@@ -699,7 +690,7 @@ void AuthTest::sessionEvents()
 
     // A sign-in, then a refresh of the same session.
     await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
-    _service->override("POST", kRefreshPath, refreshed(token(now() + 900)));
+    _service.override("POST", kRefreshPath, refreshed(token(now() + 900)));
     QVERIFY(await(AuthService::getValidToken()));
     QCOMPARE(events, QStringList{"in"});
     QVERIFY(session.isSignedIn());
@@ -709,13 +700,13 @@ void AuthTest::sessionEvents()
     QCOMPARE(NotificationService::unreadCount().value(), 0); // the count was the last user's
 
     // A remembered session found at start-up.
-    _platform->secureStore->items = {{AuthService::kAccessTokenItem, token(now() + 5)},
-                                     {AuthService::kRefreshTokenItem, QStringLiteral("refresh-9")}};
+    _platform.secureStore->items = {{AuthService::kAccessTokenItem, token(now() + 5)},
+                                    {AuthService::kRefreshTokenItem, QStringLiteral("refresh-9")}};
     QVERIFY(await(AuthService::getToken()));
     QCOMPARE(events, (QStringList{"in", "out", "in"}));
 
     // It ends by itself, three callers failing together: one sign-out, one expiry.
-    _service->override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
+    _service.override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
     QCOMPARE(callTogether(3), QList<Token>(3));
     QCOMPARE(events, (QStringList{"in", "out", "in", "out", "expired"}));
     QCOMPARE(_hookRuns, 1);
