@@ -8,6 +8,7 @@
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ Reply rateReply(const QJsonValue &rate, int status = 200)
 }
 } // namespace
 
-class CurrencyTest : public QObject
+class CurrencyTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
@@ -51,30 +52,26 @@ private slots:
 private:
     // Toman chosen with the given rate (none when 0), or dollars.
     void choose(bool toman, double rate);
-
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
 };
 
 void CurrencyTest::init()
 {
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
-    ApiConfig::setOrigin(_service->origin());
+    _platform = testing::FakePlatform();
+    reachStandIn(); // the origin's tests point the app elsewhere
+    _service.clearOverrides();
+    _service.clearRequests();
     Currency::reset();
 }
 
 void CurrencyTest::cleanup()
 {
     Currency::reset();
-    _service.reset();
 }
 
 void CurrencyTest::choose(bool toman, double rate)
 {
     if (rate > 0) {
-        _service->override("GET", kRatePath, rateReply(rate));
+        _service.override("GET", kRatePath, rateReply(rate));
         await(Currency::refreshRate());
     }
     if (toman)
@@ -159,8 +156,8 @@ void CurrencyTest::initReadsThePreferenceAndTheRate()
     QFETCH(int, changes);
     QFETCH(QString, twoDollars);
     if (preference.isValid())
-        _platform->preferences->setValue(kCurrencyKey, preference);
-    _service->override("GET", kRatePath, rateReply(500, rateStatus));
+        _platform.preferences->setValue(kCurrencyKey, preference);
+    _service.override("GET", kRatePath, rateReply(500, rateStatus));
     QSignalSpy changed(&Currency::notifier(), &Currency::changed);
 
     await(Currency::init());
@@ -168,13 +165,13 @@ void CurrencyTest::initReadsThePreferenceAndTheRate()
     QCOMPARE(Currency::isToman(), toman);
     QCOMPARE(changed.count(), changes);
     QCOMPARE(Currency::format(2), twoDollars);
-    QCOMPARE(_service->requestsTo(kRatePath).size(), 1);
+    QCOMPARE(_service.requestsTo(kRatePath).size(), 1);
 }
 
 void CurrencyTest::setChangesOnlyOnANewValue()
 {
     QSignalSpy changed(&Currency::notifier(), &Currency::changed);
-    const auto &stored = _platform->preferences->values;
+    const auto &stored = _platform.preferences->values;
 
     await(Currency::set(DisplayCurrency::usd));
     QCOMPARE(changed.count(), 0);
