@@ -5,15 +5,13 @@
 #include "core/method-channel.h"
 #include "platform/platform.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
 #include "services/shell/menu-bar.service.h"
 #include "services/shell/source-mode.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 #include <memory>
@@ -49,15 +47,13 @@ QStringList labels(const QList<MenuItem> &items)
 }
 } // namespace
 
-class MenuBarTest : public QObject
+class MenuBarTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen() != 0);
-        ApiConfig::setOrigin(_service.origin());
         MethodChannel(QString::fromLatin1(MethodChannel::kApp))
             .setMethodCallHandler([this](const QString &method, const QVariant &) {
                 _appCalls << method;
@@ -74,7 +70,7 @@ private slots:
         SourceMode::set(false);
     }
 
-    void cleanup() { QVERIFY(testing::signOut(_service)); }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void sparkline_data()
     {
@@ -114,10 +110,10 @@ private slots:
     // Signed out, only the fixed items: no figures, no connections of the last account.
     void signedOutMenuHasOnlyTheFixedItems()
     {
-        testing::signIn(_service);
+        signIn();
         await(MenuBarService::instance().refresh());
         QVERIFY(MenuBarService::instance().total());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         const QList<MenuItem> menu = _platform.menuBar->menu;
         QCOMPARE(keys(menu), (QStringList{"source", "show", "refresh", "copy", "currency", "-", "quit"}));
         QCOMPARE(item(menu, "source")->submenu.size(), 1);
@@ -127,7 +123,7 @@ private slots:
 
     void onChainMenu()
     {
-        testing::signIn(_service);
+        signIn();
         await(MenuBarService::instance().refresh());
         const QList<MenuItem> menu = _platform.menuBar->menu;
         QCOMPARE(keys(menu).mid(0, 8), (QStringList{"total", "spark", "-", "h0", "h1", "h2", "-", "source"}));
@@ -150,7 +146,7 @@ private slots:
     // Switching to an exchange connection stores it, moves the dock and shows that account.
     void switchingTheSource()
     {
-        testing::signIn(_service);
+        signIn();
         await(MenuBarService::instance().refresh());
         const MenuItem *connection = &item(_platform.menuBar->menu, "source")->submenu.at(1);
         const QString key = connection->key;
@@ -175,7 +171,7 @@ private slots:
     // user put it, through later refreshes too.
     void failedSourceKeepsTheConnections()
     {
-        testing::signIn(_service);
+        signIn();
         await(MenuBarService::instance().refresh());
         const QStringList before = keys(item(_platform.menuBar->menu, "source")->submenu);
         QVERIFY(before.size() > 1);
@@ -199,7 +195,7 @@ private slots:
     {
         MenuBarService::instance().setRefreshInterval(std::chrono::hours(1));
         QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
-        testing::signIn(_service);
+        signIn();
         QTRY_VERIFY(MenuBarService::instance().total());
         QVERIFY(_platform.menuBar->title.contains(QStringLiteral("$")));
         MenuBarService::instance().setRefreshInterval(std::chrono::seconds(30));
@@ -217,7 +213,7 @@ private slots:
 
     void lockItemOnlyWhileTheLockIsOn()
     {
-        testing::signIn(_service);
+        signIn();
         _platform.authenticator->confirm = true;
         QVERIFY(await(BiometricLock::setEnabled(true)));
         await(MenuBarService::instance().refresh());
@@ -233,8 +229,6 @@ private slots:
     }
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     QStringList _appCalls;
 };
 
