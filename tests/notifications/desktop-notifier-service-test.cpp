@@ -7,13 +7,11 @@
 #include "platform/dbus-desktop-notifications.h"
 #include "platform/platform.h"
 #include "services/notifications/desktop-notifier.h"
-#include "services/shell/api-config.h"
 #include "services/shell/biometric-lock.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
 #include "support/notification-server.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 #include <memory>
@@ -28,13 +26,11 @@ namespace {
 const QString kLastSeen = QStringLiteral("desktop_notif_last_seen");
 } // namespace
 
-class DesktopNotifierTest : public QObject
+class DesktopNotifierTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     testing::NotificationServer _server;
     QStringList _appCalls;
 
@@ -58,8 +54,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         feed().arrivalInterval = 0s;
         const QString problem = _server.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -77,7 +71,6 @@ private slots:
 
     void init()
     {
-        _service.clearOverrides();
         _server.banners.clear();
         _server.refuses = false;
         _platform.preferences->values.clear();
@@ -85,13 +78,12 @@ private slots:
         _platform.notifications->fails = false;
         _appCalls.clear();
         Platform::registerDesktopNotifications(_platform.notifications);
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         await(BiometricLock::setEnabled(false));
         BiometricLock::setLocked(false);
     }
@@ -187,7 +179,7 @@ private slots:
 
     void signedOutSendsNothing()
     {
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         DesktopNotifier notifier(1h);
         notifier._remember(0);
