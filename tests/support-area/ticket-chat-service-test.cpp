@@ -15,8 +15,7 @@
 #include "stand-in.h"
 #include "support-tests.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
 #include "support/test-run.h"
 
 #include <memory>
@@ -108,11 +107,6 @@ int subscribes(const QStringList &frames)
     }));
 }
 
-QUrl originAt(quint16 port)
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-}
-
 QStringList logged;
 
 void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -122,13 +116,11 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &mes
 }
 } // namespace
 
-class ChatConnectionTest : public QObject
+class ChatConnectionTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     QList<ChatEvent> _events;
 
     std::unique_ptr<TicketChatConnection> connection(const QString &ticketId = QStringLiteral("t-1"))
@@ -143,27 +135,17 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
         _events.clear();
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         TicketChatConnection::firstDelay = 2s;
         TicketChatConnection::longestDelay = 30s;
         _service.data().support = standin::SupportData();
-        testing::signIn(_service);
+        signIn();
     }
 
-    void cleanup()
-    {
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void delays_data()
     {
@@ -237,7 +219,7 @@ private slots:
     {
         ChatServer server;
         QVERIFY(server.listen());
-        ApiConfig::setOrigin(originAt(server.port()));
+        reachPort(server.port());
         auto chat = connection();
         QSignalSpy changes(chat.get(), &TicketChatConnection::connectedChanged);
         QTRY_VERIFY(chat->isConnected());
@@ -272,7 +254,7 @@ private slots:
         TicketChatConnection::longestDelay = 15000s;
         RefusingServer refusing;
         QVERIFY(refusing.listen(QHostAddress::LocalHost));
-        ApiConfig::setOrigin(originAt(refusing.serverPort()));
+        reachPort(refusing.serverPort());
         auto chat = connection();
         QTimer *timer = reconnectTimer(*chat);
         QVERIFY(timer);
@@ -288,7 +270,7 @@ private slots:
         QTRY_VERIFY(timer->isActive());
         ChatServer server;
         QVERIFY(server.listen());
-        ApiConfig::setOrigin(originAt(server.port()));
+        reachPort(server.port());
         timer->start(0);
         QTRY_VERIFY(chat->isConnected());
         QVERIFY(!timer->isActive());
@@ -309,7 +291,7 @@ private slots:
         TicketChatConnection::firstDelay = 20ms;
         ChatServer server;
         QVERIFY(server.listen());
-        ApiConfig::setOrigin(originAt(server.port()));
+        reachPort(server.port());
         auto chat = connection();
         QTRY_COMPARE(subscribes(server.frames), 1);
         server.closeAll();
@@ -323,7 +305,7 @@ private slots:
         ChatServer server;
         QVERIFY(server.listen());
         server.closeAtOnce = true;
-        ApiConfig::setOrigin(originAt(server.port()));
+        reachPort(server.port());
         auto chat = connection();
         QTRY_VERIFY(reconnectTimer(*chat)->isActive());
         QVERIFY(!chat->isConnected());
@@ -340,7 +322,7 @@ private slots:
     {
         QTcpServer silent; // takes the connection and never answers the handshake
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        ApiConfig::setOrigin(originAt(silent.serverPort()));
+        reachPort(silent.serverPort());
         auto chat = connection();
         QTRY_VERIFY(silent.hasPendingConnections());
         QTcpSocket *peer = silent.nextPendingConnection();
@@ -356,14 +338,14 @@ private slots:
     {
         logged.clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         auto chat = connection();
         QTRY_VERIFY(reconnectTimer(*chat)->isActive());
         QVERIFY(logged.contains("❌ Chat connect failed: No session"));
 
-        testing::signIn(_service);
+        signIn();
         const QString token = *await(AuthService::getValidToken());
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         logged.clear();
         reconnectTimer(*chat)->start(0);
         QTRY_VERIFY(!logged.isEmpty());
