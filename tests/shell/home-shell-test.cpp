@@ -15,14 +15,12 @@
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -70,28 +68,11 @@ const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Mark
                                "Go to Settings",    "Toggle theme"};
 } // namespace
 
-class HomeTest : public QObject
+class HomeTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-    HomeShell *_shell = nullptr;
-
-    // The app routed from its splash to the home shell of the signed-in user.
-    bool openHome(int width = 1400)
-    {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(width, 900);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
-            return false;
-        _shell = _app->findChild<HomeShell *>();
-        return QTest::qWaitForWindowExposed(_app.get());
-    }
-
     template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
 
     FadeSlideIn *dockEntrance() const
@@ -120,13 +101,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
         _service.clearOverrides();
@@ -134,20 +108,15 @@ private slots:
         _service.data().auth.accessLifetime = 15min;
         SourceMode::set(false);
         await(ThemeController::setDark(true));
-        testing::signIn(_service);
+        signIn();
     }
 
-    void cleanup()
-    {
-        _app.reset();
-        _shell = nullptr;
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // A tab's screen is made on its first visit and then kept, whichever way the user comes back.
     void tabsAreMadeOnceAndKeptAlive()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QCOMPARE(_app->focusWidget(), _shell);
         QPointer<QWidget> dashboard = _shell->tabScreen(Tab::dashboard);
         QVERIFY(qobject_cast<DashboardScreen *>(dashboard));
@@ -180,7 +149,7 @@ private slots:
     // at the bottom centre with the selected tab in the accent.
     void homeShots()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QTRY_VERIFY(_shell->dock()->profile().has_value());
         QTRY_COMPARE(dockEntrance()->progress(), 1.0);
         for (const bool dark : {true, false}) {
@@ -213,7 +182,7 @@ private slots:
     // A change of look fades the old look out: the picture over the page is the look before the change.
     void crossFadeStartsFromTheOldLook()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         await(ThemeController::setDark(true));
         QTRY_VERIFY(_app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty());
         await(ThemeController::setDark(false));
@@ -225,7 +194,7 @@ private slots:
 
     void dockOffersWalletsOrLeaderboard()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QWidget *wallets = find(QStringLiteral("dockTab1"));
         QWidget *leaderboard = find(QStringLiteral("dockTab3"));
         QVERIFY(wallets->isVisible());
@@ -268,7 +237,7 @@ private slots:
         const auto id = await(UserService().uploadAvatar(path));
         QVERIFY(id && await(UserService().setAvatar(*id)));
 
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QTRY_VERIFY(_shell->dock()->profile().has_value());
         QCOMPARE(_shell->dock()->profile()->initials(), QStringLiteral("DE"));
         auto *avatar = _app->findChild<AvatarView *>();
@@ -293,7 +262,7 @@ private slots:
         NotificationService::unreadCount().setValue(42);
         _service.override("GET", QStringLiteral("/api/3003/notifications/unread-count"),
                           Reply::json(QJsonObject{{"count", unread}}));
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QTRY_COMPARE(NotificationService::unreadCount().value(), unread);
         QCOMPARE(find(QStringLiteral("dockTab5"))->accessibleDescription(), badge);
     }
@@ -336,8 +305,8 @@ private slots:
     {
         await(AuthService::logout());
         _service.data().auth.accessLifetime = 2h + 3min + 20s;
-        testing::signIn(_service);
-        QVERIFY(openHome());
+        signIn();
+        QVERIFY(openHome({1400, 900}));
         auto *ring = find<SessionRing>(QStringLiteral("sessionRing"));
         QTRY_COMPARE(ring->toolTip(), QStringLiteral("Session · 2h 3m left"));
         QVERIFY(ring->progress() > 0.99);
@@ -349,7 +318,7 @@ private slots:
 
     void dockShrinksInANarrowWindow()
     {
-        QVERIFY(openHome(1400));
+        QVERIFY(openHome({1400, 900}));
         QCOMPARE(_shell->dock()->scale(), 1.0);
         const QSize natural = _shell->dock()->barSize();
         _app->resize(300, 700);
@@ -377,7 +346,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, titles);
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QVERIFY(openPalette());
         auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
         QCOMPARE(_app->focusWidget(), search);
@@ -394,7 +363,7 @@ private slots:
             await(ThemeController::setDark(dark));
             const AppColors look = AppColors::forMode(dark);
             const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-            QVERIFY(openHome());
+            QVERIFY(openHome({1400, 900}));
             QTRY_COMPARE(dockEntrance()->progress(), 1.0);
             QVERIFY(openPalette());
             const QWidget *box = find(QStringLiteral("commandPaletteBox"));
@@ -425,7 +394,7 @@ private slots:
 
     void paletteArrowsWrapAround()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
         QCOMPARE(palette->highlighted(), 0);
@@ -449,7 +418,7 @@ private slots:
     // Pointing at an entry highlights it; clicking it runs it.
     void palettePointer()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         auto *list = find<QListView>(QStringLiteral("commandList"));
         const QPoint markets = list->visualRect(list->model()->index(2, 0)).center();
@@ -463,7 +432,7 @@ private slots:
 
     void paletteRunsTheHighlightedCommand()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
         QTest::keyClicks(search, QStringLiteral("xyz"));
@@ -497,7 +466,7 @@ private slots:
     void paletteClosesWithoutAction()
     {
         QFETCH(QPoint, click);
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         if (click.isNull())
             QTest::keyClick(find<QLineEdit>(QStringLiteral("commandSearch")), Qt::Key_Escape);
@@ -510,7 +479,7 @@ private slots:
     // A click inside the box, but on no entry, keeps it open.
     void paletteStaysOpenOnItsBox()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         const QWidget *search = find(QStringLiteral("commandSearch"));
         const QPoint besideTheField = search->mapTo(_app.get(), QPoint(-8, search->height() / 2));
@@ -522,7 +491,7 @@ private slots:
     void paletteReachesTabsTheDockHides()
     {
         SourceMode::set(true);
-        QVERIFY(openHome());
+        QVERIFY(openHome({1400, 900}));
         QPointer<CommandPalette> palette = openPalette();
         auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
         QTest::keyClicks(search, QStringLiteral("wallets"));
