@@ -7,13 +7,11 @@
 #include "screens/notifications/notifications-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -43,30 +41,23 @@ Reply feedReply(const QJsonArray &entries, int total, int pages = 1)
 }
 } // namespace
 
-class NotificationsScreenTest : public QObject
+class NotificationsScreenTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
     NotificationsScreen *_screen = nullptr;
     QStringList _alerts;
 
     // The app on its Notifications tab, the first page loaded.
     bool openTab(int width = 1200)
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(width, 900);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
-            return false;
-        HomeShell *shell = _app->findChild<HomeShell *>();
-        shell->select(Tab::notifications);
-        _screen = static_cast<NotificationsScreen *>(shell->tabScreen(Tab::notifications));
-        return QTest::qWaitForWindowExposed(_app.get()) &&
-               QTest::qWaitFor([this] { return body()->state() != LoadStateView::State::loading; }, 5000);
+        _screen = ScreenFixture::openTab<NotificationsScreen>(
+            Tab::notifications, {width, 900}, [](NotificationsScreen *screen) {
+                return screen->findChild<LoadStateView *>(QStringLiteral("notificationsBody"))->state() !=
+                       LoadStateView::State::loading;
+            });
+        return _screen;
     }
 
     template <typename T = QWidget> T *find(const QString &name) const
@@ -102,8 +93,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         _service.data().notifications.arrivalInterval = 0s;
         connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, this,
                 [this](QWidget *, const QString &text) { _alerts << text; });
@@ -111,19 +100,15 @@ private slots:
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().notifications.setUnreadCount(kDemo, 5);
         _alerts.clear();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
         _screen = nullptr;
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 
@@ -356,14 +341,14 @@ private slots:
         if (reachable)
             _service.override("GET", kFeed, Reply::message(503, QStringLiteral("down")));
         else
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         QVERIFY(openTab());
         QCOMPARE(body()->state(), LoadStateView::State::error);
         QCOMPARE(body()->message(), error);
         QVERIFY(_alerts.contains(error)); // read out
         shot("notifications-error");
 
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         _service.clearOverrides();
         QTest::mouseClick(body()->findChild<QWidget *>(QStringLiteral("retryButton")), Qt::LeftButton);
         QTRY_COMPARE(body()->state(), LoadStateView::State::content);
