@@ -11,13 +11,11 @@
 #include "screens/notifications/telegram-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/notifications/telegram.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/poller.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -48,25 +46,18 @@ public:
 };
 } // namespace
 
-class TelegramTest : public QObject
+class TelegramTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
     std::shared_ptr<RecordingUrlOpener> _browser = std::make_shared<RecordingUrlOpener>();
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-
     // The app signed in, with the dialog open over the home shell.
     TelegramDialog *openDialog()
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1100, 760);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+        if (!openHome({1100, 760}))
             return nullptr;
-        detach(showTelegramDialog(_app->findChild<HomeShell *>()));
+        detach(showTelegramDialog(_shell));
         auto *dialog = _app->findChild<TelegramDialog *>();
         if (!dialog ||
             !QTest::qWaitFor([dialog] { return !dialog->findChild<QWidget *>("telegramLoading"); }))
@@ -92,30 +83,21 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        TelegramDialog::pollInterval = 40ms;
-    }
+    void initTestCase() { TelegramDialog::pollInterval = 40ms; }
 
     void init()
     {
         Platform::registerUrlOpener(_browser);
         _browser->opened.clear();
-        _service.clearOverrides();
         _service.data().telegram = standin::TelegramData();
         _service.data().telegram.confirmAfter = 3600s; // the user has not tapped Start yet
         TelegramService::timeout = 12s;
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 
