@@ -13,15 +13,13 @@
 #include "screens/support/new-ticket-dialog.h"
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
 #include "support-tests.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -56,24 +54,17 @@ QString snackBar()
 }
 } // namespace
 
-class SupportScreensTest : public QObject
+class SupportScreensTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-
     // The app signed in with the support screen open and loaded.
     SupportScreen *openSupport(QSize size = {1100, 800})
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(size);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+        if (!openHome(size))
             return nullptr;
-        detach(showSupportScreen(_app->findChild<HomeShell *>()));
+        detach(showSupportScreen(_shell));
         if (!QTest::qWaitFor([this] {
                 auto *body = find<LoadStateView>("supportBody");
                 return body && body->state() != LoadStateView::State::loading;
@@ -193,29 +184,23 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AppToast::lifetime = 60s;
         TicketDetailScreen::typingShownFor = 3s;
     }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().support = standin::SupportData();
         _service.data().support.typingAfter = 100ms;
         _service.data().support.replyAfter = 900ms;
         TicketChatConnection::firstDelay = 2s;
         TicketDetailScreen::echoTimeout = 5s;
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 
@@ -295,7 +280,7 @@ private slots:
     {
         QFETCH(int, status);
         if (status == 0)
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         else
             _service.override("GET", kTicketsPath,
                               status == 200 ? Reply::json(QJsonObject{{"data", QJsonArray()}})
@@ -304,7 +289,7 @@ private slots:
         QTEST(find<LoadStateView>("supportBody")->message(), "shown");
         if (status == 200)
             return;
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         _service.clearOverrides();
         click("retryButton");
         QTRY_COMPARE(subjects().size(), 4);
@@ -489,7 +474,7 @@ private slots:
         dropChats();
         QTRY_COMPARE(textOf("connectionState"), QString("Connecting…"));
         if (status == 0)
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         else
             _service.override("POST", kTicketsPath + "/:id/messages", Reply::message(status, "closed"));
         write("Anyone?");
