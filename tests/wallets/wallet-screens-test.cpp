@@ -25,19 +25,16 @@
 #include "screens/wallets/wallet-transactions-screen.h"
 #include "screens/wallets/wallets-screen.h"
 #include "screens/wallets/withdraw-dialog.h"
-#include "services/shell/api-config.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "services/wallets/known-send-addresses.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-menu.h"
 #include "widgets/drop-down-button.h"
@@ -69,33 +66,16 @@ QString textOf(QWidget *root, const QString &name)
 }
 } // namespace
 
-class WalletScreensTest : public QObject
+class WalletScreensTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-    HomeShell *_shell = nullptr;
-
     Navigator *navigator() const { return navigatorKey().current(); }
-    QWidget *top() const { return navigator()->top()->content(); }
-
-    bool openHome(int width = 1200, int height = 900)
-    {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(width, height);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
-            return false;
-        _shell = _app->findChild<HomeShell *>();
-        return QTest::qWaitForWindowExposed(_app.get());
-    }
 
     WalletsScreen *openWallets()
     {
-        if (!openHome())
+        if (!openHome({1200, 900}))
             return nullptr;
         _shell->select(Tab::wallets);
         auto *screen = qobject_cast<WalletsScreen *>(_shell->tabScreen(Tab::wallets));
@@ -208,32 +188,19 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        AppToast::lifetime = 60s;
-    }
+    void initTestCase() { AppToast::lifetime = 60s; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().wallets = standin::WalletData();
         _service.data().wallets.seed();
         _platform.preferences->values.clear();
         SourceMode::set(false);
         await(ThemeController::setDark(true));
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        _app.reset();
-        _shell = nullptr;
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void chartBodies_data()
     {
@@ -359,10 +326,10 @@ private slots:
         QTest::mouseClick(chart->findChild<QAbstractButton *>(QStringLiteral("retryButton")), Qt::LeftButton);
         QTRY_COMPARE(chartBody(chart.get())->state(), LoadStateView::State::content);
 
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QTest::mouseClick(chart->findChild<QAbstractButton *>(QStringLiteral("range-24h")), Qt::LeftButton);
         QTRY_COMPARE(chartBody(chart.get())->state(), LoadStateView::State::error);
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         QCOMPARE(chartBody(chart.get())->message(), QStringLiteral("Could not load the chart."));
     }
 
@@ -396,9 +363,9 @@ private slots:
         if (status > 0)
             _service.override("GET", kWallets, Reply{.status = status, .body = body});
         if (status < 0)
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         WalletsScreen *screen = openWallets();
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         QVERIFY(screen);
         QTEST(textOf(screen, QStringLiteral("walletsSubtitle")), "subtitle");
         QTEST(screen->findChild<LoadStateView *>(QStringLiteral("walletsBody"))->message(), "message");
@@ -412,9 +379,9 @@ private slots:
             QVERIFY(!card(screen, QStringLiteral("w-1"))
                          ->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")));
             _service.clearOverrides();
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
             await(screen->_load()); // the list stays in the count
-            ApiConfig::setOrigin(_service.origin());
+            reachStandIn();
             QCOMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("6 wallets added"));
         }
     }
@@ -480,12 +447,12 @@ private slots:
                  QStringLiteral("\"BNB trading\" and all of its stored transactions will be removed. This "
                                 "cannot be undone."));
         if (answer == QLatin1String("no reply"))
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         click(top(), answer == QLatin1String("cancel") ? QStringLiteral("deleteCancel")
                                                        : QStringLiteral("deleteConfirm"));
         QFETCH(QString, toast);
         QTRY_COMPARE(toastText(), toast);
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         QTRY_VERIFY(!screen->isLoading());
         QFETCH(int, wallets);
         QCOMPARE(int(screen->wallets()->size()), wallets);
@@ -729,7 +696,7 @@ private slots:
         Wallet wallet;
         wallet.id = QStringLiteral("w-6");
         wallet.network = QStringLiteral("BSC");
-        QVERIFY(openHome());
+        QVERIFY(openHome({1200, 900}));
         detach(showWithdrawDialog(_shell, wallet));
         QTRY_VERIFY(find(QStringLiteral("withdrawDialog")));
         QTRY_VERIFY(_service.requestsTo(kWallets + QStringLiteral("/meta/assets")).size() == 1);
@@ -934,9 +901,9 @@ private slots:
         if (status)
             _service.override("GET", kWallets + QStringLiteral("/:id/transactions"), Reply{.status = status});
         else
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         await(page->_load());
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         auto *body = page->findChild<LoadStateView *>(QStringLiteral("transactionsBody"));
         QTEST(body->message(), "message");
         _service.clearOverrides();
@@ -1083,7 +1050,7 @@ private slots:
     // Below 700 px the page keeps narrower margins.
     void walletsTabCompact()
     {
-        QVERIFY(openHome(660, 900));
+        QVERIFY(openHome({660, 900}));
         _shell->select(Tab::wallets);
         auto *chart = _shell->tabScreen(Tab::wallets)->findChild<WalletChart *>();
         QTRY_VERIFY(chart->data().has_value());
@@ -1106,7 +1073,7 @@ private slots:
 
     void assetsTableShots()
     {
-        QVERIFY(openHome());
+        QVERIFY(openHome({1200, 900}));
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(40, 40, 40, 40);
