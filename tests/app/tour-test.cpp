@@ -5,18 +5,15 @@
 #include "screens/settings/setting-row.h"
 #include "screens/settings/settings-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
-#include "widgets/app-fonts.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -127,27 +124,11 @@ bool entering(const QWidget *window)
 }
 } // namespace
 
-class TourTest : public QObject
+class TourTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-    HomeShell *_shell = nullptr;
-
-    bool openHome(QSize size)
-    {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(size);
-        _app->show();
-        if (!QTest::qWaitForWindowExposed(_app.get()))
-            return false;
-        return QTest::qWaitFor([this] { return (_shell = _app->findChild<HomeShell *>()) != nullptr; },
-                               10000);
-    }
-
     // Shows `tab` and waits for its first loads.
     bool visit(Tab tab)
     {
@@ -173,25 +154,13 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
         SourceMode::set(false);
-        testing::signIn(_service);
+        signIn();
     }
 
-    void cleanup()
-    {
-        _app.reset();
-        _shell = nullptr;
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void everyTab_data()
     {
