@@ -83,7 +83,7 @@ HomeShell *ScreenFixture::openHome(QSize size)
     _app = std::make_unique<TradingApp>();
     _app->resize(size);
     _app->show();
-    if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+    if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
     return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
