@@ -86,6 +86,7 @@ private slots:
         QVERIFY(
             testing::reachesShown(&window, QAccessible::CheckBox, QStringLiteral("Remember me for 30 days")));
         QVERIFY(testing::reachesShown(&window, QAccessible::StaticText, QStringLiteral("or continue with")));
+        QCOMPARE(testing::unreachableTexts(&window), QStringList());
         QVERIFY(!testing::findAccessible(&window, [](const AccessibleNode &node) {
                      return node.role == QAccessible::AlertMessage && !node.state.invisible;
                  }).object);
@@ -98,9 +99,9 @@ private slots:
 
         const QString error = QStringLiteral("Invalid email or password.");
         QTRY_VERIFY(
-            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error)).object);
+            testing::findAccessible(&window, testing::isShown(QAccessible::AlertMessage, error)).object);
         const AccessibleNode banner =
-            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error));
+            testing::findAccessible(&window, testing::isShown(QAccessible::AlertMessage, error));
         QCOMPARE(banner.object, window.findChild<FormBanner *>(QStringLiteral("errorBanner")));
         QCOMPARE(banner.description, error);
         QCOMPARE(alerts.size(), 1);
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(showSignIn(window));
         const auto press = [&](const QString &name) {
             const AccessibleNode node =
-                testing::findAccessible(&window, testing::shownEntry(QAccessible::Button, name));
+                testing::findAccessible(&window, testing::isShown(QAccessible::Button, name));
             QAccessible::queryAccessibleInterface(node.object)
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
@@ -123,7 +124,7 @@ private slots:
 
         press(QStringLiteral("Create one free"));
         QTRY_VERIFY(testing::findAccessible(
-                        &window, testing::shownEntry(QAccessible::Heading, QStringLiteral("Create account")))
+                        &window, testing::isShown(QAccessible::Heading, QStringLiteral("Create account")))
                         .object);
         for (const char *field : {"Username", "Email", "Password", "Confirm password"})
             QVERIFY(testing::reachesShown(&window, QAccessible::EditableText, QString::fromLatin1(field)));
@@ -133,16 +134,16 @@ private slots:
         press(QStringLiteral("Create account"));
         const QString error = QStringLiteral("Please fill in all fields.");
         QTRY_VERIFY(
-            testing::findAccessible(&window, testing::shownEntry(QAccessible::AlertMessage, error)).object);
+            testing::findAccessible(&window, testing::isShown(QAccessible::AlertMessage, error)).object);
         QCOMPARE(alerts.size(), 1);
 
         press(QStringLiteral("Sign in"));
         QTRY_VERIFY(testing::findAccessible(
-                        &window, testing::shownEntry(QAccessible::Button, QStringLiteral("Forgot password?")))
+                        &window, testing::isShown(QAccessible::Button, QStringLiteral("Forgot password?")))
                         .object);
         press(QStringLiteral("Forgot password?"));
-        QTRY_VERIFY(testing::findAccessible(&window, testing::shownEntry(QAccessible::Heading,
-                                                                         QStringLiteral("Forgot password?")))
+        QTRY_VERIFY(testing::findAccessible(
+                        &window, testing::isShown(QAccessible::Heading, QStringLiteral("Forgot password?")))
                         .object);
         QVERIFY(testing::reachesShown(&window, QAccessible::Button, QStringLiteral("Back")));
         QVERIFY(testing::reachesShown(&window, QAccessible::EditableText, QStringLiteral("Email")));

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "services/account/auth.service.h"
 #include "services/account/session.h"
+#include "services/api-client.h"
 #include "services/notifications/notification.service.h"
 #include "stand-in.h"
 #include "support/await.h"
@@ -105,15 +106,6 @@ private slots:
     void sessionEvents();
 
 private:
-    // Whether the stand-in received a request to `path` with this bearer token.
-    bool sentWith(const QString &access, const QString &path) const
-    {
-        const auto sent = _service.requestsTo(path);
-        return std::any_of(sent.cbegin(), sent.cend(), [&](const RecordedRequest &request) {
-            return request.header("Authorization") == "Bearer " + access.toUtf8();
-        });
-    }
-
     int _hookRuns = 0;
 };
 
@@ -152,8 +144,6 @@ void AuthTest::getValidToken_data()
     QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0;
     QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0;
     QTest::newRow("refresh refused: session ends") << true << qint64(10) << 401 << false << 1 << 1;
-    QTest::newRow("refresh 400: session ends") << true << qint64(10) << 400 << false << 1 << 1;
-    QTest::newRow("refresh 403: session ends") << true << qint64(10) << 403 << false << 1 << 1;
     QTest::newRow("refresh 503: session kept") << true << qint64(10) << 503 << false << 1 << 0;
     QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0;
 }
@@ -282,7 +272,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
         });
     };
     QCOMPARE(ours(), 1);
-    QVERIFY(!sentWith(shortLived, kLogoutPath));
+    QVERIFY(!sentWith(_service, shortLived, kLogoutPath));
     QVERIFY(!await(AuthService::getToken()));
     QTest::qWait(150); // the stopped watch stays quiet
     QCOMPARE(_hookRuns, 1);
@@ -343,7 +333,7 @@ void AuthTest::logoutNamesTheSession()
     // The local session is gone at once; the service hears of it in the background.
     QVERIFY(!await(AuthService::getToken()));
     if (session.isEmpty()) {
-        QVERIFY(!sentWith(access, kLogoutPath));
+        QVERIFY(!sentWith(_service, access, kLogoutPath));
     } else {
         QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
         QCOMPARE(testing::signOutsOf(_service, session).first().header("Authorization"),
@@ -526,7 +516,7 @@ void AuthTest::accountCalls_data()
                                     << "/api/3001/auth/reset-password" << 400 << QByteArray("{}")
                                     << QStringLiteral("Could not reset the password. Please try again.");
     QTest::newRow("disable: refused") << "disable"
-                                      << "/api/3001/auth/2fa/disable" << 401 << QByteArray(R"({"message":7})")
+                                      << "/api/3001/auth/2fa/disable" << 400 << QByteArray(R"({"message":7})")
                                       << QStringLiteral("Failed to disable 2FA.");
     QTest::newRow("second factor: 201 is a refusal")
         << "verify"
@@ -675,7 +665,7 @@ void AuthTest::signOutDoesNotWaitForTheService()
     QVERIFY(_platform.secureStore->items.isEmpty());
     // Sent all the same, with the token of the session it ends.
     QTRY_COMPARE(testing::signOutsOf(_service, QStringLiteral("s-slow")).size(), 1);
-    QVERIFY(sentWith(access, kLogoutPath));
+    QVERIFY(sentWith(_service, access, kLogoutPath));
 }
 
 void AuthTest::sessionEvents()

@@ -9,8 +9,10 @@
 
 #include "jwt.h"
 #include "services/account/auth.service.h"
+#include "stand-in.h"
 #include "support/await.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -52,6 +54,15 @@ inline QList<Token> callTogether(int count)
     for (auto &caller : callers)
         tokens << await(std::move(caller));
     return tokens;
+}
+
+// Whether the stand-in received a request to `path` with this bearer token.
+inline bool sentWith(const standin::StandIn &service, const QString &access, const QString &path)
+{
+    const auto sent = service.requestsTo(path);
+    return std::any_of(sent.cbegin(), sent.cend(), [&](const standin::RecordedRequest &request) {
+        return request.header("Authorization") == "Bearer " + access.toUtf8();
+    });
 }
 
 } // namespace talvix

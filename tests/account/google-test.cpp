@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "core/detach.h"
 #include "core/errors.h"
@@ -19,6 +21,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/test-run.h"
+#include "support/web-engine.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/form-banner.h"
@@ -95,6 +98,40 @@ bool settled(const Outcome &outcome)
 {
     return outcome.value || outcome.timedOut || outcome.failed;
 }
+
+// A browser of the test's own: a private profile and one page in it, gone with this object.
+struct Browser
+{
+    QWebEngineProfile profile; // off the record: nothing is kept on disk
+    std::unique_ptr<QWebEnginePage> page = std::make_unique<QWebEnginePage>(&profile);
+
+    ~Browser() { page.reset(); } // a page goes before its profile
+
+    // Waits until the page shows `words`, asking the engine for the page's text again after each answer.
+    bool shows(const QString &words, int timeoutMs) const
+    {
+        struct Answer
+        {
+            bool came = true;
+            QString text;
+        };
+        auto answer = std::make_shared<Answer>();
+        return QTest::qWaitFor(
+            [&] {
+                if (!answer->came)
+                    return false;
+                if (answer->text.contains(words))
+                    return true;
+                answer->came = false;
+                page->toPlainText([answer](const QString &text) {
+                    answer->text = text;
+                    answer->came = true;
+                });
+                return false;
+            },
+            timeoutMs);
+    }
+};
 } // namespace
 
 class GoogleTest : public QObject
@@ -108,6 +145,8 @@ private slots:
 
     void handOver_data();
     void handOver();
+    void handOverInABrowser_data();
+    void handOverInABrowser();
     void refusedRequestsLeaveTheWaitOpen_data();
     void refusedRequestsLeaveTheWaitOpen();
     void secondSignInWhileWaiting();
@@ -135,6 +174,7 @@ private:
 void GoogleTest::initTestCase()
 {
     loadAppFonts();
+    testing::keepWebEngineOffline();
     _platform = std::make_unique<testing::FakePlatform>();
     _service = std::make_unique<StandIn>();
     QVERIFY(_service->listen() != 0);
@@ -218,14 +258,65 @@ void GoogleTest::handOver()
     QVERIFY(portIsFree());
 }
 
+void GoogleTest::handOverInABrowser_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("withTokens");
+
+    for (const char *host : {"127.0.0.1", "localhost"}) {
+        QTest::addRow("%s, both tokens", host) << QString::fromLatin1(host) << true;
+        QTest::addRow("%s, empty fragment", host) << QString::fromLatin1(host) << false;
+    }
+}
+
+// The service sends the browser back to the loopback page by either loopback name; the page's own script,
+// run by a browser engine, takes the fragment out of the address and hands it over: the session is stored,
+// or the failure page is shown when the fragment is empty.
+void GoogleTest::handOverInABrowser()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, withTokens);
+    opener().completes = false; // the browser below plays the user's
+    const QString access =
+        Jwt::sign(QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 900},
+                              {QStringLiteral("session_state"), QStringLiteral("g-browser")}});
+    const QString refresh = QStringLiteral("refresh+/= 1"); // characters that the fragment must carry safely
+    QByteArray address =
+        QStringLiteral("http://%1:%2/callback#").arg(host).arg(AuthService::kGooglePort).toLatin1();
+    if (withTokens) // as the service writes it: each value percent-encoded
+        address += "access_token=" + QUrl::toPercentEncoding(access) +
+                   "&refresh_token=" + QUrl::toPercentEncoding(refresh);
+    const QUrl back = QUrl::fromEncoded(address, QUrl::StrictMode);
+    QVERIFY(back.isValid());
+
+    const auto outcome = startGoogleSignIn();
+    QTRY_COMPARE(opener().opened.size(), 1);
+    Browser browser;
+    browser.page->load(back);
+
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*outcome), 60000);
+    QCOMPARE(outcome->value, std::optional<bool>(withTokens));
+    QVERIFY(
+        browser.shows(withTokens ? QStringLiteral("signed in!") : QStringLiteral("Sign-in failed"), 30000));
+    QVERIFY(!browser.page->url().toString().contains(QLatin1String("access_token"))); // gone from the address
+    if (withTokens) {
+        QCOMPARE(await(AuthService::getToken()), access);
+        QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem), refresh);
+    } else {
+        QVERIFY(!await(AuthService::getToken()));
+    }
+    QVERIFY(portIsFree());
+}
+
 void GoogleTest::refusedRequestsLeaveTheWaitOpen_data()
 {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<Opener::Attempt>("attempt");
     QTest::addColumn<QStringList>("refused"); // the loopback answers of the first try
 
-    QTest::newRow("another host") << QByteArray("localhost:53131") << Opener::Attempt::fromPage
-                                  << QStringList{QStringLiteral("/callback 403")};
+    QTest::newRow("a loopback name, another port")
+        << QByteArray("localhost:8080") << Opener::Attempt::fromPage
+        << QStringList{QStringLiteral("/callback 403")};
     QTest::newRow("a rebound name") << QByteArray("evil.example:53131") << Opener::Attempt::fromPage
                                     << QStringList{QStringLiteral("/callback 403")};
     QTest::newRow("without the attempt's value")

@@ -40,17 +40,17 @@ private slots:
 
         for (const char *label : {"Dashboard", "Wallets", "Markets", "Hub", "Notifications", "Settings"})
             QVERIFY(testing::reachesShown(&app, QAccessible::Button, QString::fromLatin1(label)));
-        QVERIFY(!testing::findAccessible(
-                     &app, testing::shownEntry(QAccessible::Button, QStringLiteral("Leaderboard")))
+        QVERIFY(!testing::findAccessible(&app,
+                                         testing::isShown(QAccessible::Button, QStringLiteral("Leaderboard")))
                      .object);
         QTRY_COMPARE(testing::findAccessible(
-                         &app, testing::shownEntry(QAccessible::Button, QStringLiteral("Notifications")))
+                         &app, testing::isShown(QAccessible::Button, QStringLiteral("Notifications")))
                          .description,
                      QStringLiteral("4 unread"));
         QVERIFY(testing::reachesShown(&app, QAccessible::Button, QStringLiteral("Profile")));
 
-        const AccessibleNode markets = testing::findAccessible(
-            &app, testing::shownEntry(QAccessible::Button, QStringLiteral("Markets")));
+        const AccessibleNode markets =
+            testing::findAccessible(&app, testing::isShown(QAccessible::Button, QStringLiteral("Markets")));
         QAccessibleActionInterface *actions =
             QAccessible::queryAccessibleInterface(markets.object)->actionInterface();
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -58,15 +58,15 @@ private slots:
         QCOMPARE(shell->currentTab(), Tab::markets);
 
         // The avatar opens the profile, read out with its actions.
-        const AccessibleNode profile = testing::findAccessible(
-            &app, testing::shownEntry(QAccessible::Button, QStringLiteral("Profile")));
+        const AccessibleNode profile =
+            testing::findAccessible(&app, testing::isShown(QAccessible::Button, QStringLiteral("Profile")));
         QAccessible::queryAccessibleInterface(profile.object)
             ->actionInterface()
             ->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(app.findChild<ProfileDialog *>());
-        QTRY_VERIFY(testing::findAccessible(
-                        &app, testing::shownEntry(QAccessible::Button, QStringLiteral("Sign out")))
-                        .object);
+        QTRY_VERIFY(
+            testing::findAccessible(&app, testing::isShown(QAccessible::Button, QStringLiteral("Sign out")))
+                .object);
         QVERIFY(testing::reachesShown(&app, QAccessible::Heading, QStringLiteral("Profile")));
         QVERIFY(testing::reachesShown(&app, QAccessible::Heading, QStringLiteral("Demo Trader")));
         QVERIFY(testing::reachesShown(&app, QAccessible::StaticText, QStringLiteral("demo@talvix.app")));
