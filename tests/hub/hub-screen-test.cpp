@@ -10,16 +10,13 @@
 #include "screens/hub/hub-screen.h"
 #include "screens/hub/idea-card.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/snack-bar.h"
@@ -50,16 +47,12 @@ QJsonObject ideaJson(const QString &id, int up, int down, bool hasUp, bool hasDo
 }
 } // namespace
 
-class HubScreenTest : public QObject
+class HubScreenTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-
-    HubScreen *openBoard(QSize size = {1400, 900}) { return openHubTab(_app, size); }
+    HubScreen *openBoard(QSize size = {1400, 900}) { return openTab<HubScreen>(Tab::hub, size, boardLoaded); }
 
     LoadStateView *body() const { return _app->findChild<LoadStateView *>("hubBody"); }
     IdeaGrid *grid() const { return _app->findChild<IdeaGrid *>("ideaGrid"); }
@@ -103,25 +96,17 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        AppToast::lifetime = 60s;
-    }
+    void initTestCase() { AppToast::lifetime = 60s; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().hub = standin::HubData();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 

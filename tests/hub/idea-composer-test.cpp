@@ -12,16 +12,13 @@
 #include "screens/hub/idea-card.h"
 #include "screens/hub/idea-composer-dialog.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/load-state-view.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
@@ -39,21 +36,18 @@ const QString kUpload = QStringLiteral("/api/3002/file/upload-file");
 const QString kAssets = QStringLiteral("/api/3004/assets");
 } // namespace
 
-class IdeaComposerTest : public QObject
+class IdeaComposerTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
     QTemporaryDir _files;
     QString _screenshot;
 
     // The board, then the composer opened for a new idea or for one of the user's own.
     IdeaComposer *openComposer(const QString &editing = {})
     {
-        if (!openHubTab(_app))
+        if (!openTab<HubScreen>(Tab::hub, {1400, 900}, boardLoaded))
             return nullptr;
         QAbstractButton *opener = nullptr;
         if (editing.isEmpty()) {
@@ -119,8 +113,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         IdeaComposer::searchDelay = 10ms;
         QVERIFY(_files.isValid());
         _screenshot = _files.filePath("shot.png");
@@ -131,18 +123,15 @@ private slots:
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().hub = standin::HubData();
         _platform.imageChooser->path = _screenshot;
         _platform.imageChooser->fails = false;
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 
