@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "community-tests.h"
 #include "goal-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -13,13 +12,11 @@
 #include "screens/community/goal-planner-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/community/goal-planner.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -57,15 +54,11 @@ QString toast()
 }
 } // namespace
 
-class GoalTest : public QObject
+class GoalTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<Stage> _stage;
-    std::unique_ptr<TradingApp> _app;
     GoalPlannerScreen *_planner = nullptr;
 
     void setGoal(double goal, double start)
@@ -80,9 +73,9 @@ private:
     // The planner on a page of its own, once its goal has loaded.
     GoalPlannerScreen *openPlanner(QSize size = {900, 1100})
     {
-        _stage = std::make_unique<Stage>(size);
+        openWindow(size, SnackBars::shown);
         _planner = new GoalPlannerScreen;
-        _stage->push(_planner);
+        showPage(_planner, _window->size());
         if (!QTest::qWaitFor([this] { return goalCalls("GET").size() == 1; }))
             return nullptr;
         QTest::qWait(0); // the reply's continuation
@@ -90,21 +83,21 @@ private:
     }
     QString text(const QString &name, QWidget *in = nullptr) const
     {
-        for (TextView *view : (in ? in : _stage->window())->findChildren<TextView *>(name)) {
-            if (view->isVisibleTo(_stage->window()))
+        for (TextView *view : (in ? in : _window.get())->findChildren<TextView *>(name)) {
+            if (view->isVisibleTo(_window.get()))
                 return view->text();
         }
         return {};
     }
     QString growth(const QString &card) const
     {
-        return text(QStringLiteral("planGrowth"), _stage->window()->findChild<QWidget *>(card));
+        return text(QStringLiteral("planGrowth"), _window->findChild<QWidget *>(card));
     }
-    void click(const QString &name) { QVERIFY2(clickShown(_stage->window(), name), qPrintable(name)); }
+    void click(const QString &name) { QVERIFY2(clickShown(_window.get(), name), qPrintable(name)); }
     bool currentCardShown() const
     {
-        for (QWidget *card : _stage->window()->findChildren<QWidget *>(QStringLiteral("currentPlanCard"))) {
-            if (card->isVisibleTo(_stage->window()))
+        for (QWidget *card : _window->findChildren<QWidget *>(QStringLiteral("currentPlanCard"))) {
+            if (card->isVisibleTo(_window.get()))
                 return true;
         }
         return false;
@@ -113,38 +106,29 @@ private:
     {
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
-            _stage->window()->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
             QTest::qWait(50);
-            testing::saveShot(_stage->window(),
+            testing::saveShot(_window.get(),
                               name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
         await(ThemeController::setDark(true));
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        AppToast::lifetime = 60s;
-    }
+    void initTestCase() { AppToast::lifetime = 60s; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().goals = standin::GoalData();
         _platform.preferences->values.clear();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        _stage.reset();
         _planner = nullptr;
         GoalPlannerService::timeout = 12s;
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
     }
 
     void texts_data()
@@ -205,8 +189,8 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
         QVERIFY(!currentCardShown());
         QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
-        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Button, "$100K"));
-        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Heading, "What is your monthly goal?"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$100K"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Heading, "What is your monthly goal?"));
         shot("goal-planner-step-one");
 
         click("preset-$10K");
@@ -240,7 +224,7 @@ private slots:
     void customEntries()
     {
         QVERIFY(openPlanner());
-        QLineEdit *goalEdit = _stage->window()->findChild<QLineEdit *>("customGoalFieldEdit");
+        QLineEdit *goalEdit = _window->findChild<QLineEdit *>("customGoalFieldEdit");
         goalEdit->setFocus();
         QTest::keyClicks(goalEdit, "0");
         QTest::keyClick(goalEdit, Qt::Key_Return);
@@ -251,7 +235,7 @@ private slots:
         QTest::keyClick(goalEdit, Qt::Key_Return);
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
 
-        QLineEdit *balanceEdit = _stage->window()->findChild<QLineEdit *>("customBalanceFieldEdit");
+        QLineEdit *balanceEdit = _window->findChild<QLineEdit *>("customBalanceFieldEdit");
         QTest::keyClicks(balanceEdit, "2,000");
         click("balanceNextButton");
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
@@ -348,7 +332,7 @@ private slots:
         QVERIFY(openPlanner());
         click("preset-$20K");
         click("preset-$10K");
-        _stage->navigator()->pop();
+        _navigator->pop();
         QTRY_VERIFY(_service.data().goals.goals.contains(kDemoId));
         QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 20000.0);
     }
@@ -380,11 +364,11 @@ private slots:
         if (hasGoal)
             setGoal(10000, 1000);
         if (!signedIn)
-            QVERIFY(testing::signOut(_service));
+            QVERIFY(signOut());
         _service.clearRequests();
-        _stage = std::make_unique<Stage>();
+        openWindow({1100, 860}, SnackBars::shown);
         auto *banner = new GoalBanner;
-        _stage->push(banner);
+        showPage(banner, _window->size());
         if (signedIn) {
             QVERIFY(!banner->isVisible()); // until the first decision
             QTRY_COMPARE(goalCalls("GET").size(), loads);
@@ -392,17 +376,14 @@ private slots:
         await(banner->_decide());
         QCOMPARE(banner->isVisible(), shown);
         if (!signedIn)
-            testing::signIn(_service);
+            signIn();
     }
 
     // On the dashboard: "Set goal" opens the planner, and back from it with a goal the banner is gone;
     // "Dismiss" hides it for good.
     void bannerOnTheDashboard()
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1280, 860);
-        _app->show();
-        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        QVERIFY(openHome({1280, 860}));
         auto *banner = _app->findChild<GoalBanner *>();
         QVERIFY(banner);
         QTRY_VERIFY(banner->isVisible());
