@@ -6,21 +6,20 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "community-tests.h"
+#include "goal-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/community/goal-banner.h"
 #include "screens/community/goal-planner-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/community/goal-planner.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -38,9 +37,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kGoalPath = QStringLiteral("/api/3001/user/me/goal");
-const QString kDemoId = QStringLiteral("u-1001");
-
 // Clicks the shown button of that name under `root` (the planner's steps share preset names).
 bool clickShown(QWidget *root, const QString &name)
 {
@@ -57,23 +53,13 @@ QString toast()
 {
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();
 }
-
-// A reply whose body is exactly `body`.
-Reply rawReply(int status, const QByteArray &body)
-{
-    return Reply{.status = status, .body = body};
-}
 } // namespace
 
-class GoalTest : public QObject
+class GoalTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<Stage> _stage;
-    std::unique_ptr<TradingApp> _app;
     GoalPlannerScreen *_planner = nullptr;
 
     void setGoal(double goal, double start)
@@ -82,20 +68,15 @@ private:
     }
     QList<standin::RecordedRequest> goalCalls(const QByteArray &method) const
     {
-        QList<standin::RecordedRequest> found;
-        for (const standin::RecordedRequest &request : _service.requestsTo(kGoalPath)) {
-            if (request.method == method)
-                found << request;
-        }
-        return found;
+        return goalRequests(_service, method);
     }
 
     // The planner on a page of its own, once its goal has loaded.
     GoalPlannerScreen *openPlanner(QSize size = {900, 1100})
     {
-        _stage = std::make_unique<Stage>(size);
+        openWindow(size, SnackBars::shown);
         _planner = new GoalPlannerScreen;
-        _stage->push(_planner);
+        showPage(_planner, _window->size());
         if (!QTest::qWaitFor([this] { return goalCalls("GET").size() == 1; }))
             return nullptr;
         QTest::qWait(0); // the reply's continuation
@@ -103,21 +84,21 @@ private:
     }
     QString text(const QString &name, QWidget *in = nullptr) const
     {
-        for (TextView *view : (in ? in : _stage->window())->findChildren<TextView *>(name)) {
-            if (view->isVisibleTo(_stage->window()))
+        for (TextView *view : (in ? in : _window.get())->findChildren<TextView *>(name)) {
+            if (view->isVisibleTo(_window.get()))
                 return view->text();
         }
         return {};
     }
     QString growth(const QString &card) const
     {
-        return text(QStringLiteral("planGrowth"), _stage->window()->findChild<QWidget *>(card));
+        return text(QStringLiteral("planGrowth"), _window->findChild<QWidget *>(card));
     }
-    void click(const QString &name) { QVERIFY2(clickShown(_stage->window(), name), qPrintable(name)); }
+    void click(const QString &name) { QVERIFY2(clickShown(_window.get(), name), qPrintable(name)); }
     bool currentCardShown() const
     {
-        for (QWidget *card : _stage->window()->findChildren<QWidget *>(QStringLiteral("currentPlanCard"))) {
-            if (card->isVisibleTo(_stage->window()))
+        for (QWidget *card : _window->findChildren<QWidget *>(QStringLiteral("currentPlanCard"))) {
+            if (card->isVisibleTo(_window.get()))
                 return true;
         }
         return false;
@@ -126,85 +107,29 @@ private:
     {
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
-            _stage->window()->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
             QTest::qWait(50);
-            testing::saveShot(_stage->window(),
+            testing::saveShot(_window.get(),
                               name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
         await(ThemeController::setDark(true));
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        AppToast::lifetime = 60s;
-    }
+    void initTestCase() { AppToast::lifetime = 60s; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().goals = standin::GoalData();
         _platform.preferences->values.clear();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        _app.reset();
-        _stage.reset();
         _planner = nullptr;
         GoalPlannerService::timeout = 12s;
-        QVERIFY(testing::signOut(_service));
-    }
-
-    void plan_data()
-    {
-        QTest::addColumn<double>("goal");
-        QTest::addColumn<double>("start");
-        QTest::addColumn<double>("multiple");
-        QTest::addColumn<double>("weekly");
-        QTest::addColumn<double>("daily");
-        QTest::addColumn<double>("perMonth");
-        QTest::addColumn<double>("perWeek");
-        QTest::addColumn<double>("perDay");
-        QTest::addColumn<bool>("reachable");
-
-        QTest::newRow("tenfold") << 10000.0 << 1000.0 << 10.0 << 1.7020 << 1.0798 << 9000.0 << 2078.52
-                                 << 300.0 << false;
-        QTest::newRow("a quarter, the edge")
-            << 10000.0 << 8000.0 << 1.25 << 1.0529 << 1.0075 << 2000.0 << 461.89 << 66.67 << true;
-        QTest::newRow("just above the edge")
-            << 10001.0 << 8000.0 << 1.2501 << 1.0529 << 1.0075 << 2001.0 << 462.12 << 66.70 << false;
-        QTest::newRow("goal below the start")
-            << 10000.0 << 100000.0 << 0.1 << 0.5876 << 0.9261 << 0.0 << 0.0 << 0.0 << true;
-        QTest::newRow("no start") << 5000.0 << 0.0 << 0.0 << 0.0 << 0.0 << 5000.0 << 1154.73 << 166.67
-                                  << true;
-        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << true;
-    }
-
-    // The plan that follows from a goal and its start.
-    void plan()
-    {
-        QFETCH(double, goal);
-        QFETCH(double, start);
-        QFETCH(double, multiple);
-        QFETCH(double, weekly);
-        QFETCH(double, daily);
-        QFETCH(double, perMonth);
-        QFETCH(double, perWeek);
-        QFETCH(double, perDay);
-        QFETCH(bool, reachable);
-        const InvestmentGoal plan{goal, start};
-        QVERIFY(std::abs(plan.growthMultiple() - multiple) < 1e-4);
-        QVERIFY(std::abs(plan.weeklyGrowthRate() - weekly) < 1e-4);
-        QVERIFY(std::abs(plan.dailyGrowthRate() - daily) < 1e-4);
-        QVERIFY(std::abs(plan.monthlyContributionUsd() - perMonth) < 0.01);
-        QVERIFY(std::abs(plan.weeklyContributionUsd() - perWeek) < 0.01);
-        QVERIFY(std::abs(plan.dailyContributionUsd() - perDay) < 0.01);
-        QCOMPARE(plan.isReachable(), reachable);
+        QVERIFY(tearDown());
     }
 
     void texts_data()
@@ -258,99 +183,6 @@ private slots:
         QCOMPARE(read.value_or(0), amount);
     }
 
-    void serviceReads_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("found");
-        QTest::addColumn<double>("goal");
-        QTest::addColumn<double>("start");
-
-        QTest::newRow("in data") << 200
-                                 << QByteArray(R"({"data": {"goalUsd": 5000, "startingBalanceUsd": 1000}})")
-                                 << true << 5000.0 << 1000.0;
-        QTest::newRow("the whole body")
-            << 200 << QByteArray(R"({"goalUsd": 5000, "startingBalanceUsd": 1000})") << true << 5000.0
-            << 1000.0;
-        QTest::newRow("data null") << 200 << QByteArray(R"({"data": null, "message": "ok"})") << true << 0.0
-                                   << 0.0;
-        QTest::newRow("no goal") << 404 << QByteArray(R"({"message": "No goal set."})") << false << 0.0
-                                 << 0.0;
-        QTest::newRow("server error") << 500 << QByteArray("{}") << false << 0.0 << 0.0;
-        QTest::newRow("a text amount")
-            << 200 << QByteArray(R"({"data": {"goalUsd": "5000"}})") << false << 0.0 << 0.0;
-        QTest::newRow("data a list") << 200 << QByteArray(R"({"data": []})") << false << 0.0 << 0.0;
-        QTest::newRow("no JSON") << 200 << QByteArray("<html>") << false << 0.0 << 0.0;
-    }
-
-    void serviceReads()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(bool, found);
-        QFETCH(double, goal);
-        QFETCH(double, start);
-        _service.override("GET", kGoalPath, rawReply(status, body));
-        const std::optional<InvestmentGoal> loaded = await(GoalPlannerService::load()).toOptional();
-        QCOMPARE(loaded.has_value(), found);
-        if (found)
-            QCOMPARE(*loaded, (InvestmentGoal{goal, start}));
-        QCOMPARE(goalCalls("GET").first().header("authorization").startsWith("Bearer "), true);
-    }
-
-    // Saved with both amounts as numbers; a 201 counts, and what comes back is the goal the service holds.
-    void serviceSaves()
-    {
-        const InvestmentGoal goal{10000, 1000};
-        const std::optional<InvestmentGoal> stored = await(GoalPlannerService::save(goal)).toOptional();
-        QCOMPARE(stored, std::optional<InvestmentGoal>(goal));
-        const standin::RecordedRequest request = goalCalls("POST").first();
-        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
-        QCOMPARE(request.body.toObject(),
-                 (QJsonObject{{"goalUsd", 10000.0}, {"startingBalanceUsd", 1000.0}}));
-        QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 10000.0);
-
-        _service.override("POST", kGoalPath, Reply::message(400, "goalUsd must be a number above 0."));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 400 "));
-        QVERIFY(!await(GoalPlannerService::save(goal)));
-    }
-
-    void serviceClears_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("cleared");
-        QTest::newRow("200") << 200 << true;
-        QTest::newRow("201") << 201 << false;
-        QTest::newRow("204") << 204 << false;
-        QTest::newRow("404") << 404 << false;
-    }
-
-    void serviceClears()
-    {
-        QFETCH(int, status);
-        QFETCH(bool, cleared);
-        _service.override("DELETE", kGoalPath, rawReply(status, status == 204 ? QByteArray() : "{}"));
-        QCOMPARE(await(GoalPlannerService::clear()).ok(), cleared);
-    }
-
-    // Without a session nothing is sent; past the deadline a call gives up with its failure value.
-    void serviceFailures()
-    {
-        QVERIFY(testing::signOut(_service));
-        _service.clearRequests();
-        QVERIFY(await(GoalPlannerService::load()).failedWith(ApiFailureKind::signedOut));
-        const InvestmentGoal goal{10000, 1000};
-        QVERIFY(await(GoalPlannerService::save(goal)).failedWith(ApiFailureKind::signedOut));
-        QVERIFY(await(GoalPlannerService::clear()).failedWith(ApiFailureKind::signedOut));
-        QVERIFY(_service.requestsTo(kGoalPath).isEmpty());
-
-        testing::signIn(_service);
-        GoalPlannerService::timeout = 50ms;
-        _service.override("GET", kGoalPath, Reply{.body = R"({"goalUsd": 1})", .delay = 2s});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ load goal error: "));
-        QVERIFY(await(GoalPlannerService::load()).failedWith(ApiFailureKind::noReply));
-    }
-
     // A new plan in two steps: the goal, then the balance; the plan shows at once and is stored.
     void plansAGoal()
     {
@@ -358,8 +190,8 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
         QVERIFY(!currentCardShown());
         QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
-        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Button, "$100K"));
-        QVERIFY(testing::reachesShown(_stage->window(), QAccessible::Heading, "What is your monthly goal?"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$100K"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Heading, "What is your monthly goal?"));
         shot("goal-planner-step-one");
 
         click("preset-$10K");
@@ -394,7 +226,7 @@ private slots:
     void customEntries()
     {
         QVERIFY(openPlanner());
-        QLineEdit *goalEdit = _stage->window()->findChild<QLineEdit *>("customGoalFieldEdit");
+        QLineEdit *goalEdit = _window->findChild<QLineEdit *>("customGoalFieldEdit");
         QTRY_COMPARE(QApplication::focusWidget(), goalEdit);
         QTest::keyClick(goalEdit, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("goalNextButton"));
@@ -409,7 +241,7 @@ private slots:
         QTest::keyClick(goalEdit, Qt::Key_Return);
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
 
-        QLineEdit *balanceEdit = _stage->window()->findChild<QLineEdit *>("customBalanceFieldEdit");
+        QLineEdit *balanceEdit = _window->findChild<QLineEdit *>("customBalanceFieldEdit");
         QTRY_COMPARE(QApplication::focusWidget(), balanceEdit); // the second step takes the keyboard too
         QTest::keyClicks(balanceEdit, "2,000");
         click("balanceNextButton");
@@ -507,7 +339,7 @@ private slots:
         QVERIFY(openPlanner());
         click("preset-$20K");
         click("preset-$10K");
-        _stage->navigator()->pop();
+        _navigator->pop();
         QTRY_VERIFY(_service.data().goals.goals.contains(kDemoId));
         QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 20000.0);
     }
@@ -539,11 +371,11 @@ private slots:
         if (hasGoal)
             setGoal(10000, 1000);
         if (!signedIn)
-            QVERIFY(testing::signOut(_service));
+            QVERIFY(signOut());
         _service.clearRequests();
-        _stage = std::make_unique<Stage>();
+        openWindow({1100, 860}, SnackBars::shown);
         auto *banner = new GoalBanner;
-        _stage->push(banner);
+        showPage(banner, _window->size());
         if (signedIn) {
             QVERIFY(!banner->isVisible()); // until the first decision
             QTRY_COMPARE(goalCalls("GET").size(), loads);
@@ -551,17 +383,14 @@ private slots:
         await(banner->_decide());
         QCOMPARE(banner->isVisible(), shown);
         if (!signedIn)
-            testing::signIn(_service);
+            signIn();
     }
 
     // On the dashboard: "Set goal" opens the planner, and back from it with a goal the banner is gone;
     // "Dismiss" hides it for good.
     void bannerOnTheDashboard()
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1280, 860);
-        _app->show();
-        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        QVERIFY(openHome({1280, 860}));
         auto *banner = _app->findChild<GoalBanner *>();
         QVERIFY(banner);
         QTRY_VERIFY(banner->isVisible());
@@ -600,10 +429,6 @@ private slots:
 
 } // namespace talvix
 
-int runGoalTest(int argc, char **argv)
-{
-    talvix::GoalTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::GoalTest);
 
 #include "goal-test.moc"

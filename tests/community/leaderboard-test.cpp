@@ -3,18 +3,16 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "community-tests.h"
 #include "screens/community/leaderboard-screen.h"
 #include "screens/community/trader-profile-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/load-state-view.h"
 #include "widgets/text-view.h"
@@ -53,24 +51,20 @@ QStringList names(const std::optional<QList<LeaderboardEntry>> &rows)
 }
 } // namespace
 
-class LeaderboardTest : public QObject
+class LeaderboardTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<Stage> _stage;
-    std::unique_ptr<TradingApp> _app;
     LeaderboardScreen *_screen = nullptr;
 
     QList<RecordedRequest> loads() const { return _service.requestsTo(kBoardPath); }
     // A leaderboard on a page of its own, once its first load is over.
     LeaderboardScreen *openBoard()
     {
-        _stage = std::make_unique<Stage>();
+        openWindow({1100, 860}, SnackBars::shown);
         _screen = new LeaderboardScreen;
-        _stage->push(_screen);
+        showPage(_screen, _window->size());
         if (!QTest::qWaitFor([this] { return _screen->body()->state() != LoadStateView::State::loading; }))
             return nullptr;
         return _screen;
@@ -79,25 +73,12 @@ private:
     static QString text(QWidget *in, const QString &name) { return in->findChild<TextView *>(name)->text(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
-    void init()
-    {
-        _service.clearOverrides();
-        testing::signIn(_service);
-        _service.clearRequests();
-    }
+    void init() { signInAfresh(); }
 
     void cleanup()
     {
-        _app.reset();
-        _stage.reset();
         _screen = nullptr;
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
         await(ThemeController::setDark(true));
     }
 
@@ -105,11 +86,8 @@ private slots:
     // loads that window, the window already chosen does nothing.
     void tabAndWindows()
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1280, 860);
-        _app->show();
-        QTRY_VERIFY(_app->findChild<HomeShell *>());
-        _app->findChild<HomeShell *>()->select(Tab::leaderboard);
+        QVERIFY(openHome({1280, 860}));
+        _shell->select(Tab::leaderboard);
         QTRY_VERIFY(_screen = _app->findChild<LeaderboardScreen *>());
         QTRY_VERIFY(_screen->rows());
         QCOMPARE(loads().first().query.queryItemValue("days"), QString("30"));
@@ -181,9 +159,9 @@ private slots:
                 return board({entryJson("slow_thirty", 1, 10, 1)}, 300ms);
             return board({entryJson("fast_seven", 1, 20, 2)});
         });
-        _stage = std::make_unique<Stage>();
+        openWindow({1100, 860}, SnackBars::shown);
         _screen = new LeaderboardScreen; // its own load asks for 30 days
-        _stage->push(_screen);
+        showPage(_screen, _window->size());
         QCoro::Task<> stale = _screen->_load();
         _screen->_setWindow(7);
         await(std::move(stale));
@@ -220,10 +198,6 @@ private slots:
 
 } // namespace talvix
 
-int runLeaderboardTest(int argc, char **argv)
-{
-    talvix::LeaderboardTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::LeaderboardTest);
 
 #include "leaderboard-test.moc"

@@ -4,20 +4,18 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "community-tests.h"
 #include "core/detach.h"
 #include "screens/community/following-dialog.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-profile-screen.h"
 #include "services/account/user.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -58,16 +56,12 @@ TraderProfile profileOf(qint64 followers, bool following)
 }
 } // namespace
 
-class TraderTest : public QObject
+class TraderTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<Stage> _stage;
-
-    QWidget *window() const { return _stage->window(); }
+    QWidget *window() const { return _window.get(); }
     QString text(const QString &name) const { return window()->findChild<TextView *>(name)->text(); }
     QList<RecordedRequest> calls(const QByteArray &method, const QString &prefix) const
     {
@@ -81,16 +75,16 @@ private:
     // A page under everything, so that closing what opens over it has somewhere to go back to.
     void openStage()
     {
-        _stage = std::make_unique<Stage>(QSize(1100, 900));
+        openWindow({1100, 900}, SnackBars::shown);
         auto *base = new QWidget;
         base->setObjectName("basePage");
-        _stage->push(base);
+        showPage(base, _window->size());
     }
     TraderProfileScreen *openProfile(const QString &username, int days = 30)
     {
         openStage();
-        openTraderProfile(_stage->top(), username, days);
-        auto *profile = qobject_cast<TraderProfileScreen *>(_stage->top());
+        openTraderProfile(top(), username, days);
+        auto *profile = qobject_cast<TraderProfileScreen *>(top());
         if (!profile || !QTest::qWaitFor([profile] { return profile->profile().has_value(); }))
             return nullptr;
         return profile;
@@ -98,8 +92,8 @@ private:
     FollowingDialog *openFollowing()
     {
         openStage();
-        detach(showFollowingDialog(_stage->top()));
-        auto *dialog = qobject_cast<FollowingDialog *>(_stage->top());
+        detach(showFollowingDialog(top()));
+        auto *dialog = qobject_cast<FollowingDialog *>(top());
         if (!dialog ||
             !QTest::qWaitFor([this] { return !window()->findChild<QWidget *>("followingSpinner"); }))
             return nullptr;
@@ -126,25 +120,13 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
-        _service.clearOverrides();
         _service.data().user.following = {{kDemoId, {"quantqueen", "luna_whale"}}};
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        _stage.reset();
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void followState_data()
     {
@@ -231,8 +213,8 @@ private slots:
         QFETCH(QString, shown);
         _service.override("GET", kProfilePath, Reply{.status = status, .body = body});
         openStage();
-        openTraderProfile(_stage->top(), "delta_dan");
-        auto *profile = qobject_cast<TraderProfileScreen *>(_stage->top());
+        openTraderProfile(top(), "delta_dan");
+        auto *profile = qobject_cast<TraderProfileScreen *>(top());
         QVERIFY(profile);
         auto *shownBody = profile->findChild<LoadStateView *>("profileBody");
         QTRY_COMPARE(shownBody->state(), LoadStateView::State::error);
@@ -391,21 +373,17 @@ private slots:
     {
         QVERIFY(openFollowing());
         QTest::mouseClick(row("luna_whale"), Qt::LeftButton, {}, QPoint(60, 10));
-        QTRY_VERIFY(qobject_cast<TraderProfileScreen *>(_stage->top()));
-        auto *profile = qobject_cast<TraderProfileScreen *>(_stage->top());
+        QTRY_VERIFY(qobject_cast<TraderProfileScreen *>(top()));
+        auto *profile = qobject_cast<TraderProfileScreen *>(top());
         QTRY_VERIFY(profile->profile());
         QCOMPARE(profile->profile()->username, QString("luna_whale"));
         QTest::mouseClick(profile->findChild<QAbstractButton *>("backButton"), Qt::LeftButton);
-        QTRY_COMPARE(_stage->top()->objectName(), QString("basePage"));
+        QTRY_COMPARE(top()->objectName(), QString("basePage"));
     }
 };
 
 } // namespace talvix
 
-int runTraderTest(int argc, char **argv)
-{
-    talvix::TraderTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::TraderTest);
 
 #include "trader-test.moc"

@@ -3,10 +3,11 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "exchange-tests.h"
+#include "exchange-replies.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/wallets/wallet-models.h"
+#include "support/test-run.h"
 
 #include <functional>
 
@@ -423,6 +424,17 @@ private slots:
     }
     void rankingRecords() { check(); }
 
+    void bookParse()
+    {
+        const OrderBook book = OrderBook::read(JsonReader(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
+        QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
+        QCOMPARE(book.buyPrice, 50010.0);
+        QCOMPARE(book.sellPrice, 49990.0);
+        QCOMPARE(book.asks.size(), 12);
+        QCOMPARE(book.bids.at(2).price, 49988.0);
+        QCOMPARE(book.bids.at(2).total, 0.2 * 3);
+    }
+
     void alertPrefsWriteAllSixMembers()
     {
         const AlertPrefs prefs{false, true, false, 2.5, true, 0.75};
@@ -439,10 +451,6 @@ private slots:
 
 } // namespace talvix
 
-int runExchangeRecordsTest(int argc, char **argv)
-{
-    talvix::ExchangeRecordsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::ExchangeRecordsTest);
 
 #include "exchange-records-test.moc"

@@ -5,14 +5,12 @@
 #include <QTest>
 
 #include "core/errors.h"
-#include "exchange-tests.h"
 #include "services/account/auth.service.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/service-fixture.h"
+#include "support/test-run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,13 +290,11 @@ QJsonValue parsed(const char *json)
 
 } // namespace
 
-class ExchangeServiceTest : public QObject
+class ExchangeServiceTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     int _expiries = 0;
 
     void answer(const QString &call, const Reply &reply)
@@ -310,25 +306,17 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AuthService::setSessionWatchInterval(1h);
         AuthService::setOnSessionExpired([this] { ++_expiries; });
     }
 
     void init()
     {
-        _service.clearOverrides();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
         _expiries = 0;
     }
 
-    void cleanup()
-    {
-        ApiConfig::setOrigin(_service.origin()); // after the tests that send to nowhere
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void cleanupTestCase() { AuthService::setOnSessionExpired({}); }
 
@@ -628,7 +616,7 @@ private slots:
     void signedOut()
     {
         QFETCH(QString, call);
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
         _service.clearRequests();
         QTEST(run(call), "outcome");
         QVERIFY(_service.requests().isEmpty());
@@ -664,7 +652,7 @@ private slots:
     void noReplyFails()
     {
         QFETCH(QString, call);
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^❌ .* error: ")));
         QTEST(run(call), "outcome");
     }
@@ -811,10 +799,6 @@ private slots:
 
 } // namespace talvix
 
-int runExchangeServiceTest(int argc, char **argv)
-{
-    talvix::ExchangeServiceTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::ExchangeServiceTest);
 
 #include "exchange-service-test.moc"

@@ -9,8 +9,6 @@
 #include "core/detach.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/markets/market.service.h"
-#include "services/shared-texts.h"
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -19,6 +17,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-fonts.h"
@@ -138,51 +137,6 @@ private slots:
         navigatorKey().attach(nullptr);
         MarketsScreen::refreshInterval = 20s;
         QVERIFY(testing::signOut(_service));
-    }
-
-    // The asset list is asked for without a token, with page and limit, and a search only when it holds
-    // more than blanks, trimmed and written the way a form writes it.
-    void listRequest_data()
-    {
-        QTest::addColumn<QString>("search");
-        QTest::addColumn<QString>("query");
-        QTest::newRow("no search") << ""
-                                   << "page=1&limit=20";
-        QTest::newRow("blanks") << "   "
-                                << "page=1&limit=20";
-        QTest::newRow("words") << "  shiba inu & co "
-                               << "page=1&limit=20&search=shiba+inu+%26+co";
-    }
-
-    void listRequest()
-    {
-        QFETCH(QString, search);
-        const ApiResult<MarketPage> result =
-            await(MarketService().list(1, 20, search.isEmpty() ? std::nullopt : std::optional(search)));
-        QVERIFY(result);
-        const RecordedRequest request = listings().last();
-        QTEST(request.query.toString(QUrl::FullyEncoded), "query");
-        QVERIFY(request.header("Authorization").isEmpty());
-        QCOMPARE(result->page, 1);
-    }
-
-    // A page reply without its counts, and assets with numbers of the wrong kind.
-    void pageReading()
-    {
-        _service.override("GET", kAssets,
-                          Reply{.body = R"({"data":{"data":[{"symbol":"AB","rank":3.7,"price":"12"}]}})"});
-        const ApiResult<MarketPage> result = await(MarketService().list(4, 20));
-        QVERIFY(result);
-        QCOMPARE(result->total, 0);
-        QCOMPARE(result->page, 4);
-        QCOMPARE(result->pages, 1);
-        QCOMPARE(result->data.first().rank, 3);
-        QCOMPARE(result->data.first().price, 0.0);
-        QCOMPARE(result->data.first().icon, QString());
-        _service.override("GET", kAssets, Reply{.body = R"({"data":{"data":[{"symbol":7}]}})"});
-        const ApiResult<MarketPage> unread = await(MarketService().list());
-        QVERIFY(unread.failedWith(ApiFailureKind::wrongShape));
-        QCOMPARE(unread.error(), kConnectionErrorText);
     }
 
     void numberTexts_data()
@@ -475,5 +429,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MarketsTest)
+TALVIX_TEST(MarketsTest);
 #include "markets-test.moc"

@@ -6,10 +6,7 @@ namespace talvix {
 // The demo account's id and the feed's path on the stand-in.
 inline const QString kDemo = QStringLiteral("u-1001");
 inline const QString kFeed = QStringLiteral("/api/3003/notifications");
+// The Telegram link's paths.
+inline const QString kLink = QStringLiteral("/api/3007/telegram/link");
+inline const QString kStatus = QStringLiteral("/api/3007/telegram/link/status");
 } // namespace talvix
-
-// The test objects of this executable; each returns QTest's status.
-int runNotificationServiceTest(int argc, char **argv);
-int runNotificationsScreenTest(int argc, char **argv);
-int runDesktopNotifierTest(int argc, char **argv);
-int runTelegramTest(int argc, char **argv);

@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "tray-menu-bar-item.h"
 
 #include <cstring>
@@ -380,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RunnerTest)
+TALVIX_TEST(RunnerTest);
 #include "runner-test.moc"

@@ -27,6 +27,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
@@ -891,5 +892,5 @@ void SettingsTest::looks()
 
 } // namespace talvix
 
-QTEST_MAIN(talvix::SettingsTest)
+TALVIX_TEST(talvix::SettingsTest);
 #include "settings-test.moc"

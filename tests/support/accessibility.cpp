@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include <QDebug>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -114,7 +115,15 @@ std::function<bool(const AccessibleNode &)> isShown(QAccessible::Role role, cons
 
 bool reachesShown(QObject *root, QAccessible::Role role, const QString &name)
 {
-    return findAccessible(root, isShown(role, name)).id != 0;
+    if (findAccessible(root, isShown(role, name)).id != 0)
+        return true;
+    QStringList lines;
+    for (const AccessibleNode &node : accessibleTree(root)) {
+        if (!node.state.invisible)
+            lines << QStringLiteral("%1 \"%2\"").arg(int(node.role), 0, 16).arg(node.name);
+    }
+    qWarning().noquote() << "Not found:" << role << name << "\nin:\n" << lines.join(QLatin1Char('\n'));
+    return false;
 }
 
 QStringList unreachableTexts(QWidget *window)

@@ -32,7 +32,8 @@ QList<AccessibleNode> accessibleTree(QObject *root);
 AccessibleNode findAccessible(QObject *root, const std::function<bool(const AccessibleNode &)> &match);
 // Accepts an entry that is on screen, with this role and name.
 std::function<bool(const AccessibleNode &)> isShown(QAccessible::Role role, const QString &name);
-// Whether a screen reader reaches an entry under `root` that is on screen, with this role and name.
+// Whether a screen reader reaches an entry under `root` that is on screen, with this role and name; when it
+// does not, a warning lists what it reaches on screen instead.
 bool reachesShown(QObject *root, QAccessible::Role role, const QString &name);
 // Runs an action of the entry the way a screen reader does; false when the entry does not offer it.
 bool act(const AccessibleNode &node, const QString &action = QAccessibleActionInterface::pressAction());

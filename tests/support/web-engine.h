@@ -1,32 +1,11 @@
 #pragma once
 
-// For a test executable that shows chart pages; include it in exactly one of its sources.
-
-#include <QByteArray>
-
-#include <unistd.h>
-
 namespace talvix::testing {
 
-// Before the first web view: the engine resolves no host name, so the chart provider is out of reach
-// whatever network the machine has; as root (the test machines) its sandbox is off, which it needs there.
-inline void keepWebEngineOffline()
-{
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\"");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
+// Before the first web view: the engine resolves no host name but the loopback ones, so the chart provider
+// is out of reach whatever network the machine has and a page of the test's own is not; as root (the test
+// machines) its sandbox is off, which it needs there. A test executable that calls it also gets the sanitizer
+// settings the engine's library needs.
+void keepWebEngineOffline();
 
 } // namespace talvix::testing
-
-// The browser engine's own library frees some objects with a size other than it allocated them with, and
-// keeps a few for the life of the process; neither is this program's fault, so the sanitizers let them be.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
-}

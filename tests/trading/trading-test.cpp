@@ -9,8 +9,9 @@
 
 #include "core/detach.h"
 #include "core/json-reader.h"
+#include "exchange/exchange-replies.h"
+#include "notifications/alert-prefs-replies.h"
 #include "screens/exchange/exchange-overview.h"
-#include "screens/notifications/notification-settings-screen.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/risk-calculator-dialog.h"
 #include "screens/trading/tp-sl-editor.h"
@@ -27,6 +28,7 @@
 #include "support/fakes.h"
 #include "support/service.h"
 #include "support/shots.h"
+#include "support/test-run.h"
 #include "support/web-engine.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
@@ -51,7 +53,6 @@ using standin::Reply;
 
 namespace {
 const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
-const QString kPrefsPath = kConnections + QStringLiteral("/alert-prefs");
 const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 
@@ -69,24 +70,6 @@ QJsonObject marketJson(const QString &base, double price)
             {"change24h", 1.5},
             {"amountPrecision", 4},
             {"pricePrecision", 2}};
-}
-
-QJsonObject bookJson(const QString &symbol, double buy, double sell)
-{
-    QJsonArray asks;
-    QJsonArray bids;
-    for (int i = 0; i < 12; ++i) {
-        asks.append(QJsonObject{{"price", buy + i}, {"quantity", 0.1}, {"total", 0.1 * (i + 1)}});
-        bids.append(QJsonObject{{"price", sell - i}, {"quantity", 0.2}, {"total", 0.2 * (i + 1)}});
-    }
-    return {{"symbol", symbol}, {"buyPrice", buy}, {"sellPrice", sell}, {"buyQty", 0.1},
-            {"sellQty", 0.2},   {"asks", asks},    {"bids", bids}};
-}
-
-QJsonObject prefsJson(bool breakeven, double trigger, bool pnlMoves = true, double step = 5)
-{
-    return {{"positionOpen", true}, {"positionClose", true},      {"pnlMoves", pnlMoves},
-            {"pnlStepPct", step},   {"autoBreakeven", breakeven}, {"breakevenTriggerPct", trigger}};
 }
 
 ExchangeHolding holding(const QString &asset, double free)
@@ -282,17 +265,6 @@ private slots:
     }
 
     // --- The order book
-
-    void bookParse()
-    {
-        const OrderBook book = OrderBook::read(JsonReader(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
-        QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
-        QCOMPARE(book.buyPrice, 50010.0);
-        QCOMPARE(book.sellPrice, 49990.0);
-        QCOMPARE(book.asks.size(), 12);
-        QCOMPARE(book.bids.at(2).price, 49988.0);
-        QCOMPARE(book.bids.at(2).total, 0.2 * 3);
-    }
 
     void depthFractions_data()
     {
@@ -973,87 +945,10 @@ private slots:
         QTRY_VERIFY(!builder->isLoading() && builder->prefs() && !builder->prefs()->autoBreakeven);
         QVERIFY(!find<SwitchButton>(QString())->isOn());
     }
-
-    void prefsLoadFails()
-    {
-        _service.override("GET", kPrefsPath, Reply{.status = 500});
-        AlertPrefsBuilder *builder = openPrefs(new NotificationSettingsScreen);
-        QVERIFY(builder);
-        auto *body = find<LoadStateView>(QStringLiteral("alertPrefsBody"));
-        QCOMPARE(body->state(), LoadStateView::State::error);
-        QCOMPARE(body->message(), QStringLiteral("Could not load your settings."));
-        _service.clearOverrides();
-        emit body->retry();
-        QVERIFY(builder->isLoading());
-        QCOMPARE(body->state(), LoadStateView::State::loading);
-        QTRY_COMPARE(body->state(), LoadStateView::State::content);
-    }
-
-    // --- Notification settings
-
-    void milestoneStep_data()
-    {
-        QTest::addColumn<double>("step");
-        QTest::addColumn<double>("minus");
-        QTest::addColumn<double>("plus");
-        QTest::newRow("1") << 1.0 << 1.0 << 2.0;
-        QTest::newRow("4") << 4.0 << 3.0 << 5.0;
-        QTest::newRow("5") << 5.0 << 4.0 << 10.0;
-        QTest::newRow("10") << 10.0 << 5.0 << 15.0;
-        QTest::newRow("off the grid") << 7.0 << 2.0 << 12.0;
-        QTest::newRow("2.5") << 2.5 << 1.5 << 3.5;
-        QTest::newRow("50") << 50.0 << 45.0 << 50.0;
-    }
-
-    void milestoneStep()
-    {
-        QFETCH(double, step);
-        QTEST(NotificationSettingsScreen::_step(-1, step), "minus");
-        QTEST(NotificationSettingsScreen::_step(1, step), "plus");
-    }
-
-    // The step row shows only with the milestones on, at once; 2.5 from the service reads as 3, and the
-    // plus button saves 3.5, read as 4.
-    void milestonePage()
-    {
-        _service.override("GET", kPrefsPath, Reply::json(prefsJson(true, 3, false, 2.5)));
-        _service.override("PUT", kPrefsPath, [](const RecordedRequest &r) {
-            Reply reply = Reply::json(r.body);
-            reply.delay = 300ms;
-            return reply;
-        });
-        AlertPrefsBuilder *builder = openPrefs(new NotificationSettingsScreen);
-        QVERIFY(builder);
-        QVERIFY(!find<QWidget>(QStringLiteral("pnlStepRow")));
-        QTest::mouseClick(find<QWidget>(QStringLiteral("pnlMovesRow"))->findChild<SwitchButton *>(),
-                          Qt::LeftButton);
-        QVERIFY(find<QWidget>(QStringLiteral("pnlStepRow")));
-        QCOMPARE(builder->pendingSaves(), 1);
-        QCOMPARE(text(QStringLiteral("pnlStepCaption")), QStringLiteral("Alert every ±3% on margin"));
-        QCOMPARE(text(QStringLiteral("pnlStepValue")), QStringLiteral("3%"));
-        click(QStringLiteral("stepPlus"));
-        QCOMPARE(text(QStringLiteral("pnlStepValue")), QStringLiteral("4%"));
-        QTRY_COMPARE(builder->pendingSaves(), 0);
-        const QList<RecordedRequest> puts = _service.requestsTo(kPrefsPath);
-        QCOMPARE(puts.size(), 3); // the load and two saves
-        const QJsonObject last = puts.last().body.toObject();
-        QCOMPARE(last.value(QStringLiteral("pnlStepPct")).toDouble(), 3.5);
-        QCOMPARE(last.value(QStringLiteral("pnlMoves")).toBool(), true);
-        // The break-even members go back as they came.
-        QCOMPARE(last.value(QStringLiteral("breakevenTriggerPct")).toDouble(), 3.0);
-        QCOMPARE(last.value(QStringLiteral("autoBreakeven")).toBool(), true);
-        shot(QStringLiteral("notification-settings"));
-    }
 };
 
 } // namespace talvix
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    talvix::TradingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALVIX_TEST(talvix::TradingTest);
 
 #include "trading-test.moc"

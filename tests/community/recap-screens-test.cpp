@@ -1,0 +1,171 @@
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "screens/community/achievements-screen.h"
+#include "screens/community/trader-card-screen.h"
+#include "screens/community/wrapped-screen.h"
+#include "services/community/trade-recap.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/screen-fixture.h"
+#include "support/temporary-home.h"
+#include "support/test-run.h"
+#include "widgets/app-toast.h"
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::Reply;
+
+namespace {
+const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+
+QString route(const QString &tail)
+{
+    return QStringLiteral("/api/3006/exchange/connections/:id/") + tail;
+}
+} // namespace
+
+// The recap of an exchange account's trades: its achievements, the wrapped pages and the trader card.
+class RecapScreensTest : public QObject, public testing::ScreenFixture
+{
+    Q_OBJECT
+
+private:
+    testing::TemporaryHome _home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_home.isValid());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), _home.downloads());
+        AppToast::lifetime = 60s;
+    }
+
+    void init()
+    {
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        signInAfresh();
+    }
+
+    void cleanup() { QVERIFY(tearDown()); }
+
+    void achievementsGrid()
+    {
+        auto *screen = new AchievementsScreen(kFutures, QStringLiteral("Achievements"));
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->achievements().size(), 11);
+        const TradeRecap recap = *await(TradeRecap::load(kFutures));
+        QCOMPARE(text(QStringLiteral("achievementsCount")),
+                 QStringLiteral("%1 of 11 unlocked").arg(recap.unlockedCount()));
+        QCOMPARE(_window->findChildren<QWidget *>(QStringLiteral("achievementTile")).size(), 11);
+        shot(QStringLiteral("achievements"), 800ms);
+    }
+
+    // A refused history counts as none: nothing unlocked, no recap pages.
+    void emptyRecap()
+    {
+        _service.override("GET", route(QStringLiteral("position-history")), Reply::message(500, "Down"));
+        auto *screen = new AchievementsScreen(kFutures, QStringLiteral("Achievements"));
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_COMPARE(text(QStringLiteral("achievementsCount")), QStringLiteral("0 of 11 unlocked"));
+        auto *wrapped = new WrappedScreen(kFutures, QStringLiteral("your account"));
+        QVERIFY(showPage(wrapped, {1100, 860}));
+        QTRY_VERIFY(!wrapped->isLoading());
+        QVERIFY(!wrapped->pager());
+        QVERIFY(_window->findChildren<QLabel *>().size() > 0);
+        bool said = false;
+        for (QLabel *label : wrapped->findChildren<QLabel *>())
+            said = said || (label->isVisible() &&
+                            label->text() == QStringLiteral("No closed trades to wrap up yet."));
+        QVERIFY(said);
+    }
+
+    void recapPages()
+    {
+        TradeRecap zero;
+        zero.trades = 1;
+        const QList<WrappedScreen::Page> pages = WrappedScreen::_pages(zero, QStringLiteral("your account"));
+        QCOMPARE(pages.size(), 9);
+        QCOMPARE(pages.at(0).value, QStringLiteral("Talvix\nWrapped"));
+        QCOMPARE(pages.at(2).value, QStringLiteral("0%"));
+        QCOMPARE(pages.at(2).from, QColor(0xFF8A5C));
+        QCOMPARE(pages.at(3).value, QStringLiteral("+$0.00"));
+        QCOMPARE(pages.at(4).value, QStringLiteral("—"));
+        QCOMPARE(pages.at(6).emoji, QStringLiteral("🤑"));
+        QCOMPARE(pages.at(6).from, QColor(0x00E5A0));
+        TradeRecap loss = zero;
+        loss.totalPnl = -1234.5;
+        const WrappedScreen::Page net = WrappedScreen::_pages(loss, {}).at(6);
+        QCOMPARE(net.value, QStringLiteral("-$1.2K"));
+        QCOMPARE(net.emoji, QStringLiteral("😅"));
+        QCOMPARE(net.from, QColor(0xFF5C5C));
+    }
+
+    void wrappedPager()
+    {
+        auto *screen = new WrappedScreen(kFutures, QStringLiteral("your account"));
+        QVERIFY(showPage(screen, {900, 700}));
+        QTRY_VERIFY(screen->pager());
+        QCOMPARE(screen->pager()->count(), 9);
+        screen->pager()->go(2);
+        QTRY_COMPARE(screen->pageIndex(), 2);
+        QTest::qWait(400);
+        shot(QStringLiteral("recap-page"), 800ms);
+        QTest::keyClick(screen->pager(), Qt::Key_Right);
+        QTRY_COMPARE(screen->pageIndex(), 3);
+    }
+
+    void cardLines()
+    {
+        const TraderCardView::Lines empty = TraderCardView::_lines(TradeRecap{});
+        QCOMPARE(empty.net, QStringLiteral("+$0.00"));
+        QVERIFY(empty.gain);
+        QCOMPARE(empty.mostTraded, QStringLiteral("—"));
+        QCOMPARE(empty.streak, QStringLiteral("0 wins"));
+        QCOMPARE(empty.winsLosses, QStringLiteral("0 / 0"));
+        TradeRecap r;
+        r.totalPnl = -0.5;
+        r.longestWinStreak = 1;
+        r.mostTradedSymbol = QStringLiteral("ETHUSDT");
+        r.mostTradedCount = 12;
+        r.bestPnl = 250;
+        r.bestSymbol = QStringLiteral("BTCUSDT");
+        const TraderCardView::Lines lines = TraderCardView::_lines(r);
+        QCOMPARE(lines.net, QStringLiteral("-$0.50"));
+        QVERIFY(!lines.gain);
+        QCOMPARE(lines.streak, QStringLiteral("1 wins"));
+        QCOMPARE(lines.mostTraded, QStringLiteral("ETHUSDT · 12×"));
+        QCOMPARE(lines.best, QStringLiteral("+$250.00 · BTCUSDT"));
+    }
+
+    // The card is saved three times its size into Downloads as a new file.
+    void traderCard()
+    {
+        auto *screen = new TraderCardScreen(kFutures, QStringLiteral("Talvix Trader"));
+        QVERIFY(showPage(screen, {900, 900}));
+        QTRY_VERIFY(!screen->isLoading());
+        shot(QStringLiteral("trader-card"), 800ms);
+        QDir(_home.downloads()).removeRecursively();
+        click(QStringLiteral("saveCardButton"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Saved to Downloads"));
+        QVERIFY(!screen->isSaving());
+        const QStringList files =
+            QDir(_home.downloads()).entryList({QStringLiteral("talvix-trader-card-*.png")});
+        QCOMPARE(files.size(), 1);
+        const QImage image(QDir(_home.downloads()).filePath(files.first()));
+        QCOMPARE(image.width(), TraderCardView::kWidth * 3);
+        QCOMPARE(image.height(), screen->card()->height() * 3);
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::RecapScreensTest);
+#include "recap-screens-test.moc"

@@ -1,0 +1,428 @@
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "core/errors.h"
+#include "core/http-client.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/test-run.h"
+
+#include <memory>
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+using standin::StandIn;
+
+namespace {
+
+QJsonValue parsed(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+// A server that reads whole requests and hangs up without a word on those whose place (from 0) is in
+// `dropped`; the others get an empty 200 on a kept-alive connection.
+class DroppingServer : public QObject
+{
+public:
+    explicit DroppingServer(QList<int> dropped) : _dropped(std::move(dropped))
+    {
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/once").arg(_server.serverPort())); }
+
+    QList<QByteArray> methods; // of every whole request received, in order
+
+private:
+    void readFrom(QTcpSocket *socket)
+    {
+        QByteArray &pending = _pending[socket];
+        pending += socket->readAll();
+        for (;;) {
+            const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : pending.left(headerEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (pending.size() < headerEnd + 4 + length)
+                return;
+            methods << pending.left(pending.indexOf(' '));
+            pending.remove(0, headerEnd + 4 + length);
+            if (_dropped.contains(methods.size() - 1)) {
+                socket->abort();
+                return;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
+        }
+    }
+
+    QTcpServer _server;
+    QList<int> _dropped;
+    QHash<QTcpSocket *, QByteArray> _pending;
+};
+
+enum class Target
+{
+    SameOrigin,
+    OtherPort,
+    OtherHostName
+};
+
+} // namespace
+
+class HttpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void returnsEveryStatusWithItsBody_data();
+    void returnsEveryStatusWithItsBody();
+    void standInAnswersItsRoutes_data();
+    void standInAnswersItsRoutes();
+    void overridesAndPathParameters();
+    void recordsTheRequestAsSent_data();
+    void recordsTheRequestAsSent();
+    void noReplyThrowsNetworkError();
+    void droppedRequestIsNotSentAgain_data();
+    void droppedRequestIsNotSentAgain();
+    void droppedSecondRequestOnAKeptConnection_data();
+    void droppedSecondRequestOnAKeptConnection();
+    void deadline_data();
+    void deadline();
+    void redirects_data();
+    void redirects();
+
+private:
+    QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
+
+    std::unique_ptr<StandIn> _service;
+};
+
+void HttpTest::init()
+{
+    _service = std::make_unique<StandIn>();
+    QVERIFY(_service->listen() != 0);
+}
+
+void HttpTest::cleanup()
+{
+    _service.reset();
+}
+
+void HttpTest::returnsEveryStatusWithItsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("200") << 200 << QByteArray("application/json") << QByteArray(R"({"data":{"id":7}})");
+    QTest::newRow("201") << 201 << QByteArray("application/json") << QByteArray(R"({"data":{"id":8}})");
+    QTest::newRow("404") << 404 << QByteArray("application/json")
+                         << QByteArray(R"({"message":"No such order"})");
+    QTest::newRow("500, text") << 500 << QByteArray("text/plain") << QByteArray("upstream exploded");
+    QTest::newRow("500, empty") << 500 << QByteArray("application/json") << QByteArray();
+}
+
+void HttpTest::returnsEveryStatusWithItsBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    _service->override("GET", QStringLiteral("/api/3005/orders/7"),
+                       Reply{.status = status, .body = body, .contentType = contentType});
+
+    const HttpResponse response = await(HttpClient::get(url(QStringLiteral("/api/3005/orders/7"))));
+
+    QCOMPARE(response.status, status);
+    QCOMPARE(response.body, body);
+}
+
+void HttpTest::standInAnswersItsRoutes_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("Toman rate") << QByteArray("GET") << QStringLiteral("/api/3004/assets/fiat-rate") << 200
+                                << QByteArray(R"({"data":{"tmnPerUsd":61250}})");
+    QTest::newRow("unknown path") << QByteArray("GET") << QStringLiteral("/api/3004/assets/fiat-rates") << 404
+                                  << QByteArray(R"({"message":"Not found"})");
+    QTest::newRow("known path, other method")
+        << QByteArray("POST") << QStringLiteral("/api/3004/assets/fiat-rate") << 404
+        << QByteArray(R"({"message":"Not found"})");
+}
+
+void HttpTest::standInAnswersItsRoutes()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    const HttpResponse response =
+        await(HttpClient::send({method, url(path), {}, std::nullopt, std::nullopt, std::nullopt}));
+
+    QCOMPARE(response.status, status);
+    QCOMPARE(parsed(response.body), parsed(body));
+    QCOMPARE(_service->requestsTo(path).size(), 1);
+}
+
+void HttpTest::overridesAndPathParameters()
+{
+    const auto echoId = [](const RecordedRequest &request) {
+        return Reply::json(request.param(QStringLiteral("id")));
+    };
+    _service->route("GET", QStringLiteral("/api/3001/users/:id"), echoId);
+    _service->override("GET", QStringLiteral("/api/3001/users/me"), Reply::json(QStringLiteral("me")));
+    _service->override("GET", QStringLiteral("/api/3004/assets/fiat-rate"),
+                       Reply::message(503, QStringLiteral("down")));
+
+    // An encoded "/" stays inside its segment; a literal segment wins over a parameter.
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/a%2Fb")))).body),
+             parsed(R"({"data":"a/b"})"));
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/me")))).body),
+             parsed(R"({"data":"me"})"));
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 503);
+
+    _service->clearOverrides();
+    QCOMPARE(parsed(await(HttpClient::get(url(QStringLiteral("/api/3001/users/me")))).body),
+             parsed(R"({"data":"me"})"));
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 200);
+    QCOMPARE(_service->requests().size(), 5);
+    QCOMPARE(_service->requests().first().path, QStringLiteral("/api/3001/users/a/b"));
+}
+
+void HttpTest::recordsTheRequestAsSent_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+
+    QTest::newRow("GET") << QByteArray("GET") << false;
+    QTest::newRow("POST") << QByteArray("POST") << true;
+    QTest::newRow("PUT") << QByteArray("PUT") << true;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << true;
+}
+
+void HttpTest::recordsTheRequestAsSent()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    const QJsonObject body{{QStringLiteral("amount"), 1.5},
+                           {QStringLiteral("note"), QStringLiteral("خرید تتر")},
+                           {QStringLiteral("tags"), QJsonArray{QStringLiteral("a"), 2}},
+                           {QStringLiteral("meta"), QJsonObject{{QStringLiteral("x"), QJsonValue::Null}}}};
+    HttpClient::Headers headers{{"Authorization", "Bearer t0k3n"}, {"X-Client", "talvix"}};
+    if (withBody)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    const QUrl target = url(QStringLiteral("/api/3005/orders/42?page=2&q=a%20b"));
+
+    const HttpResponse response =
+        await(withBody ? HttpClient::sendJson(method, target, body, headers)
+                       : HttpClient::send({method, target, headers, std::nullopt, {}, {}}));
+
+    QCOMPARE(response.status, 404);
+    QCOMPARE(_service->requests().size(), 1);
+    const RecordedRequest request = _service->requests().first();
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.path, QStringLiteral("/api/3005/orders/42"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a b"));
+    QCOMPARE(request.header("AUTHORIZATION"), QByteArray("Bearer t0k3n"));
+    QCOMPARE(request.headers.value("x-client"), QByteArray("talvix"));
+    if (withBody) {
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.body, QJsonValue(body));
+    } else {
+        QVERIFY(request.rawBody.isEmpty());
+        QVERIFY(request.body.isUndefined());
+    }
+}
+
+void HttpTest::noReplyThrowsNetworkError()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    QUrl closed = _service->origin();
+    closed.setPort(probe.serverPort());
+    probe.close();
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::get(closed)));
+}
+
+void HttpTest::droppedRequestIsNotSentAgain_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("atMostOnce");
+
+    QTest::newRow("POST") << QByteArray("POST") << true << true;
+    QTest::newRow("POST without body") << QByteArray("POST") << false << true;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << true << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false << true;
+    QTest::newRow("DELETE with body") << QByteArray("DELETE") << true << true;
+    // Safe to repeat: the network layer may try again and get the answer.
+    QTest::newRow("GET") << QByteArray("GET") << false << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << true << false;
+}
+
+// The server hangs up after reading the whole request: it may have acted on it, so a request that must
+// not run twice fails instead of going out again.
+void HttpTest::droppedRequestIsNotSentAgain()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    QFETCH(bool, atMostOnce);
+    DroppingServer server({0});
+    QVERIFY(server.listen());
+    const QJsonObject body{{QStringLiteral("username"), QStringLiteral("demo")}};
+    const auto call = [&] {
+        return withBody
+                   ? HttpClient::sendJson(method, server.url(), body)
+                   : HttpClient::send({method, server.url(), {}, std::nullopt, std::nullopt, std::nullopt});
+    };
+
+    if (atMostOnce) {
+        // A re-sent request would be answered, so the call would not fail.
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(call()));
+        QCOMPARE(server.methods, QList<QByteArray>{method});
+    } else {
+        QCOMPARE(await(call()).status, 200);
+        QCOMPARE(server.methods, (QList<QByteArray>{method, method}));
+    }
+}
+
+void HttpTest::droppedSecondRequestOnAKeptConnection_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("POST") << QByteArray("POST");
+    QTest::newRow("DELETE") << QByteArray("DELETE");
+}
+
+void HttpTest::droppedSecondRequestOnAKeptConnection()
+{
+    QFETCH(QByteArray, method);
+    // The second request goes out on the connection the first one kept open.
+    DroppingServer server({1});
+    QVERIFY(server.listen());
+    const QJsonObject body{{QStringLiteral("n"), 1}};
+    QCOMPARE(await(HttpClient::sendJson(method, server.url(), body)).status, 200);
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::sendJson(method, server.url(), body)));
+    QCOMPARE(server.methods, (QList<QByteArray>{method, method}));
+}
+
+void HttpTest::deadline_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<bool>("timesOut");
+
+    QTest::newRow("reply past the deadline") << 1200 << 300 << true;
+    QTest::newRow("reply within the deadline") << 50 << 3000 << false;
+}
+
+void HttpTest::deadline()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, timesOut);
+    Reply slow = Reply::json(QStringLiteral("late"));
+    slow.delay = std::chrono::milliseconds(delayMs);
+    _service->override("GET", QStringLiteral("/slow"), slow);
+    const auto call = [&] {
+        return HttpClient::get(url(QStringLiteral("/slow")), {}, std::chrono::milliseconds(deadlineMs));
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    if (!timesOut) {
+        QCOMPARE(await(call()).status, 200);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(call()));
+    QVERIFY(clock.elapsed() < delayMs);
+
+    // The late reply meets a closed connection; the stand-in must drop it and keep serving.
+    QCOMPARE(_service->requestsTo(QStringLiteral("/slow")).size(), 1);
+    QTest::qWait(delayMs + 100);
+    QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 200);
+}
+
+void HttpTest::redirects_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<Target>("target");
+
+    QTest::newRow("302 same origin") << 302 << QByteArray("GET") << Target::SameOrigin;
+    QTest::newRow("307 same origin keeps method and body") << 307 << QByteArray("POST") << Target::SameOrigin;
+    QTest::newRow("302 other port") << 302 << QByteArray("GET") << Target::OtherPort;
+    QTest::newRow("308 other port") << 308 << QByteArray("POST") << Target::OtherPort;
+    // Same server, but another host name is another origin.
+    QTest::newRow("302 other host name") << 302 << QByteArray("GET") << Target::OtherHostName;
+}
+
+void HttpTest::redirects()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(Target, target);
+    StandIn other;
+    QVERIFY(other.listen() != 0);
+
+    QUrl location = target == Target::OtherPort ? other.origin() : _service->origin();
+    if (target == Target::OtherHostName)
+        location.setHost(QStringLiteral("localhost"));
+    location.setPath(QStringLiteral("/landing"));
+    _service->override(method, QStringLiteral("/start"),
+                       Reply{.status = status, .headers = {{"Location", location.toEncoded()}}});
+    _service->override(method, QStringLiteral("/landing"), Reply::json(QStringLiteral("landed")));
+    other.override(method, QStringLiteral("/landing"), Reply::json(QStringLiteral("landed elsewhere")));
+    const QJsonObject body{{QStringLiteral("amount"), 3}};
+
+    const HttpResponse response = await(HttpClient::sendJson(method, url(QStringLiteral("/start")), body,
+                                                             {{"Authorization", "Bearer secret"}}));
+
+    if (target == Target::SameOrigin) {
+        QCOMPARE(response.status, 200);
+        QCOMPARE(parsed(response.body), parsed(R"({"data":"landed"})"));
+        const QList<RecordedRequest> landed = _service->requestsTo(QStringLiteral("/landing"));
+        QCOMPARE(landed.size(), 1);
+        QCOMPARE(landed.first().method, method);
+        QCOMPARE(landed.first().header("Authorization"), QByteArray("Bearer secret"));
+        if (method == "POST")
+            QCOMPARE(landed.first().body, QJsonValue(body));
+    } else {
+        QCOMPARE(response.status, status);
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
+    }
+}
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::HttpTest);
+#include "http-client-test.moc"

@@ -1,0 +1,1111 @@
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "core/number-text.h"
+#include "screens/exchange/asset-picker-dialog.h"
+#include "screens/exchange/deposit-address-card.h"
+#include "screens/exchange/exchange-charts.h"
+#include "screens/exchange/exchange-connect-dialog.h"
+#include "screens/exchange/exchange-overview.h"
+#include "screens/exchange/exchange-tables.h"
+#include "screens/exchange/withdraw-card.h"
+#include "screens/markets/inline-symbol-chart.h"
+#include "services/shell/api-config.h"
+#include "services/shell/poller.h"
+#include "services/shell/theme-controller.h"
+#include "stand-in.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "support/test-run.h"
+#include "support/web-engine.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/animated-count.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/qr-code-view.h"
+#include "widgets/scroll-column.h"
+#include "widgets/split-row.h"
+#include "widgets/stat-card.h"
+#include "widgets/table-search-field.h"
+#include "widgets/table-view.h"
+#include "widgets/text-view.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
+
+QString route(const QString &tail)
+{
+    return kConnections + QStringLiteral("/:id/") + tail;
+}
+
+Reply balancesReply(double total)
+{
+    const QJsonObject btc{{"asset", "BTC"}, {"free", 1.0},       {"locked", 0.0},
+                          {"total", 1.0},   {"priceUsd", total}, {"valueUsd", total}};
+    return Reply::json(QJsonObject{{"totalValueUsd", total}, {"balances", QJsonArray{btc}}});
+}
+
+Reply networksReply(const QString &asset)
+{
+    const QJsonObject network{{"network", asset + QStringLiteral("-NET")},
+                              {"address", QStringLiteral("addr-") + asset},
+                              {"depositEnabled", true},
+                              {"withdrawEnabled", true}};
+    return Reply::json(QJsonObject{{"asset", asset}, {"networks", QJsonArray{network}}});
+}
+
+ExchangeHolding holding(const QString &asset, double value, double free = 0)
+{
+    ExchangeHolding h;
+    h.asset = asset;
+    h.valueUsd = value;
+    h.free = free;
+    return h;
+}
+
+ExchangePosition position(const QString &side, double size, double entry, double mark)
+{
+    ExchangePosition p;
+    p.symbol = QStringLiteral("BTCUSDT");
+    p.side = side;
+    p.size = size;
+    p.entryPrice = entry;
+    p.markPrice = mark;
+    return p;
+}
+
+// A point at `radius` from the ring's centre, `angle` radians clockwise from the top.
+QPointF ringPoint(double radius, double angle)
+{
+    return {75 + radius * std::sin(angle), 75 - radius * std::cos(angle)};
+}
+
+struct Closed
+{
+    bool done = false;
+    std::optional<QVariant> value;
+};
+} // namespace
+
+class ExchangeScreensTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    std::unique_ptr<QWidget> _window;
+    Navigator *_navigator = nullptr;
+    std::shared_ptr<Closed> _closed;
+    QList<ExchangeConnection> _connections;
+
+    // A page on the window's navigator, shown at this size.
+    void showPage(QWidget *page, QSize size = {1240, 900})
+    {
+        _window->resize(size);
+        _navigator->resize(size);
+        detach(_navigator->push(new PageRoute(page)));
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    const ExchangeConnection &connectionOf(const QString &id) const
+    {
+        return *std::find_if(_connections.cbegin(), _connections.cend(),
+                             [&id](const ExchangeConnection &c) { return c.id == id; });
+    }
+
+    // The overview of a demo connection in a page that scrolls, once its first load is over.
+    ExchangeOverview *openOverview(const QString &id, int tab, int width = 1240)
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = new ExchangeOverview(connectionOf(id), tab);
+        scroll->column()->addWidget(overview);
+        scroll->column()->addStretch(1);
+        showPage(scroll, {width, 900});
+        if (!QTest::qWaitFor([overview] { return !overview->isLoading(); }, 5000))
+            return nullptr;
+        return overview;
+    }
+
+    // Opens a dialog over the page and keeps what it closes with.
+    void openDialog(QWidget *dialog)
+    {
+        if (_navigator->routes().isEmpty())
+            showPage(new QWidget, {1100, 800});
+        auto keep = [](Navigator *navigator, Route *route, std::shared_ptr<Closed> closed) -> QCoro::Task<> {
+            const std::optional<QVariant> value = co_await navigator->push(route);
+            closed->value = value;
+            closed->done = true;
+        };
+        detach(keep(_navigator, new DialogRoute(dialog), _closed));
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return _window->findChild<T *>(name);
+    }
+
+    QString text(const QString &name) const
+    {
+        auto *view = find<QLabel>(name);
+        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    }
+
+    void click(const QString &name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        QVERIFY2(button && button->isVisible(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The value a summary card shows: its counting figure, else its text.
+    static QString cardValue(QWidget *card)
+    {
+        if (auto *count = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue")))
+            return count->text();
+        return card->findChild<QLabel *>(QStringLiteral("statCardValue"))->text();
+    }
+
+    static QString toastText()
+    {
+        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+    }
+
+    // Saves the window in both looks, once what moves in has settled.
+    void shot(const QString &name)
+    {
+        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
+            return;
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            QTest::qWait(1000); // entrances, counting figures and the look's cross-fade
+            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+        }
+        await(ThemeController::setDark(true));
+        _window->setPalette(AppColors::darkTheme());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        testing::keepWebEngineOffline();
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+        testing::signIn(_service);
+        _connections = *await(ExchangeService().list());
+        QVERIFY(testing::signOut(_service));
+    }
+
+    void init()
+    {
+        ApiConfig::setOrigin(_service.origin());
+        _service.clearOverrides();
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        testing::signIn(_service);
+        _service.clearRequests();
+        _window = std::make_unique<QWidget>();
+        _window->setPalette(AppColors::darkTheme());
+        _navigator = new Navigator(_window.get());
+        navigatorKey().attach(_navigator);
+        _closed = std::make_shared<Closed>();
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        navigatorKey().attach(nullptr);
+        ApiConfig::setOrigin(_service.origin());
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // --- The overview's loads
+
+    // Nothing received on the first load: the error view with the balances' text, the permissions hint and
+    // "Retry", which shows the spinner and loads again.
+    void firstLoadError_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << true << "Invalid API key";
+        QTest::newRow("no reply") << false << "Connection error. Check your server.";
+    }
+
+    void firstLoadError()
+    {
+        QFETCH(bool, reachable);
+        if (reachable) {
+            _service.override("GET", route(QStringLiteral("balances")),
+                              Reply::message(400, QStringLiteral("Invalid API key")));
+            _service.override("GET", route(QStringLiteral("positions")),
+                              Reply::message(400, QStringLiteral("x")));
+            _service.override("GET", route(QStringLiteral("orders")),
+                              Reply::message(400, QStringLiteral("y")));
+        } else {
+            ApiConfig::setOrigin(testing::deadOrigin());
+        }
+        QList<QString> alerts;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        auto *body = overview->findChild<LoadStateView *>(QStringLiteral("exchangeBody"));
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QTEST(body->message(), "error");
+        QCOMPARE(text(QStringLiteral("loadErrorHint")),
+                 QStringLiteral(
+                     "Check the API key permissions — some exchanges also restrict API access by region."));
+        QFETCH(QString, error);
+        QVERIFY(alerts.contains(error));
+        if (reachable)
+            shot(QStringLiteral("overview-error"));
+
+        ApiConfig::setOrigin(_service.origin());
+        _service.clearOverrides();
+        click(QStringLiteral("retryButton"));
+        QCOMPARE(body->state(), LoadStateView::State::loading);
+        QTRY_COMPARE(body->state(), LoadStateView::State::content);
+        QVERIFY(overview->balances().has_value());
+    }
+
+    // Once figures have arrived, a refused or failed reload leaves them on screen, without an error view.
+    void oldFiguresStay()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        const double total = overview->balances()->totalValueUsd;
+        const qsizetype orders = overview->orders()->orders.size();
+        auto *body = overview->findChild<LoadStateView *>(QStringLiteral("exchangeBody"));
+
+        _service.override("GET", route(QStringLiteral("balances")),
+                          Reply::message(500, QStringLiteral("down")));
+        _service.override("GET", route(QStringLiteral("orders")),
+                          Reply::message(500, QStringLiteral("down")));
+        await(overview->_load());
+        QCOMPARE(overview->balances()->totalValueUsd, total);
+        QCOMPARE(overview->orders()->orders.size(), orders);
+        QCOMPARE(body->state(), LoadStateView::State::content);
+
+        ApiConfig::setOrigin(testing::deadOrigin());
+        await(overview->_load());
+        QCOMPARE(overview->balances()->totalValueUsd, total);
+        QCOMPARE(body->state(), LoadStateView::State::content);
+        QVERIFY(!overview->error());
+    }
+
+    // The overview reloads on its own rhythm while it is shown, and not while it is hidden.
+    void reloadsOnItsOwn()
+    {
+        ExchangeOverview::reloadInterval = 150ms;
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        ExchangeOverview::reloadInterval = 30s;
+        QVERIFY(overview);
+        const QString balances = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/balances");
+        const qsizetype first = _service.requestsTo(balances).size();
+        QTRY_VERIFY(_service.requestsTo(balances).size() >= first + 2);
+        _window->hide();
+        // A load under way may still finish, however long the machine takes; none starts after it.
+        auto *poller = overview->findChild<Poller *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(poller);
+        QTRY_VERIFY(!poller->isLoading());
+        const qsizetype hidden = _service.requestsTo(balances).size();
+        QTest::qWait(500);
+        QCOMPARE(_service.requestsTo(balances).size(), hidden);
+    }
+
+    // Of two loads in flight, the older one's answers are dropped even when they come last; a kind the newer
+    // load did not get is still taken from the older one.
+    void staleRepliesDropped()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        int calls = 0;
+        _service.override("GET", route(QStringLiteral("balances")), [&calls](const RecordedRequest &) {
+            Reply reply = balancesReply(++calls == 1 ? 111 : 333);
+            reply.delay = calls == 1 ? 400ms : 0ms;
+            return reply;
+        });
+        bool olderDone = false;
+        detach([](ExchangeOverview *o, bool *done) -> QCoro::Task<> {
+            co_await o->_load();
+            *done = true;
+        }(overview, &olderDone));
+        await(overview->_load());
+        QCOMPARE(overview->balances()->totalValueUsd, 333.0);
+        QTRY_VERIFY(olderDone);
+        QCOMPARE(overview->balances()->totalValueUsd, 333.0);
+    }
+
+    // Open positions take the summary's P&L card away; the columns follow the width.
+    void summary_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("spot, wide") << kSpot << 1240 << 4 << 1;
+        QTest::newRow("futures, wide") << kFutures << 1240 << 3 << 1;
+        QTest::newRow("futures, 899") << kFutures << 899 << 3 << 2;
+        QTest::newRow("spot, 519") << kSpot << 519 << 4 << 4;
+    }
+
+    void summary()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, width);
+        ExchangeOverview *overview = openOverview(connection, 0, width);
+        QVERIFY(overview);
+        QList<StatCard *> shown;
+        for (StatCard *card : overview->findChildren<StatCard *>()) {
+            if (card->isVisibleTo(overview) &&
+                card->parentWidget()->objectName() == QLatin1String("exchangeSummary"))
+                shown << card;
+        }
+        QTEST(int(shown.size()), "cards");
+        const auto rowCount = [&shown] {
+            QSet<int> tops;
+            for (StatCard *card : shown)
+                tops << card->y();
+            return int(tops.size());
+        };
+        QFETCH(int, rows);
+        QTRY_COMPARE(rowCount(), rows);
+        // Every card has the same width, and the first row is as wide as the summary.
+        QWidget *summary = shown.first()->parentWidget();
+        const auto firstRowRight = [&shown] {
+            int right = 0;
+            for (StatCard *card : shown) {
+                if (card->y() == shown.first()->y())
+                    right = std::max(right, card->geometry().right());
+            }
+            return right;
+        };
+        QTRY_VERIFY(std::abs(firstRowRight() - summary->width() + 1) <= 1);
+        for (StatCard *card : shown)
+            QVERIFY(std::abs(card->width() - shown.first()->width()) <= 1);
+    }
+
+    // A figure whose records could not be loaded reads as not known, never as 0; the others show.
+    void unknownFigures_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("balances") << QStringList{"balances"};
+        QTest::newRow("balances and positions") << QStringList{"balances", "positions"};
+        QTest::newRow("orders") << QStringList{"orders"};
+    }
+
+    void unknownFigures()
+    {
+        QFETCH(QStringList, refused);
+        for (const QString &kind : refused)
+            _service.override("GET", route(kind), Reply::message(500, QStringLiteral("down")));
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        QCOMPARE(overview->findChild<LoadStateView *>(QStringLiteral("exchangeBody"))->state(),
+                 LoadStateView::State::content);
+        const QList<std::pair<QString, QString>> cards{{"totalValueCard", "balances"},
+                                                       {"unrealizedPnlCard", "positions"},
+                                                       {"openPositionsCard", "positions"},
+                                                       {"openOrdersCard", "orders"}};
+        for (const auto &[name, kind] : cards) {
+            const QString value = cardValue(find(name));
+            QVERIFY2(refused.contains(kind) == (value == QStringLiteral("—")),
+                     qPrintable(name + ": " + value));
+        }
+        QVERIFY(!find(QStringLiteral("unrealizedPnlCard"))->isHidden());
+
+        // Once known, a figure shows at once rather than counting up from 0.
+        _service.clearOverrides();
+        await(overview->_load());
+        auto *total = find(QStringLiteral("totalValueCard"))
+                          ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QVERIFY(total);
+        QCOMPARE(total->shown(), overview->balances()->totalValueUsd);
+        QCOMPARE(total->textColour(), AppColors::of(total).text());
+    }
+
+    // The figures of the first load are drawn as they are: neither counting up from 0 nor flashing.
+    void firstFiguresAtOnce()
+    {
+        auto *overview = new ExchangeOverview(connectionOf(kSpot), 0);
+        std::optional<std::pair<double, QColor>> first;
+        QObject listening;
+        connect(overview, &ExchangeOverview::changed, &listening, [overview, &first] {
+            auto *total = overview->findChild<QWidget *>(QStringLiteral("totalValueCard"))
+                              ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            if (!first && total)
+                first = {total->shown(), total->textColour()};
+        });
+        auto *scroll = new ScrollColumn(1200);
+        scroll->column()->addWidget(overview);
+        showPage(scroll);
+        QTRY_VERIFY(first);
+        QVERIFY(overview->balances()->totalValueUsd > 0);
+        QCOMPARE(first->first, overview->balances()->totalValueUsd);
+        QCOMPARE(first->second, AppColors::of(overview).text());
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("900") << 900 << 4;
+        QTest::newRow("899") << 899 << 2;
+        QTest::newRow("520") << 520 << 2;
+        QTest::newRow("519") << 519 << 1;
+    }
+
+    void columns()
+    {
+        QFETCH(int, width);
+        QTEST(ExchangeOverview::_summaryColumns(width), "columns");
+    }
+
+    // --- Number texts
+
+    void numberTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("amount 0") << "amount" << 0.0 << "0";
+        QTest::newRow("amount 1234.5678") << "amount" << 1234.5678 << "1235";
+        QTest::newRow("amount 12.345678") << "amount" << 12.345678 << "12.3457";
+        QTest::newRow("amount 0.00012345") << "amount" << 0.00012345 << "0.000123";
+        QTest::newRow("price 0") << "price" << 0.0 << "—";
+        QTest::newRow("price 43250.5") << "price" << 43250.5 << "43,250.50";
+        QTest::newRow("price 1234567.891") << "price" << 1234567.891 << "1,234,567.89";
+        QTest::newRow("price 0.5") << "price" << 0.5 << "0.500000";
+        QTest::newRow("price 12.3") << "price" << 12.3 << "12.30";
+        QTest::newRow("plain 10") << "plain" << 10.0 << "10.0";
+        QTest::newRow("plain 0.0005") << "plain" << 0.0005 << "0.0005";
+        QTest::newRow("plain 0.12345678") << "plain" << 0.12345678 << "0.12345678";
+        QTest::newRow("plain 1e-7") << "plain" << 1e-7 << "1e-7";
+        QTest::newRow("plain 1e21") << "plain" << 1e21 << "1e+21";
+        QTest::newRow("percent tiny") << "percent" << 0.01 << "<0.1%";
+        QTest::newRow("percent 0") << "percent" << 0.0 << "0.0%";
+        QTest::newRow("percent 45.26") << "percent" << 45.26 << "45.3%";
+    }
+
+    void numberTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QString shown;
+        if (kind == QLatin1String("amount"))
+            shown = ExchangeOverview::_fmtAmount(value);
+        else if (kind == QLatin1String("price"))
+            shown = ExchangeOverview::_fmtNum(value);
+        else if (kind == QLatin1String("plain"))
+            shown = plainNumberText(value);
+        else
+            shown = AllocationDonut::_fmtPct(value);
+        QTEST(shown, "text");
+    }
+
+    // --- Tables
+
+    // A first tap sorts holdings and transfers from the highest, orders from A; search and sort outlive a tab
+    // switch, and the search field shows the kept search again.
+    void tablesKeepTheirState()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        auto *card = overview->findChild<ExchangeTableCard *>();
+        TableView *table = card->table();
+        table->toggleSort(table->tableModel()->columnOf(QStringLiteral("available")));
+        QCOMPARE(table->sortOrder(), Qt::DescendingOrder);
+        table->toggleSort(table->tableModel()->columnOf(QStringLiteral("available")));
+        QCOMPARE(table->sortOrder(), Qt::AscendingOrder);
+        auto *search = card->findChild<TableSearchField *>();
+        QTest::keyClicks(search->edit(), QStringLiteral(" eth "));
+        QCOMPARE(table->shownRowCount(), 1);
+
+        overview->setTab(4);
+        card = overview->findChild<ExchangeTableCard *>();
+        table = card->table();
+        QCOMPARE(table->sortColumnId(), QStringLiteral("pair"));
+        QCOMPARE(table->sortOrder(), Qt::AscendingOrder);
+        table->toggleSort(table->tableModel()->columnOf(QStringLiteral("type")));
+        QCOMPARE(table->sortOrder(), Qt::AscendingOrder);
+        auto *orderSearch = card->findChild<TableSearchField *>();
+        QTest::keyClicks(orderSearch->edit(), QStringLiteral("SELL"));
+        QVERIFY(table->shownRowCount() > 0);
+        QVERIFY(table->shownRowCount() < overview->orders()->orders.size());
+
+        overview->setTab(0);
+        card = overview->findChild<ExchangeTableCard *>();
+        QCOMPARE(card->findChild<TableSearchField *>()->text(), QStringLiteral(" eth "));
+        QCOMPARE(card->table()->sortColumnId(), QStringLiteral("available"));
+        QCOMPARE(card->table()->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(card->table()->shownRowCount(), 1);
+        QTest::keyClicks(card->findChild<TableSearchField *>()->edit(), QStringLiteral("zzz"));
+        QCOMPARE(card->body()->message(), QStringLiteral("No assets match your search"));
+        QTRY_VERIFY(card->findChild<QWidget *>(QStringLiteral("tableExport"))->isVisible());
+    }
+
+    // The transfers sheet: the time as it was read, the type upper-cased, numbers as numbers, in the order of
+    // the sheet's columns.
+    void transferExport()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 1);
+        QVERIFY(overview);
+        auto *card = overview->findChild<ExchangeTableCard *>();
+        QTRY_COMPARE(card->body()->state(), LoadStateView::State::content);
+        const QList<ExportColumn> columns = card->table()->tableModel()->exportColumns();
+        QStringList keys;
+        for (const ExportColumn &column : columns)
+            keys << column.key;
+        QCOMPARE(keys,
+                 (QStringList{"time", "type", "asset", "amount", "network", "address", "txHash", "status"}));
+        const QJsonObject newest = card->table()->exportRows().first();
+        QVERIFY(newest.value(QStringLiteral("amount")).isDouble());
+        QVERIFY(
+            QStringList({"DEPOSIT", "WITHDRAWAL"}).contains(newest.value(QStringLiteral("type")).toString()));
+        const TransferEntry &first = *std::max_element(
+            overview->transfers()->cbegin(), overview->transfers()->cend(),
+            [](const TransferEntry &a, const TransferEntry &b) { return *a.time < *b.time; });
+        QCOMPARE(newest.value(QStringLiteral("time")).toString(), first.time->toString(Qt::ISODateWithMs));
+        QVERIFY(text(QStringLiteral("tableUpdated")).startsWith(QStringLiteral("Updated ")));
+    }
+
+    void transferStatusColours_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("done") << "Done" << AppColors::gain();
+        QTest::newRow("cancelled") << "CANCELLED" << AppColors::loss();
+        QTest::newRow("pending") << "pending" << AppColors::accent();
+        QTest::newRow("empty") << "" << AppColors::accent();
+    }
+
+    void transferStatusColours()
+    {
+        QFETCH(QString, status);
+        QTEST(ExchangeTableCard::_transferStatusColor(status), "colour");
+    }
+
+    void exposure_data()
+    {
+        QTest::addColumn<QList<ExchangePosition>>("positions");
+        QTest::addColumn<double>("share");
+        QTest::addColumn<int>("longWeight");
+        QTest::addColumn<int>("shortWeight");
+        QTest::newRow("only long") << QList<ExchangePosition>{position("long", 1, 100, 0)} << 1.0 << 1000
+                                   << 1;
+        QTest::newRow("no notional") << QList<ExchangePosition>{position("long", 0, 100, 100)} << 0.5 << 500
+                                     << 500;
+        QTest::newRow("mark over entry, buy counts as long")
+            << QList<ExchangePosition>{position("buy", 1, 50, 300), position("short", 1, 100, 0)} << 0.75
+            << 750 << 250;
+    }
+
+    void exposure()
+    {
+        QFETCH(QList<ExchangePosition>, positions);
+        const double share = ExposureBar::_longShare(positions);
+        QTEST(share, "share");
+        const auto [longWeight, shortWeight] = ExposureBar::_weights(share);
+        QTEST(longWeight, "longWeight");
+        QTEST(shortWeight, "shortWeight");
+    }
+
+    // A tap on a position opens the chart of its symbol under the table and tints its row; a second tap
+    // closes it. The choice survives a tab switch.
+    void positionChart()
+    {
+        ExchangeOverview *overview = openOverview(kFutures, 3);
+        QVERIFY(overview);
+        auto *card = overview->findChild<ExchangeTableCard *>();
+        TableView *table = card->table();
+        QVERIFY(table->shownRowCount() > 0);
+        const QRect first = table->visualRect(table->model()->index(0, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
+        const QString symbol = overview->positions()->positions.first().symbol;
+        QCOMPARE(overview->selectedSymbol(), symbol);
+        QVERIFY(table->isHighlighted(0));
+        auto *chart = card->findChild<InlineSymbolChart *>();
+        QVERIFY(chart);
+        QCOMPARE(chart->symbol(), symbol);
+        shot(QStringLiteral("overview-positions-chart"));
+
+        overview->setTab(0);
+        overview->setTab(3);
+        card = overview->findChild<ExchangeTableCard *>();
+        QVERIFY(card->findChild<InlineSymbolChart *>());
+        table = card->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(overview->selectedSymbol(), std::nullopt);
+        QTRY_VERIFY(!card->findChild<InlineSymbolChart *>());
+    }
+
+    // Narrower than 1000, the deposit card stands above the withdraw card; narrower than its 680, the
+    // transfers table scrolls sideways.
+    void narrowTransfers()
+    {
+        ExchangeOverview *overview = openOverview(kSpot, 1, 640);
+        QVERIFY(overview);
+        auto *row = overview->findChild<SplitRow *>();
+        QTRY_VERIFY(overview->findChild<DepositAddressCard *>()->y() <
+                    overview->findChild<WithdrawCard *>()->y());
+        QVERIFY(!row->isSideBySide());
+        auto *table = overview->findChild<ExchangeTableCard *>()->table();
+        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+        shot(QStringLiteral("overview-tab1-narrow"));
+    }
+
+    // Screen readers find the summary cards and each table with its captions and cells.
+    void tablesAreReadAsTables_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("holdings") << 0 << "Holdings"
+                                  << "In orders";
+        QTest::newRow("transfers") << 1 << "Transfers"
+                                   << "Network";
+        QTest::newRow("positions") << 3 << "Positions"
+                                   << "Mark";
+        QTest::newRow("orders") << 4 << "Orders"
+                                << "Status";
+    }
+
+    void tablesAreReadAsTables()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, title);
+        ExchangeOverview *overview = openOverview(tab == 3 ? kFutures : kSpot, tab);
+        QVERIFY(overview);
+        auto *card = overview->findChild<ExchangeTableCard *>();
+        QTRY_COMPARE(card->body()->state(), LoadStateView::State::content);
+        const QList<testing::AccessibleNode> tree = testing::accessibleTree(overview);
+        const auto has = [&tree](QAccessible::Role role, const QString &name) {
+            return std::any_of(tree.cbegin(), tree.cend(), [&](const testing::AccessibleNode &node) {
+                return node.role == role && node.name == name;
+            });
+        };
+        QVERIFY(has(QAccessible::Heading, title));
+        QVERIFY(has(QAccessible::Table, title));
+        QFETCH(QString, caption);
+        QVERIFY(has(QAccessible::ColumnHeader, caption));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("Refresh")));
+        QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &node) {
+            return node.name == QLatin1String("TOTAL VALUE");
+        }));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(card->table());
+        QAccessibleTableInterface *cells = grid->tableInterface();
+        QVERIFY(cells->rowCount() > 0);
+        QVERIFY(!cells->cellAt(0, 0)->text(QAccessible::Name).isEmpty());
+        shot(QStringLiteral("overview-tab") + QString::number(tab));
+    }
+
+    // --- Allocation donut
+
+    void segments()
+    {
+        QList<ExchangeHolding> holdings;
+        for (int i = 1; i <= 8; ++i)
+            holdings << holding(QStringLiteral("A%1").arg(i), i * 10);
+        holdings << holding(QStringLiteral("ZERO"), 0) << holding(QStringLiteral("NEG"), -5);
+        const QList<DonutSegment> segments = AllocationDonut::_segmentsFrom(holdings);
+        QCOMPARE(segments.size(), 6);
+        QCOMPARE(segments.first().label, QStringLiteral("A8"));
+        QCOMPARE(segments.first().colour, QColor(0xFF6C63FF));
+        QCOMPARE(segments.at(4).label, QStringLiteral("A4"));
+        QCOMPARE(segments.last().label, QStringLiteral("Other"));
+        QCOMPARE(segments.last().value, 60.0); // 30 + 20 + 10
+        QCOMPARE(segments.last().colour, QColor(0xFF8B95A5));
+
+        auto *donut = new AllocationDonut(holdings);
+        QCOMPARE(donut->centreLines(), (QStringList{"TOTAL", "$360.00", "6 assets"}));
+        showPage(donut, {640, 320});
+        donut->setHovered(0);
+        QCOMPARE(donut->centreLines(), (QStringList{"A8", "$80.00", "22.2%"}));
+        shot(QStringLiteral("donut-hovered"));
+        donut->setHoldings({holding(QStringLiteral("ZERO"), 0)});
+        QVERIFY(donut->isHidden());
+    }
+
+    void sweeps_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<double>>("sweeps");
+        const double turn = 2 * std::numbers::pi;
+        QTest::newRow("one slice") << QList<double>{5} << QList<double>{turn};
+        QTest::newRow("halves") << QList<double>{1, 1} << QList<double>{turn / 2, turn / 2};
+        QTest::newRow("a sliver takes 0.06 from the largest")
+            << QList<double>{9999, 1} << QList<double>{turn - 0.06, 0.06};
+    }
+
+    void sweeps()
+    {
+        QFETCH(QList<double>, values);
+        QList<DonutSegment> segments;
+        double total = 0;
+        for (const double value : values) {
+            segments << DonutSegment{QStringLiteral("X"), value, Qt::red, {}};
+            total += value;
+        }
+        const QList<double> got = AllocationDonut::_normalizedSweeps(segments, total);
+        QFETCH(QList<double>, sweeps);
+        QCOMPARE(got.size(), sweeps.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(std::abs(got.at(i) - sweeps.at(i)) < 1e-9, qPrintable(QString::number(got.at(i))));
+    }
+
+    void hitTest_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("slice"); // -1: none
+        QTest::newRow("top, on the inner edge") << ringPoint(53, 0.01) << 0;
+        QTest::newRow("top, on the outer edge") << ringPoint(77, 0.01) << 0;
+        QTest::newRow("the hole") << ringPoint(52.9, 0.5) << -1;
+        QTest::newRow("outside") << ringPoint(77.1, 0.5) << -1;
+        QTest::newRow("three o'clock starts the second") << ringPoint(65, std::numbers::pi / 2) << 1;
+        QTest::newRow("just before it") << ringPoint(65, std::numbers::pi / 2 - 0.01) << 0;
+        QTest::newRow("left") << ringPoint(65, 1.5 * std::numbers::pi + 0.1) << 3;
+    }
+
+    void hitTest()
+    {
+        QFETCH(QPointF, point);
+        const QList<double> quarters(4, std::numbers::pi / 2);
+        const std::optional<int> slice = AllocationDonut::_sliceAt(point, quarters);
+        QTEST(slice.value_or(-1), "slice");
+    }
+
+    // --- Connect and manage
+
+    // Enter in the secret field while the request is out sends nothing more; the dialog closes with true.
+    void connectEnterTwice()
+    {
+        _service.override("POST", kConnections, Reply{.status = 201, .body = "{}", .delay = 300ms});
+        openDialog(new ExchangeConnectDialog);
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("exchange-kestrel")));
+        QVERIFY(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled());
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("connectApiKey")), QStringLiteral("key-123456"));
+        auto *secret = find<QLineEdit>(QStringLiteral("connectApiSecret"));
+        QTest::keyClicks(secret, QStringLiteral("s3cret"));
+        QVERIFY(secret->inputMethodHints() & Qt::ImhSensitiveData);
+        QVERIFY(find<QLineEdit>(QStringLiteral("connectApiKey"))->inputMethodHints() &
+                Qt::ImhNoPredictiveText);
+        QCOMPARE(find<QLineEdit>(QStringLiteral("connectApiKey"))->echoMode(), QLineEdit::Password);
+        shot(QStringLiteral("connect-dialog"));
+        QTest::keyClick(secret, Qt::Key_Return);
+        QTest::keyClick(secret, Qt::Key_Return);
+        QTRY_VERIFY(_closed->done);
+        QCOMPARE(_closed->value, QVariant(true));
+        QCOMPARE(toastText(), QStringLiteral("Exchange connected"));
+        int posts = 0;
+        for (const RecordedRequest &request : _service.requestsTo(kConnections))
+            posts += request.method == "POST" ? 1 : 0;
+        QCOMPARE(posts, 1);
+        const QJsonObject body = _service.requestsTo(kConnections).last().body.toObject();
+        QCOMPARE(body.value(QStringLiteral("apiSecret")).toString(), QStringLiteral("s3cret"));
+        QVERIFY(!body.contains(QStringLiteral("label")));
+    }
+
+    void connectChecks_data()
+    {
+        QTest::addColumn<QByteArray>("catalog"); // the catalog's data
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("empty catalog") << QByteArray("[]") << "key"
+                                       << "" << false;
+        QTest::newRow("key of spaces") << QByteArray() << "   "
+                                       << "Please enter the API key." << true;
+        QTest::newRow("refused") << QByteArray() << "short"
+                                 << "API key is too short." << true;
+    }
+
+    void connectChecks()
+    {
+        QFETCH(QByteArray, catalog);
+        if (!catalog.isEmpty())
+            _service.override("GET", QStringLiteral("/api/3006/exchange/exchanges"),
+                              Reply{.body = "{\"data\":" + catalog + "}"});
+        _service.override("POST", kConnections, Reply::message(400, QStringLiteral("API key is too short.")));
+        openDialog(new ExchangeConnectDialog);
+        auto *dialog = find<ExchangeConnectDialog>(QStringLiteral("exchangeConnectDialog"));
+        QTRY_VERIFY(dialog->catalog().has_value());
+        QTEST(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled(), "enabled");
+        QFETCH(QString, key);
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("connectApiKey")), key);
+        QTest::keyClick(find<QLineEdit>(QStringLiteral("connectApiSecret")), Qt::Key_Return);
+        QFETCH(QString, banner);
+        if (catalog == "[]") {
+            QVERIFY(
+                text(QStringLiteral("noExchanges")).startsWith(QStringLiteral("No exchanges are available")));
+            QTRY_COMPARE(text(QStringLiteral("bannerText")), QStringLiteral("Please select an exchange."));
+            return;
+        }
+        QTRY_COMPARE(text(QStringLiteral("bannerText")), banner);
+        QVERIFY(!_closed->done);
+        QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled());
+        QCOMPARE(find<QLineEdit>(QStringLiteral("connectApiKey"))->text(), key);
+        if (key.trimmed().isEmpty())
+            QVERIFY(_service.requestsTo(kConnections).isEmpty());
+    }
+
+    // Closing the manage dialog in any way after a removal reports the change; without one, the close mark
+    // answers false.
+    void manageClosing_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("byEscape");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("removed, close mark") << true << false << true;
+        QTest::newRow("removed, dismissed") << true << true << true;
+        QTest::newRow("nothing removed, close mark") << false << false << false;
+    }
+
+    void manageClosing()
+    {
+        QFETCH(bool, remove);
+        QFETCH(bool, byEscape);
+        showPage(new QWidget, {1100, 800});
+        std::optional<bool> answer;
+        detach([](QWidget *from, QList<ExchangeConnection> connections,
+                  std::optional<bool> *out) -> QCoro::Task<> {
+            *out = co_await showExchangeManageDialog(from, connections);
+        }(_navigator->top()->content(), _connections, &answer));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
+        shot(QStringLiteral("manage-dialog"));
+        if (remove) {
+            auto *row = find<QWidget>(QStringLiteral("connection-") + kSpot);
+            QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("disconnectButton")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!find<QWidget>(QStringLiteral("connection-") + kSpot));
+            QCOMPARE(toastText(), QStringLiteral("Connection removed"));
+            QCOMPARE(_service.data().exchange.connections.size(), 1);
+        }
+        if (byEscape)
+            QTest::keyClick(_navigator->top(), Qt::Key_Escape);
+        else
+            click(QStringLiteral("dialogClose"));
+        QTRY_VERIFY(answer.has_value());
+        QTEST(*answer, "changed");
+    }
+
+    // --- Deposit and withdraw cards
+
+    // A networks reply for an asset no longer chosen is dropped, also when it comes last.
+    void assetSwitchWhileLate_data()
+    {
+        QTest::addColumn<bool>("withdraw");
+        QTest::newRow("deposit") << false;
+        QTest::newRow("withdraw") << true;
+    }
+
+    void assetSwitchWhileLate()
+    {
+        QFETCH(bool, withdraw);
+        _service.override("GET", route(QStringLiteral("deposit-address")),
+                          [](const RecordedRequest &request) {
+                              const QString asset = request.query.queryItemValue(QStringLiteral("asset"));
+                              Reply reply = networksReply(asset);
+                              reply.delay = asset == QLatin1String("BTC") ? 400ms : 0ms;
+                              return reply;
+                          });
+        AssetNetworkCard *card = withdraw
+                                     ? static_cast<AssetNetworkCard *>(new WithdrawCard(kSpot, {}, [] {}))
+                                     : new DepositAddressCard(kSpot);
+        showPage(card, {700, 900});
+        QTRY_VERIFY(card->assets().has_value());
+        DepositAsset btc{QStringLiteral("BTC"), QStringLiteral("Bitcoin"), {}};
+        DepositAsset eth{QStringLiteral("ETH"), QStringLiteral("Ethereum"), {}};
+        bool btcDone = false;
+        detach([](AssetNetworkCard *c, DepositAsset a, bool *done) -> QCoro::Task<> {
+            co_await c->_selectAsset(a);
+            *done = true;
+        }(card, btc, &btcDone));
+        await(card->_selectAsset(eth));
+        QCOMPARE(card->depositInfo()->asset, QStringLiteral("ETH"));
+        QTRY_VERIFY(btcDone);
+        QCOMPARE(card->chosenAsset()->asset, QStringLiteral("ETH"));
+        QCOMPARE(card->depositInfo()->asset, QStringLiteral("ETH"));
+        QCOMPARE(card->_selectedNetwork()->network, QStringLiteral("ETH-NET"));
+        QVERIFY(!card->isLoadingNetworks());
+    }
+
+    // The deposit panel of a network with a memo and a minimum; the address copies.
+    void depositPanel()
+    {
+        auto *card = new DepositAddressCard(kSpot);
+        showPage(card, {760, 900});
+        QTRY_VERIFY(card->assets().has_value());
+        click(QStringLiteral("assetField"));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("assetPickerDialog")));
+        auto *search = find<QLineEdit>(QStringLiteral("tableSearchEdit"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("Search %1 assets…").arg(card->assets()->size()));
+        QTRY_VERIFY(search->hasFocus());
+        shot(QStringLiteral("asset-picker"));
+        QTest::keyClicks(search, QStringLiteral("xr"));
+        QCOMPARE(find<AssetPickerDialog>(QStringLiteral("assetPickerDialog"))->shownCount(), 1);
+        click(QStringLiteral("assetOption-XRP"));
+        QTRY_VERIFY(card->_selectedNetwork().has_value()); // one network: chosen without asking
+        const DepositNetwork network = *card->_selectedNetwork();
+        QTRY_VERIFY(find<QrCodeView>(QStringLiteral("depositQr")));
+        QCOMPARE(find<QrCodeView>(QStringLiteral("depositQr"))->matrix().modules,
+                 QrMatrix::encode(network.address).modules);
+        QTRY_COMPARE(text(QStringLiteral("depositAddress")), network.address);
+        QVERIFY(find<QWidget>(QStringLiteral("memoFact")));
+        QCOMPARE(find<QWidget>(QStringLiteral("minimumFact"))->accessibleName(),
+                 QStringLiteral("Min ") + plainNumberText(network.minDeposit) + QStringLiteral(" XRP"));
+        click(QStringLiteral("copyAddressButton"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), network.address);
+        QCOMPARE(toastText(), QStringLiteral("Deposit address copied"));
+        shot(QStringLiteral("deposit-card"));
+    }
+
+    void assetSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("all") << "" << QStringList{"BTC", "WBTC", "ETH"};
+        QTest::newRow("spaces and case, symbol or name") << "  bTc " << QStringList{"BTC", "WBTC", "ETH"};
+        QTest::newRow("by name") << "ether" << QStringList{"ETH"};
+        QTest::newRow("nothing") << "doge" << QStringList{};
+    }
+
+    void assetSearch()
+    {
+        const QList<DepositAsset> assets{
+            {QStringLiteral("BTC"), QStringLiteral("Bitcoin"), {}},
+            {QStringLiteral("WBTC"), QStringLiteral("Wrapped Bitcoin"), {}},
+            {QStringLiteral("ETH"), QStringLiteral("Ethereum (bridged BTC)"), {}}};
+        QFETCH(QString, query);
+        QStringList found;
+        for (const DepositAsset &asset : AssetPickerDialog::_matching(assets, query))
+            found << asset.asset;
+        QTEST(found, "found");
+    }
+
+    void withdrawChecks_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("available");
+        QTest::addColumn<QString>("error"); // empty: passes
+        QTest::newRow("address first") << ""
+                                       << "abc" << 0.0 << "Enter the destination address.";
+        QTest::newRow("not a number") << "T1"
+                                      << "abc" << 0.0 << "Enter a valid amount.";
+        QTest::newRow("zero") << "T1"
+                              << "0" << 0.0 << "Enter a valid amount.";
+        QTest::newRow("negative") << "T1"
+                                  << "-1" << 0.0 << "Enter a valid amount.";
+        QTest::newRow("empty") << "T1"
+                               << "" << 0.0 << "Enter a valid amount.";
+        QTest::newRow("below the minimum") << "T1"
+                                           << "9.99" << 0.0 << "Minimum withdrawal is 10.0 USDT.";
+        QTest::newRow("the minimum, spaces around") << "T1"
+                                                    << " 10 " << 0.0 << "";
+        QTest::newRow("all that is free") << "T1"
+                                          << "50" << 50.0 << "";
+        QTest::newRow("more than is free")
+            << "T1"
+            << "50.01" << 50.0 << "Amount exceeds your available USDT balance.";
+        QTest::newRow("nothing free: no balance check") << "T1"
+                                                        << "1000000" << 0.0 << "";
+    }
+
+    void withdrawChecks()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, amount);
+        QFETCH(double, available);
+        DepositNetwork network;
+        network.network = QStringLiteral("TRC20");
+        network.minWithdraw = 10;
+        const std::optional<QString> error = WithdrawCard::_check(address, WithdrawCard::_amountOf(amount),
+                                                                  network, QStringLiteral("USDT"), available);
+        QTEST(error.value_or(QString()), "error");
+    }
+
+    // A withdrawal through the form: MAX, the confirmation's figures, the request, the reload afterwards.
+    void withdraw()
+    {
+        int reloads = 0;
+        auto *card =
+            new WithdrawCard(kSpot, {holding(QStringLiteral("usdt"), 0, 1234.5)}, [&reloads] { ++reloads; });
+        showPage(card, {760, 900});
+        QTRY_VERIFY(card->assets().has_value());
+        await(card->_selectAsset({QStringLiteral("USDT"), QStringLiteral("Tether"), {}}));
+        detach(card->_openNetworkPicker());
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("networkPickerDialog")));
+        shot(QStringLiteral("network-picker"));
+        click(QStringLiteral("networkOption-0"));
+        QTRY_VERIFY(card->_selectedNetwork().has_value());
+        const DepositNetwork network = *card->_selectedNetwork();
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawMax"))->text(),
+                 QStringLiteral("MAX 1234.5000"));
+        QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("withdrawMax"))->isVisible());
+        click(QStringLiteral("withdrawMax"));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("withdrawAmount"))->text(), QStringLiteral("1234.5"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAddress")), kTronAddress);
+        shot(QStringLiteral("withdraw-card"));
+        click(QStringLiteral("withdrawSubmit"));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QCOMPARE(text(QStringLiteral("confirmAmount")), QStringLiteral("1234.5 USDT"));
+        QCOMPARE(text(QStringLiteral("confirmReceive")),
+                 plainNumberText(1234.5 - network.fee) + QStringLiteral(" USDT"));
+        shot(QStringLiteral("withdraw-confirm"));
+        click(QStringLiteral("confirmWithdraw"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Withdrawal request submitted"));
+        QCOMPARE(reloads, 1);
+        QCOMPARE(find<QLineEdit>(QStringLiteral("withdrawAddress"))->text(), QString());
+        const QJsonObject sent =
+            _service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/withdraw"))
+                .last()
+                .body.toObject();
+        QCOMPARE(sent.value(QStringLiteral("amount")).toDouble(), 1234.5);
+        QCOMPARE(sent.value(QStringLiteral("address")).toString(), kTronAddress);
+        QVERIFY(!card->isSubmitting());
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::ExchangeScreensTest);
+
+#include "exchange-screens-test.moc"

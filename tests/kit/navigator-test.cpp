@@ -1,0 +1,191 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "support/await.h"
+#include "support/test-run.h"
+#include "widgets/navigator.h"
+
+using namespace talvix;
+
+namespace {
+struct Outcome
+{
+    bool ended = false;
+    std::optional<QVariant> result;
+};
+
+// Shared, since a route the navigator ends on its way out resumes its awaiter after the test returns.
+using Tracked = std::shared_ptr<Outcome>;
+
+Tracked track(QCoro::Task<std::optional<QVariant>> pushed)
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<std::optional<QVariant>> route, Tracked into) -> QCoro::Task<> {
+        into->result = co_await std::move(route);
+        into->ended = true;
+    }(std::move(pushed), outcome);
+    return outcome;
+}
+} // namespace
+
+class NavigatorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void popGivesThePushedRouteItsResult()
+    {
+        Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        auto *first = new QLabel("first");
+        navigator.push(new PageRoute(first));
+        auto *second = new QLabel("second");
+        const Tracked outcome = track(navigator.push(new PageRoute(second)));
+
+        QCOMPARE(Navigator::of(second), &navigator);
+        QVERIFY(second->isVisible());
+        QVERIFY(!first->isVisible()); // kept alive below, not shown
+
+        navigator.pop(QVariant(42));
+        QTRY_VERIFY(outcome->ended);
+        QCOMPARE(outcome->result, std::optional<QVariant>(QVariant(42)));
+        QVERIFY(first->isVisible());
+    }
+
+    void dialogKeepsThePageVisibleAndTheBarrierDismisses()
+    {
+        Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        auto *page = new QLabel("page");
+        navigator.push(new PageRoute(page));
+        auto *panel = new QLabel("panel");
+        panel->setMinimumSize(200, 100);
+        const Tracked outcome = track(navigator.push(new DialogRoute(panel)));
+
+        QVERIFY(page->isVisible());
+        QVERIFY(panel->isVisible());
+        // A click inside the panel does not dismiss; one on the barrier does, with no result.
+        QTest::mouseClick(panel, Qt::LeftButton);
+        QTest::qWait(10);
+        QVERIFY(!outcome->ended);
+        QTest::mouseClick(navigator.top(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(outcome->ended);
+        QVERIFY(!outcome->result);
+        QCOMPARE(navigator.routes().size(), 1);
+    }
+
+    void removedRoutesEndWithoutResult()
+    {
+        Navigator navigator;
+        const Tracked a = track(navigator.push(new PageRoute(new QLabel("a"))));
+        const Tracked b = track(navigator.push(new DialogRoute(new QLabel("b"), false)));
+
+        const Tracked replaced = track(navigator.pushAndRemoveAll(new PageRoute(new QLabel("c"))));
+
+        QTRY_VERIFY(a->ended && b->ended);
+        QVERIFY(!a->result && !b->result);
+        QVERIFY(!replaced->ended);
+        QCOMPARE(navigator.routes().size(), 1);
+
+        track(navigator.pushReplacement(new PageRoute(new QLabel("d")), QVariant("gone")));
+        QTRY_VERIFY(replaced->ended);
+        QCOMPARE(replaced->result, std::optional<QVariant>(QVariant("gone")));
+    }
+
+    void deletedRouteEndsWithoutResult_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("page") << false;
+        QTest::newRow("dialog") << true;
+    }
+
+    // A route deleted other than through the navigator still answers its awaiter, and the stack moves on.
+    void deletedRouteEndsWithoutResult()
+    {
+        QFETCH(bool, dialog);
+        Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        auto *page = new QLabel("page");
+        navigator.push(new PageRoute(page));
+        auto *content = new QLabel("deleted");
+        Route *route = dialog ? static_cast<Route *>(new DialogRoute(content)) : new PageRoute(content);
+        const Tracked outcome = track(navigator.push(route));
+        QCOMPARE(page->isVisible(), dialog);
+
+        delete route;
+        QVERIFY(!outcome->ended); // from the event loop, never inside the deletion
+        QTRY_VERIFY(outcome->ended);
+        QVERIFY(!outcome->result);
+        QCOMPARE(navigator.routes().size(), 1);
+        QVERIFY(page->isVisible());
+    }
+
+    // While a dialog is up, the page below takes neither focus nor typing; when it closes, the focus goes
+    // back where it was.
+    void dialogKeepsTheKeyboard()
+    {
+        Navigator navigator;
+        navigator.resize(800, 600);
+        auto *page = new QWidget;
+        auto *pageField = new QLineEdit(page);
+        pageField->setGeometry(20, 20, 200, 30);
+        auto *pageOther = new QLineEdit(page);
+        pageOther->setGeometry(20, 60, 200, 30);
+        navigator.push(new PageRoute(page));
+        navigator.show();
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator));
+        pageField->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pageField);
+
+        auto *panel = new QWidget;
+        panel->setMinimumSize(300, 200);
+        auto *column = new QVBoxLayout(panel);
+        auto *first = new QLineEdit;
+        auto *second = new QLineEdit;
+        column->addWidget(first);
+        column->addWidget(second);
+        const Tracked outcome = track(navigator.push(new DialogRoute(panel, false)));
+        Route *dialog = navigator.top();
+
+        for (const int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab,
+                              Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused == first || focused == second);
+            QTest::keyClicks(focused, QStringLiteral("x"));
+        }
+        QVERIFY(!first->text().isEmpty() && !second->text().isEmpty()); // Tab went round both
+        // Neither a click where the page's field lies nor a call gives the page the focus.
+        QTest::mouseClick(navigator.windowHandle(), Qt::LeftButton, {}, pageOther->geometry().center());
+        pageOther->setFocus();
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("y"));
+        QCOMPARE(pageField->text(), QString());
+        QCOMPARE(pageOther->text(), QString());
+        QVERIFY(!outcome->ended);
+
+        navigator.pop();
+        QTRY_VERIFY(outcome->ended);
+        QCOMPARE(QApplication::focusWidget(), pageField);
+    }
+
+    void awaitedRoutesEndWhenTheNavigatorGoes()
+    {
+        Tracked outcome;
+        {
+            Navigator navigator;
+            outcome = track(navigator.push(new PageRoute(new QLabel("a"))));
+        }
+        QTRY_VERIFY(outcome->ended);
+    }
+};
+
+TALVIX_TEST(NavigatorTest);
+#include "navigator-test.moc"

@@ -1,0 +1,512 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+#include "core/detach.h"
+#include "services/shell/api-config.h"
+#include "services/shell/currency.h"
+#include "services/shell/export.service.h"
+#include "stand-in.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/export-sample.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/test-run.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/card.h"
+#include "widgets/export-button.h"
+#include "widgets/navigator.h"
+#include "widgets/record-table.h"
+#include "widgets/sort-choices.h"
+#include "widgets/table-delegate.h"
+#include "widgets/table-pager.h"
+#include "widgets/table-proxy.h"
+#include "widgets/table-search-field.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+using standin::Reply;
+using testing::kExportPath;
+using testing::oneColumn;
+using testing::oneRow;
+
+namespace {
+
+// A record of a small table: what the mechanism sorts, searches and exports.
+struct Coin
+{
+    QString symbol;
+    QString name;
+    double price = 0;
+};
+
+QList<TableColumn<Coin>> coinColumns()
+{
+    return {
+        {.id = QStringLiteral("symbol"),
+         .header = QStringLiteral("Coin"),
+         .flex = 2,
+         .text = [](const Coin &c) { return c.symbol; },
+         .sortKey = [](const Coin &c) { return QVariant(c.symbol); },
+         .search = [](const Coin &c) { return c.symbol; },
+         .exportAs = ExportColumn{QStringLiteral("symbol"), QStringLiteral("Coin"), QStringLiteral("text")}},
+        {.id = QStringLiteral("name"),
+         .search = [](const Coin &c) { return c.name; },
+         .exportAs = ExportColumn{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("text")},
+         .exportValue = [](const Coin &c) { return QJsonValue(c.name); }},
+        {.id = QStringLiteral("price"),
+         .header = QStringLiteral("Price"),
+         .flex = 1,
+         .alignment = Qt::AlignRight,
+         .text = [](const Coin &c) { return QString::number(c.price); },
+         .sortKey = [](const Coin &c) { return QVariant(c.price); },
+         .exportAs =
+             ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("currency")},
+         .exportValue = [](const Coin &c) { return QJsonValue(c.price); }},
+    };
+}
+
+QStringList symbols(const TableView *table)
+{
+    QStringList shown;
+    for (int row = 0; row < table->proxy()->rowCount(); ++row)
+        shown << table->proxy()->index(row, 0).data().toString();
+    return shown;
+}
+
+// One page of coins, as a paged service answers.
+struct CoinPage
+{
+    QList<Coin> data;
+    int total = 0;
+    int page = 1;
+    int pages = 1;
+};
+} // namespace
+
+class TablesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    QTemporaryDir _home;
+    std::unique_ptr<QWidget> _window;
+
+    QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
+    QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
+
+    // A window with a navigator, so that toasts have a place.
+    QWidget *openWindow()
+    {
+        _window = std::make_unique<QWidget>();
+        _window->setPalette(AppColors::darkTheme());
+        _window->resize(1000, 800);
+        auto *navigator = new Navigator(_window.get());
+        navigator->resize(_window->size());
+        navigatorKey().attach(navigator);
+        auto *page = new QWidget;
+        detach(navigator->push(new PageRoute(page)));
+        _window->show();
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    static QString toast() { return AppToast::current() ? AppToast::current()->accessibleName() : QString(); }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        QLocale::setDefault(
+            QLocale(QLocale::English, QLocale::UnitedStates)); // the user's locale sorts texts
+        QVERIFY(_home.isValid());
+        // Downloads and Documents of a home of this test's own.
+        qputenv("HOME", QFile::encodeName(_home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        testing::signIn(_service);
+        _service.clearRequests();
+        ExportService::timeout = 30s;
+        QDir(downloads()).removeRecursively();
+        QDir(documents()).removeRecursively();
+        QFile::remove(downloads());
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        navigatorKey().attach(nullptr);
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // A cell's text lands on the very pixels drawText gives it, whether laid out anew or kept from before:
+    // cut short, clipped to a short box, right to left and over two lines included.
+    void paintLineMatchesDrawText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("rightToLeft");
+        const QRectF wide(8.5, 3.25, 200.3, 26);
+        QTest::newRow("left") << "64,251.50" << wide << int(Qt::AlignLeft) << false;
+        QTest::newRow("right") << "1.23K" << wide << int(Qt::AlignRight) << false;
+        QTest::newRow("centre") << "LIMIT · NEW" << wide << int(Qt::AlignHCenter) << false;
+        QTest::newRow("cut short") << "A text far too long for the box it is drawn in" << QRectF(4, 2, 90, 26)
+                                   << int(Qt::AlignLeft) << false;
+        QTest::newRow("box lower than the line")
+            << "Wq fjy ÄÉ" << QRectF(0.3, 0.6, 60, 11) << int(Qt::AlignRight) << false;
+        QTest::newRow("right to left") << "مرحبا BTC" << wide << int(Qt::AlignLeft) << true;
+        QTest::newRow("two lines") << "first\nsecond" << QRectF(5, 0, 120, 40) << int(Qt::AlignRight)
+                                   << false;
+    }
+
+    void paintLineMatchesDrawText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QRectF, box);
+        QFETCH(int, alignment);
+        QFETCH(bool, rightToLeft);
+        const QFont font = TextView::font(13, QFont::DemiBold);
+        const QColor colour(20, 180, 90, 200);
+        const auto painted = [&](bool reference) {
+            QImage image(240, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LayoutDirectionAuto);
+            if (reference) {
+                p.setFont(font);
+                p.setPen(colour);
+                p.drawText(box, alignment | Qt::AlignVCenter,
+                           QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+            } else {
+                TableDelegate::paintLine(p, box, text, font, colour, Qt::Alignment(alignment));
+            }
+            return image;
+        };
+        const QImage reference = painted(true);
+        QCOMPARE(painted(false), reference);
+        QCOMPARE(painted(false), reference); // the second time from what was laid out
+    }
+
+    // A card far taller than a window shows the same outline wherever it is painted, cut or not.
+    void tallCardOutline_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("its top") << 0 << 900 << 1.0;
+        QTest::newRow("its middle") << 2500 << 700 << 1.0;
+        QTest::newRow("its bottom") << 5300 << 700 << 1.0;
+        QTest::newRow("a few rows, twice as dense") << 3 << 40 << 2.0;
+        QTest::newRow("all of it") << 0 << 6000 << 1.0;
+    }
+
+    void tallCardOutline()
+    {
+        QFETCH(int, top);
+        QFETCH(int, rows);
+        QFETCH(qreal, pixelRatio);
+        class Outline : public QWidget
+        {
+        public:
+            explicit Outline(bool whole) : _whole(whole) { resize(1200, 6000); }
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                if (!_whole) {
+                    paintCard(this);
+                    return;
+                }
+                const AppColors colors = AppColors::of(this);
+                QPainter p(this);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(colors.text(0.06), 1));
+                p.setBrush(colors.surface());
+                p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+            }
+
+        private:
+            bool _whole;
+        };
+        const auto painted = [&](bool whole) {
+            Outline card(whole);
+            QImage image(QSize(1210, rows + 10) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            card.render(&p, QPoint(5, 5 - top), QRegion(0, top, 1200, rows));
+            return image;
+        };
+        QCOMPARE(painted(false), painted(true));
+    }
+
+    // The button runs one export at a time, names only the file in its toast, and says nothing when it was
+    // closed meanwhile (the file is written all the same).
+    void exportButton()
+    {
+        QWidget *page = openWindow();
+        int runs = 0;
+        auto *button = new ExportButton(
+            [&runs] {
+                ++runs;
+                return ExportService().exportXlsx(oneColumn(), oneRow(), QStringLiteral("S"),
+                                                  QStringLiteral("talvix-my-assets"));
+            },
+            17, page);
+        button->show();
+        QVERIFY(QFile::exists(downloads()) == false);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isBusy());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!button->isBusy());
+        QCOMPARE(runs, 1);
+        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets.xlsx"));
+
+        await(button->tap());
+        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
+
+        _service.override("POST", kExportPath, Reply{.status = 200, .body = "PK", .delay = 200ms});
+        QTest::mouseClick(button, Qt::LeftButton);
+        delete button;
+        QTRY_VERIFY(QFile::exists(downloads() + QStringLiteral("/talvix-my-assets-2.xlsx")));
+        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
+    }
+
+    void searchFieldClear()
+    {
+        TableSearchField field(QStringLiteral("Search assets"), 180);
+        QSignalSpy changes(&field, &TableSearchField::changed);
+        field.show();
+        QTest::keyClicks(field.edit(), QStringLiteral("et"));
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.last().first().toString(), QStringLiteral("et"));
+        auto *clear = field.findChild<QAbstractButton *>(QStringLiteral("tableSearchClear"));
+        QVERIFY(clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(changes.last().first().toString(), QString());
+        QVERIFY(field.text().isEmpty());
+        QVERIFY(!clear->isVisible());
+    }
+
+    // Numbers sort by value, texts by the user's locale without regard to case; equal keys keep the model's
+    // order both ways; a caption tap turns the sorted column round and starts another from the highest.
+    void sortAndSearch()
+    {
+        RecordTable<Coin> table(coinColumns());
+        table.setRows({{QStringLiteral("eth"), QStringLiteral("Ethereum"), 3000},
+                       {QStringLiteral("BTC"), QStringLiteral("Bitcoin"), 60000},
+                       {QStringLiteral("usdt"), QStringLiteral("Tether"), 1},
+                       {QStringLiteral("USDC"), QStringLiteral("USD Coin"), 1},
+                       {QStringLiteral("Äpfel"), QStringLiteral("Apple coin"), 2}});
+        QCOMPARE(symbols(&table), (QStringList{"eth", "BTC", "usdt", "USDC", "Äpfel"}));
+        table.sortBy(QStringLiteral("symbol"), Qt::AscendingOrder);
+        QCOMPARE(symbols(&table), (QStringList{"Äpfel", "BTC", "eth", "USDC", "usdt"}));
+        table.toggleSort(table.tableModel()->columnOf(QStringLiteral("price")));
+        QCOMPARE(symbols(&table), (QStringList{"BTC", "eth", "Äpfel", "usdt", "USDC"}));
+        table.toggleSort(table.tableModel()->columnOf(QStringLiteral("price")));
+        QCOMPARE(symbols(&table), (QStringList{"usdt", "USDC", "Äpfel", "eth", "BTC"}));
+
+        table.setQuery(QStringLiteral("  COIN ")); // the name is searched, though not shown
+        QCOMPARE(symbols(&table), (QStringList{"USDC", "Äpfel", "BTC"}));
+        table.setQuery(QStringLiteral("   "));
+        QCOMPARE(table.shownRowCount(), 5);
+        table.setQuery(QStringLiteral("1")); // the price is shown, but not searched
+        QCOMPARE(table.shownRowCount(), 0);
+
+        table.setQuery(QStringLiteral("us"));
+        const QList<QJsonObject> rows = table.exportRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.first(), (QJsonObject{{"symbol", "usdt"}, {"name", "Tether"}, {"price", 1}}));
+        QCOMPARE(table.tableModel()->exportColumns().size(), 3);
+        QCOMPARE(table.tableModel()->columnCount(), 2); // the name is not shown
+    }
+
+    // A sort menu over a table: a chosen order sorts the table, a header sort makes its order current, and
+    // neither an unknown key nor a header order the menu does not offer moves the current one.
+    void sortChoices_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: the header sorts by `column` and `order`
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<bool>("matched");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("chosen") << "cheap"
+                                << "price" << Qt::AscendingOrder << true << "cheap"
+                                << "Price: low → high";
+        QTest::newRow("unknown key") << "nope"
+                                     << "price" << Qt::DescendingOrder << false << "dear"
+                                     << "Price: high → low";
+        QTest::newRow("header, offered") << QString() << "symbol" << Qt::AscendingOrder << true << "az"
+                                         << "Coin (A→Z)";
+        QTest::newRow("header, not offered")
+            << QString() << "symbol" << Qt::DescendingOrder << false << "dear"
+            << "Price: high → low";
+    }
+
+    void sortChoices()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, column);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(bool, matched);
+        QFETCH(QString, current);
+        QFETCH(QString, label);
+
+        RecordTable<Coin> table(coinColumns());
+        SortChoices sorts({{QStringLiteral("cheap"), QStringLiteral("Price: low → high"),
+                            QStringLiteral("price"), Qt::AscendingOrder},
+                           {QStringLiteral("dear"), QStringLiteral("Price: high → low"),
+                            QStringLiteral("price"), Qt::DescendingOrder},
+                           {QStringLiteral("az"), QStringLiteral("Coin (A→Z)"), QStringLiteral("symbol"),
+                            Qt::AscendingOrder}},
+                          QStringLiteral("cheap"));
+        QVERIFY(sorts.sort(&table, QStringLiteral("dear")));
+        if (chosen.isEmpty()) {
+            table.sortBy(column, order);
+            QCOMPARE(sorts.follow(&table), matched);
+        } else {
+            QCOMPARE(sorts.sort(&table, chosen), matched);
+        }
+        QCOMPARE(table.sortColumnId(), column);
+        QCOMPARE(table.sortOrder(), order);
+        QCOMPARE(sorts.current().toString(), current);
+        QCOMPARE(sorts.label(), label);
+        QStringList selected;
+        for (const Choice &entry : sorts.menu()) {
+            if (entry.selected)
+                selected << entry.value.toString();
+        }
+        QCOMPARE(selected, QStringList{current});
+    }
+
+    // Rows added later take their sorted place; a reload started meanwhile drops a "Load more" under way.
+    void pager()
+    {
+        RecordTable<Coin> table(coinColumns());
+        table.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+        table.setRows({{QStringLiteral("A"), {}, 5}});
+        TablePager pager;
+        int fetched = 0;
+        int answered = 0;
+        std::function<QCoro::Task<std::optional<CoinPage>>(int)> fetch =
+            [&fetched, &answered](int page) -> QCoro::Task<std::optional<CoinPage>> {
+            ++fetched;
+            co_await QCoro::sleepFor(50ms);
+            ++answered;
+            const CoinPage result{{{QStringLiteral("P%1").arg(page), {}, double(page * 10)}}, 3, page, 3};
+            co_return result;
+        };
+        pager.setSource<Coin, CoinPage>(&table, fetch, QStringLiteral("Coins load-more"));
+        pager.setCounts({1, 3, 3});
+        await(pager.loadMore());
+        QCOMPARE(symbols(&table), (QStringList{"P2", "A"}));
+        QCOMPARE(pager.counts().page, 2);
+
+        detach(pager.loadMore());
+        QVERIFY(pager.isLoadingMore());
+        detach(pager.loadMore()); // one at a time
+        pager.beginFirstPage();
+        QTRY_COMPARE(answered, 2); // the dropped page came
+        QCOMPARE(fetched, 2);
+        QCOMPARE(symbols(&table), (QStringList{"P2", "A"}));
+        QCOMPARE(pager.counts().page, 2);
+        QVERIFY(!pager.isLoadingMore());
+
+        await(pager.loadMore());
+        QCOMPARE(pager.counts().page, 3);
+        QVERIFY(!pager.hasMore());
+        await(pager.loadMore());
+        QCOMPARE(fetched, 3);
+    }
+
+    // A screen reader finds the table, its captions and each row's cells.
+    void tableIsReadAsATable()
+    {
+        RecordTable<Coin> table(coinColumns());
+        table.setAccessibleName(QStringLiteral("Coins"));
+        table.setRows({{QStringLiteral("ETH"), QStringLiteral("Ethereum"), 3000},
+                       {QStringLiteral("BTC"), QStringLiteral("Bitcoin"), 60000}});
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QList<testing::AccessibleNode> tree = testing::accessibleTree(&table);
+        const auto has = [&tree](QAccessible::Role role, const QString &name) {
+            return std::any_of(tree.cbegin(), tree.cend(), [&](const testing::AccessibleNode &node) {
+                return node.role == role && node.name == name;
+            });
+        };
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&table);
+        QCOMPARE(root->role(), QAccessible::Table);
+        QAccessibleTableInterface *grid = root->tableInterface();
+        QVERIFY(grid);
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->columnCount(), 2);
+        QCOMPARE(grid->columnDescription(1), QStringLiteral("Price"));
+        QCOMPARE(grid->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("BTC"));
+        QCOMPARE(grid->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("3000"));
+        QVERIFY(has(QAccessible::ColumnHeader, QStringLiteral("Coin")));
+        QVERIFY(has(QAccessible::Cell, QStringLiteral("60000")));
+    }
+
+    // A table on a page that is not shown (another tab) has nothing a screen reader may read as on screen,
+    // and its cells show again with the page.
+    void hiddenTableShowsNoCell()
+    {
+        QWidget window;
+        auto *page = new QWidget(&window);
+        auto *table = new RecordTable<Coin>(coinColumns(), page);
+        table->setRows({{QStringLiteral("ETH"), QStringLiteral("Ethereum"), 3000}});
+        table->resize(400, 200);
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shownCells = [&window] {
+            QStringList cells;
+            for (const testing::AccessibleNode &node : testing::accessibleTree(&window)) {
+                if ((node.role == QAccessible::Cell || node.role == QAccessible::ColumnHeader) &&
+                    !node.state.invisible)
+                    cells << node.name;
+            }
+            return cells;
+        };
+        QCOMPARE(shownCells(), (QStringList{"Coin", "Price", "ETH", "3000"}));
+        page->hide();
+        QCOMPARE(shownCells(), QStringList());
+        page->show();
+        QCOMPARE(shownCells(), (QStringList{"Coin", "Price", "ETH", "3000"}));
+    }
+};
+
+TALVIX_TEST(TablesTest);
+#include "tables-test.moc"

@@ -1,0 +1,822 @@
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include "core/detach.h"
+#include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/shots.h"
+#include "support/test-run.h"
+#include "trading-app.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/animated-count.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/choice-chip.h"
+#include "widgets/drop-down-button.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/filter-chip.h"
+#include "widgets/form-submit.h"
+#include "widgets/load-state-view.h"
+#include "widgets/load.h"
+#include "widgets/navigator.h"
+#include "widgets/primary-button.h"
+#include "widgets/progress-ring.h"
+#include "widgets/range-button.h"
+#include "widgets/refresh-button.h"
+#include "widgets/snack-bar.h"
+#include "widgets/social-button.h"
+#include "widgets/stat-card.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using namespace talvix;
+
+namespace {
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+// The same colour but for rounding: tells the dark surface from the dark background.
+bool same(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
+bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (same(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Holds a fetch until the test opens it.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { emit opened(); }
+signals:
+    void opened();
+};
+
+QCoro::Task<ApiResult<int>> answerOnceOpen(Gate *gate, ApiResult<int> answer)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return answer;
+}
+
+QCoro::Task<> tellInto(std::optional<bool> *answered, QCoro::Task<bool> reload)
+{
+    *answered = co_await std::move(reload);
+}
+
+// A screen with one load shown on its body; what it was given, in order.
+struct LoadingScreen : QWidget
+{
+    explicit LoadingScreen(QList<int> *applied) : applied(applied)
+    {
+        body->resize(300, 200);
+        load.setView(body);
+    }
+
+    QList<int> *applied;
+    QList<std::pair<Gate *, ApiResult<int>>> fetches; // the answer each fetch gives once its gate opens
+    qsizetype fetched = 0;
+    LoadStateView *body = new LoadStateView(new QWidget, this);
+    Load<int> load{[this] {
+                       const auto &[gate, answer] = fetches.at(fetched++);
+                       return answerOnceOpen(gate, answer);
+                   },
+                   [this](const int &value) { this->applied->append(value); }};
+};
+
+// A form with one send: its button, its error line and the values its sends were done with.
+struct SendingForm : QWidget
+{
+    SendingForm()
+    {
+        errorLine->setParent(this);
+        form->setButton(button);
+        form->setErrorView(errorLine);
+    }
+
+    QCoro::Task<> send(Gate *gate, ApiResult<int> answer)
+    {
+        const auto call = [this, gate, answer] {
+            ++calls;
+            return answerOnceOpen(gate, answer);
+        };
+        const auto done = [this](const int &value) { this->done.append(value); };
+        co_await form->send(call, done);
+    }
+
+    FormSubmit *form = new FormSubmit(this);
+    PrimaryButton *button = new PrimaryButton(QStringLiteral("Save"), {}, this);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("formError"));
+    int calls = 0;
+    QList<int> done;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+class UikitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+
+    // A window holding the root navigator with one page: a button where toasts appear.
+    struct Window
+    {
+        QWidget root;
+        Navigator *navigator = new Navigator(&root);
+        QPushButton *button = new QPushButton(QStringLiteral("Under the toast"));
+
+        Window()
+        {
+            root.resize(800, 600);
+            root.setPalette(AppColors::darkTheme());
+            root.setAutoFillBackground(true);
+            navigator->resize(root.size());
+            navigatorKey().attach(navigator);
+            auto *page = new QWidget;
+            button->setParent(page);
+            button->setGeometry(200, 20, 400, 80);
+            talvix::detach(navigator->push(new PageRoute(page)));
+            root.show();
+        }
+        ~Window() { navigatorKey().attach(nullptr); }
+    };
+
+    static QWidget *toastBox()
+    {
+        return AppToast::current()->findChild<QWidget *>(QStringLiteral("toastBox"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        qRegisterMetaType<QWidget *>();
+    }
+
+    void cleanup()
+    {
+        AppToast::lifetime = 2800ms;
+        await(ThemeController::setDark(true));
+    }
+
+    // Of two loads under way, only the newest applies its answer, whichever comes first.
+    void loadAppliesOnlyTheNewest()
+    {
+        QList<int> applied;
+        Gate first, second;
+        LoadingScreen screen(&applied);
+        screen.fetches = {{&first, 1}, {&second, 2}};
+        screen.load.start();
+        screen.load.start();
+        second.open();
+        QTRY_COMPARE(applied, QList<int>{2});
+        QVERIFY(!screen.load.isLoading());
+        first.open();
+        QTest::qWait(50); // the older answer comes
+        QCOMPARE(applied, QList<int>{2});
+        QCOMPARE(screen.body->state(), LoadStateView::State::content);
+    }
+
+    // An answer that comes after its screen was closed touches nothing of it.
+    void loadLeavesAClosedScreenAlone()
+    {
+        QList<int> applied;
+        Gate gate;
+        auto *screen = new LoadingScreen(&applied);
+        screen->fetches = {{&gate, 1}};
+        screen->load.start();
+        delete screen;
+        gate.open();
+        QTest::qWait(50); // the answer comes
+        QVERIFY(applied.isEmpty());
+    }
+
+    // A failure shows its text with "Retry", read out once; "Retry" loads again and shows what comes.
+    void loadFailureOffersRetry()
+    {
+        QList<int> applied;
+        Gate failing, working;
+        LoadingScreen screen(&applied);
+        screen.fetches = {
+            {&failing, ApiFailure{ApiFailureKind::noReply, QStringLiteral("Connection error.")}},
+            {&working, 5}};
+        screen.show();
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        screen.load.start();
+        QCOMPARE(screen.body->state(), LoadStateView::State::loading);
+        failing.open();
+        QTRY_COMPARE(screen.body->state(), LoadStateView::State::error);
+        QCOMPARE(screen.body->message(), QStringLiteral("Connection error."));
+        QCOMPARE(screen.load.failure()->kind, ApiFailureKind::noReply);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), QStringLiteral("Connection error."));
+
+        auto *retry = screen.body->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(screen.fetched, 2);
+        working.open();
+        QTRY_COMPARE(applied, QList<int>{5});
+        QCOMPARE(screen.body->state(), LoadStateView::State::content);
+        QVERIFY(!screen.load.failure());
+    }
+
+    // A reload tells whether the service answered with what is shown: not after a failure, nor while a later
+    // load is under way, nor once the screen is gone.
+    void loadReloadTellsWhetherAnswered()
+    {
+        QList<int> applied;
+        Gate answering, failing, overtaken, later, orphaned;
+        auto *screen = new LoadingScreen(&applied);
+        screen->fetches = {{&answering, 1},
+                           {&failing, ApiFailure{ApiFailureKind::noReply, QStringLiteral("No reply.")}},
+                           {&overtaken, 3},
+                           {&later, 4},
+                           {&orphaned, 5}};
+        std::optional<bool> answered;
+        const auto reload = [&answered, screen] {
+            answered.reset();
+            talvix::detach(tellInto(&answered, screen->load.reload()));
+        };
+        reload();
+        answering.open();
+        QTRY_COMPARE(answered, std::optional(true));
+        reload();
+        failing.open();
+        QTRY_COMPARE(answered, std::optional(false));
+        reload();
+        screen->load.start();
+        overtaken.open();
+        QTRY_COMPARE(answered, std::optional(false));
+        later.open();
+        QTRY_COMPARE(applied, (QList<int>{1, 4}));
+        reload();
+        delete screen;
+        orphaned.open();
+        QTRY_COMPARE(answered, std::optional(false));
+    }
+
+    // A form sends one at a time with its button busy; a failure shows its text, read out, until the next
+    // send; a form closed while it sends is left alone.
+    void formSendsOnceAndShowsItsFailure()
+    {
+        SendingForm form;
+        form.show();
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Gate refused, taken;
+        talvix::detach(form.send(&refused, ApiFailure{ApiFailureKind::refused, QStringLiteral("Nope")}));
+        talvix::detach(form.send(&taken, 1)); // a second click while the first is on its way
+        QCOMPARE(form.calls, 1);
+        QVERIFY(!form.button->isEnabled()); // busy
+        QVERIFY(form.errorLine->isHidden());
+        refused.open();
+        QTRY_VERIFY(form.button->isEnabled());
+        QCOMPARE(form.errorLine->text(), QStringLiteral("Nope"));
+        QVERIFY(form.errorLine->isVisible());
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(form.done.isEmpty());
+
+        talvix::detach(form.send(&taken, 7));
+        QVERIFY(form.errorLine->isHidden());
+        taken.open();
+        QTRY_COMPARE(form.done, QList<int>{7});
+
+        Gate late;
+        auto *closing = new SendingForm;
+        talvix::detach(closing->send(&late, 3));
+        delete closing;
+        late.open();
+        QTest::qWait(50); // the answer comes; nothing of the closed form is touched (sanitizers would say)
+    }
+
+    // Only the newest toast is on screen, and it gets the whole lifetime.
+    void toastReplacesTheOldOne()
+    {
+        Window window;
+        AppToast::lifetime = 1000ms;
+        AppToast::success(QStringLiteral("Saved"));
+        QPointer<QWidget> first = AppToast::current();
+        QVERIFY(first);
+        QCOMPARE(first->accessibleName(), QStringLiteral("Saved"));
+        QTest::qWait(350); // past its entrance
+
+        AppToast::error(QStringLiteral("Could not save"));
+        QVERIFY(!first); // gone at once
+        QPointer<QWidget> second = AppToast::current();
+        QCOMPARE(second->accessibleName(), QStringLiteral("Could not save"));
+
+        QTest::qWait(850); // past the end the first toast would have had
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, 1000);
+        QVERIFY(!AppToast::current());
+    }
+
+    // Each toast in each look: whole in the window, on the look's surface, its icon in the state's colour and
+    // its text in the look's.
+    void toastShots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const QString long_ =
+            QStringLiteral("The withdrawal could not be sent because the network is congested and "
+                           "the fee estimate expired before it was signed; try again");
+        QTest::newRow("toast-success-dark") << true << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-dark") << true << false << long_;
+        QTest::newRow("toast-success-light") << false << true << QStringLiteral("Wallet added");
+        QTest::newRow("toast-error-light") << false << false << long_;
+    }
+
+    void toastShots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        Window window;
+        window.root.setProperty("talvixDark", dark);
+        window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        success ? AppToast::success(message) : AppToast::error(message);
+        QTRY_COMPARE(AppToast::current()->findChild<FadeSlideIn *>()->progress(), 1.0); // past its entrance
+        testing::saveShot(&window.root, QString::fromLatin1(QTest::currentDataTag()));
+
+        const AppColors look = AppColors::forMode(dark);
+        QCOMPARE(AppToast::current()->accessibleName(), message);
+        const QWidget *box = toastBox();
+        const QRect placed(box->mapTo(&window.root, QPoint(0, 0)), box->size());
+        QVERIFY(window.root.rect().contains(placed));
+        const QImage shown = window.root.grab().toImage();
+        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        const QColor state = success ? AppColors::gain() : AppColors::loss();
+        const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
+        const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
+                         placed.height() - 24);
+        QVERIFY(anyPixel(shown, icon, state));
+        QVERIFY(anyPixel(shown, text, look.text()));
+    }
+
+    // Screen readers read each toast and snack bar out as an alert, once, as it appears.
+    void toastAndSnackBarAnnounceThemselves()
+    {
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Window window;
+        auto *snackBars = new SnackBarHost(&window.root);
+        for (const QString &message : {QStringLiteral("Saved"), QStringLiteral("Could not save")}) {
+            AppToast::success(message);
+            QWidget *toast = AppToast::current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), toast);
+            const auto shown = testing::findAccessible(
+                &window.root, [toast](const testing::AccessibleNode &node) { return node.object == toast; });
+            QCOMPARE(shown.role, QAccessible::AlertMessage);
+            QCOMPARE(shown.name, message);
+            QCOMPARE(shown.description, message);
+
+            snackBars->showSnackBar(message, AppColors::notice());
+            QLabel *bar = snackBars->current();
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), bar);
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+            QCOMPARE(read->role(), QAccessible::AlertMessage);
+            QCOMPARE(read->text(QAccessible::Name), message);
+        }
+    }
+
+    void toastWithoutNavigatorIsDropped()
+    {
+        navigatorKey().attach(nullptr);
+        AppToast::success(QStringLiteral("Nobody sees this"));
+        QVERIFY(!AppToast::current());
+    }
+
+    void toastSize_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("Copied") << 1;
+        QTest::newRow("long") << QStringLiteral(
+                                     "The withdrawal could not be sent because the network is congested "
+                                     "and the fee estimate expired before it was signed; try again")
+                              << 2;
+    }
+
+    // As narrow as the message allows, never over 420 px, at most two lines.
+    void toastSize()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        Window window;
+        AppToast::success(message);
+        const QWidget *box = toastBox();
+        QVERIFY(box->width() <= 420);
+        QCOMPARE(box->width() == 420, lines == 2);
+        const qreal line = QFontMetricsF(TextView::font(13, QFont::Medium)).height();
+        QCOMPARE(box->height(), qCeil(qMax<qreal>(18, lines * line)) + 24);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).y(), 28);
+        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).x(), (800 - box->width()) / 2);
+    }
+
+    void toastLetsClicksThrough()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        AppToast::success(QStringLiteral("Saved"));
+        const QWidget *box = toastBox();
+        QSignalSpy clicked(window.button, &QPushButton::clicked);
+        const QPoint centre = box->mapTo(&window.root, box->rect().center());
+        QTest::mouseClick(window.root.windowHandle(), Qt::LeftButton, {}, centre);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void animatedCount_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QColor>("flash");
+        QTest::newRow("up") << 10.0 << 12.0 << AppColors::gain();
+        QTest::newRow("down") << 12.0 << 10.0 << AppColors::loss();
+        QTest::newRow("same") << 10.0 << 10.0 << QColor(Qt::white);
+    }
+
+    void animatedCount()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QColor, flash);
+        AnimatedCount count(from, twoDecimals, QFont(), QColor(Qt::white), true, 650ms);
+        QCOMPARE(count.text(), twoDecimals(from));
+        count.setValue(to);
+        QVERIFY(near(count.textColour(), flash));
+        QTest::qWait(300);
+        if (from != to) {
+            const double shown = count.shown();
+            QVERIFY(shown != from && shown != to); // on its way
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(count.text(), twoDecimals(to), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(count.textColour(), QColor(Qt::white), 1500);
+    }
+
+    void fadeSlideInCurve_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("start") << 0 << 0.0;
+        QTest::newRow("end of delay") << 150 << 0.0;
+        QTest::newRow("half way") << 375 << 0.875; // ease-out cubic at one half
+        QTest::newRow("end") << 600 << 1.0;
+    }
+
+    void fadeSlideInCurve()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(double, progress);
+        QCOMPARE(FadeSlideIn::progressAt(std::chrono::milliseconds(elapsed), 150ms, 450ms), progress);
+    }
+
+    // Plays when first shown, once.
+    void fadeSlideInPlaysOnce()
+    {
+        QWidget parent;
+        auto *entrance = new FadeSlideIn(new QWidget, 50ms, 100ms, 28, &parent);
+        QTest::qWait(200);
+        QCOMPARE(entrance->progress(), 0.0); // not shown yet
+        parent.show();
+        QTRY_COMPARE_WITH_TIMEOUT(entrance->progress(), 1.0, 1000);
+        QVERIFY(!entrance->graphicsEffect());
+        parent.hide();
+        parent.show();
+        QCOMPARE(entrance->progress(), 1.0);
+    }
+
+    void refreshButtonRunsOneActionAtATime()
+    {
+        int runs = 0;
+        RefreshButton button(
+            [&runs]() -> QCoro::Task<> {
+                ++runs;
+                co_await QCoro::sleepFor(100ms);
+            },
+            18);
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(button.isBusy());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!button.isBusy(), 1000); // 100 ms of work, then 300 ms to rest
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+    }
+
+    // The action may outlive its button (a screen closed while refreshing): what it captured stays valid.
+    void refreshButtonGoneDuringTheAction()
+    {
+        auto captured = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = captured;
+        auto *button = new RefreshButton(
+            [captured]() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(50ms);
+                ++*captured;
+            },
+            18);
+        captured.reset();
+        auto tap = button->tap();
+        delete button;
+        QVERIFY(!watch.expired());
+        await(std::move(tap));
+        QVERIFY(watch.expired());
+    }
+
+    void refreshButtonPassesFailuresOn()
+    {
+        RefreshButton button(
+            []() -> QCoro::Task<> {
+                co_await QCoro::sleepFor(10ms);
+                throw std::runtime_error("offline");
+            },
+            16);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(button.tap()));
+        QVERIFY(!button.isBusy());
+    }
+
+    // The spinner takes the look's ink when the look or the button's place changes, never while the button
+    // paints: a colour set there asks for yet another paint.
+    void socialButtonSpinnerFollowsTheLook()
+    {
+        const QColor darkInk = AppColors::forMode(true).text(0.7);
+        const QColor lightInk = AppColors::forMode(false).text(0.7);
+        auto *button = new SocialButton;
+        auto *spinner = button->findChild<ProgressRing *>();
+        QCOMPARE(spinner->color(), darkInk);
+        await(ThemeController::setDark(false));
+        QCOMPARE(spinner->color(), lightInk);
+
+        QWidget page;
+        page.setProperty("talvixDark", true);
+        page.resize(240, 80);
+        button->setParent(&page);
+        button->setGeometry(20, 16, 200, 48);
+        QCOMPARE(spinner->color(), darkInk);
+
+        button->setBusy(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        spinner->setColor(Qt::red);
+        button->grab();
+        QCOMPARE(spinner->color(), QColor(Qt::red));
+    }
+
+    void textViewReadsInFull_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("one line") << QStringLiteral("Withdrawal to 0x8f3a…c21 could not be sent") << 1;
+        QTest::newRow("markup and ampersands")
+            << QStringLiteral("Fees & <b>limits</b> apply: &amp; R&D <a href='x'>link</a>") << 1;
+        QTest::newRow("two lines")
+            << QStringLiteral("The withdrawal could not be sent because the network is congested and the fee "
+                              "estimate expired before it was signed; try again")
+            << 2;
+    }
+
+    // The screen cuts the text where it no longer fits; a screen reader gets all of it, as written.
+    void textViewReadsInFull()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QWidget page;
+        page.resize(200, 120);
+        auto *view = new TextView(
+            text, TextView::font(14), [](const AppColors &c) { return c.text(0.5); }, maxLines, &page);
+        view->setGeometry(0, 0, 120, view->heightForWidth(120));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(view->sizeHint().width() > view->width()); // cut on screen
+        QCOMPARE(view->textFormat(), Qt::PlainText);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QCOMPARE(read->text(QAccessible::Name), text);
+        // Drawn in its colour role of the look in force, whatever the palette says.
+        QCOMPARE(view->colour(), AppColors::forMode(true).text(0.5));
+        page.setProperty("talvixDark", false);
+        QCOMPARE(view->colour(), AppColors::forMode(false).text(0.5));
+    }
+
+    void statCard_data()
+    {
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<bool>("formatter");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("text only") << false << false << false;
+        QTest::newRow("number without formatter") << true << false << false;
+        QTest::newRow("formatter without number") << false << true << false;
+        QTest::newRow("number and formatter") << true << true << true;
+    }
+
+    void statCard()
+    {
+        QFETCH(bool, numeric);
+        QFETCH(bool, formatter);
+        QFETCH(bool, counts);
+        StatCard card({.label = QStringLiteral("TOTAL VALUE"),
+                       .valueText = QStringLiteral("$1,234.50"),
+                       .subText = QStringLiteral("Across all wallets"),
+                       .trendColour = AppColors::gain(),
+                       .eye = true,
+                       .numericValue = numeric ? std::optional<double>(1234.5) : std::nullopt,
+                       .formatter = formatter ? std::function<QString(double)>(twoDecimals) : nullptr});
+        auto *count = card.findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QCOMPARE(count != nullptr, counts);
+        if (count)
+            QCOMPARE(count->text(), QStringLiteral("1234.50"));
+    }
+
+    // A card at rest is not drawn again and again.
+    void statCardAtRestIsNotRedrawn()
+    {
+        QWidget page;
+        page.resize(320, 160);
+        auto *card = new StatCard(
+            {.label = QStringLiteral("TOTAL VALUE"), .valueText = QStringLiteral("$1.00"), .eye = true},
+            &page);
+        card->setGeometry(16, 16, 288, 128);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintCounter paints(card);
+        QTest::qWait(200);
+        QCOMPARE(paints.count, 0);
+    }
+
+    // A counting card in each look: whole on its page, on the look's surface, with its caption, value and
+    // sub-line, each in its colour of the look.
+    void statCardShots()
+    {
+        for (const bool dark : {true, false}) {
+            QWidget page;
+            page.setProperty("talvixDark", dark);
+            page.setAutoFillBackground(true);
+            page.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            page.resize(320, 160);
+            auto *card =
+                new StatCard({.label = QStringLiteral("TOTAL BALANCE"),
+                              .subText = QStringLiteral("Across all wallets"),
+                              .trendColour = AppColors::gain(),
+                              .eye = true,
+                              .numericValue = 48213.07,
+                              .formatter = [](double v) { return QStringLiteral("$") + twoDecimals(v); }},
+                             &page);
+            card->setGeometry(16, 16, 288, 128);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            testing::saveShot(&page,
+                              dark ? QStringLiteral("stat-card-dark") : QStringLiteral("stat-card-light"));
+
+            const AppColors look = AppColors::forMode(dark);
+            auto *caption = card->findChild<TextView *>(QStringLiteral("statCardLabel"));
+            auto *value = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            auto *sub = card->findChild<TextView *>(QStringLiteral("statCardSub"));
+            QCOMPARE(caption->text(), QStringLiteral("TOTAL BALANCE"));
+            QCOMPARE(value->text(), QStringLiteral("$48213.07"));
+            QCOMPARE(sub->text(), QStringLiteral("Across all wallets"));
+            QCOMPARE(caption->colour(), look.text(0.45));
+            QCOMPARE(value->textColour(), look.text());
+            QCOMPARE(sub->colour(), look.text());
+            for (const QWidget *part : {static_cast<QWidget *>(caption), static_cast<QWidget *>(value),
+                                        static_cast<QWidget *>(sub)}) {
+                QVERIFY(part->isVisible());
+                QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
+            }
+            const QImage shown = page.grab().toImage();
+            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
+            QVERIFY(anyPixel(shown, valueArea, look.text()));
+        }
+    }
+
+    void chipForScreenReaders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tab");
+        for (const char *kind : {"filter", "choice", "range"}) {
+            QTest::addRow("%s", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s as a tab", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    // A chip is one radio button of its row, or a tab where its row switches pages; whatever a screen reader
+    // does with it goes through its click, which its owner acts on, and a chosen chip stays chosen.
+    void chipForScreenReaders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, tab);
+        QWidget row;
+        QAbstractButton *chip = nullptr;
+        if (kind == QLatin1String("filter"))
+            chip = new FilterChip(QStringLiteral("1W"), &row);
+        else if (kind == QLatin1String("choice"))
+            chip = new ChoiceChip(QStringLiteral("1W"), &row);
+        else
+            chip = new RangeButton(QStringLiteral("1w"), QStringLiteral("1W"), QStringLiteral("week"), &row);
+        if (tab)
+            setAccessibleRole(chip, QAccessible::PageTab);
+        int clicks = 0;
+        connect(chip, &QAbstractButton::clicked, chip, [&clicks] { ++clicks; });
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const auto node = [&row] {
+            return testing::findAccessible(
+                &row, [](const testing::AccessibleNode &n) { return n.name == QStringLiteral("1W"); });
+        };
+        QCOMPARE(node().role, tab ? QAccessible::PageTab : QAccessible::RadioButton);
+        QVERIFY(!node().state.checked && !node().state.selected);
+        QCOMPARE(testing::act(node(), QAccessibleActionInterface::toggleAction()), !tab);
+        QVERIFY(testing::act(node()));
+        QCOMPARE(clicks, tab ? 1 : 2);
+        QVERIFY(chip->isChecked());
+        QCOMPARE(node().state.checked, !tab);
+        QCOMPARE(node().state.selected, tab);
+    }
+
+    // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
+    // checked state and a press action, which chooses it and closes the menu.
+    void dropDownForScreenReaders()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *button = new DropDownButton({}, &window);
+        button->setLabel(QStringLiteral("Newest"));
+        button->setChoices({{QStringLiteral("Newest"), {}, 1, true}, {QStringLiteral("Oldest"), {}, 2}});
+        QSignalSpy chosen(button, &DropDownButton::chosen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto find = [&window](QAccessible::Role role, const QString &name) {
+            return testing::findAccessible(&window, [role, name](const testing::AccessibleNode &n) {
+                return n.role == role && n.name == name && !n.state.invisible;
+            });
+        };
+        const testing::AccessibleNode opener = find(QAccessible::ButtonMenu, QStringLiteral("Newest"));
+        QVERIFY(testing::act(opener));
+        QTRY_VERIFY(button->menu() && button->menu()->isVisible());
+        QVERIFY(find(QAccessible::ButtonMenu, QStringLiteral("Newest")).state.expanded);
+        const testing::AccessibleNode newest = find(QAccessible::MenuItem, QStringLiteral("Newest"));
+        const testing::AccessibleNode oldest = find(QAccessible::MenuItem, QStringLiteral("Oldest"));
+        QVERIFY(newest.state.checked);
+        QVERIFY(!oldest.state.checked);
+        QVERIFY(testing::act(oldest));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 2);
+        QTRY_VERIFY(!button->menu());
+        QVERIFY(!find(QAccessible::MenuItem, QStringLiteral("Oldest")).object);
+    }
+};
+
+TALVIX_TEST(UikitTest);
+#include "uikit-test.moc"

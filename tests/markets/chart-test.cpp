@@ -1,0 +1,118 @@
+#include <QTest>
+
+#include "screens/markets/asset-chart-screen.h"
+#include "screens/markets/chart-web-view.h"
+#include "screens/markets/inline-symbol-chart.h"
+#include "services/markets/chart.service.h"
+#include "services/markets/market-models.h"
+#include "support/screen-fixture.h"
+#include "support/test-run.h"
+#include "support/web-engine.h"
+#include "widgets/progress-ring.h"
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+// Chart pages: the provider's symbol, the page's document, and the views while the provider is out of reach.
+class ChartTest : public QObject, public testing::ScreenFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testing::keepWebEngineOffline(); }
+
+    void cleanup() { closeScreens(); }
+
+    void tvSymbol_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("pair") << "btc/usdt"
+                              << "BTCUSDT";
+        QTest::newRow("other quote") << "ETH-USDC"
+                                     << "ETHUSDC";
+        QTest::newRow("already dollars") << "BTCUSD"
+                                         << "BTCUSD";
+        QTest::newRow("bare") << "SOL"
+                              << "SOLUSDT";
+        QTest::newRow("perpetual") << "ETH-PERP"
+                                   << "ETHPERPUSDT";
+        QTest::newRow("empty") << ""
+                               << "USDT";
+        QTest::newRow("underscore") << "btc_usd"
+                                    << "BTCUSD";
+        QTest::newRow("markup") << "<b>\"x"
+                                << "BXUSDT";
+    }
+
+    void tvSymbol()
+    {
+        QFETCH(QString, symbol);
+        QTEST(InlineSymbolChart::tvSymbol(symbol), "provider");
+    }
+
+    void chartDocument_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << true << "#0D1117"
+                              << "\"theme\": \"dark\"";
+        QTest::newRow("light") << false << "#F3F5F9"
+                               << "\"theme\": \"light\"";
+    }
+
+    void chartDocument()
+    {
+        QFETCH(bool, dark);
+        const QString html = ChartService::embedHtml(QStringLiteral("BTCUSD"), dark);
+        QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        QVERIFY(html.contains(QStringLiteral("<title>BTCUSD — Talvix</title>")));
+        QFETCH(QString, background);
+        QVERIFY(html.contains(QStringLiteral("background: ") + background));
+        QFETCH(QString, theme);
+        QVERIFY(html.contains(theme));
+        QVERIFY(html.contains(QStringLiteral("\n  \"symbol\": \"BTCUSD\",\n")));
+        QVERIFY(html.contains(QStringLiteral("<!-- TradingView Widget BEGIN -->")));
+        QVERIFY(html.contains(QStringLiteral("Track all markets on TradingView")));
+        // Whatever a symbol holds, it cannot leave its places.
+        const QString hostile =
+            ChartService::embedHtml(QStringLiteral("</script><script>x()</script>"), dark);
+        QVERIFY(!hostile.contains(QStringLiteral("<script>x()")));
+        QCOMPARE(AssetChartScreen::chartSymbol(QStringLiteral("usdt")), QStringLiteral("USDTUSD"));
+    }
+
+    // With the provider out of reach the page still finishes, but no chart came: the spinner stays.
+    void chartWaitsWithoutProvider()
+    {
+        QVERIFY(ChartWebView::isAvailable());
+        auto *chart = new InlineSymbolChart(QStringLiteral("BTCUSDT"), 320);
+        QVERIFY(showPage(chart, {700, 400}));
+        auto *view = chart->findChild<ChartWebView *>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QVERIFY(!chart->isLoaded());
+        QVERIFY(chart->findChild<ProgressRing *>()->isVisible());
+        shot(QStringLiteral("inline-chart-waiting"), 1000ms);
+
+        MarketAsset asset;
+        asset.name = QStringLiteral("Bitcoin");
+        asset.symbol = QStringLiteral("BTC");
+        asset.rank = 1;
+        asset.price = 64250.5;
+        asset.priceChange1d = -1.2;
+        auto *screen = new AssetChartScreen(asset);
+        QVERIFY(showPage(screen, {1000, 700}));
+        QCOMPARE(text(QStringLiteral("chartRank")), QStringLiteral("BTC · Rank #1"));
+        QCOMPARE(text(QStringLiteral("chartPrice")), QStringLiteral("$64,250.50"));
+        QCOMPARE(text(QStringLiteral("chartChange")), QStringLiteral("-1.20% today"));
+        QVERIFY(!screen->isLoaded());
+        shot(QStringLiteral("asset-chart-waiting"), 1000ms);
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::ChartTest);
+#include "chart-test.moc"

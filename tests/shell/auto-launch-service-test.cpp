@@ -1,0 +1,26 @@
+#include <QTest>
+
+#include "services/shell/auto-launch.service.h"
+#include "support/await.h"
+#include "support/test-run.h"
+
+namespace talvix {
+
+// Launch at login as the shell asks for it, with no runner to answer.
+class AutoLaunchServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void launchAtLoginFailuresReadAsOff()
+    {
+        // Nobody answers the channel.
+        QVERIFY(!await(AutoLaunchService::enabled()));
+        QVERIFY(!await(AutoLaunchService::setEnabled(true)));
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::AutoLaunchServiceTest);
+#include "auto-launch-service-test.moc"

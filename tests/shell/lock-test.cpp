@@ -1,0 +1,226 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/platform.h"
+#include "screens/account/login-screen.h"
+#include "screens/shell/home-shell.h"
+#include "screens/shell/lock-screen.h"
+#include "screens/shell/owner-password-prompt.h"
+#include "services/account/auth.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/biometric-lock.h"
+#include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "support/test-run.h"
+#include "trading-app.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/app-colors.h"
+#include "widgets/primary-button.h"
+#include "widgets/text-view.h"
+
+#include <memory>
+
+namespace talvix {
+
+using testing::FakePlatform;
+
+namespace {
+const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
+
+// What a screen reader finds on screen under `root` outside `allowed`, as "role name" lines.
+QStringList shownOutside(QObject *root, const QWidget *allowed)
+{
+    QStringList shown;
+    for (const testing::AccessibleNode &node : testing::accessibleTree(root)) {
+        const auto *widget = qobject_cast<QWidget *>(node.object);
+        if (node.state.invisible || (widget && (widget == allowed || allowed->isAncestorOf(widget))))
+            continue;
+        shown << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
+    }
+    return shown;
+}
+} // namespace
+
+class LockTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_service.listen() != 0);
+        ApiConfig::setOrigin(_service.origin());
+    }
+
+    void init()
+    {
+        _platform = std::make_unique<FakePlatform>();
+        BiometricLock::setLocked(false);
+        await(BiometricLock::init());
+    }
+
+    void cleanup()
+    {
+        _app.reset();
+        BiometricLock::setLocked(false);
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // The lock view asks at once; a failed check says so and offers "Unlock" again; one check at a time.
+    void lockViewAsksUntilConfirmed()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        _platform->authenticator->confirm = false;
+        _platform->authenticator->hold = true;
+        testing::signIn(_service); // the splash opens the lock when nobody is signed in
+        openApp();
+
+        auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
+        QCOMPARE(lock->geometry(), _app->rect());
+        QTRY_COMPARE(_platform->authenticator->reasons, QStringList{QStringLiteral("Unlock Talvix")});
+        QVERIFY(lock->isBusy());
+        auto *unlock = lock->findChild<PrimaryButton *>(QStringLiteral("unlockButton"));
+        QVERIFY(!unlock->isEnabled());
+        unlock->click();
+        BiometricLock::lockIfEnabled();
+        QCOMPARE(_platform->authenticator->reasons.size(), 1);
+
+        int announced = 0;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, lock,
+                [&announced] { ++announced; });
+        _platform->authenticator->hold = false;
+        _platform->authenticator->release();
+        QTRY_VERIFY(lock->hasFailed());
+        QCOMPARE(lock->findChild<TextView *>(QStringLiteral("lockMessage"))->text(),
+                 QStringLiteral("Authentication failed. Try again."));
+        QCOMPARE(announced, 1);
+        QVERIFY(BiometricLock::locked());
+        testing::saveShot(_app.get(), QStringLiteral("lock-failed"));
+
+        _platform->authenticator->confirm = true;
+        QTRY_VERIFY(unlock->isEnabled());
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        QTRY_VERIFY(!BiometricLock::locked());
+        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        QCOMPARE(_platform->authenticator->reasons.size(), 2);
+    }
+
+    // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
+    void signedOutStartAsksNothing()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        openApp();
+        QTRY_VERIFY(_app->findChild<LoginScreen *>());
+        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        QVERIFY(!BiometricLock::locked());
+        QCOMPARE(_platform->authenticator->reasons, QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A locked start builds the home shell under the lock view, but nothing of it is shown, read out or
+    // loaded until the lock opens; then the dashboard shows, loads and has the keyboard.
+    void lockedStartShowsAndLoadsNothingBelow()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        _platform->authenticator->hold = true;
+        testing::signIn(_service);
+        _service.clearRequests();
+        openApp();
+        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        auto *lock = _app->findChild<LockScreen *>();
+        QTRY_VERIFY(lock->isBusy());
+        QTest::qWait(100); // loads started under the lock would have reached the stand-in by now
+
+        QStringList paths;
+        for (const standin::RecordedRequest &request : _service.requests())
+            paths << request.path;
+        QCOMPARE(paths, QStringList());
+        QCOMPARE(shownOutside(_app.get(), lock), QStringList());
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Heading, QStringLiteral("Talvix is locked")));
+
+        _platform->authenticator->hold = false;
+        _platform->authenticator->release();
+        QTRY_VERIFY(!BiometricLock::locked());
+        auto *shell = _app->findChild<HomeShell *>();
+        QTRY_VERIFY(shell->isVisible());
+        QVERIFY(shell->tabScreen(Tab::dashboard));
+        QTRY_VERIFY(!_service.requestsTo(QStringLiteral("/api/3005/web3/wallets/summary")).isEmpty());
+        QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                        return node.name == QStringLiteral("TOTAL NET WORTH") && !node.state.invisible;
+                    }).object);
+        QTRY_COMPARE(QApplication::focusWidget(), shell);
+    }
+
+    // The cover hides everything below it, so nothing there takes the keyboard; in each look.
+    void lockCoversEveryLayer()
+    {
+        openApp();
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            _platform->authenticator->hold = true;
+            BiometricLock::setLocked(true);
+            auto *lock = _app->findChild<LockScreen *>();
+            QVERIFY(lock && lock->isVisible());
+            QVERIFY(!navigatorKey().current()->isVisible());
+            QTRY_VERIFY(lock->isBusy());
+            const QImage shot = _app->grab().toImage();
+            QCOMPARE(shot.pixelColor(3, 3), AppColors::forMode(dark).background());
+            testing::saveShot(_app.get(), dark ? QStringLiteral("lock-dark") : QStringLiteral("lock-light"));
+            _platform->authenticator->hold = false;
+            _platform->authenticator->release();
+            QTRY_VERIFY(!BiometricLock::locked());
+            QVERIFY(navigatorKey().current()->isVisible());
+        }
+    }
+
+    void promptGivesThePasswordOrNone_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirm") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void promptGivesThePasswordOrNone()
+    {
+        QFETCH(bool, confirm);
+        auto answer = OwnerPasswordPrompt::ask(QStringLiteral("Unlock Talvix"), QStringLiteral("owner"));
+        OwnerPasswordPrompt *prompt = nullptr;
+        QTRY_VERIFY((prompt = qobject_cast<OwnerPasswordPrompt *>(QApplication::activeModalWidget())));
+        auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("ownerPasswordField"));
+        QTest::keyClicks(field, QStringLiteral(" s3cret "));
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        const QString button =
+            confirm ? QStringLiteral("ownerPromptConfirm") : QStringLiteral("ownerPromptCancel");
+        QTest::mouseClick(prompt->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        const std::optional<QString> password = await(std::move(answer));
+        QCOMPARE(password, confirm ? std::optional(QStringLiteral(" s3cret ")) : std::nullopt);
+    }
+
+private:
+    void openApp()
+    {
+        _app = std::make_unique<TradingApp>();
+        _app->resize(900, 640);
+        _app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_app.get()));
+    }
+
+    standin::StandIn _service;
+    std::unique_ptr<FakePlatform> _platform;
+    std::unique_ptr<TradingApp> _app;
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::LockTest);
+#include "lock-test.moc"

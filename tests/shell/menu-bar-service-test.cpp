@@ -1,0 +1,238 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include "core/method-channel.h"
+#include "platform/platform.h"
+#include "services/account/auth.service.h"
+#include "services/shell/biometric-lock.h"
+#include "services/shell/currency.h"
+#include "services/shell/menu-bar.service.h"
+#include "services/shell/source-mode.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/service-fixture.h"
+#include "support/test-run.h"
+
+#include <memory>
+
+namespace talvix {
+
+namespace {
+const QString kSourceKey = QStringLiteral("dashboard_source");
+
+QStringList keys(const QList<MenuItem> &items)
+{
+    QStringList found;
+    for (const MenuItem &item : items)
+        found << (item.isSeparator() ? QStringLiteral("-") : item.key);
+    return found;
+}
+
+const MenuItem *item(const QList<MenuItem> &items, const QString &key)
+{
+    for (const MenuItem &candidate : items) {
+        if (candidate.key == key)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QStringList labels(const QList<MenuItem> &items)
+{
+    QStringList found;
+    for (const MenuItem &candidate : items)
+        found << candidate.label;
+    return found;
+}
+} // namespace
+
+class MenuBarTest : public QObject, public testing::ServiceFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        MethodChannel(QString::fromLatin1(MethodChannel::kApp))
+            .setMethodCallHandler([this](const QString &method, const QVariant &) {
+                _appCalls << method;
+                return QVariant();
+            });
+        await(MenuBarService::instance().start());
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _appCalls.clear();
+        _platform.preferences->values.clear();
+        SourceMode::set(false);
+    }
+
+    void cleanup() { QVERIFY(tearDown()); }
+
+    void sparkline_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QString>("spark");
+        QTest::newRow("one point") << QList<double>{5} << QString();
+        QTest::newRow("rising") << QList<double>{0, 1, 2, 3, 4, 5, 6, 7} << QStringLiteral("▁▂▃▄▅▆▇█");
+        QTest::newRow("flat") << QList<double>{3, 3, 3} << QStringLiteral("▁▁▁");
+        QTest::newRow("halves round away") << QList<double>{0, 0.5, 1} << QStringLiteral("▁▅█");
+    }
+
+    void sparkline()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QString, spark);
+        QCOMPARE(MenuBarService::_spark(values), spark);
+    }
+
+    void sparklineTakesAtMostTwentyPoints()
+    {
+        QList<double> week;
+        for (int i = 0; i < 45; ++i)
+            week << i;
+        QCOMPARE(MenuBarService::_spark(week).size(), 15); // every third point
+    }
+
+    void titleAnimationEasesOut()
+    {
+        QCOMPARE(MenuBarService::_titleStep(100, 200, 0), 100.0);
+        QCOMPARE(MenuBarService::_titleStep(100, 200, 8), 187.5);
+        QCOMPARE(MenuBarService::_titleStep(100, 200, 16), 200.0);
+        QCOMPARE(MenuBarService::_trayTitle(12400, true), QStringLiteral("🟢 $12.4K"));
+        QCOMPARE(MenuBarService::_trayTitle(12400, false), QStringLiteral("🔴 $12.4K"));
+        QCOMPARE(MenuBarService::_trayTitle(12400, std::nullopt), QStringLiteral("$12.4K"));
+    }
+
+    // Signed out, only the fixed items: no figures, no connections of the last account.
+    void signedOutMenuHasOnlyTheFixedItems()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        QVERIFY(MenuBarService::instance().total());
+        QVERIFY(signOut());
+        const QList<MenuItem> menu = _platform.menuBar->menu;
+        QCOMPARE(keys(menu), (QStringList{"source", "show", "refresh", "copy", "currency", "-", "quit"}));
+        QCOMPARE(item(menu, "source")->submenu.size(), 1);
+        QVERIFY(item(menu, "copy")->disabled);
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+    }
+
+    void onChainMenu()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        const QList<MenuItem> menu = _platform.menuBar->menu;
+        QCOMPARE(keys(menu).mid(0, 8), (QStringList{"total", "spark", "-", "h0", "h1", "h2", "-", "source"}));
+        QVERIFY(item(menu, "total")->label.startsWith(QStringLiteral("On-chain: $")));
+        QVERIFY(item(menu, "total")
+                    ->label.contains(QRegularExpression(QStringLiteral("   [▲▼] [+-]?\\d+\\.\\d\\d%$"))));
+        QVERIFY(item(menu, "spark")->disabled);
+        QVERIFY(item(menu, "spark")->label.startsWith(QStringLiteral("  ")));
+        QVERIFY(!item(menu, "copy")->disabled);
+        const QStringList sources = labels(item(menu, "source")->submenu);
+        QCOMPARE(sources.first(), QStringLiteral("✓  On-chain Wallets"));
+        QVERIFY(sources.size() > 1);
+        QVERIFY(sources.at(1).startsWith(QStringLiteral("     ")));
+        QVERIFY(_platform.menuBar->title.contains(QStringLiteral("$")));
+
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("copy"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), Currency::format(*MenuBarService::instance().total()));
+    }
+
+    // Switching to an exchange connection stores it, moves the dock and shows that account.
+    void switchingTheSource()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        const MenuItem *connection = &item(_platform.menuBar->menu, "source")->submenu.at(1);
+        const QString key = connection->key;
+        MenuBarService::instance().onTrayMenuItemClick(key);
+        QTRY_VERIFY(MenuBarService::instance().source() == key.mid(4));
+        QCOMPARE(_platform.preferences->getString(kSourceKey), key.mid(4));
+        QVERIFY(SourceMode::isExchange());
+        QTRY_VERIFY(item(_platform.menuBar->menu, "total") &&
+                    item(_platform.menuBar->menu, "total")->label.startsWith(QStringLiteral("Exchange: ")));
+        const QList<MenuItem> menu = _platform.menuBar->menu;
+        QVERIFY(!item(menu, "spark"));
+        QVERIFY(labels(item(menu, "source")->submenu).at(1).startsWith(QStringLiteral("✓  ")));
+
+        // The checked source again changes nothing.
+        const int requests = int(_service.requests().size());
+        MenuBarService::instance().onTrayMenuItemClick(key);
+        QTest::qWait(50);
+        QCOMPARE(int(_service.requests().size()), requests);
+    }
+
+    // A source whose figures fail clears the figures but keeps every source to switch to, checked where the
+    // user put it, through later refreshes too.
+    void failedSourceKeepsTheConnections()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        const QStringList before = keys(item(_platform.menuBar->menu, "source")->submenu);
+        QVERIFY(before.size() > 1);
+        _service.override("GET", QStringLiteral("/api/3006/exchange/connections/:id/balances"),
+                          standin::Reply::message(500, QStringLiteral("down")));
+
+        MenuBarService::instance().onTrayMenuItemClick(before.at(1));
+        QTRY_COMPARE(MenuBarService::instance().source(), before.at(1).mid(4));
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            QTRY_VERIFY(!MenuBarService::instance().total());
+            const QList<MenuItem> sources = item(_platform.menuBar->menu, "source")->submenu;
+            QCOMPARE(keys(sources), before);
+            QVERIFY(sources.at(1).label.startsWith(QStringLiteral("✓  ")));
+            QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+            await(MenuBarService::instance().refresh());
+        }
+    }
+
+    // A sign-in shows the figures at once, not at the next tick.
+    void signingInShowsTheTotalAtOnce()
+    {
+        MenuBarService::instance().setRefreshInterval(std::chrono::hours(1));
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+        signIn();
+        QTRY_VERIFY(MenuBarService::instance().total());
+        QVERIFY(_platform.menuBar->title.contains(QStringLiteral("$")));
+        MenuBarService::instance().setRefreshInterval(std::chrono::seconds(30));
+    }
+
+    void commandsReachTheWindow()
+    {
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("show"));
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("h1"));
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("quit"));
+        QTRY_COMPARE(_appCalls, (QStringList{"show", "show", "quit"}));
+        emit _platform.menuBar->clicked();
+        QCOMPARE(_platform.menuBar->popUps, 1);
+    }
+
+    void lockItemOnlyWhileTheLockIsOn()
+    {
+        signIn();
+        _platform.authenticator->confirm = true;
+        QVERIFY(await(BiometricLock::setEnabled(true)));
+        await(MenuBarService::instance().refresh());
+        QVERIFY(item(_platform.menuBar->menu, "lock"));
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("lock"));
+        QVERIFY(BiometricLock::locked());
+        QTRY_COMPARE(_appCalls, QStringList{"show"});
+        // While locked the menu keeps the total.
+        QVERIFY(item(_platform.menuBar->menu, "total"));
+        BiometricLock::setLocked(false);
+        QVERIFY(!await(BiometricLock::setEnabled(false)));
+        QVERIFY(!item(_platform.menuBar->menu, "lock"));
+    }
+
+private:
+    QStringList _appCalls;
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::MenuBarTest);
+#include "menu-bar-service-test.moc"

@@ -1,0 +1,146 @@
+#include "screen-fixture.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <QCoro/QCoroTask>
+
+#include "core/detach.h"
+#include "services/shell/theme-controller.h"
+#include "support/await.h"
+#include "support/shots.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/snack-bar.h"
+
+namespace talvix::testing {
+
+ScreenFixture::ScreenFixture()
+{
+    static const bool fontsLoaded = [] {
+        loadAppFonts();
+        return true;
+    }();
+    Q_UNUSED(fontsLoaded);
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    closeScreens();
+}
+
+void ScreenFixture::_attach(QWidget *window, QSize size, SnackBars snackBars)
+{
+    closeScreens();
+    _window.reset(window);
+    _window->setPalette(ThemeController::instance().isDark() ? AppColors::darkTheme()
+                                                             : AppColors::lightTheme());
+    _window->resize(size);
+    _navigator = new Navigator(_window.get());
+    _navigator->resize(size);
+    navigatorKey().attach(_navigator);
+    if (snackBars == SnackBars::shown)
+        scaffoldMessengerKey().attach(new SnackBarHost(_navigator->overlay()));
+}
+
+bool ScreenFixture::_showPage(QWidget *page, QSize size, const std::function<bool()> &ready)
+{
+    if (!_window)
+        openWindow(size);
+    _window->resize(size);
+    _navigator->resize(size);
+    detach(_navigator->push(new PageRoute(page)));
+    _window->show();
+    return QTest::qWaitForWindowExposed(_window.get()) && (!ready || QTest::qWaitFor(ready, 5000));
+}
+
+std::shared_ptr<Closed> ScreenFixture::openDialog(QWidget *dialog, QSize size)
+{
+    if (!_navigator || _navigator->routes().isEmpty())
+        showPage(new QWidget, size);
+    auto closed = std::make_shared<Closed>();
+    auto keep = [](Navigator *navigator, Route *route, std::shared_ptr<Closed> into) -> QCoro::Task<> {
+        const std::optional<QVariant> value = co_await navigator->push(route);
+        into->value = value;
+        into->done = true;
+    };
+    detach(keep(_navigator, new DialogRoute(dialog), closed));
+    QCoreApplication::processEvents();
+    return closed;
+}
+
+QWidget *ScreenFixture::top() const
+{
+    const Navigator *navigator = navigatorKey().current();
+    return navigator && navigator->top() ? navigator->top()->content() : nullptr;
+}
+
+HomeShell *ScreenFixture::openHome(QSize size)
+{
+    closeScreens();
+    _app = std::make_unique<TradingApp>();
+    _app->resize(size);
+    _app->show();
+    if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
+        return nullptr;
+    _shell = _app->findChild<HomeShell *>();
+    return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
+}
+
+bool ScreenFixture::tearDown()
+{
+    closeScreens();
+    return ServiceFixture::tearDown();
+}
+
+QString ScreenFixture::toastText()
+{
+    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+}
+
+QString ScreenFixture::text(const QString &name) const
+{
+    auto *view = find<QLabel>(name);
+    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+}
+
+QString ScreenFixture::shownText(const QString &name) const
+{
+    auto *view = findShown<QLabel>(name);
+    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+}
+
+void ScreenFixture::click(const QString &name)
+{
+    auto *button = find<QAbstractButton>(name);
+    QVERIFY2(button && button->isVisible(), qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ScreenFixture::shot(const QString &name, std::chrono::milliseconds settle)
+{
+    if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
+        return;
+    for (const bool dark : {true, false}) {
+        await(ThemeController::setDark(dark));
+        _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        QTest::qWait(int(settle.count()));
+        saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+    }
+    await(ThemeController::setDark(true));
+    _window->setPalette(AppColors::darkTheme());
+}
+
+void ScreenFixture::closeScreens()
+{
+    _shell = nullptr;
+    _app.reset();
+    _navigator = nullptr;
+    _window.reset();
+    navigatorKey().attach(nullptr);
+    scaffoldMessengerKey().attach(nullptr);
+}
+
+} // namespace talvix::testing

@@ -1,0 +1,744 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "core/detach.h"
+#include "core/http-client.h"
+#include "screens/community/achievements-screen.h"
+#include "screens/exchange/exchange-overview.h"
+#include "screens/trading/pnl-calendar.h"
+#include "screens/trading/position-history-screen.h"
+#include "screens/trading/statistics-views.h"
+#include "screens/trading/trade-journal-sheet.h"
+#include "screens/trading/trading-stats-card.h"
+#include "services/exchange/exchange.service.h"
+#include "services/shell/api-config.h"
+#include "services/shell/export.service.h"
+#include "services/shell/theme-controller.h"
+#include "stand-in.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "support/service.h"
+#include "support/shots.h"
+#include "support/test-run.h"
+#include "support/web-engine.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
+#include "widgets/app-toast.h"
+#include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
+#include "widgets/scroll-column.h"
+#include "widgets/table-search-field.h"
+#include "widgets/table-view.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+const QString kConnectionRoute = QStringLiteral("/api/3006/exchange/connections/:id/");
+
+QString route(const QString &tail)
+{
+    return kConnectionRoute + tail;
+}
+
+// The path a request to the futures connection goes to.
+QString futuresPath(const QString &tail)
+{
+    return QStringLiteral("/api/3006/exchange/connections/") + kFutures + QLatin1Char('/') + tail;
+}
+
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+PnlDay day(const QDate &date, double pnl, int trades)
+{
+    return PnlDay{QDateTime(date, QTime(0, 0), Qt::UTC), pnl, trades};
+}
+
+// A closed position as the service sends it.
+QJsonObject closed(const QString &id, const QString &symbol, const QString &side, double pnl, int hoursAgo)
+{
+    const QDateTime close = QDateTime::currentDateTimeUtc().addSecs(-qint64(hoursAgo) * 3600);
+    return {{"tradeId", id},
+            {"symbol", symbol},
+            {"side", side},
+            {"size", 2},
+            {"entryPrice", 100},
+            {"markPrice", 105},
+            {"leverage", 5},
+            {"pnl", pnl},
+            {"status", "closed"},
+            {"openedAt", close.addSecs(-5400).toString(Qt::ISODateWithMs)},
+            {"closedAt", close.toString(Qt::ISODateWithMs)}};
+}
+
+Reply historyReply(const QJsonArray &positions)
+{
+    return Reply::json(QJsonObject{{"positions", positions}});
+}
+
+QString toastText()
+{
+    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+}
+} // namespace
+
+class StatisticsScreensTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::FakePlatform _platform;
+    standin::StandIn _service;
+    QTemporaryDir _home;
+    std::unique_ptr<QWidget> _window;
+    Navigator *_navigator = nullptr;
+    ExchangeConnection _futures;
+
+    void showPage(QWidget *page, QSize size = {1100, 860})
+    {
+        _window->resize(size);
+        _navigator->resize(size);
+        detach(_navigator->push(new PageRoute(page)));
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    // A widget that is not a page, shown in a scrolling page.
+    void showInPage(QWidget *widget, QSize size = {1100, 860})
+    {
+        auto *scroll = new ScrollColumn(1000);
+        scroll->column()->addWidget(widget);
+        scroll->column()->addStretch(1);
+        showPage(scroll, size);
+    }
+
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return _window->findChild<T *>(name);
+    }
+
+    QString text(const QString &name) const
+    {
+        auto *view = find<QLabel>(name);
+        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    }
+
+    void click(const QString &name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        QVERIFY2(button && button->isVisible(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Saves the window in both looks.
+    void shot(const QString &name)
+    {
+        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
+            return;
+        for (const bool dark : {true, false}) {
+            await(ThemeController::setDark(dark));
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+            QTest::qWait(800);
+            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+        }
+        await(ThemeController::setDark(true));
+        _window->setPalette(AppColors::darkTheme());
+    }
+
+    QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
+    QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_home.isValid());
+        qputenv("HOME", QFile::encodeName(_home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
+        loadAppFonts();
+        testing::keepWebEngineOffline();
+        QVERIFY(_service.listen());
+        ApiConfig::setOrigin(_service.origin());
+        AppToast::lifetime = 60s;
+        testing::signIn(_service);
+        const auto connections = await(ExchangeService().list());
+        QVERIFY(connections);
+        for (const ExchangeConnection &connection : *connections) {
+            if (connection.id == kFutures)
+                _futures = connection;
+        }
+        QCOMPARE(_futures.id, kFutures);
+        QVERIFY(testing::signOut(_service));
+    }
+
+    void init()
+    {
+        _service.clearOverrides();
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        testing::signIn(_service);
+        _service.clearRequests();
+        _window = std::make_unique<QWidget>();
+        _window->setPalette(AppColors::darkTheme());
+        _navigator = new Navigator(_window.get());
+        navigatorKey().attach(_navigator);
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        navigatorKey().attach(nullptr);
+        PnlCalendar::reloadInterval = 60s;
+        QVERIFY(testing::signOut(_service));
+    }
+
+    // --- The PnL calendar
+
+    void weekColumns_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("78") << 78.0 << 4;
+        QTest::newRow("too narrow") << 20.0 << 4;
+        QTest::newRow("368") << 368.0 << 25;
+        QTest::newRow("2000") << 2000.0 << 26;
+    }
+
+    void weekColumns()
+    {
+        QFETCH(qreal, width);
+        QTEST(PnlCalendar::_weekColumns(width), "columns");
+    }
+
+    // 500 px of content and more put the totals beside a grid 186 px narrower.
+    void contentLayout()
+    {
+        const PnlCalendar::ContentLayout wide = PnlCalendar::_contentLayout(500);
+        QVERIFY(wide.sideBySide);
+        QCOMPARE(wide.gridWidth, 314.0);
+        QCOMPARE(PnlCalendar::_weekColumns(wide.gridWidth), 21);
+        const PnlCalendar::ContentLayout narrow = PnlCalendar::_contentLayout(499);
+        QVERIFY(!narrow.sideBySide);
+        QCOMPARE(narrow.gridWidth, 499.0);
+        QCOMPARE(PnlCalendar::_weekColumns(narrow.gridWidth), 26);
+    }
+
+    // Today is the UTC date whatever the user's zone; the last column is today's week from its Monday.
+    void today_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("firstMonday");
+        QTest::newRow("west of UTC in the evening")
+            << QDateTime(QDate(2024, 3, 5), QTime(20, 30), QTimeZone(-5 * 3600)) << QDate(2024, 3, 6)
+            << QDate(2024, 2, 12);
+        QTest::newRow("a Monday") << utc(2024, 3, 4, 0, 5) << QDate(2024, 3, 4) << QDate(2024, 2, 12);
+        QTest::newRow("a Sunday") << utc(2024, 3, 10, 23, 59) << QDate(2024, 3, 10) << QDate(2024, 2, 12);
+    }
+
+    void today()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDate, today);
+        QCOMPARE(PnlCalendar::_today(now), today);
+        QTEST(PnlCalendar::_firstMonday(today, 4), "firstMonday");
+    }
+
+    void monthLabels()
+    {
+        const QDate first(2024, 1, 22);
+        QStringList labels;
+        for (int column = 0; column < 6; ++column)
+            labels << PnlCalendar::_monthLabel(first, column);
+        QCOMPARE(labels, (QStringList{
+                             "Jan",
+                             "",
+                             "Feb",
+                             "",
+                             "",
+                             "",
+                         }));
+        QCOMPARE(PnlCalendar::_monthLabel(first, 6), QStringLiteral("Mar"));
+        QCOMPARE(PnlCalendar::_key(QDate(987, 3, 5)), QStringLiteral("0987-03-05"));
+    }
+
+    void cells()
+    {
+        const AppColors colors = AppColors::of(nullptr);
+        const QColor loss = PnlCalendar::_cellFill(day(QDate(2024, 3, 5), -12.5, 3), false, 12.5, colors);
+        QCOMPARE(loss.rgb(), AppColors::loss().rgb());
+        QCOMPARE(loss.alpha(), qRound(0.95 * 255));
+        const QColor half = PnlCalendar::_cellFill(day(QDate(2024, 3, 5), 5, 1), false, 20, colors);
+        QCOMPARE(half.alpha(), qRound(0.425 * 255));
+        QCOMPARE(PnlCalendar::_cellFill(day(QDate(2024, 3, 5), 5, 1), true, 20, colors).alpha(), 0);
+        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), -12.5, 3)),
+                 QStringLiteral("2024-03-05\n$-12.50\n3 trades closed"));
+        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), 0, 1)),
+                 QStringLiteral("2024-03-05\n+$0.00\n1 trade closed"));
+        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-06"), std::nullopt),
+                 QStringLiteral("2024-03-06\nNo trades"));
+    }
+
+    // Given days, the calendar only shows them: no request, no reload; the totals count every day given.
+    void givenDays()
+    {
+        PnlCalendar::reloadInterval = 50ms;
+        const QDate today = QDateTime::currentDateTimeUtc().date();
+        auto *calendar = new PnlCalendar(
+            {.days = QList<PnlDay>{day(today, 40, 2), day(today.addDays(-3), -15.5, 1),
+                                   day(today.addDays(-400), 10, 1), day(today.addDays(-8), 0, 1)}});
+        showInPage(calendar);
+        QTest::qWait(200);
+        QVERIFY(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).isEmpty());
+        QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("+$34.50"));
+        QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 2 DAYS"));
+        QCOMPARE(text(QStringLiteral("pnlLossCaption")), QStringLiteral("LOSS · 1 DAY"));
+        QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$15.50"));
+        shot(QStringLiteral("pnl-calendar-days"));
+
+        calendar->setDays({});
+        QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("+$0.00"));
+        QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$0.00"));
+        QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 0 DAYS"));
+    }
+
+    // Given a connection it loads and reloads; an error shows only while no days are held, and the days
+    // survive a failed reload.
+    void connectionDays()
+    {
+        PnlCalendar::reloadInterval = 100ms;
+        _service.override("GET", route(QStringLiteral("pnl-calendar")), Reply::message(500, "Calendar down"));
+        auto *calendar = new PnlCalendar({.connectionId = kFutures});
+        showInPage(calendar);
+        QTRY_COMPARE(text(QStringLiteral("pnlCalendarError")), QStringLiteral("Calendar down"));
+        _service.clearOverrides();
+        QTRY_VERIFY(calendar->days() && !calendar->days()->isEmpty());
+        QVERIFY(!calendar->error());
+        QVERIFY(text(QStringLiteral("pnlCalendarError")).isEmpty());
+        QVERIFY(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size() >= 2);
+        shot(QStringLiteral("pnl-calendar"));
+
+        const qsizetype held = calendar->days()->size();
+        _service.override("GET", route(QStringLiteral("pnl-calendar")), Reply{.status = 500});
+        const qsizetype before = _service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size();
+        QTRY_VERIFY(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size() > before + 1);
+        QCOMPARE(calendar->days()->size(), held);
+        QVERIFY(!calendar->error());
+    }
+
+    // --- The statistics card
+
+    void tileColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("359") << 359 << 2;
+        QTest::newRow("360") << 360 << 3;
+        QTest::newRow("559") << 559 << 3;
+        QTest::newRow("560") << 560 << 4;
+    }
+
+    void tileColumns()
+    {
+        QFETCH(int, width);
+        QTEST(TradingStatsCard::_tileColumns(width), "columns");
+    }
+
+    void marginColour()
+    {
+        QCOMPARE(TradingStatsCard::_marginColour(0.8), AppColors::accent());
+        QCOMPARE(TradingStatsCard::_marginColour(0.801), AppColors::loss());
+    }
+
+    // One winning trade: the figures that need a loss say "—", the profit factor is infinite.
+    void oneWinTiles()
+    {
+        PositionHistoryEntry win;
+        win.symbol = QStringLiteral("ETHUSDT");
+        win.pnl = 25;
+        win.fee = -1;
+        const QList<TradingStatsCard::Tile> tiles = TradingStatsCard::_tiles(Stats::from({win}));
+        QCOMPARE(tiles.size(), 14);
+        QHash<QString, QString> values;
+        for (const TradingStatsCard::Tile &tile : tiles)
+            values.insert(tile.label, tile.value);
+        for (const char *none : {"Worst trade", "Avg loss", "Risk / reward", "Max drawdown", "Current DD",
+                                 "Total fees", "Avg leverage", "Avg hold"})
+            QCOMPARE(values.value(QLatin1String(none)), QStringLiteral("—"));
+        QCOMPARE(values.value(QStringLiteral("Profit factor")), QStringLiteral("∞"));
+        QCOMPARE(values.value(QStringLiteral("Streak")), QStringLiteral("1 win"));
+        QCOMPARE(tiles.first().sub, QStringLiteral("ETHUSDT"));
+        QCOMPARE(*tiles.first().color, AppColors::gain());
+    }
+
+    // The futures connection's year of trades: the figures, the header's links and its export.
+    void statsCard()
+    {
+        auto *card = new TradingStatsCard(kFutures, {{}, 600, 400});
+        showInPage(card);
+        QTRY_VERIFY(!card->isLoading());
+        QVERIFY(card->closed().size() > 1000);
+        QVERIFY(text(QStringLiteral("winRate")).endsWith(QLatin1Char('%')));
+        QCOMPARE(text(QStringLiteral("marginUsage")).left(3), QStringLiteral("40%"));
+        QVERIFY(!card->_byTag().isEmpty());
+        for (const char *name :
+             {"achievementsButton", "wrappedButton", "shareCardButton", "tradeHistoryExport"})
+            QVERIFY(find(QLatin1String(name))->isVisible());
+        shot(QStringLiteral("stats-card"));
+
+        click(QStringLiteral("achievementsButton"));
+        QTRY_VERIFY(find<AchievementsScreen>(QStringLiteral("achievementsScreen")));
+        QCOMPARE(text(QStringLiteral("achievementsTitle")), QStringLiteral("Achievements"));
+    }
+
+    // Only open positions, or a refused history: no closed trades, no header links.
+    void statsCardEmpty()
+    {
+        _service.override("GET", route(QStringLiteral("position-history")), Reply::message(500, "Down"));
+        auto *card = new TradingStatsCard(kFutures, {});
+        showInPage(card);
+        QTRY_VERIFY(!card->isLoading());
+        QCOMPARE(text(QStringLiteral("statsEmpty")), QStringLiteral("No closed trades yet."));
+        QVERIFY(!find(QStringLiteral("achievementsButton"))->isVisible());
+        QVERIFY(!find(QStringLiteral("accountSection")));
+    }
+
+    // Tab 0 of the futures overview holds the card and the calendar; the positions table opens the history.
+    void overviewTab()
+    {
+        embedStatisticsViews();
+        auto *overview = new ExchangeOverview(_futures, 0);
+        showInPage(overview, {1240, 900});
+        QTRY_VERIFY(!overview->isLoading());
+        QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
+        QVERIFY(overview->findChild<PnlCalendar *>());
+        QTRY_VERIFY(!overview->findChild<TradingStatsCard *>()->isLoading());
+
+        overview->setTab(3);
+        QTRY_VERIFY(find(QStringLiteral("positionHistoryButton")) &&
+                    find(QStringLiteral("positionHistoryButton"))->isVisible());
+        click(QStringLiteral("positionHistoryButton"));
+        QTRY_VERIFY(qobject_cast<PositionHistoryScreen *>(_navigator->top()->content()));
+    }
+
+    // A view made for a connection that is no longer shown drops its late replies: they come after it has
+    // gone, and change nothing.
+    void lateRepliesDropped()
+    {
+        // Marked, so that a reply still on its way from an earlier test is not taken for one of these.
+        const QList<QPair<QByteArray, QByteArray>> marked{{"X-Late", "1"}};
+        _service.override("GET", route(QStringLiteral("position-history")),
+                          Reply{.body = R"({"data":{"positions":[]}})", .headers = marked, .delay = 1s});
+        _service.override("GET", route(QStringLiteral("pnl-calendar")),
+                          Reply{.body = R"({"data":{"days":[]}})", .headers = marked, .delay = 1s});
+        QStringList late;
+        QObject listening;
+        connect(&HttpClient::manager(), &QNetworkAccessManager::finished, &listening,
+                [&late](QNetworkReply *reply) {
+                    if (reply->hasRawHeader("X-Late"))
+                        late << reply->url().path();
+                });
+        QStringList alerts;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
+        auto *card = new TradingStatsCard(kFutures, {});
+        auto *calendar = new PnlCalendar({.connectionId = kFutures});
+        showInPage(card);
+        QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size(), 1);
+        QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 1);
+        QVERIFY(late.isEmpty());
+        delete card;
+        delete calendar;
+        QTRY_COMPARE(late.size(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(_window->findChildren<TradingStatsCard *>().isEmpty());
+        QVERIFY(alerts.isEmpty());
+        QVERIFY(toastText().isEmpty());
+    }
+
+    // --- The position history
+
+    void numberTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << "0";
+        QTest::newRow("12345.678") << 12345.678 << "12346";
+        QTest::newRow("42.5") << 42.5 << "42.50";
+        QTest::newRow("0.01234") << 0.01234 << "0.0123";
+        QTest::newRow("-0.5") << -0.5 << "-0.5000";
+    }
+
+    void numberTexts()
+    {
+        QFETCH(double, value);
+        QTEST(PositionHistoryScreen::_fmtNum(value), "text");
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("59 min") << qint64(59 * 60 + 59) << " · 59m";
+        QTest::newRow("60 min") << qint64(3600) << " · 1h";
+        QTest::newRow("47 h 59 min") << qint64(47 * 3600 + 59 * 60) << " · 47h";
+        QTest::newRow("48 h") << qint64(48 * 3600) << " · 2d";
+    }
+
+    void durations()
+    {
+        QFETCH(qint64, seconds);
+        PositionHistoryEntry entry;
+        entry.openedAt = utc(2024, 3, 5, 9, 7);
+        entry.closedAt = entry.openedAt->addSecs(seconds);
+        QTEST(PositionHistoryScreen::_duration(entry), "text");
+        entry.closedAt.reset();
+        QCOMPARE(PositionHistoryScreen::_duration(entry), QString());
+        QCOMPARE(PositionHistoryScreen::_fmtDate(entry.openedAt), QStringLiteral("2024-03-05 09:07"));
+        QCOMPARE(PositionHistoryScreen::_fmtDate(std::nullopt), QStringLiteral("—"));
+    }
+
+    // The history lists every position, searches symbol, side and status, sorts and exports what it shows.
+    void history()
+    {
+        const QJsonArray positions{
+            closed("A1", "BTCUSDT", "long", 12.5, 1), closed("A2", "ETHUSDT", "buy", -3, 2),
+            closed("A3", "SOLUSDT", "BUY", 0, 3), closed("A4", "ETHUSDT", "short", 40, 4)};
+        _service.override("GET", route(QStringLiteral("position-history")), historyReply(positions));
+        auto *screen = new PositionHistoryScreen(_futures);
+        showPage(screen);
+        QTRY_VERIFY(screen->entries());
+        QCOMPARE(text(QStringLiteral("historyCount")), QStringLiteral("4 positions"));
+        QVERIFY(find(QStringLiteral("historyExport"))->isVisible());
+        auto *table = screen->table();
+        QLineEdit *search = find<TableSearchField>(QStringLiteral("historySearch"))->edit();
+        auto type = [search](const QString &query) {
+            search->selectAll();
+            if (query.isEmpty())
+                QTest::keyClick(search, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(search, query);
+        };
+        auto ids = [table] {
+            QStringList shown;
+            for (const QJsonObject &row : table->exportRows())
+                shown << row.value(QStringLiteral("symbol")).toString() + QLatin1Char('/') +
+                             row.value(QStringLiteral("side")).toString();
+            return shown;
+        };
+        QCOMPARE(ids(), (QStringList{"BTCUSDT/LONG", "ETHUSDT/BUY", "SOLUSDT/BUY", "ETHUSDT/SHORT"}));
+
+        // "long" with spaces finds the side long, not buy; BUY in capitals reads as a short.
+        type(QStringLiteral("  LONG "));
+        QCOMPARE(ids(), QStringList{"BTCUSDT/LONG"});
+        QVERIFY(!PositionHistoryScreen::_isLong(screen->entries()->at(2)));
+        QVERIFY(PositionHistoryScreen::_isLong(screen->entries()->at(1)));
+        type(QStringLiteral("eth"));
+        screen->_sortBy(QStringLiteral("pnl_desc"));
+        QCOMPARE(ids(), (QStringList{"ETHUSDT/SHORT", "ETHUSDT/BUY"}));
+        const QJsonObject row = table->exportRows().first();
+        QCOMPARE(row.value(QStringLiteral("status")).toString(), QStringLiteral("CLOSED"));
+        QCOMPARE(row.value(QStringLiteral("pnl")).toDouble(), 40.0);
+        QStringList keys;
+        for (const ExportColumn &column : table->tableModel()->exportColumns())
+            keys << column.key;
+        QCOMPARE(keys, (QStringList{"symbol", "side", "status", "size", "entryPrice", "markPrice", "leverage",
+                                    "pnl", "openedAt", "closedAt"}));
+        type(QStringLiteral("nothing like it"));
+        QCOMPARE(text(QStringLiteral("historyNoMatch")), QStringLiteral("No positions match your search."));
+        QCOMPARE(text(QStringLiteral("historyCount")), QStringLiteral("4 positions"));
+        type({});
+        screen->_sortBy(QStringLiteral("oldest"));
+        QCOMPARE(ids().first(), QStringLiteral("ETHUSDT/SHORT"));
+        screen->_toggleChart(screen->entries()->at(0));
+        QTRY_VERIFY(find(QStringLiteral("positionChart")));
+        shot(QStringLiteral("position-history"));
+    }
+
+    // The futures demo's year of history, exported through the service.
+    void historyExport()
+    {
+        auto *screen = new PositionHistoryScreen(_futures);
+        showPage(screen);
+        QTRY_VERIFY(screen->entries());
+        QVERIFY(screen->entries()->size() > 1000);
+        screen->table()->setQuery(QStringLiteral("btc"));
+        const ExportResult result = await(screen->_export());
+        QVERIFY2(result.succeeded(), qPrintable(result.error.value_or(QString())));
+        const RecordedRequest request =
+            _service.requestsTo(QStringLiteral("/api/3001/user/export/xlsx")).last();
+        const QJsonObject body = request.body.toObject();
+        QCOMPARE(body.value(QStringLiteral("sheetName")).toString(),
+                 QStringLiteral("Futures desk Positions"));
+        const QJsonArray rows = body.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), screen->table()->shownRowCount());
+        for (const QJsonValue &row : rows)
+            QVERIFY(
+                row.toObject().value(QStringLiteral("symbol")).toString().contains(QStringLiteral("BTC")));
+    }
+
+    // A journal that could not be read opens no editor that would overwrite a stored note.
+    void journalReadFailed()
+    {
+        _service.override("GET", route(QStringLiteral("journal")), Reply{.status = 500});
+        auto *screen = new PositionHistoryScreen(_futures);
+        showPage(screen);
+        QTRY_VERIFY(screen->entries());
+        QVERIFY(screen->journalFailed());
+        const PositionHistoryEntry first = screen->entries()->last();
+        detach(screen->_openJournal(first));
+        QTRY_VERIFY(!toastText().isEmpty());
+        QCOMPARE(toastText(), QStringLiteral("Your journal could not be loaded. Refresh to try again."));
+        QVERIFY(!find(QStringLiteral("journalSheet")));
+
+        _service.clearOverrides();
+        await(screen->_load());
+        QVERIFY(!screen->journalFailed());
+        QVERIFY(!screen->journal().isEmpty());
+    }
+
+    // A note written in the sheet is saved, comes back to the history and reads back from the service.
+    void journalNote()
+    {
+        auto *screen = new PositionHistoryScreen(_futures);
+        showPage(screen);
+        QTRY_VERIFY(screen->entries());
+        const auto found = std::find_if(screen->entries()->cbegin(), screen->entries()->cend(),
+                                        [screen](const PositionHistoryEntry &e) {
+                                            return !e.isOpen() && !screen->journal().contains(e.id);
+                                        });
+        QVERIFY(found != screen->entries()->cend());
+        const PositionHistoryEntry entry = *found;
+        detach(screen->_openJournal(entry));
+        QTRY_VERIFY(find<JournalSheet>(QStringLiteral("journalSheet")));
+        auto *sheet = find<JournalSheet>(QStringLiteral("journalSheet"));
+        QCOMPARE(text(QStringLiteral("journalTitle")), QStringLiteral("Journal · ") + entry.symbol);
+        QTest::keyClicks(sheet->noteEdit(), QStringLiteral("Waited for the retest."));
+        click(QStringLiteral("suggestion-plan"));
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("journalTag")), QStringLiteral("  Patience "));
+        QTest::keyClick(find<QLineEdit>(QStringLiteral("journalTag")), Qt::Key_Return);
+        QCOMPARE(sheet->tags(), (QStringList{"plan", "patience"}));
+        QVERIFY(!find(QStringLiteral("suggestion-plan")) ||
+                !find(QStringLiteral("suggestion-plan"))->isVisible());
+        shot(QStringLiteral("journal-sheet"));
+        click(QStringLiteral("journalSave"));
+        QTRY_COMPARE(screen->journal().value(entry.id).note, QStringLiteral("Waited for the retest."));
+        QCOMPARE(toastText(), QStringLiteral("Journal saved."));
+        QTRY_VERIFY(!find(QStringLiteral("journalSheet")));
+
+        const ApiResult<JournalService::Journal> read = await(JournalService().list(kFutures));
+        QVERIFY(read);
+        QCOMPARE(read->value(entry.id).tags, (QStringList{"plan", "patience"}));
+    }
+
+    void tagRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("trimmed, lower-cased") << "  FOMO " << true;
+        QTest::newRow("blank") << "   " << false;
+        QTest::newRow("24 characters") << QString(24, QLatin1Char('a')) << true;
+        QTest::newRow("25 characters") << QString(25, QLatin1Char('a')) << false;
+        QTest::newRow("already chosen") << "Breakout" << false;
+    }
+
+    void tagRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, added);
+        JournalSheet sheet(kFutures, JournalEntry{{}, {"breakout"}}, QStringLiteral("BTCUSDT"),
+                           QStringLiteral("T1"), 5);
+        sheet._addTag(typed);
+        QCOMPARE(sheet.tags().size(), added ? 2 : 1);
+        if (added)
+            QCOMPARE(sheet.tags().last(), typed.trimmed().toLower());
+
+        // Twelve chosen tags take no more.
+        JournalEntry full;
+        for (int i = 0; i < JournalSheet::kMaxTags; ++i)
+            full.tags << QStringLiteral("t%1").arg(i);
+        JournalSheet fullSheet(kFutures, full, QStringLiteral("BTCUSDT"), QStringLiteral("T1"), 5);
+        fullSheet._addTag(QStringLiteral("one more"));
+        QCOMPARE(fullSheet.tags().size(), JournalSheet::kMaxTags);
+    }
+
+    // A paste that would go over 2,000 characters is cut to the limit, keeping what was there.
+    void noteCap()
+    {
+        JournalSheet sheet(kFutures, JournalEntry{QStringLiteral("Start. "), {}}, QStringLiteral("BTCUSDT"),
+                           QStringLiteral("T1"), -3);
+        QPlainTextEdit *note = sheet.noteEdit();
+        note->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QString(2100, QLatin1Char('x')));
+        note->paste();
+        QCOMPARE(note->toPlainText().size(), JournalSheet::kNoteLimit);
+        QVERIFY(note->toPlainText().startsWith(QStringLiteral("Start. xxx")));
+        // An emoji at the cut is never split in half.
+        note->setPlainText(QString(1999, QLatin1Char('y')));
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(QStringLiteral("😀"));
+        QCOMPARE(note->toPlainText().size(), 1999);
+    }
+
+    // A stored note over the limit shows whole and is saved whole with a tag change; it takes no more text,
+    // but can be shortened.
+    void longStoredNote()
+    {
+        const QString stored = QString(2400, QLatin1Char('n')) + QStringLiteral(" the end.");
+        JournalSheet sheet(kFutures, JournalEntry{stored, {}}, QStringLiteral("BTCUSDT"),
+                           QStringLiteral("T1"), 4);
+        QPlainTextEdit *note = sheet.noteEdit();
+        QCOMPARE(note->toPlainText(), stored);
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(QStringLiteral("!"));
+        QCOMPARE(note->toPlainText(), stored);
+
+        sheet._addTag(QStringLiteral("swing"));
+        await(sheet._save());
+        const QList<RecordedRequest> saves = _service.requestsTo(futuresPath(QStringLiteral("journal")));
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().method, QByteArray("PUT"));
+        QCOMPARE(saves.first().body.toObject().value(QStringLiteral("note")).toString(), stored);
+
+        QTest::keyClick(note, Qt::Key_Backspace);
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+        QTest::keyClicks(note, QStringLiteral("xy"));
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::StatisticsScreensTest);
+
+#include "statistics-screens-test.moc"
