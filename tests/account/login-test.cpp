@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QImage>
 #include <QJsonObject>
 #include <QLayout>
@@ -16,21 +15,15 @@
 #include "screens/account/two-factor-verify-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
-#include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
-#include "widgets/navigator.h"
 #include "widgets/text-view.h"
 
-#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -38,15 +31,9 @@ using namespace std::chrono_literals;
 namespace talvix {
 
 using standin::Reply;
-using standin::StandIn;
 
 namespace {
 const QString kLoginPath = QStringLiteral("/api/3001/auth/login");
-
-template <typename T> T *find(QWidget *root, const QString &name)
-{
-    return root->findChild<T *>(name);
-}
 
 // A picture of `size` px whose left half is black and right half white, as a data URL.
 QString halfBlackPng(int size)
@@ -63,12 +50,11 @@ QString halfBlackPng(int size)
 }
 } // namespace
 
-class LoginTest : public QObject
+class LoginTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -96,91 +82,47 @@ private:
     LoginScreen *openLoginScreen(QSize size = {1400, 900});
     QWidget *openSetupDialog(bool reachable = true);
     void type(const QString &field, const QString &text);
-    void click(const QString &button);
     QString bannerText() const;
-    QWidget *topContent() const;
 
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
     // What the set-up dialog gave, once it closed.
     std::optional<bool> _setupResult;
 };
 
-void LoginTest::initTestCase()
-{
-    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
-
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
-}
-
 void LoginTest::init()
 {
-    ApiConfig::setOrigin(_service->origin());
     AuthService::timeout = 30s;
-    QVERIFY(testing::signOut(*_service));
-    _service->clearOverrides();
-    _service->clearRequests();
+    _service.clearOverrides();
+    _service.clearRequests();
     _setupResult.reset();
-    _window = std::make_unique<QWidget>();
-    _window->setPalette(AppColors::of(_window.get()).isDark ? AppColors::darkTheme()
-                                                            : AppColors::lightTheme());
-    _navigator = new Navigator(_window.get());
-    navigatorKey().attach(_navigator);
+    openWindow({1400, 900});
 }
 
 void LoginTest::cleanup()
 {
-    _window.reset();
-    navigatorKey().attach(nullptr);
+    QVERIFY(tearDown());
     await(ThemeController::setDark(true));
 }
 
 LoginScreen *LoginTest::openLoginScreen(QSize size)
 {
-    _window->resize(size);
-    _navigator->resize(size);
-    auto *screen = new LoginScreen;
-    detach(_navigator->push(new PageRoute(screen)));
-    _window->show();
-    _window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(_window.get()))
-        return nullptr;
+    auto *screen = showPage(new LoginScreen, size);
+    if (screen)
+        _window->activateWindow();
     return screen;
 }
 
 void LoginTest::type(const QString &field, const QString &text)
 {
-    auto *edit = find<QLineEdit>(_window.get(), field);
+    auto *edit = find<QLineEdit>(field);
     QVERIFY2(edit, qPrintable(field));
     edit->clear();
     QTest::keyClicks(edit, text);
 }
 
-void LoginTest::click(const QString &button)
-{
-    auto *target = find<QAbstractButton>(_window.get(), button);
-    QVERIFY2(target, qPrintable(button));
-    QTest::mouseClick(target, Qt::LeftButton);
-}
-
 QString LoginTest::bannerText() const
 {
-    auto *banner = find<FormBanner>(_window.get(), QStringLiteral("errorBanner"));
+    auto *banner = find<FormBanner>(QStringLiteral("errorBanner"));
     return banner && banner->isVisible() ? banner->text() : QString();
-}
-
-QWidget *LoginTest::topContent() const
-{
-    return _navigator->top() ? _navigator->top()->content() : nullptr;
 }
 
 void LoginTest::layoutFollowsTheWindowWidth_data()
@@ -213,7 +155,7 @@ void LoginTest::layoutFollowsTheWindowWidth()
     QVERIFY(screen);
     auto *layout = screen->findChild<SignedOutLayout *>();
     QTRY_COMPARE(layout->isCompact(), compact);
-    QWidget *brand = find<QWidget>(screen, QStringLiteral("brandPanel"));
+    QWidget *brand = screen->findChild<QWidget *>(QStringLiteral("brandPanel"));
     QCOMPARE(brand->isVisible(), !compact);
     QCOMPARE(brand->layout()->contentsMargins().left(), panelMargin);
     testing::saveShot(_window.get(), QString::fromLatin1(QTest::currentDataTag()));
@@ -256,7 +198,7 @@ void LoginTest::signIn()
     QFETCH(bool, home);
     QFETCH(QString, error);
     QFETCH(QString, accountPassword);
-    standin::DemoAccount *account = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    standin::DemoAccount *account = _service.data().auth.accountByLogin(QStringLiteral("demo"));
     account->password = accountPassword;
     const auto restore = qScopeGuard([account] { account->password = QStringLiteral("demo1234"); });
     QVERIFY(openLoginScreen());
@@ -266,17 +208,17 @@ void LoginTest::signIn()
     click(QStringLiteral("signInButton"));
 
     if (home) {
-        QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+        QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
         QCOMPARE(_navigator->routes().size(), 1);
     } else {
         QTRY_COMPARE(bannerText(), error);
-        QVERIFY(qobject_cast<LoginScreen *>(topContent()));
-        QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
-        QCOMPARE(find<QLineEdit>(_window.get(), QStringLiteral("passwordField"))->text(), password);
+        QVERIFY(qobject_cast<LoginScreen *>(top()));
+        QVERIFY(find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
+        QCOMPARE(find<QLineEdit>(QStringLiteral("passwordField"))->text(), password);
         if (!sentIdentifier.isEmpty())
             testing::saveShot(_window.get(), QStringLiteral("login-error"));
     }
-    const auto sent = _service->requestsTo(kLoginPath);
+    const auto sent = _service.requestsTo(kLoginPath);
     QCOMPARE(sent.size(), sentIdentifier.isEmpty() ? 0 : 1);
     if (!sent.isEmpty()) {
         QCOMPARE(sent.first().body[QStringLiteral("username")].toString(), sentIdentifier);
@@ -288,14 +230,13 @@ void LoginTest::signIn()
 void LoginTest::signInByKeyboard()
 {
     QVERIFY(openLoginScreen());
-    QTRY_COMPARE(QApplication::focusWidget(),
-                 find<QWidget>(_window.get(), QStringLiteral("identifierField")));
+    QTRY_COMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("identifierField")));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), find<QWidget>(_window.get(), QStringLiteral("passwordField")));
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("passwordField")));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo1234"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+    QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
 }
 
 void LoginTest::formsTakeTheKeyboard_data()
@@ -318,14 +259,14 @@ void LoginTest::formsTakeTheKeyboard()
     QVERIFY(openLoginScreen());
     if (!opener.isEmpty()) {
         click(opener);
-        QTRY_VERIFY(!qobject_cast<LoginScreen *>(topContent()));
+        QTRY_VERIFY(!qobject_cast<LoginScreen *>(top()));
     }
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_VERIFY2(QApplication::focusWidget() &&
                          QApplication::focusWidget()->objectName() == fields.at(i) &&
-                         topContent()->isAncestorOf(QApplication::focusWidget()),
+                         top()->isAncestorOf(QApplication::focusWidget()),
                      qPrintable(fields.at(i)));
     }
 }
@@ -333,45 +274,45 @@ void LoginTest::formsTakeTheKeyboard()
 void LoginTest::enterWhileSigningInSendsNothing()
 {
     QVERIFY(openLoginScreen());
-    _service->override("POST", kLoginPath, Reply{.status = 401, .delay = 200ms});
+    _service.override("POST", kLoginPath, Reply{.status = 401, .delay = 200ms});
     type(QStringLiteral("identifierField"), QStringLiteral("demo"));
     type(QStringLiteral("passwordField"), QStringLiteral("wrong"));
-    auto *password = find<QLineEdit>(_window.get(), QStringLiteral("passwordField"));
+    auto *password = find<QLineEdit>(QStringLiteral("passwordField"));
 
     QTest::keyClick(password, Qt::Key_Return);
-    QVERIFY(!find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+    QVERIFY(!find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
     QTest::keyClick(password, Qt::Key_Return);
 
     QTRY_COMPARE(bannerText(), QStringLiteral("Invalid email or password."));
-    QCOMPARE(_service->requestsTo(kLoginPath).size(), 1);
+    QCOMPARE(_service.requestsTo(kLoginPath).size(), 1);
 }
 
 void LoginTest::signInWithoutReply()
 {
     QVERIFY(openLoginScreen());
-    ApiConfig::setOrigin(testing::deadOrigin());
+    reachNobody();
     type(QStringLiteral("identifierField"), QStringLiteral("demo"));
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
 
     QTRY_COMPARE(bannerText(), QStringLiteral("Connection error. Check your server."));
-    QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+    QVERIFY(find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
 }
 
 // A service that takes the sign-in but never answers: the screen gives up at the deadline.
 void LoginTest::signInPastTheDeadline()
 {
     QVERIFY(openLoginScreen());
-    _service->override("POST", kLoginPath, Reply{.status = 200, .delay = 5s});
+    _service.override("POST", kLoginPath, Reply{.status = 200, .delay = 5s});
     AuthService::timeout = 200ms;
     type(QStringLiteral("identifierField"), QStringLiteral("demo"));
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
 
     QTRY_COMPARE(bannerText(), QStringLiteral("Connection error. Check your server."));
-    QVERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
-    QVERIFY(qobject_cast<LoginScreen *>(topContent()));
-    QCOMPARE(_service->requestsTo(kLoginPath).size(), 1);
+    QVERIFY(find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
+    QVERIFY(qobject_cast<LoginScreen *>(top()));
+    QCOMPARE(_service.requestsTo(kLoginPath).size(), 1);
 }
 
 void LoginTest::codeDialog_data()
@@ -400,32 +341,33 @@ void LoginTest::codeDialog()
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
 
-    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(topContent()));
-    QWidget *dialog = topContent();
-    QTRY_COMPARE(QApplication::focusWidget(), find<QWidget>(dialog, QStringLiteral("twoFactorCodeField")));
+    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(top()));
+    QWidget *dialog = top();
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 dialog->findChild<QWidget *>(QStringLiteral("twoFactorCodeField")));
     testing::saveShot(_window.get(), QStringLiteral("two-factor-verify"));
     if (!reachable)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
 
     type(QStringLiteral("twoFactorCodeField"), code); // the sixth character submits
 
     if (!sent) {
         QTest::qWait(100);
-        QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/2fa/verify")).size(), 0);
-        QCOMPARE(topContent(), dialog);
+        QCOMPARE(_service.requestsTo(QStringLiteral("/api/3001/auth/2fa/verify")).size(), 0);
+        QCOMPARE(top(), dialog);
         return;
     }
     if (error.isEmpty()) {
-        QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+        QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
         QCOMPARE(_navigator->routes().size(), 1);
         QVERIFY(await(AuthService::getToken()));
         return;
     }
-    auto *errorText = find<TextView>(dialog, QStringLiteral("twoFactorError"));
+    auto *errorText = dialog->findChild<TextView *>(QStringLiteral("twoFactorError"));
     QTRY_COMPARE(errorText->text(), error);
     QVERIFY(errorText->isVisible());
-    QCOMPARE(topContent(), dialog);
-    QVERIFY(find<QAbstractButton>(dialog, QStringLiteral("twoFactorCloseButton"))->isEnabled());
+    QCOMPARE(top(), dialog);
+    QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("twoFactorCloseButton"))->isEnabled());
     if (reachable)
         testing::saveShot(_window.get(), QStringLiteral("two-factor-verify-error"));
 }
@@ -436,12 +378,12 @@ void LoginTest::closingTheCodeDialogEndsSilently()
     type(QStringLiteral("identifierField"), QStringLiteral("2fa@talvix.app"));
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
-    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(topContent()));
+    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(top()));
 
     click(QStringLiteral("twoFactorCloseButton"));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
-    QTRY_VERIFY(find<QAbstractButton>(_window.get(), QStringLiteral("signInButton"))->isEnabled());
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
+    QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
     QCOMPARE(bannerText(), QString());
     QVERIFY(!await(AuthService::getToken()));
 }
@@ -452,19 +394,19 @@ void LoginTest::codeDialogIgnoresCloseWhileVerifying()
     type(QStringLiteral("identifierField"), QStringLiteral("2fa@talvix.app"));
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
-    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(topContent()));
-    QWidget *dialog = topContent();
-    _service->override("POST", QStringLiteral("/api/3001/auth/2fa/verify"),
-                       Reply{.status = 401, .delay = 300ms});
+    QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(top()));
+    QWidget *dialog = top();
+    _service.override("POST", QStringLiteral("/api/3001/auth/2fa/verify"),
+                      Reply{.status = 401, .delay = 300ms});
 
     type(QStringLiteral("twoFactorCodeField"), QStringLiteral("123456"));
     click(QStringLiteral("twoFactorCloseButton"));
     click(QStringLiteral("twoFactorVerifyButton"));
 
-    QTRY_COMPARE(find<TextView>(dialog, QStringLiteral("twoFactorError"))->text(),
+    QTRY_COMPARE(dialog->findChild<TextView *>(QStringLiteral("twoFactorError"))->text(),
                  QStringLiteral("Invalid code. Please try again."));
-    QCOMPARE(topContent(), dialog);
-    QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/2fa/verify")).size(), 1);
+    QCOMPARE(top(), dialog);
+    QCOMPARE(_service.requestsTo(QStringLiteral("/api/3001/auth/2fa/verify")).size(), 1);
 }
 
 // Signs in to the demo account without a second factor and opens the set-up dialog over a page; when
@@ -475,32 +417,28 @@ QWidget *LoginTest::openSetupDialog(bool reachable)
     if (!await(auth.login(QStringLiteral("demo"), QStringLiteral("demo1234"), false)))
         return nullptr;
     if (!reachable)
-        ApiConfig::setOrigin(testing::deadOrigin());
-    _window->resize(1000, 900);
-    _navigator->resize(_window->size());
-    auto *page = new QWidget;
-    detach(_navigator->push(new PageRoute(page)));
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get()))
+        reachNobody();
+    auto *page = showPage(new QWidget, {1000, 900});
+    if (!page)
         return nullptr;
     auto opened = [](QWidget *screen, std::optional<bool> &result) -> QCoro::Task<> {
         const bool enabled = co_await showTwoFactorSetupDialog(screen);
         result = enabled;
     };
     detach(opened(page, _setupResult));
-    return qobject_cast<TwoFactorSetupDialog *>(topContent());
+    return qobject_cast<TwoFactorSetupDialog *>(top());
 }
 
 void LoginTest::setupDialogShowsTheServicePicture()
 {
-    _service->override(
+    _service.override(
         "GET", QStringLiteral("/api/3001/auth/2fa/setup"),
         Reply::json(QJsonObject{{QStringLiteral("qrCode"), halfBlackPng(60)},
                                 {QStringLiteral("secret"), QStringLiteral("JBSWY3DPEHPK3PXP")}}));
     QVERIFY(openSetupDialog());
 
     QWidget *tile = nullptr;
-    QTRY_VERIFY((tile = find<QWidget>(_window.get(), QStringLiteral("twoFactorQrCode"))));
+    QTRY_VERIFY((tile = find<QWidget>(QStringLiteral("twoFactorQrCode"))));
     const QImage shown = tile->grab().toImage();
     const int middle = shown.height() / 2;
     QCOMPARE(qGray(shown.pixel(shown.width() / 4, middle)), 0);
@@ -524,26 +462,25 @@ void LoginTest::setupDialog()
     _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
     const QString look = dark ? QString() : QStringLiteral("-light");
     QVERIFY(openSetupDialog());
-    QTRY_VERIFY(find<QWidget>(_window.get(), QStringLiteral("twoFactorQrCode")));
-    const QString secret = _service->data().auth.accountByLogin(QStringLiteral("demo"))->pendingSecret;
+    QTRY_VERIFY(find<QWidget>(QStringLiteral("twoFactorQrCode")));
+    const QString secret = _service.data().auth.accountByLogin(QStringLiteral("demo"))->pendingSecret;
     QVERIFY(!secret.isEmpty());
     testing::saveShot(_window.get(), QStringLiteral("two-factor-setup") + look);
 
-    auto *enable = find<QAbstractButton>(_window.get(), QStringLiteral("twoFactorEnableButton"));
+    auto *enable = find<QAbstractButton>(QStringLiteral("twoFactorEnableButton"));
     type(QStringLiteral("twoFactorSetupCodeField"), QStringLiteral("00000"));
     QVERIFY(!enable->isEnabled()); // five characters are not enough, and typing does not submit
-    QTest::keyClicks(find<QLineEdit>(_window.get(), QStringLiteral("twoFactorSetupCodeField")),
-                     QStringLiteral("0"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("twoFactorSetupCodeField")), QStringLiteral("0"));
     QVERIFY(enable->isEnabled());
     QTest::mouseClick(enable, Qt::LeftButton);
-    QTRY_COMPARE(find<TextView>(_window.get(), QStringLiteral("twoFactorSetupCodeError"))->text(),
+    QTRY_COMPARE(find<TextView>(QStringLiteral("twoFactorSetupCodeError"))->text(),
                  QStringLiteral("Invalid code. Please try again."));
     testing::saveShot(_window.get(), QStringLiteral("two-factor-setup-error") + look);
 
     type(QStringLiteral("twoFactorSetupCodeField"), QStringLiteral("123456"));
     QTest::mouseClick(enable, Qt::LeftButton);
-    QTRY_VERIFY(find<QWidget>(_window.get(), QStringLiteral("backupCodeList")));
-    const auto enableSent = _service->requestsTo(QStringLiteral("/api/3001/auth/2fa/enable"));
+    QTRY_VERIFY(find<QWidget>(QStringLiteral("backupCodeList")));
+    const auto enableSent = _service.requestsTo(QStringLiteral("/api/3001/auth/2fa/enable"));
     QCOMPARE(enableSent.size(), 2);
     QCOMPARE(enableSent.last().body[QStringLiteral("secret")].toString(), secret);
     QCOMPARE(await(AuthService::twoFactorStatus()).toOptional(), std::optional<bool>(true));
@@ -552,7 +489,7 @@ void LoginTest::setupDialog()
     click(closeWith);
     QTRY_COMPARE(_setupResult, std::optional<bool>(true));
 
-    auto *demo = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    auto *demo = _service.data().auth.accountByLogin(QStringLiteral("demo"));
     demo->twoFactor = false;
     demo->backupCodes.clear();
 }
@@ -579,11 +516,11 @@ void LoginTest::setupDialogLoadFailures()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     if (status)
-        _service->override("GET", QStringLiteral("/api/3001/auth/2fa/setup"), Reply{status, body});
+        _service.override("GET", QStringLiteral("/api/3001/auth/2fa/setup"), Reply{status, body});
     QVERIFY(openSetupDialog(status != 0));
 
     TextView *shown = nullptr;
-    QTRY_VERIFY((shown = find<TextView>(_window.get(), QStringLiteral("twoFactorSetupError"))));
+    QTRY_VERIFY((shown = find<TextView>(QStringLiteral("twoFactorSetupError"))));
     QCOMPARE(shown->text(), error);
     if (QTest::currentDataTag() == QByteArray("refused"))
         testing::saveShot(_window.get(), QStringLiteral("two-factor-setup-load-error"));
