@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/detach.h"
 #include "screens/account/change-password-dialog.h"
 #include "screens/account/confirm-password-dialog.h"
 #include "screens/account/login-screen.h"
@@ -16,26 +15,20 @@
 #include "screens/account/sessions-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
-#include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
+#include "support/screen-fixture.h"
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/avatar-view.h"
 #include "widgets/confirm-dialog.h"
 #include "widgets/form-banner.h"
-#include "widgets/navigator.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
 
-#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -43,7 +36,6 @@ using namespace std::chrono_literals;
 namespace talvix {
 
 using standin::Reply;
-using standin::StandIn;
 
 namespace {
 const QString kMePath = QStringLiteral("/api/3001/user/me");
@@ -63,16 +55,9 @@ QByteArray png(QColor colour)
     image.save(&buffer, "PNG");
     return buffer.data();
 }
-
-// What a dialog closed with, once it has closed.
-struct Closed
-{
-    bool done = false;
-    std::optional<QVariant> value;
-};
 } // namespace
 
-class AccountDialogsTest : public QObject
+class AccountDialogsTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
@@ -107,71 +92,53 @@ private slots:
     void revoke();
 
 private:
-    // Opens `dialog` over a page (the home shell when `home`) and keeps what it closes with.
-    QWidget *open(QWidget *dialog, QSize size = {1100, 800});
-    QWidget *topContent() const { return _navigator->top() ? _navigator->top()->content() : nullptr; }
-    template <typename T> T *find(const QString &name) const { return _window->findChild<T *>(name); }
-    void click(const QString &name);
+    // Opens `dialog` over the page on top, an empty one when there is none, and keeps what it closes with;
+    // false when the window never came on screen.
+    bool open(QWidget *dialog, QSize size = {1100, 800});
     void type(const QString &field, const QString &text);
     void setLook(bool dark);
-    QString text(const QString &name) const;
     QString bannerText(const QString &name) const;
     // Signs the demo account in (or `login`'s) and gives the session id.
     QString signInAs(const QString &login = QStringLiteral("demo"));
 
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
-    std::shared_ptr<Closed> _closed;
+    std::shared_ptr<testing::Closed> _closed;
     QTemporaryDir _files;
     QList<standin::DemoDevice> _devices; // as seeded
 };
 
 void AccountDialogsTest::initTestCase()
 {
-    loadAppFonts();
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
-    _devices = _service->data().user.devices;
+    _devices = _service.data().user.devices;
     AppToast::lifetime = 30s;
 }
 
 void AccountDialogsTest::init()
 {
-    ApiConfig::setOrigin(_service->origin());
     AuthService::timeout = 30s;
-    QVERIFY(testing::signOut(*_service));
     // Sign-ins of earlier tests that were replaced rather than signed out would show as devices.
-    for (standin::DemoSession &session : _service->data().auth.sessions)
+    for (standin::DemoSession &session : _service.data().auth.sessions)
         session.revoked = true;
-    _service->data().user.devices = _devices;
-    _service->clearOverrides();
-    _service->clearRequests();
-    _platform->imageChooser->path.reset();
-    _platform->imageChooser->fails = false;
-    _platform->imageChooser->prompts.clear();
-    _window = std::make_unique<QWidget>();
+    _service.data().user.devices = _devices;
+    _service.clearOverrides();
+    _service.clearRequests();
+    _platform.imageChooser->path.reset();
+    _platform.imageChooser->fails = false;
+    _platform.imageChooser->prompts.clear();
+    openWindow({1100, 800}, SnackBars::shown);
     _window->setPalette(AppColors::darkTheme());
-    _navigator = new Navigator(_window.get());
-    navigatorKey().attach(_navigator);
-    scaffoldMessengerKey().attach(new SnackBarHost(_window.get()));
     AuthService::setOnSessionExpired(handleSessionExpired);
-    _closed = std::make_shared<Closed>();
+    _closed = std::make_shared<testing::Closed>();
 }
 
 void AccountDialogsTest::cleanup()
 {
     AuthService::setOnSessionExpired(nullptr);
-    _window.reset();
-    navigatorKey().attach(nullptr);
-    scaffoldMessengerKey().attach(nullptr);
-    await(ThemeController::setDark(true));
-    standin::DemoData &data = _service->data();
+    standin::DemoData &data = _service.data();
     data.auth.accountByLogin(QStringLiteral("demo"))->password = QStringLiteral("demo1234");
     data.auth.accountByLogin(QStringLiteral("demo2fa"))->password = QStringLiteral("demo1234");
     data.user.profiles[kDemoId] = {QStringLiteral("Demo"), QStringLiteral("Trader"), true, {}};
+    QVERIFY(tearDown());
+    await(ThemeController::setDark(true));
 }
 
 void AccountDialogsTest::setLook(bool dark)
@@ -182,35 +149,16 @@ void AccountDialogsTest::setLook(bool dark)
 
 QString AccountDialogsTest::signInAs(const QString &login)
 {
-    standin::AuthData &auth = _service->data().auth;
+    standin::AuthData &auth = _service.data().auth;
     const auto tokens = auth.signIn(*auth.accountByLogin(login), QStringLiteral("Talvix/1.0 (X11; Linux)"));
     await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
     return AuthService::currentSessionId().value_or(QString());
 }
 
-QWidget *AccountDialogsTest::open(QWidget *dialog, QSize size)
+bool AccountDialogsTest::open(QWidget *dialog, QSize size)
 {
-    _window->resize(size);
-    _navigator->resize(size);
-    if (_navigator->routes().isEmpty())
-        detach(_navigator->push(new PageRoute(new QWidget)));
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get()))
-        return nullptr;
-    auto keep = [](Navigator *navigator, Route *route, std::shared_ptr<Closed> closed) -> QCoro::Task<> {
-        const std::optional<QVariant> value = co_await navigator->push(route);
-        closed->value = value;
-        closed->done = true;
-    };
-    detach(keep(_navigator, new DialogRoute(dialog), _closed));
-    return dialog;
-}
-
-void AccountDialogsTest::click(const QString &name)
-{
-    auto *button = find<QAbstractButton>(name);
-    QVERIFY2(button, qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
+    _closed = openDialog(dialog, size);
+    return QTest::qWaitForWindowExposed(_window.get());
 }
 
 void AccountDialogsTest::type(const QString &field, const QString &text)
@@ -219,12 +167,6 @@ void AccountDialogsTest::type(const QString &field, const QString &text)
     QVERIFY2(edit, qPrintable(field));
     edit->clear();
     QTest::keyClicks(edit, text);
-}
-
-QString AccountDialogsTest::text(const QString &name) const
-{
-    auto *view = find<TextView>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
 }
 
 QString AccountDialogsTest::bannerText(const QString &name) const
@@ -250,11 +192,11 @@ void AccountDialogsTest::profileShowsTheAccount()
     QFETCH(bool, dark);
     QFETCH(bool, plain);
     setLook(dark);
-    standin::DemoProfile &profile = _service->data().user.profiles[kDemoId];
+    standin::DemoProfile &profile = _service.data().user.profiles[kDemoId];
     if (plain) {
         profile = {{}, {}, false, {}};
     } else {
-        _service->data().user.files.insert(
+        _service.data().user.files.insert(
             QStringLiteral("f-1"),
             {QStringLiteral("me.png"), QStringLiteral("image/png"), png(QColor(0xE0, 0x9F, 0x3E))});
         profile.avatar = QStringLiteral("f-1");
@@ -295,9 +237,9 @@ void AccountDialogsTest::profileLoadFailures()
     QFETCH(QString, error);
     signInAs();
     if (reachable)
-        _service->override("GET", kMePath, Reply::message(500, QStringLiteral("down")));
+        _service.override("GET", kMePath, Reply::message(500, QStringLiteral("down")));
     else
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
     QVERIFY(open(new ProfileDialog));
 
     QTRY_COMPARE(bannerText(QStringLiteral("profileError")), error);
@@ -306,8 +248,8 @@ void AccountDialogsTest::profileLoadFailures()
     if (reachable)
         testing::saveShot(_window.get(), QStringLiteral("profile-load-error"));
 
-    _service->clearOverrides();
-    ApiConfig::setOrigin(_service->origin());
+    _service.clearOverrides();
+    reachStandIn();
     click(QStringLiteral("retryButton"));
     QTRY_COMPARE(text(QStringLiteral("profileName")), QStringLiteral("Demo Trader"));
     QCOMPARE(bannerText(QStringLiteral("profileError")), QString());
@@ -321,7 +263,7 @@ void AccountDialogsTest::changePhoto()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(png(QColor(0x3E, 0xA0, 0xE0)));
     file.close();
-    _platform->imageChooser->path = path;
+    _platform.imageChooser->path = path;
     signInAs();
     QVERIFY(open(new ProfileDialog));
     QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("changePhotoButton")));
@@ -330,10 +272,10 @@ void AccountDialogsTest::changePhoto()
 
     QTRY_VERIFY(AppToast::current());
     QCOMPARE(AppToast::current()->accessibleName(), QStringLiteral("Profile photo updated"));
-    QCOMPARE(_platform->imageChooser->prompts, QStringList{QStringLiteral("Choose a profile photo")});
-    const QString fileId = _service->data().user.profiles.value(kDemoId).avatar;
+    QCOMPARE(_platform.imageChooser->prompts, QStringList{QStringLiteral("Choose a profile photo")});
+    const QString fileId = _service.data().user.profiles.value(kDemoId).avatar;
     QVERIFY(!fileId.isEmpty());
-    QCOMPARE(_service->requestsTo(kUploadPath).first().body[QStringLiteral("mimeType")].toString(),
+    QCOMPARE(_service.requestsTo(kUploadPath).first().body[QStringLiteral("mimeType")].toString(),
              QStringLiteral("image/png"));
     AvatarView *avatar = nullptr;
     QTRY_VERIFY((avatar = find<AvatarView>(QStringLiteral("profileAvatar"))) && avatar->hasPicture());
@@ -384,15 +326,15 @@ void AccountDialogsTest::changePhotoFailures()
     QVERIFY(portrait.open(QIODevice::WriteOnly));
     portrait.write(png(Qt::red));
     portrait.close();
-    _platform->imageChooser->fails = chosen == QLatin1String("!");
-    if (!chosen.isEmpty() && !_platform->imageChooser->fails)
-        _platform->imageChooser->path = _files.filePath(chosen);
+    _platform.imageChooser->fails = chosen == QLatin1String("!");
+    if (!chosen.isEmpty() && !_platform.imageChooser->fails)
+        _platform.imageChooser->path = _files.filePath(chosen);
     if (override == QLatin1String("upload"))
-        _service->override("POST", kUploadPath, Reply::message(413, QStringLiteral("too large")));
+        _service.override("POST", kUploadPath, Reply::message(413, QStringLiteral("too large")));
     if (override == QLatin1String("upload late"))
-        _service->override("POST", kUploadPath, Reply{.status = 201, .delay = 3s});
+        _service.override("POST", kUploadPath, Reply{.status = 201, .delay = 3s});
     if (override == QLatin1String("set-avatar"))
-        _service->override("POST", kSetAvatarPath, Reply::message(500, QStringLiteral("down")));
+        _service.override("POST", kSetAvatarPath, Reply::message(500, QStringLiteral("down")));
     signInAs();
     QVERIFY(open(new ProfileDialog));
     QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("changePhotoButton")));
@@ -402,7 +344,7 @@ void AccountDialogsTest::changePhotoFailures()
 
     click(QStringLiteral("cameraBadge"));
 
-    QTRY_COMPARE(_platform->imageChooser->prompts.size(), 1);
+    QTRY_COMPARE(_platform.imageChooser->prompts.size(), 1);
     if (error.isEmpty()) {
         QTest::qWait(50);
         QCOMPARE(bannerText(QStringLiteral("profileError")), QString());
@@ -412,8 +354,8 @@ void AccountDialogsTest::changePhotoFailures()
     auto *change = find<QAbstractButton>(QStringLiteral("changePhotoButton"));
     QTRY_VERIFY(change->isEnabled());
     QCOMPARE(change->text(), QStringLiteral("Change photo"));
-    QCOMPARE(_service->requestsTo(kUploadPath).size(), uploads);
-    QVERIFY(_service->data().user.profiles.value(kDemoId).avatar.isEmpty());
+    QCOMPARE(_service.requestsTo(kUploadPath).size(), uploads);
+    QVERIFY(_service.data().user.profiles.value(kDemoId).avatar.isEmpty());
     if (QTest::currentDataTag() == QByteArray("avatar refused"))
         testing::saveShot(_window.get(), QStringLiteral("profile-photo-error"));
 }
@@ -431,10 +373,8 @@ void AccountDialogsTest::signOut()
 {
     QFETCH(bool, dismissed);
     const QString session = signInAs();
-    _service->override("POST", kLogoutPath, Reply{.status = 200, .body = "{}", .delay = 300ms});
-    _window->resize(1100, 800);
-    _navigator->resize(_window->size());
-    detach(_navigator->push(new PageRoute(new HomeShell(Tab::dashboard))));
+    _service.override("POST", kLogoutPath, Reply{.status = 200, .body = "{}", .delay = 300ms});
+    QVERIFY(showPage(new HomeShell(Tab::dashboard), {1100, 800}));
     QVERIFY(open(new ProfileDialog));
     QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("signOutButton")));
 
@@ -442,10 +382,10 @@ void AccountDialogsTest::signOut()
     if (dismissed)
         QTest::mouseClick(_navigator->top(), Qt::LeftButton, {}, QPoint(5, 5));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
     QCOMPARE(_navigator->routes().size(), 1);
     QVERIFY(!await(AuthService::getToken()));
-    QTRY_COMPARE(testing::signOutsOf(*_service, session).size(), 1);
+    QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
     QVERIFY(!scaffoldMessengerKey().current()->current());
 }
 
@@ -496,7 +436,7 @@ void AccountDialogsTest::changePassword()
     if (state != QLatin1String("signed out"))
         signInAs();
     if (state == QLatin1String("no reply"))
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
     QVERIFY(open(new ChangePasswordDialog));
 
     type(QStringLiteral("currentPasswordField"), current);
@@ -504,13 +444,13 @@ void AccountDialogsTest::changePassword()
     type(QStringLiteral("confirmPasswordField"), confirmation);
     QTest::keyClick(find<QLineEdit>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
 
-    const auto requests = [this] { return _service->requestsTo(kChangePasswordPath); };
+    const auto requests = [this] { return _service.requestsTo(kChangePasswordPath); };
     if (error.isEmpty()) {
         QTRY_VERIFY(_closed->done);
         QCOMPARE(_closed->value, std::optional<QVariant>(true));
         QCOMPARE(AppToast::current()->accessibleName(), QStringLiteral("Password changed successfully"));
         QCOMPARE(requests().first().body[QStringLiteral("newPassword")].toString(), next);
-        QCOMPARE(_service->data().auth.accountByLogin(QStringLiteral("demo"))->password, next);
+        QCOMPARE(_service.data().auth.accountByLogin(QStringLiteral("demo"))->password, next);
         return;
     }
     QTRY_COMPARE(bannerText(QStringLiteral("changePasswordError")), error);
@@ -586,9 +526,9 @@ void AccountDialogsTest::confirmPassword()
     QFETCH(QString, error);
     signInAs(account);
     if (state == QLatin1String("no profile"))
-        _service->override("GET", kMePath, Reply::message(500, QStringLiteral("down")));
+        _service.override("GET", kMePath, Reply::message(500, QStringLiteral("down")));
     if (state == QLatin1String("no reply"))
-        _service->override("POST", QStringLiteral("/api/3001/auth/login"), Reply{.status = 200, .delay = 3s});
+        _service.override("POST", QStringLiteral("/api/3001/auth/login"), Reply{.status = 200, .delay = 3s});
     QVERIFY(open(new ConfirmPasswordDialog, {900, 700}));
     QTRY_COMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("confirmPasswordField")));
     // Short only for the password check: the profile, asked for when the dialog opened, keeps its own.
@@ -607,7 +547,7 @@ void AccountDialogsTest::confirmPassword()
         return false;
     };
     if (state == QLatin1String("no profile")) {
-        QTRY_COMPARE(_service->requestsTo(kMePath).size(), 1);
+        QTRY_COMPARE(_service.requestsTo(kMePath).size(), 1);
         QTest::qWait(50); // its refusal reaches the dialog (the text is the same before)
         click(QStringLiteral("confirmButton"));
     } else {
@@ -618,7 +558,7 @@ void AccountDialogsTest::confirmPassword()
         QTRY_VERIFY(_closed->done);
         QCOMPARE(_closed->value, std::optional<QVariant>(true));
         // A full sign-in is stored and remembered; a second factor's answer stores nothing.
-        QCOMPARE(_platform->secureStore->items.contains(AuthService::kAccessTokenItem), account == "demo");
+        QCOMPARE(_platform.secureStore->items.contains(AuthService::kAccessTokenItem), account == "demo");
         return;
     }
     QTRY_COMPARE(text(QStringLiteral("confirmPasswordError")), error);
@@ -701,11 +641,11 @@ void AccountDialogsTest::sessionCardsWithoutAddressOrCurrentMark()
 {
     signInAs();
     const QString id = *AuthService::currentSessionId();
-    _service->override("GET", kSessionsPath,
-                       Reply::json(QJsonObject{
-                           {QStringLiteral("sessions"),
-                            QJsonArray{QJsonObject{{QStringLiteral("sessionId"), QStringLiteral("other")},
-                                                   {QStringLiteral("createdAt"), QStringLiteral("x")}}}}}));
+    _service.override("GET", kSessionsPath,
+                      Reply::json(QJsonObject{
+                          {QStringLiteral("sessions"),
+                           QJsonArray{QJsonObject{{QStringLiteral("sessionId"), QStringLiteral("other")},
+                                                  {QStringLiteral("createdAt"), QStringLiteral("x")}}}}}));
     QVERIFY(open(new SessionsDialog));
 
     QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("sessionCard")).size(), 1);
@@ -718,12 +658,12 @@ void AccountDialogsTest::sessionCardsWithoutAddressOrCurrentMark()
 void AccountDialogsTest::sessionsLoadFailure()
 {
     signInAs();
-    _service->override("GET", kSessionsPath, Reply::message(500, QStringLiteral("down")));
+    _service.override("GET", kSessionsPath, Reply::message(500, QStringLiteral("down")));
     QVERIFY(open(new SessionsDialog));
 
     QTRY_COMPARE(text(QStringLiteral("sessionsError")), QStringLiteral("Could not load sessions."));
     testing::saveShot(_window.get(), QStringLiteral("sessions-load-error"));
-    _service->clearOverrides();
+    _service.clearOverrides();
     click(QStringLiteral("retryButton"));
     QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("sessionCard")).size(), 3);
     QCOMPARE(text(QStringLiteral("sessionsError")), QString());
@@ -756,10 +696,10 @@ void AccountDialogsTest::revoke()
     signInAs();
     const QString revokePath = QStringLiteral("/api/3001/user/me/sessions/:id");
     if (answer == QLatin1String("refused"))
-        _service->override("DELETE", revokePath, Reply::message(404, QStringLiteral("Session not found")));
+        _service.override("DELETE", revokePath, Reply::message(404, QStringLiteral("Session not found")));
     if (dismissed)
-        _service->override("DELETE", revokePath, [this](const standin::RecordedRequest &request) {
-            _service->data().auth.session(request.param(QStringLiteral("id")))->revoked = true;
+        _service.override("DELETE", revokePath, [this](const standin::RecordedRequest &request) {
+            _service.data().auth.session(request.param(QStringLiteral("id")))->revoked = true;
             return Reply{.status = 200, .body = "{}", .delay = 300ms};
         });
     QVERIFY(open(new SessionsDialog));
@@ -768,8 +708,8 @@ void AccountDialogsTest::revoke()
     const QString device = target->accessibleName();
 
     QTest::mouseClick(target->findChild<QAbstractButton *>(QStringLiteral("revokeButton")), Qt::LeftButton);
-    QTRY_VERIFY(qobject_cast<ConfirmDialog *>(topContent()));
-    QCOMPARE(topContent()->findChild<TextView *>(QStringLiteral("dialogTitle"))->text(), question);
+    QTRY_VERIFY(qobject_cast<ConfirmDialog *>(top()));
+    QCOMPARE(top()->findChild<TextView *>(QStringLiteral("dialogTitle"))->text(), question);
     if (card == 0)
         testing::saveShot(_window.get(), QStringLiteral("sessions-confirm-current"));
     click(answer == QLatin1String("cancel") ? QStringLiteral("confirmCancelButton")
@@ -781,7 +721,7 @@ void AccountDialogsTest::revoke()
 
     const auto deleted = [this] {
         int count = 0;
-        for (const auto &request : _service->requests())
+        for (const auto &request : _service.requests())
             count += request.method == "DELETE" && request.path.startsWith(kSessionsPath);
         return count;
     };
@@ -806,7 +746,7 @@ void AccountDialogsTest::revoke()
         QVERIFY(await(AuthService::getToken()));
         return;
     }
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
     QCOMPARE(_navigator->routes().size(), 1);
     QVERIFY(!await(AuthService::getToken()));
     QTRY_VERIFY(scaffoldMessengerKey().current()->current());
