@@ -4,34 +4,25 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "core/detach.h"
 #include "screens/account/forgot-password-screen.h"
 #include "screens/account/login-screen.h"
 #include "screens/account/register-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
-#include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/form-banner.h"
-#include "widgets/navigator.h"
 #include "widgets/text-view.h"
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
 namespace talvix {
 
 using standin::Reply;
-using standin::StandIn;
 using Step = ForgotPasswordScreen::Step;
 
 namespace {
@@ -42,12 +33,11 @@ const QString kResetPath = QStringLiteral("/api/3001/auth/reset-password");
 const QString kDemoEmail = QStringLiteral("demo@talvix.app");
 } // namespace
 
-class SignupTest : public QObject
+class SignupTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -80,87 +70,51 @@ private:
     void type(const QString &field, const QString &text);
     void click(const QString &button);
     QString banner(const QString &name) const;
-    QWidget *topContent() const;
     // The code the stand-in wrote to its log for the address.
-    QString mailedCode(const QString &email) const;
-
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
+    QString mailedCode(const QString &email);
 };
-
-void SignupTest::initTestCase()
-{
-    loadAppFonts();
-
-    _platform = std::make_unique<testing::FakePlatform>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
-}
 
 void SignupTest::init()
 {
-    ApiConfig::setOrigin(_service->origin());
-    QVERIFY(testing::signOut(*_service));
-    _service->clearOverrides();
-    _service->clearRequests();
-    _window = std::make_unique<QWidget>();
-    _window->setPalette(AppColors::of(_window.get()).isDark ? AppColors::darkTheme()
-                                                            : AppColors::lightTheme());
-    _navigator = new Navigator(_window.get());
-    navigatorKey().attach(_navigator);
+    _service.clearOverrides();
+    _service.clearRequests();
+    openWindow({1400, 900});
 }
 
 void SignupTest::cleanup()
 {
-    _window.reset();
-    navigatorKey().attach(nullptr);
-    await(ThemeController::setDark(true));
-    standin::AuthData &auth = _service->data().auth;
+    standin::AuthData &auth = _service.data().auth;
     auth.accounts.resize(2); // the demo accounts
     auth.accountByLogin(QStringLiteral("demo"))->password = QStringLiteral("demo1234");
+    QVERIFY(tearDown());
+    await(ThemeController::setDark(true));
 }
 
 LoginScreen *SignupTest::openLoginScreen(QSize size)
 {
-    _window->resize(size);
-    _navigator->resize(size);
-    auto *screen = new LoginScreen;
-    detach(_navigator->push(new PageRoute(screen)));
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get()))
-        return nullptr;
-    return screen;
+    return showPage(new LoginScreen, size);
 }
 
 RegisterScreen *SignupTest::openRegisterScreen(QSize size)
 {
     if (!openLoginScreen(size))
         return nullptr;
-    QTest::mouseClick(_window->findChild<QAbstractButton *>(QStringLiteral("createAccountLink")),
-                      Qt::LeftButton);
-    return qobject_cast<RegisterScreen *>(topContent());
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("createAccountLink")), Qt::LeftButton);
+    return qobject_cast<RegisterScreen *>(top());
 }
 
 ForgotPasswordScreen *SignupTest::openResetScreen(const QString &identifier, QSize size)
 {
     if (!openLoginScreen(size))
         return nullptr;
-    _window->findChild<QLineEdit *>(QStringLiteral("identifierField"))->setText(identifier);
-    QTest::mouseClick(_window->findChild<QAbstractButton *>(QStringLiteral("forgotPasswordLink")),
-                      Qt::LeftButton);
-    return qobject_cast<ForgotPasswordScreen *>(topContent());
-}
-
-QWidget *SignupTest::topContent() const
-{
-    return _navigator->top() ? _navigator->top()->content() : nullptr;
+    find<QLineEdit>(QStringLiteral("identifierField"))->setText(identifier);
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("forgotPasswordLink")), Qt::LeftButton);
+    return qobject_cast<ForgotPasswordScreen *>(top());
 }
 
 void SignupTest::type(const QString &field, const QString &text)
 {
-    auto *edit = topContent()->findChild<QLineEdit *>(field);
+    auto *edit = top()->findChild<QLineEdit *>(field);
     QVERIFY2(edit, qPrintable(field));
     edit->clear();
     bool ascii = true;
@@ -174,20 +128,20 @@ void SignupTest::type(const QString &field, const QString &text)
 
 void SignupTest::click(const QString &button)
 {
-    auto *target = topContent()->findChild<QAbstractButton *>(button);
+    auto *target = top()->findChild<QAbstractButton *>(button);
     QVERIFY2(target, qPrintable(button));
     QTest::mouseClick(target, Qt::LeftButton);
 }
 
 QString SignupTest::banner(const QString &name) const
 {
-    auto *shown = topContent() ? topContent()->findChild<FormBanner *>(name) : nullptr;
+    auto *shown = top() ? top()->findChild<FormBanner *>(name) : nullptr;
     return shown && shown->isVisible() ? shown->text() : QString();
 }
 
-QString SignupTest::mailedCode(const QString &email) const
+QString SignupTest::mailedCode(const QString &email)
 {
-    return _service->data().auth.resetCodes.value(email.toLower());
+    return _service.data().auth.resetCodes.value(email.toLower());
 }
 
 void SignupTest::registerWith(const QString &username, const QString &email, const QString &password,
@@ -236,20 +190,20 @@ void SignupTest::looks()
                      QStringLiteral("password1"));
         QCOMPARE(banner(QStringLiteral("errorBanner")),
                  QStringLiteral("Please enter a valid email address."));
-        QVERIFY(topContent()->findChild<QWidget *>(QStringLiteral("registerForm"))->width() <= 440);
+        QVERIFY(top()->findChild<QWidget *>(QStringLiteral("registerForm"))->width() <= 440);
         testing::saveShot(_window.get(), name);
         return;
     }
     QVERIFY(openResetScreen(kDemoEmail, {width, 900}));
-    QVERIFY(topContent()->findChild<QWidget *>(QStringLiteral("stepTitle"))->width() <= 440);
+    QVERIFY(top()->findChild<QWidget *>(QStringLiteral("stepTitle"))->width() <= 440);
     testing::saveShot(_window.get(), name + QStringLiteral("-email"));
     click(QStringLiteral("sendCodeButton"));
-    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(topContent())->step(), Step::otp);
+    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(top())->step(), Step::otp);
     type(QStringLiteral("codeField"), QStringLiteral("12345"));
     testing::saveShot(_window.get(), name + QStringLiteral("-code"));
     type(QStringLiteral("codeField"), mailedCode(kDemoEmail));
     click(QStringLiteral("verifyCodeButton"));
-    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(topContent())->step(), Step::password);
+    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(top())->step(), Step::password);
     type(QStringLiteral("newPasswordField"), QStringLiteral("short"));
     click(QStringLiteral("resetPasswordButton"));
     QCOMPARE(banner(QStringLiteral("errorBanner")),
@@ -318,18 +272,18 @@ void SignupTest::registrationRules()
     QFETCH(QString, confirmation);
     QFETCH(QString, error);
     QVERIFY(openRegisterScreen());
-    _service->override("POST", kRegisterPath, Reply::message(409, QStringLiteral("taken")));
+    _service.override("POST", kRegisterPath, Reply::message(409, QStringLiteral("taken")));
 
     registerWith(username, email, password, confirmation);
 
     if (!error.isEmpty()) {
         QCOMPARE(banner(QStringLiteral("errorBanner")), error);
         QTest::qWait(50);
-        QVERIFY(_service->requestsTo(kRegisterPath).isEmpty());
+        QVERIFY(_service.requestsTo(kRegisterPath).isEmpty());
         return;
     }
     QTRY_COMPARE(banner(QStringLiteral("errorBanner")), QStringLiteral("taken"));
-    const auto sent = _service->requestsTo(kRegisterPath);
+    const auto sent = _service.requestsTo(kRegisterPath);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().body[QStringLiteral("username")].toString(), username.trimmed());
     QCOMPARE(sent.first().body[QStringLiteral("email")].toString(), email.trimmed());
@@ -342,32 +296,31 @@ void SignupTest::registrationGivesTheUsernameSent()
 {
     QVERIFY(openRegisterScreen());
     // The account is created, and the answer comes while the user edits the field.
-    _service->override("POST", kRegisterPath, [this](const standin::RecordedRequest &request) {
+    _service.override("POST", kRegisterPath, [this](const standin::RecordedRequest &request) {
         const QJsonObject body = request.body.toObject();
         standin::DemoAccount account;
         account.id = QStringLiteral("u-2001");
         account.username = body[QStringLiteral("username")].toString();
         account.email = body[QStringLiteral("email")].toString();
         account.password = body[QStringLiteral("password")].toString();
-        _service->data().auth.accounts.append(account);
+        _service.data().auth.accounts.append(account);
         return Reply{.status = 201, .body = "{}", .delay = 1500ms};
     });
     const QString password = QStringLiteral(" neo pass ");
     registerWith(QStringLiteral("  neo_trader "), QStringLiteral(" neo@example.com "), password, password);
     type(QStringLiteral("usernameField"), QStringLiteral("somebody_else"));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
     // The sign-in screen takes the username when its wait for the route resumes, from the event loop.
     QTRY_COMPARE(banner(QStringLiteral("successBanner")),
                  QStringLiteral("Account created successfully! Please sign in."));
-    QCOMPARE(_window->findChild<QLineEdit *>(QStringLiteral("identifierField"))->text(),
-             QStringLiteral("neo_trader"));
+    QCOMPARE(find<QLineEdit>(QStringLiteral("identifierField"))->text(), QStringLiteral("neo_trader"));
     QCOMPARE(_navigator->routes().size(), 1);
     testing::saveShot(_window.get(), QStringLiteral("login-after-registration"));
 
     type(QStringLiteral("passwordField"), password);
     click(QStringLiteral("signInButton"));
-    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+    QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
 }
 
 void SignupTest::registrationRefused_data()
@@ -384,33 +337,32 @@ void SignupTest::registrationRefused()
     QFETCH(QString, error);
     QVERIFY(openRegisterScreen());
     if (!reachable)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
 
     registerWith(QStringLiteral("demo"), QStringLiteral("someone@example.com"), QStringLiteral("password1"),
                  QStringLiteral("password1"));
 
     QTRY_COMPARE(banner(QStringLiteral("errorBanner")), error);
-    QVERIFY(qobject_cast<RegisterScreen *>(topContent()));
-    QVERIFY(topContent()->findChild<QAbstractButton *>(QStringLiteral("createAccountButton"))->isEnabled());
-    QCOMPARE(topContent()->findChild<QLineEdit *>(QStringLiteral("usernameField"))->text(),
-             QStringLiteral("demo"));
+    QVERIFY(qobject_cast<RegisterScreen *>(top()));
+    QVERIFY(top()->findChild<QAbstractButton *>(QStringLiteral("createAccountButton"))->isEnabled());
+    QCOMPARE(top()->findChild<QLineEdit *>(QStringLiteral("usernameField"))->text(), QStringLiteral("demo"));
 }
 
 void SignupTest::enterWhileRegisteringSendsNothing()
 {
     QVERIFY(openRegisterScreen());
-    _service->override("POST", kRegisterPath, Reply{.status = 409, .delay = 200ms});
+    _service.override("POST", kRegisterPath, Reply{.status = 409, .delay = 200ms});
     registerWith(QStringLiteral("neo"), QStringLiteral("neo@example.com"), QStringLiteral("password1"),
                  QStringLiteral("password1"));
-    auto *confirmation = topContent()->findChild<QLineEdit *>(QStringLiteral("confirmationField"));
-    QVERIFY(!topContent()->findChild<QAbstractButton *>(QStringLiteral("createAccountButton"))->isEnabled());
+    auto *confirmation = top()->findChild<QLineEdit *>(QStringLiteral("confirmationField"));
+    QVERIFY(!top()->findChild<QAbstractButton *>(QStringLiteral("createAccountButton"))->isEnabled());
 
     QTest::keyClick(confirmation, Qt::Key_Return);
     QTest::keyClick(confirmation, Qt::Key_Return);
 
     QTRY_COMPARE(banner(QStringLiteral("errorBanner")),
                  QStringLiteral("Registration failed. Please try again."));
-    QCOMPARE(_service->requestsTo(kRegisterPath).size(), 1);
+    QCOMPARE(_service.requestsTo(kRegisterPath).size(), 1);
 }
 
 void SignupTest::signInLinkChangesNothing()
@@ -419,8 +371,8 @@ void SignupTest::signInLinkChangesNothing()
     type(QStringLiteral("usernameField"), QStringLiteral("neo"));
     click(QStringLiteral("signInLink"));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
-    QCOMPARE(_window->findChild<QLineEdit *>(QStringLiteral("identifierField"))->text(), QString());
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
+    QCOMPARE(find<QLineEdit>(QStringLiteral("identifierField"))->text(), QString());
     QCOMPARE(banner(QStringLiteral("successBanner")), QString());
 }
 
@@ -433,7 +385,7 @@ void SignupTest::resetInThreeSteps()
     click(QStringLiteral("sendCodeButton"));
 
     QTRY_COMPARE(screen->step(), Step::otp);
-    QCOMPARE(_service->requestsTo(kForgotPath).first().body[QStringLiteral("email")].toString(),
+    QCOMPARE(_service.requestsTo(kForgotPath).first().body[QStringLiteral("email")].toString(),
              QStringLiteral("DEMO@talvix.app"));
     QCOMPARE(banner(QStringLiteral("infoBanner")),
              QStringLiteral("If an account exists for DEMO@talvix.app, a 6-digit code is on its way."));
@@ -452,14 +404,14 @@ void SignupTest::resetInThreeSteps()
     type(QStringLiteral("confirmationField"), password);
     click(QStringLiteral("resetPasswordButton"));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
-    QCOMPARE(_service->requestsTo(kResetPath).first().body[QStringLiteral("newPassword")].toString(),
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
+    QCOMPARE(_service.requestsTo(kResetPath).first().body[QStringLiteral("newPassword")].toString(),
              password);
     QTRY_COMPARE(banner(QStringLiteral("successBanner")),
                  QStringLiteral("Password reset! Sign in with your new password."));
     type(QStringLiteral("passwordField"), password);
     click(QStringLiteral("signInButton"));
-    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+    QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
 }
 
 void SignupTest::codeFieldKeepsDigits_data()
@@ -478,8 +430,8 @@ void SignupTest::codeFieldKeepsDigits()
     QFETCH(QString, kept);
     QVERIFY(openResetScreen());
     click(QStringLiteral("sendCodeButton"));
-    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(topContent())->step(), Step::otp);
-    auto *code = topContent()->findChild<QLineEdit *>(QStringLiteral("codeField"));
+    QTRY_COMPARE(qobject_cast<ForgotPasswordScreen *>(top())->step(), Step::otp);
+    auto *code = top()->findChild<QLineEdit *>(QStringLiteral("codeField"));
 
     QTest::keyClicks(code, typed);
     QCOMPARE(code->text(), kept);
@@ -541,9 +493,9 @@ void SignupTest::resetStepErrors()
         click(QStringLiteral("verifyCodeButton"));
         QTRY_COMPARE(screen->step(), Step::password);
     }
-    _service->clearRequests();
+    _service.clearRequests();
     if (!reachable)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
 
     switch (Step(step)) {
     case Step::email:
@@ -563,7 +515,7 @@ void SignupTest::resetStepErrors()
 
     QTRY_COMPARE(banner(QStringLiteral("errorBanner")), error);
     QCOMPARE(screen->step(), Step(step));
-    QCOMPARE(_service->requestsTo(paths.at(step)).size(), sent && reachable ? 1 : 0);
+    QCOMPARE(_service.requestsTo(paths.at(step)).size(), sent && reachable ? 1 : 0);
     const QStringList buttons{QStringLiteral("sendCodeButton"), QStringLiteral("verifyCodeButton"),
                               QStringLiteral("resetPasswordButton")};
     QVERIFY(screen->findChild<QAbstractButton *>(buttons.at(step))->isEnabled());
@@ -580,8 +532,8 @@ void SignupTest::refusedResetAsksForANewCode()
     type(QStringLiteral("codeField"), mailedCode(kDemoEmail));
     click(QStringLiteral("verifyCodeButton"));
     QTRY_COMPARE(screen->step(), Step::password);
-    _service->override("POST", kResetPath,
-                       Reply::message(400, QStringLiteral("Invalid or expired reset token")));
+    _service.override("POST", kResetPath,
+                      Reply::message(400, QStringLiteral("Invalid or expired reset token")));
 
     type(QStringLiteral("newPasswordField"), QStringLiteral("12345678"));
     type(QStringLiteral("confirmationField"), QStringLiteral("12345678"));
@@ -603,7 +555,7 @@ void SignupTest::backWalksTheSteps()
     QTRY_COMPARE(screen->step(), Step::otp);
     click(QStringLiteral("resendCodeLink"));
     QTRY_COMPARE(banner(QStringLiteral("infoBanner")), QStringLiteral("A new code has been sent."));
-    QCOMPARE(_service->requestsTo(kForgotPath).size(), 2);
+    QCOMPARE(_service.requestsTo(kForgotPath).size(), 2);
     const QString code = mailedCode(kDemoEmail);
     type(QStringLiteral("codeField"), code);
     click(QStringLiteral("verifyCodeButton"));
@@ -617,7 +569,7 @@ void SignupTest::backWalksTheSteps()
     QCOMPARE(banner(QStringLiteral("infoBanner")), QString());
     click(QStringLiteral("backButton"));
 
-    QTRY_VERIFY(qobject_cast<LoginScreen *>(topContent()));
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
     QCOMPARE(banner(QStringLiteral("successBanner")), QString());
     QCOMPARE(banner(QStringLiteral("errorBanner")), QString());
 }
