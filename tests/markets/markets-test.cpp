@@ -6,27 +6,18 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "core/detach.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
-#include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
-#include "widgets/app-fonts.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
 #include "widgets/table-search-field.h"
-
-#include <memory>
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -65,30 +56,19 @@ QJsonObject asset(int rank, const QString &name, double price, double change = 0
 }
 } // namespace
 
-class MarketsTest : public QObject
+class MarketsTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<QWidget> _window;
     MarketsScreen *_screen = nullptr;
 
-    // A markets screen on a navigator of its own, once its first load is over.
+    // A markets screen in a window of `width` of its own, once its first load is over.
     MarketsScreen *openScreen(int width = 1100)
     {
-        _window = std::make_unique<QWidget>();
-        _window->resize(width, 860);
-        auto *navigator = new Navigator(_window.get());
-        navigator->resize(_window->size());
-        navigatorKey().attach(navigator);
+        openWindow({width, 860});
         _screen = new MarketsScreen;
-        detach(navigator->push(new PageRoute(_screen)));
-        _window->show();
-        if (!QTest::qWaitFor([this] { return !_screen->isLoading(); }, 3000))
-            return nullptr;
-        return _screen;
+        return showPage(_screen, {width, 860}, [this] { return !_screen->isLoading(); });
     }
 
     // The rows in their order on screen, as the export writes them.
@@ -112,31 +92,20 @@ private:
     QList<RecordedRequest> listings() const { return _service.requestsTo(kAssets); }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        MarketsScreen::searchDelay = 150ms;
-    }
+    void initTestCase() { MarketsScreen::searchDelay = 150ms; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().markets.seed();
         await(ThemeController::setDark(true));
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
     void cleanup()
     {
-        ApiConfig::setOrigin(_service.origin());
-        _window.reset();
         _screen = nullptr;
-        navigatorKey().attach(nullptr);
         MarketsScreen::refreshInterval = 20s;
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
     }
 
     void numberTexts_data()
@@ -266,7 +235,7 @@ private slots:
         if (status)
             _service.override("GET", kAssets, Reply::message(status, "down"));
         else
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         QStringList announced;
         QObject listening;
         connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
@@ -282,7 +251,7 @@ private slots:
         QTEST(error->text(), "message");
         QTEST(announced.value(0), "message");
 
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         _service.clearOverrides();
         QTest::mouseClick(_screen->findChild<QAbstractButton *>("nextPage"), Qt::LeftButton);
         QTRY_COMPARE(_screen->page(), 2);
@@ -327,11 +296,11 @@ private slots:
         if (status)
             _service.override("GET", kAssets, Reply::message(status, "down"));
         else
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         QVERIFY(openScreen());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::error);
         QTEST(_screen->body()->message(), "message");
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         _service.clearOverrides();
         QTest::mouseClick(_screen->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
         QTRY_COMPARE(_screen->body()->state(), LoadStateView::State::content);
@@ -410,20 +379,15 @@ private slots:
     // The tab inside the app, in both looks.
     void shots()
     {
-        auto app = std::make_unique<TradingApp>();
-        app->resize(1280, 860);
-        app->show();
-        QTRY_VERIFY(app->findChild<HomeShell *>());
-        auto *shell = app->findChild<HomeShell *>();
-        shell->select(Tab::markets);
-        auto *screen = qobject_cast<MarketsScreen *>(shell->tabScreen(Tab::markets));
-        QTRY_VERIFY(!screen->isLoading());
+        auto *screen = openTab<MarketsScreen>(Tab::markets, {1280, 860},
+                                              [](MarketsScreen *shown) { return !shown->isLoading(); });
+        QVERIFY(screen);
         QTRY_COMPARE(screen->table()->shownRowCount(), 20);
         QTest::qWait(400); // the coin pictures arrive
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
             QTest::qWait(300); // the cross-fade from the other look
-            testing::saveShot(app.get(), dark ? "markets" : "markets-light");
+            testing::saveShot(_app.get(), dark ? "markets" : "markets-light");
         }
         await(ThemeController::setDark(true));
     }
