@@ -27,28 +27,22 @@
 #include "screens/shell/home-shell.h"
 #include "services/exchange/exchange.service.h"
 #include "services/markets/market.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "services/wallets/wallet.service.h"
-#include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/donut-painter.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 
 #include <cmath>
-#include <memory>
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -84,26 +78,16 @@ QStringList textsOf(QWidget *root, const QString &name)
 }
 } // namespace
 
-class DashboardTest : public QObject
+class DashboardTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<TradingApp> _app;
-    std::unique_ptr<QWidget> _window;
-    HomeShell *_shell = nullptr;
-
     // The app at its home shell, with the dashboard's sources and balances loaded.
     DashboardScreen *openDashboard(int width = 1400, int height = 900)
     {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(width, height);
-        _app->show();
-        if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 3000))
+        if (!openHome({width, height}))
             return nullptr;
-        _shell = _app->findChild<HomeShell *>();
         auto *screen = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
         if (!screen ||
             !QTest::qWaitFor(
@@ -115,29 +99,17 @@ private:
     // A window with a navigator, for a card on its own (its dialogs and toasts need one).
     template <typename T> T *openAlone(T *view, int width = 460)
     {
-        _window = std::make_unique<Backdrop>();
-        _window->resize(width, 760);
-        auto *navigator = new Navigator(_window.get());
-        navigator->resize(_window->size());
-        navigatorKey().attach(navigator);
+        openWindow<Backdrop>({width, 760});
         // The view at the top of a page at its own height, as a card stands in a column.
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
         column->addWidget(view);
         column->addStretch(1);
-        detach(navigator->push(new PageRoute(page)));
-        _window->show();
-        QCoreApplication::processEvents();
-        return view;
+        return showPage(page, {width, 760}) ? view : nullptr;
     }
 
     Navigator *navigator() const { return navigatorKey().current(); }
-
-    static QString toastText()
-    {
-        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-    }
 
     QString storedSource() const
     {
@@ -177,33 +149,18 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-        AppToast::lifetime = 60s;
-    }
+    void initTestCase() { AppToast::lifetime = 60s; }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().markets.seed();
         _platform.preferences->values.clear();
         SourceMode::set(false);
         await(ThemeController::setDark(true));
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        _app.reset();
-        _window.reset();
-        _shell = nullptr;
-        navigatorKey().attach(nullptr);
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     void greeting_data()
     {
@@ -383,9 +340,7 @@ private slots:
     {
         _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("gone"));
         _service.override("GET", kConnections, Reply::json(QJsonArray()));
-        _app = std::make_unique<TradingApp>();
-        _app->resize(1400, 900);
-        _app->show();
+        QVERIFY(openHome({1400, 900}));
         QTRY_VERIFY(_app->findChild<DashboardScreen *>());
         auto *screen = _app->findChild<DashboardScreen *>();
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
