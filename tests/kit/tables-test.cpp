@@ -14,22 +14,17 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
-#include "stand-in.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/export-sample.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/card.h"
 #include "widgets/export-button.h"
-#include "widgets/navigator.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 #include "widgets/table-delegate.h"
@@ -37,8 +32,6 @@
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
-
-#include <memory>
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -101,41 +94,27 @@ struct CoinPage
 };
 } // namespace
 
-class TablesTest : public QObject
+class TablesTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     QTemporaryDir _home;
-    std::unique_ptr<QWidget> _window;
 
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
 
-    // A window with a navigator, so that toasts have a place.
-    QWidget *openWindow()
+    // An empty page in a window with a navigator, so that toasts have a place.
+    QWidget *openPage()
     {
-        _window = std::make_unique<QWidget>();
+        openWindow({1000, 800});
         _window->setPalette(AppColors::darkTheme());
-        _window->resize(1000, 800);
-        auto *navigator = new Navigator(_window.get());
-        navigator->resize(_window->size());
-        navigatorKey().attach(navigator);
-        auto *page = new QWidget;
-        detach(navigator->push(new PageRoute(page)));
-        _window->show();
-        QCoreApplication::processEvents();
-        return page;
+        return showPage(new QWidget, {1000, 800});
     }
-
-    static QString toast() { return AppToast::current() ? AppToast::current()->accessibleName() : QString(); }
 
 private slots:
     void initTestCase()
     {
-        loadAppFonts();
         QLocale::setDefault(
             QLocale(QLocale::English, QLocale::UnitedStates)); // the user's locale sorts texts
         QVERIFY(_home.isValid());
@@ -143,28 +122,19 @@ private slots:
         qputenv("HOME", QFile::encodeName(_home.path()));
         qunsetenv("XDG_CONFIG_HOME");
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AppToast::lifetime = 60s;
     }
 
     void init()
     {
-        _service.clearOverrides();
-        testing::signIn(_service);
-        _service.clearRequests();
+        signInAfresh();
         ExportService::timeout = 30s;
         QDir(downloads()).removeRecursively();
         QDir(documents()).removeRecursively();
         QFile::remove(downloads());
     }
 
-    void cleanup()
-    {
-        _window.reset();
-        navigatorKey().attach(nullptr);
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // A cell's text lands on the very pixels drawText gives it, whether laid out anew or kept from before:
     // cut short, clipped to a short box, right to left and over two lines included.
@@ -272,7 +242,7 @@ private slots:
     // closed meanwhile (the file is written all the same).
     void exportButton()
     {
-        QWidget *page = openWindow();
+        QWidget *page = openPage();
         int runs = 0;
         auto *button = new ExportButton(
             [&runs] {
@@ -288,16 +258,16 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(!button->isBusy());
         QCOMPARE(runs, 1);
-        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets.xlsx"));
+        QCOMPARE(toastText(), QStringLiteral("Saved to Downloads: talvix-my-assets.xlsx"));
 
         await(button->tap());
-        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
+        QCOMPARE(toastText(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
 
         _service.override("POST", kExportPath, Reply{.status = 200, .body = "PK", .delay = 200ms});
         QTest::mouseClick(button, Qt::LeftButton);
         delete button;
         QTRY_VERIFY(QFile::exists(downloads() + QStringLiteral("/talvix-my-assets-2.xlsx")));
-        QCOMPARE(toast(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
+        QCOMPARE(toastText(), QStringLiteral("Saved to Downloads: talvix-my-assets-1.xlsx"));
     }
 
     void searchFieldClear()
