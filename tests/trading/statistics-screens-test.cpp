@@ -28,27 +28,18 @@
 #include "screens/trading/trade-journal-sheet.h"
 #include "screens/trading/trading-stats-card.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/export.service.h"
-#include "services/shell/theme-controller.h"
-#include "stand-in.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
-#include "support/shots.h"
+#include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-search-field.h"
 #include "widgets/table-view.h"
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -104,33 +95,15 @@ Reply historyReply(const QJsonArray &positions)
 {
     return Reply::json(QJsonObject{{"positions", positions}});
 }
-
-QString toastText()
-{
-    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-}
 } // namespace
 
-class StatisticsScreensTest : public QObject
+class StatisticsScreensTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
     QTemporaryDir _home;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
     ExchangeConnection _futures;
-
-    void showPage(QWidget *page, QSize size = {1100, 860})
-    {
-        _window->resize(size);
-        _navigator->resize(size);
-        detach(_navigator->push(new PageRoute(page)));
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    }
 
     // A widget that is not a page, shown in a scrolling page.
     void showInPage(QWidget *widget, QSize size = {1100, 860})
@@ -138,40 +111,7 @@ private:
         auto *scroll = new ScrollColumn(1000);
         scroll->column()->addWidget(widget);
         scroll->column()->addStretch(1);
-        showPage(scroll, size);
-    }
-
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        return _window->findChild<T *>(name);
-    }
-
-    QString text(const QString &name) const
-    {
-        auto *view = find<QLabel>(name);
-        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
-    }
-
-    void click(const QString &name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        QVERIFY2(button && button->isVisible(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // Saves the window in both looks.
-    void shot(const QString &name)
-    {
-        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
-            return;
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            QTest::qWait(800);
-            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-        _window->setPalette(AppColors::darkTheme());
+        QVERIFY(showPage(scroll, size));
     }
 
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
@@ -185,12 +125,9 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
-        loadAppFonts();
         testing::keepWebEngineOffline();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AppToast::lifetime = 60s;
-        testing::signIn(_service);
+        signIn();
         const auto connections = await(ExchangeService().list());
         QVERIFY(connections);
         for (const ExchangeConnection &connection : *connections) {
@@ -198,28 +135,22 @@ private slots:
                 _futures = connection;
         }
         QCOMPARE(_futures.id, kFutures);
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
     }
 
     void init()
     {
-        _service.clearOverrides();
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
-        testing::signIn(_service);
-        _service.clearRequests();
-        _window = std::make_unique<QWidget>();
+        signInAfresh();
+        openWindow({1100, 860});
         _window->setPalette(AppColors::darkTheme());
-        _navigator = new Navigator(_window.get());
-        navigatorKey().attach(_navigator);
     }
 
     void cleanup()
     {
-        _window.reset();
-        navigatorKey().attach(nullptr);
         PnlCalendar::reloadInterval = 60s;
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
     }
 
     // --- The PnL calendar
@@ -324,7 +255,7 @@ private slots:
         QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 2 DAYS"));
         QCOMPARE(text(QStringLiteral("pnlLossCaption")), QStringLiteral("LOSS · 1 DAY"));
         QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$15.50"));
-        shot(QStringLiteral("pnl-calendar-days"));
+        shot(QStringLiteral("pnl-calendar-days"), 800ms);
 
         calendar->setDays({});
         QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("+$0.00"));
@@ -346,7 +277,7 @@ private slots:
         QVERIFY(!calendar->error());
         QVERIFY(text(QStringLiteral("pnlCalendarError")).isEmpty());
         QVERIFY(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size() >= 2);
-        shot(QStringLiteral("pnl-calendar"));
+        shot(QStringLiteral("pnl-calendar"), 800ms);
 
         const qsizetype held = calendar->days()->size();
         _service.override("GET", route(QStringLiteral("pnl-calendar")), Reply{.status = 500});
@@ -414,7 +345,7 @@ private slots:
         for (const char *name :
              {"achievementsButton", "wrappedButton", "shareCardButton", "tradeHistoryExport"})
             QVERIFY(find(QLatin1String(name))->isVisible());
-        shot(QStringLiteral("stats-card"));
+        shot(QStringLiteral("stats-card"), 800ms);
 
         click(QStringLiteral("achievementsButton"));
         QTRY_VERIFY(find<AchievementsScreen>(QStringLiteral("achievementsScreen")));
@@ -536,7 +467,7 @@ private slots:
             closed("A3", "SOLUSDT", "BUY", 0, 3), closed("A4", "ETHUSDT", "short", 40, 4)};
         _service.override("GET", route(QStringLiteral("position-history")), historyReply(positions));
         auto *screen = new PositionHistoryScreen(_futures);
-        showPage(screen);
+        QVERIFY(showPage(screen, {1100, 860}));
         QTRY_VERIFY(screen->entries());
         QCOMPARE(text(QStringLiteral("historyCount")), QStringLiteral("4 positions"));
         QVERIFY(find(QStringLiteral("historyExport"))->isVisible());
@@ -582,14 +513,14 @@ private slots:
         QCOMPARE(ids().first(), QStringLiteral("ETHUSDT/SHORT"));
         screen->_toggleChart(screen->entries()->at(0));
         QTRY_VERIFY(find(QStringLiteral("positionChart")));
-        shot(QStringLiteral("position-history"));
+        shot(QStringLiteral("position-history"), 800ms);
     }
 
     // The futures demo's year of history, exported through the service.
     void historyExport()
     {
         auto *screen = new PositionHistoryScreen(_futures);
-        showPage(screen);
+        QVERIFY(showPage(screen, {1100, 860}));
         QTRY_VERIFY(screen->entries());
         QVERIFY(screen->entries()->size() > 1000);
         screen->table()->setQuery(QStringLiteral("btc"));
@@ -612,7 +543,7 @@ private slots:
     {
         _service.override("GET", route(QStringLiteral("journal")), Reply{.status = 500});
         auto *screen = new PositionHistoryScreen(_futures);
-        showPage(screen);
+        QVERIFY(showPage(screen, {1100, 860}));
         QTRY_VERIFY(screen->entries());
         QVERIFY(screen->journalFailed());
         const PositionHistoryEntry first = screen->entries()->last();
@@ -631,7 +562,7 @@ private slots:
     void journalNote()
     {
         auto *screen = new PositionHistoryScreen(_futures);
-        showPage(screen);
+        QVERIFY(showPage(screen, {1100, 860}));
         QTRY_VERIFY(screen->entries());
         const auto found = std::find_if(screen->entries()->cbegin(), screen->entries()->cend(),
                                         [screen](const PositionHistoryEntry &e) {
@@ -650,7 +581,7 @@ private slots:
         QCOMPARE(sheet->tags(), (QStringList{"plan", "patience"}));
         QVERIFY(!find(QStringLiteral("suggestion-plan")) ||
                 !find(QStringLiteral("suggestion-plan"))->isVisible());
-        shot(QStringLiteral("journal-sheet"));
+        shot(QStringLiteral("journal-sheet"), 800ms);
         click(QStringLiteral("journalSave"));
         QTRY_COMPARE(screen->journal().value(entry.id).note, QStringLiteral("Waited for the retest."));
         QCOMPARE(toastText(), QStringLiteral("Journal saved."));
