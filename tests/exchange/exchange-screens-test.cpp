@@ -926,6 +926,34 @@ private slots:
         QTEST(*answer, "changed");
     }
 
+    // A removal that fails keeps the row and says why on the dialog's error line.
+    void manageRemovalFails_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << true << QStringLiteral("Connection not found.");
+        QTest::newRow("no reply") << false << QStringLiteral("Connection error. Check your server.");
+    }
+
+    void manageRemovalFails()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, shown);
+        const QString path = kConnections + QStringLiteral("/:id");
+        if (answered)
+            _service.override("DELETE", path, Reply::message(404, QStringLiteral("Connection not found.")));
+        else
+            _service.dropReplies("DELETE", path);
+        showPage(new QWidget, {1100, 800});
+        detach(showExchangeManageDialog(_navigator->top()->content(), _connections));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
+        auto *row = find<QWidget>(QStringLiteral("connection-") + kSpot);
+        QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("disconnectButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(text(QStringLiteral("manageError")), shown);
+        QVERIFY(find<QWidget>(QStringLiteral("connection-") + kSpot));
+    }
+
     // --- Deposit and withdraw cards
 
     // A networks reply for an asset no longer chosen is dropped, also when it comes last.
