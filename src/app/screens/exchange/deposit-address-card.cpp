@@ -7,9 +7,9 @@
 
 #include "core/number-text.h"
 #include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/flow-layout.h"
 #include "widgets/note-box.h"

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/picker-row.h"
 #include "widgets/table-delegate.h"
 #include "widgets/text-view.h"

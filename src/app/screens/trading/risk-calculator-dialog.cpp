@@ -8,12 +8,12 @@
 
 #include "core/number-text.h"
 #include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/hairline.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"

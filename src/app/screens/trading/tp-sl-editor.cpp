@@ -8,7 +8,6 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shared-texts.h"
@@ -16,6 +15,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"

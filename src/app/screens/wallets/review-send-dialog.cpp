@@ -3,9 +3,9 @@
 #include <QVBoxLayout>
 
 #include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"

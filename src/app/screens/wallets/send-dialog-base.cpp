@@ -9,9 +9,9 @@
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
 #include "widgets/icon-button.h"
