@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/account/user.service.h"
 #include "services/shared-texts.h"
 #include "widgets/app-toast.h"
@@ -28,7 +27,7 @@ InputField *addPasswordField(QVBoxLayout *column, const QString &caption, const 
     field->edit()->setObjectName(objectName);
     field->setDialogLook();
     field->setSecret(true);
-    column->addWidget(LoginScreen::_fieldLabel(caption));
+    column->addWidget(fieldCaption(caption));
     column->addSpacing(8);
     column->addWidget(field);
     column->addSpacing(16);

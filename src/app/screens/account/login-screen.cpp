@@ -49,13 +49,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(new SignedOutLayout(kHero, _buildForm()));
 }
 
-TextView *LoginScreen::_fieldLabel(const QString &text)
-{
-    QFont font = TextView::font(11, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
-    return new TextView(text, font, [](const AppColors &c) { return c.text(0.45); });
-}
-
 QWidget *LoginScreen::_buildForm()
 {
     auto *form = new QWidget;
@@ -83,7 +76,7 @@ QWidget *LoginScreen::_buildForm()
     _errorBanner->setObjectName(QStringLiteral("errorBanner"));
     column->addWidget(_errorBanner);
 
-    column->addWidget(_fieldLabel(QStringLiteral("USERNAME")));
+    column->addWidget(fieldCaption(QStringLiteral("USERNAME")));
     column->addSpacing(8);
     _identifier = new InputField(QStringLiteral("Username or email"), QStringLiteral("mail_outline"),
                                  QStringLiteral("you@example.com"));
@@ -94,7 +87,7 @@ QWidget *LoginScreen::_buildForm()
 
     auto *passwordCaption = new QHBoxLayout;
     passwordCaption->setSpacing(12);
-    passwordCaption->addWidget(_fieldLabel(QStringLiteral("PASSWORD")), 1);
+    passwordCaption->addWidget(fieldCaption(QStringLiteral("PASSWORD")), 1);
     auto *forgot = new TextLink(QStringLiteral("Forgot password?"), 13);
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
     connect(forgot, &QAbstractButton::clicked, this, [this] { detach(_openForgotPassword()); });

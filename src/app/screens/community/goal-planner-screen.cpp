@@ -42,12 +42,6 @@ const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Pl
 constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
 constexpr std::array<double, 3> kBalancePresets{1000, 10000, 100000};
 
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
-
 QFont captionFont()
 {
     QFont font = TextView::font(11, QFont::DemiBold);

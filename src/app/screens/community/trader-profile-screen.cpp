@@ -35,11 +35,6 @@ constexpr int kSideBySideCards = 640;
 
 const QString kProfileFailedText = QStringLiteral("Could not load this profile.");
 
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
-
 QString dayCounts(const TraderProfile &p)
 {
     return QStringLiteral("%1W · %2L · %3 trading days").arg(p.profitDays).arg(p.lossDays).arg(p.tradedDays);

@@ -30,13 +30,6 @@ namespace {
 constexpr int kStateHeight = 120;
 constexpr int kIcon = 30;
 
-TextView *text(const QString &content, const QFont &font, TextView::ColourRole colour, const QString &name)
-{
-    auto *view = new TextView(content, font, std::move(colour));
-    view->setObjectName(name);
-    return view;
-}
-
 // One asset; a thin line under every row but the last.
 class AssetRow : public QWidget
 {
@@ -155,24 +148,23 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
     layout->addWidget(coin);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(
-        asset.name, TextView::font(14, QFont::Bold), [](const AppColors &c) { return c.text(); },
-        QStringLiteral("topAssetName")));
-    names->addWidget(text(
-        asset.symbol, TextView::font(11), [](const AppColors &c) { return c.text(0.45); },
-        QStringLiteral("topAssetSymbol")));
+    TextView *name = text(asset.name, TextView::font(14, QFont::Bold));
+    name->setObjectName(QStringLiteral("topAssetName"));
+    names->addWidget(name);
+    TextView *symbol = text(asset.symbol, TextView::font(11), 0.45);
+    symbol->setObjectName(QStringLiteral("topAssetSymbol"));
+    names->addWidget(symbol);
     layout->addLayout(names, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    auto *price = text(
-        MarketsScreen::_fmtPrice(asset.price), TextView::font(14, QFont::DemiBold),
-        [](const AppColors &c) { return c.text(); }, QStringLiteral("topAssetPrice"));
+    TextView *price = text(MarketsScreen::_fmtPrice(asset.price), TextView::font(14, QFont::DemiBold));
+    price->setObjectName(QStringLiteral("topAssetPrice"));
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(price);
     const QColor colour = asset.priceChange1d >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *change = text(
-        _fmtChange(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
-        [colour](const AppColors &) { return colour; }, QStringLiteral("topAssetChange"));
+    auto *change = new TextView(_fmtChange(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
+                                [colour](const AppColors &) { return colour; });
+    change->setObjectName(QStringLiteral("topAssetChange"));
     change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(change);
     layout->addLayout(figures);

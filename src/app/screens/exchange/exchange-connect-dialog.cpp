@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -117,7 +116,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     _banner->setObjectName(QStringLiteral("connectError"));
     column->addWidget(_banner);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("EXCHANGE")));
+    column->addWidget(fieldCaption(QStringLiteral("EXCHANGE")));
     column->addSpacing(8);
     _catalogSpinner = new ProgressRing(20, 2.5);
     column->addWidget(_catalogSpinner);
@@ -132,7 +131,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     column->addSpacing(18);
 
     const auto field = [column](const QString &caption, InputField *input) {
-        column->addWidget(LoginScreen::_fieldLabel(caption));
+        column->addWidget(fieldCaption(caption));
         column->addSpacing(8);
         input->setDialogLook();
         column->addWidget(input);

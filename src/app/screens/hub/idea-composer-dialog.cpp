@@ -41,11 +41,6 @@ std::chrono::milliseconds IdeaComposer::searchDelay{300};
 namespace {
 const QString kUploadFailedText = QStringLiteral("Could not upload the image.");
 
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
-
 // A found coin: its symbol in bold over its name.
 class CoinRow : public QAbstractButton
 {

@@ -51,12 +51,6 @@ TypeLook lookOf(const QString &type)
     return {QStringLiteral("info"), AppColors::accent()};
 }
 
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
-
 // The type's icon on a tint of its colour.
 class TypeTile : public QWidget
 {

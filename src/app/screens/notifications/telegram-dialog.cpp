@@ -31,12 +31,6 @@ namespace {
 const QString kLoadFailedText = QStringLiteral("Could not load Telegram status.");
 const QString kLinkFailedText = QStringLiteral("Could not start Telegram linking. Please try again.");
 
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
-
 // A box tinted with a colour, holding a row of views.
 class TintedPanel : public QWidget
 {

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -69,14 +68,14 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     setAccessibleRole(_errorText, QAccessible::AlertMessage);
     column->addWidget(_errorText);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("SUBJECT")));
+    column->addWidget(fieldCaption(QStringLiteral("SUBJECT")));
     _subject = new InputField(QStringLiteral("Subject"), {}, QStringLiteral("Brief summary of the issue"));
     _subject->setDialogLook();
     _subject->edit()->setObjectName(QStringLiteral("ticketSubjectField"));
     column->addWidget(_subject);
     column->addSpacing(8);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("CATEGORY")));
+    column->addWidget(fieldCaption(QStringLiteral("CATEGORY")));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(8, 8, chips);
     auto *group = new QButtonGroup(this);
@@ -91,7 +90,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     column->addWidget(chips);
     column->addSpacing(8);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("MESSAGE")));
+    column->addWidget(fieldCaption(QStringLiteral("MESSAGE")));
     _message =
         new TextArea(QStringLiteral("Message"), QStringLiteral("Describe your issue in detail…"), 5, 5);
     _message->edit()->setObjectName(QStringLiteral("ticketMessageField"));

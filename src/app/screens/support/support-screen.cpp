@@ -33,11 +33,6 @@ constexpr int kMaxWidth = 800;
 const QString kLoadFailedText =
     QStringLiteral("Could not load your tickets. Check that the support service is running.");
 
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
-
 // One ticket; a tap anywhere on it opens the thread.
 class TicketCard : public QAbstractButton
 {

@@ -41,12 +41,6 @@ constexpr int kMaxWidth = 760;
 constexpr qreal kBubbleShare = 0.72;
 const QString kClosed = QStringLiteral("closed");
 
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
-
 // A band with a faint line along its top or bottom edge, optionally on the card colour.
 class EdgeLined : public QWidget
 {

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -189,7 +188,7 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     auto *priceColumn = new QVBoxLayout(_priceBlock);
     priceColumn->setContentsMargins(0, 0, 0, 0);
     priceColumn->setSpacing(8);
-    _priceLabel = LoginScreen::_fieldLabel({});
+    _priceLabel = fieldCaption({});
     priceColumn->addWidget(_priceLabel);
     _price = new InputField(title + QStringLiteral(" price"), {}, QStringLiteral("Price"));
     _price->setDialogLook();
@@ -201,7 +200,7 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     priceColumn->addWidget(_notice);
     column->addWidget(_priceBlock);
 
-    _amountLabel = LoginScreen::_fieldLabel({});
+    _amountLabel = fieldCaption({});
     column->addWidget(_amountLabel);
     _amount = new InputField(title + QStringLiteral(" amount"), {}, QStringLiteral("Amount"));
     _amount->setDialogLook();

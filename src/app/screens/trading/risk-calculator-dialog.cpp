@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "core/number-text.h"
-#include "screens/account/login-screen.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -199,7 +198,7 @@ InputField *RiskCalculatorDialog::_field(QList<QWidget *> &row, const QString &l
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(LoginScreen::_fieldLabel(label));
+    column->addWidget(fieldCaption(label));
     QString readable = label.toLower();
     readable[0] = readable.at(0).toUpper();
     auto *field = new InputField(readable, {}, QStringLiteral("0"));
@@ -233,7 +232,7 @@ QWidget *RiskCalculatorDialog::_buildResults()
     auto *results = new QVBoxLayout(_results);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(8);
-    results->addWidget(LoginScreen::_fieldLabel(QStringLiteral("POSITION SIZE")));
+    results->addWidget(fieldCaption(QStringLiteral("POSITION SIZE")));
     _size = new TextView({}, TextView::font(26, QFont::Bold), [](const AppColors &c) { return c.text(); });
     _size->setObjectName(QStringLiteral("positionSize"));
     _size->setAccessibleDescription(QStringLiteral("Position size"));

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shared-texts.h"
@@ -99,7 +98,7 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    TextView *caption = LoginScreen::_fieldLabel(label.toUpper());
+    TextView *caption = fieldCaption(label.toUpper());
     caption->setColourRole([colour](const AppColors &) { return colour; });
     column->addWidget(caption);
     auto *field = new InputField(label, {}, QStringLiteral("Price (leave empty to skip)"));

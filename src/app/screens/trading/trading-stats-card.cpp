@@ -53,11 +53,6 @@ QString percent(double fraction)
     return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
 }
 
-TextView *text(const QString &value, const QFont &font, qreal opacity = 1)
-{
-    return new TextView(value, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
-
 TextView *coloured(const QString &value, const QFont &font, const QColor &colour)
 {
     return new TextView(value, font, [colour](const AppColors &) { return colour; });

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -93,7 +92,7 @@ QWidget *WalletFormDialog::_buildBody()
     _errorBox->setObjectName(QStringLiteral("walletFormError"));
     column->addWidget(_errorBox);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("NETWORK")));
+    column->addWidget(fieldCaption(QStringLiteral("NETWORK")));
     column->addSpacing(8);
     auto *chips = new QWidget;
     _chips = new FlowLayout(8, 8, chips);
@@ -111,14 +110,14 @@ QWidget *WalletFormDialog::_buildBody()
     auto *address = new QVBoxLayout(_addressBlock);
     address->setContentsMargins(0, 0, 0, 0);
     address->setSpacing(8);
-    address->addWidget(LoginScreen::_fieldLabel(QStringLiteral("ADDRESS")));
+    address->addWidget(fieldCaption(QStringLiteral("ADDRESS")));
     _address = new InputField(QStringLiteral("Address"), {}, {});
     _address->edit()->setObjectName(QStringLiteral("walletAddressField"));
     address->addWidget(_address);
     column->addWidget(_addressBlock);
     column->addSpacing(16);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("LABEL (OPTIONAL)")));
+    column->addWidget(fieldCaption(QStringLiteral("LABEL (OPTIONAL)")));
     column->addSpacing(8);
     _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("My USDT wallet"));
     _label->edit()->setObjectName(QStringLiteral("walletLabelField"));
