@@ -17,6 +17,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/page-header.h"
@@ -367,11 +368,7 @@ void GoalPlannerScreen::_refresh()
     if (shown == Step::plan && _planShown != _working) {
         _planShown = _working;
         QLayout *layout = _planPage->layout();
-        while (QLayoutItem *old = layout->takeAt(0)) {
-            old->widget()->hide();
-            old->widget()->deleteLater(); // its own buttons may be what asked for this
-            delete old;
-        }
+        clearLayoutLater(layout);
         layout->addWidget(_buildPlanView());
     }
     _pages->setCurrentIndex(static_cast<int>(shown));

@@ -14,6 +14,7 @@
 #include "services/shell/poller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -215,10 +216,7 @@ void LeaderboardScreen::_buildBody()
         _body->showEmpty(QStringLiteral("emoji_events"), kEmptyText);
         return;
     }
-    while (QLayoutItem *old = _list->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_list);
     const bool compact = _header->isCompact();
     for (qsizetype i = 0; i < _rows->size(); ++i) {
         QWidget *tile = _entryTile(_rows->at(i), compact);

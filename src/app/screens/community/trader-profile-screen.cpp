@@ -15,6 +15,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
@@ -283,10 +284,7 @@ void TraderProfileScreen::_refresh()
 
 void TraderProfileScreen::_buildContent()
 {
-    while (QLayoutItem *old = _content->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_content);
     _follow = nullptr;
     _content->addWidget(_buildHeaderCard());
     _content->addWidget(_buildStatCards());

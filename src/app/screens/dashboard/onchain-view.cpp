@@ -16,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
@@ -339,10 +340,7 @@ void OnChainView::_refresh()
     const bool noWallets = !_state.balances || _state.balances->wallets.isEmpty();
     _balancesCard->setVisible(_state.loadingBalances || !noWallets);
     _balancesSpinner->setVisible(waiting);
-    while (QLayoutItem *item = _walletGroups->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_walletGroups);
     if (!waiting && _state.balances) {
         for (const WalletBalances &wallet : std::as_const(_state.balances->wallets))
             _walletGroups->addWidget(new WalletGroup(wallet));

@@ -16,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -207,10 +208,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
 
 void PriceAlertsCard::_build()
 {
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     if (_loading) {
         _body->showLoading();
     } else if (_error) {

@@ -14,6 +14,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/remote-icon.h"
@@ -173,10 +174,7 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
 
 void TopAssetsCard::_build()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_list);
     if (_loading) {
         _body->showLoading();
         return;

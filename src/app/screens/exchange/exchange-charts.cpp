@@ -10,6 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/clear-layout.h"
 #include "widgets/donut-painter.h"
 #include "widgets/remote-icon.h"
 #include "widgets/split-row.h"
@@ -399,10 +400,7 @@ QStringList AllocationDonut::centreLines() const
 
 void AllocationDonut::_rebuildRows()
 {
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     const double total = _total();
     for (qsizetype i = 0; i < _segments.size(); ++i)
         _rows->addWidget(new AssetRow(this, int(i), _segments.at(i), total, i < _segments.size() - 1));

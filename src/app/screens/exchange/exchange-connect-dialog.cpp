@@ -14,6 +14,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
+#include "widgets/clear-layout.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
@@ -316,10 +317,7 @@ void ExchangeManageDialog::_refresh()
     _errorText->setVisible(_error.has_value());
     if (_error && isVisible())
         AccessibleAlerts::announce(_errorText, *_error);
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     for (const ExchangeConnection &connection : std::as_const(_connections))
         _rows->addWidget(new ConnectionRow(connection, this));
     if (_connections.isEmpty()) {

@@ -22,6 +22,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/clear-layout.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -224,12 +225,7 @@ void IdeaComposer::_refreshAssetPicker()
 {
     _clearCoin->setVisible(!_coin->text().isEmpty());
     _coinSpinner->setVisible(_searching);
-    while (QLayoutItem *old = _resultRows->takeAt(0)) {
-        // Later: the row may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_resultRows);
     const bool found = _coinResults && !_coinResults->isEmpty();
     if (found) {
         for (const MarketAsset &asset : std::as_const(*_coinResults)) {
@@ -246,11 +242,7 @@ void IdeaComposer::_refreshAssetPicker()
 void IdeaComposer::_refreshImageAttach()
 {
     QLayout *holder = _imageAttach->layout();
-    while (QLayoutItem *old = holder->takeAt(0)) {
-        old->widget()->hide();
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(holder);
     const std::optional<QUrl> existing = _existingImageUrl();
     if (!_localPath && !(existing && !_removed)) {
         auto *attach = new AttachBox;

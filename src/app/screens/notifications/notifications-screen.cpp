@@ -16,6 +16,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/filter-chip.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -251,13 +252,7 @@ void NotificationsScreen::_buildBody()
     }
     _totalLine->setText(QString::number(_total) + QStringLiteral(" notification") +
                         (_total == 1 ? QString() : QStringLiteral("s")));
-    while (QLayoutItem *old = _cards->takeAt(0)) {
-        // Later: the card may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->setParent(nullptr);
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_cards);
     for (const AppNotification &item : std::as_const(_items))
         _cards->addWidget(_notificationCard(item));
     _loadMoreButton->setVisible(_page < _pages);

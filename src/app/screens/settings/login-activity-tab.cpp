@@ -11,6 +11,7 @@
 #include "services/account/user.service.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/pill.h"
@@ -153,10 +154,7 @@ void LoginActivityTab::_buildActivityTab()
     } else {
         _states->setContentsMargins(0, 0, 0, 0);
         _count->setText(_countText(_total));
-        while (QLayoutItem *item = _cards->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(_cards);
         _appendCards(0);
         _refreshFooter();
         _states->showContent();

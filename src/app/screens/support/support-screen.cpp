@@ -16,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -163,13 +164,7 @@ void SupportScreen::_buildBody()
                          QStringLiteral("Need help? Open a ticket and our team will reply."));
         return;
     }
-    while (QLayoutItem *old = _cards->takeAt(0)) {
-        // Later: the card may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->setParent(nullptr);
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_cards);
     for (const Ticket &ticket : std::as_const(_tickets))
         _cards->addWidget(_ticketCard(ticket));
     _body->showContent();

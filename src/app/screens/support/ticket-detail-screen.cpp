@@ -21,6 +21,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -383,10 +384,7 @@ bool TicketDetailScreen::_isClosed() const
 void TicketDetailScreen::_refreshTopBar()
 {
     _title->setText(_ticket ? _ticket->subject : QStringLiteral("Ticket"));
-    while (QLayoutItem *old = _metaRow->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_metaRow);
     _meta->setVisible(_ticket.has_value());
     if (_ticket) {
         _metaRow->addWidget(ticketStatusChip(_ticket->status));
@@ -409,10 +407,7 @@ void TicketDetailScreen::_refreshConnection()
 
 void TicketDetailScreen::_buildThread()
 {
-    while (QLayoutItem *old = _bubbles->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_bubbles);
     if (!_ticket)
         return;
     const int bubbleWidth = int(window()->width() * kBubbleShare);

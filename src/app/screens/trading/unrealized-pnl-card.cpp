@@ -15,6 +15,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/hairline.h"
 #include "widgets/icon.h"
 #include "widgets/pill.h"
@@ -172,10 +173,7 @@ void UnrealizedPnlCard::_refresh()
                      12, QStringLiteral("pnlOpenCount"));
     _openSlot->layout()->addWidget(_open);
 
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     for (qsizetype i = 0; i < held.positions.size(); ++i) {
         if (i > 0)
             _rows->addWidget(new Hairline);

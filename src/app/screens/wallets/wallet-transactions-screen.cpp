@@ -17,6 +17,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
@@ -540,10 +541,7 @@ void WalletTransactionsScreen::_refreshBalances()
     _balancesSpinner->setVisible(_balancesLoading && !_balances);
     _balancesError->setVisible(!_balancesLoading && !_balances);
     _balancesTotal->setVisible(_balances.has_value());
-    while (QLayoutItem *item = _balanceRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_balanceRows);
     if (!_balances)
         return;
     double total = 0;
