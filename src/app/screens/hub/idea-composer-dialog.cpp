@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "platform/image-chooser.h"
-#include "platform/platform.h"
 #include "screens/hub/screenshot-view.h"
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
@@ -26,6 +24,7 @@
 #include "widgets/dialog-helpers.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/image-pick.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -345,25 +344,13 @@ QCoro::Task<> IdeaComposer::_submit()
     _refresh();
 }
 
-QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
-{
-    try {
-        const std::optional<QString> path =
-            co_await Platform::imageChooser().chooseImage(QStringLiteral("Choose a screenshot"));
-        if (path && !path->trimmed().isEmpty())
-            co_return path->trimmed();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ File picker error:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> IdeaComposer::_attachImage()
 {
     if (_uploading)
         co_return;
     QPointer self(this);
-    const std::optional<QString> path = co_await _pickImagePath();
+    QCoro::Task<std::optional<QString>> picking = pickImagePath(QStringLiteral("Choose a screenshot"));
+    const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path)
         co_return;
     _localPath = path;
