@@ -9,7 +9,6 @@
 
 #include "core/detach.h"
 #include "screens/community/trader-views.h"
-#include "screens/trading/pnl-calendar.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -19,6 +18,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
+#include "widgets/pnl-calendar.h"
 #include "widgets/progress-ring.h"
 #include "widgets/remote-icon.h"
 #include "widgets/scroll-column.h"
