@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value-or-error.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/wallets/wallet-models.h"

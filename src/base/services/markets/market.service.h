@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value-or-error.h"
 #include "services/markets/market-models.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 

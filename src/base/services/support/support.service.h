@@ -4,8 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value-or-error.h"
 #include "services/support/support-models.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 

@@ -14,13 +14,6 @@ class JsonReader;
 // The first 8 characters, "…" and the last 6 of a text longer than 16 characters; a shorter one whole.
 QString shortenMiddle(const QString &text);
 
-// A value or the text that says why there is none; exactly one of the two is set.
-template <typename T> struct ValueOrError
-{
-    std::optional<T> value;
-    std::optional<QString> error;
-};
-
 // One stored wallet of the user: an address it watches, or a deposit wallet whose key the service holds.
 struct Wallet
 {
