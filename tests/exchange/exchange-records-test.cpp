@@ -3,10 +3,10 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "core/value-history.h"
 #include "exchange-tests.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
-#include "services/wallets/wallet-models.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "services/wallets/wallet-models.h"
+#include "core/value-history.h"
 
 class QPainter;
 

@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value-history.h"
 #include "core/value-or-error.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 

@@ -179,18 +179,6 @@ HeldAssets HeldAssets::read(const JsonReader &json)
     return {json.objectListStrict(QStringLiteral("assets"), HeldAsset::read)};
 }
 
-WalletChartData WalletChartData::read(const JsonReader &json)
-{
-    json.optionalText(QStringLiteral("type")); // not kept, but it must be a text
-    WalletChartData chart;
-    chart.syncing = json.flag(QStringLiteral("syncing"));
-    chart.points = json.objectListLenient(QStringLiteral("points"), [](const JsonReader &point) {
-        return WalletChartPoint{QDateTime::fromMSecsSinceEpoch(point.integer(QStringLiteral("t"))),
-                                point.number(QStringLiteral("usd"))};
-    });
-    return chart;
-}
-
 AllocationSegment AllocationSegment::read(const JsonReader &json)
 {
     AllocationSegment segment;

@@ -143,22 +143,6 @@ struct HeldAssets
     static HeldAssets read(const JsonReader &json);
 };
 
-// One point of a value history.
-struct WalletChartPoint
-{
-    QDateTime time;
-    double usd = 0;
-};
-
-// A value history: of the wallets, or of an exchange account's net worth.
-struct WalletChartData
-{
-    bool syncing = false;
-    QList<WalletChartPoint> points;
-
-    static WalletChartData read(const JsonReader &json);
-};
-
 // One slice of the allocation.
 struct AllocationSegment
 {

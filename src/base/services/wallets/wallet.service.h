@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/value-history.h"
 #include "core/value-or-error.h"
 #include "services/wallets/wallet-models.h"
 
