@@ -92,19 +92,6 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
     return tx;
 }
 
-WalletTransactionPage WalletTransactionPage::read(const JsonReader &json, int requestedPage)
-{
-    const QString rows = QStringLiteral("data");
-    if (!json.has(rows))
-        JsonReader::throwTypeError(rows, QStringLiteral("a list"));
-    WalletTransactionPage page;
-    page.data = json.objectListStrict(rows, WalletTransaction::read);
-    page.total = int(json.integer(QStringLiteral("total"), 0));
-    page.page = int(json.integer(QStringLiteral("page"), requestedPage));
-    page.pages = int(json.integer(QStringLiteral("pages"), 1));
-    return page;
-}
-
 WalletSummary WalletSummary::read(const JsonReader &json)
 {
     WalletSummary summary;

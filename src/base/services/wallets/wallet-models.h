@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/record-page.h"
+
 #include <optional>
 
 namespace talvix {
@@ -58,16 +60,7 @@ struct WalletTransaction
     static WalletTransaction read(const JsonReader &json);
 };
 
-struct WalletTransactionPage
-{
-    QList<WalletTransaction> data;
-    int total = 0;
-    int page = 1;
-    int pages = 1;
-
-    // `data` must be a list of objects; the counts take their defaults when missing.
-    static WalletTransactionPage read(const JsonReader &json, int requestedPage);
-};
+using WalletTransactionPage = RecordPage<WalletTransaction>;
 
 // All wallets together.
 struct WalletSummary
