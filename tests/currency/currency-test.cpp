@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "services/markets/market.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 

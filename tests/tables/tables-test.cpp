@@ -17,10 +17,10 @@
 
 #include "core/detach.h"
 #include "screens/wallets/assets-table.h"
-#include "services/shell/api-config.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"

@@ -4,9 +4,9 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "services/shell/api-config.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"

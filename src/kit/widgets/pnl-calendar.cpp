@@ -12,7 +12,7 @@
 
 #include "core/detach.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"

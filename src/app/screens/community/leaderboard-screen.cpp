@@ -11,7 +11,7 @@
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-views.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/clear-layout.h"

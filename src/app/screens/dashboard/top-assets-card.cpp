@@ -10,7 +10,7 @@
 #include "core/detach.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"

@@ -13,7 +13,7 @@
 #include "screens/exchange/withdraw-card.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"

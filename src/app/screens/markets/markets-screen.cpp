@@ -10,7 +10,7 @@
 #include "screens/markets/asset-chart-link.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"

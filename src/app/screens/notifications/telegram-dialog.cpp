@@ -10,7 +10,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/url-opener.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

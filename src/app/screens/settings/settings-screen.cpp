@@ -25,7 +25,7 @@
 #include "screens/trading/trade-settings-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shell/auto-launch.service.h"
-#include "services/shell/biometric-lock.h"
+#include "state/biometric-lock.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"

@@ -13,7 +13,7 @@
 #include "screens/trading/risk-calculator-dialog.h"
 #include "screens/trading/trade-orders.h"
 #include "services/shared-texts.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"

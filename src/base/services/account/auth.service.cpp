@@ -13,8 +13,8 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/secure-store.h"
-#include "services/account/session.h"
 #include "services/api-client.h"
+#include "state/session.h"
 
 #include <cmath>
 #include <memory>
@@ -390,11 +390,11 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     co_return outcome;
 }
 
-QCoro::Task<AuthService::Renewal> AuthService::renewRefusedToken(QString token, quint64 epoch,
-                                                                 bool triggerOnExpiry)
+QCoro::Task<TokenProvider::Renewal> AuthService::renewRefusedToken(QString token, quint64 epoch,
+                                                                   bool triggerOnExpiry)
 {
     TokenState &s = state();
-    Renewal renewal;
+    TokenProvider::Renewal renewal;
     if (s.epoch != epoch || !hasText(s.accessToken)) {
         renewal.sessionGone = true; // signed out or replaced since the call went out
         co_return renewal;
@@ -506,6 +506,32 @@ QCoro::Task<> AuthService::_handleSessionExpired()
     if (s.onSessionExpired)
         s.onSessionExpired();
 }
+
+namespace {
+// The request helper and the app lock sit below the account area and reach the tokens through this.
+class AuthTokens final : public TokenProvider
+{
+public:
+    QCoro::Task<std::optional<QString>> validToken(bool endSessionOnRefusal) override
+    {
+        return AuthService::getValidToken(endSessionOnRefusal);
+    }
+    QCoro::Task<Renewal> renewRefused(QString token, quint64 epoch, bool endSessionOnRefusal) override
+    {
+        return AuthService::renewRefusedToken(std::move(token), epoch, endSessionOnRefusal);
+    }
+    quint64 sessionEpoch() const override { return AuthService::sessionEpoch(); }
+    QCoro::Task<bool> keepSession() override { return AuthService::persistCurrentSession(); }
+};
+
+// When the library loads, before any request can be sent.
+void provideTokens()
+{
+    static AuthTokens tokens;
+    TokenProvider::install(tokens);
+}
+Q_CONSTRUCTOR_FUNCTION(provideTokens)
+} // namespace
 
 } // namespace talvix
 

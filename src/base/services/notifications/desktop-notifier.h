@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "services/shell/poller.h"
+#include "state/poller.h"
 
 #include <chrono>
 

@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <QJsonObject>
 
-#include "services/account/session.h"
 #include "services/api-client.h"
+#include "state/session.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,13 +9,13 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "services/account/auth.service.h"
-#include "services/account/session.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
 #include "services/shell/source-mode.h"
 #include "services/wallets/wallet.service.h"
+#include "state/biometric-lock.h"
+#include "state/poller.h"
+#include "state/session.h"
 
 #include <algorithm>
 #include <cmath>

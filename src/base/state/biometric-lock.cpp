@@ -5,7 +5,7 @@
 #include "platform/local-authenticator.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "services/account/auth.service.h"
+#include "state/token-provider.h"
 
 namespace talvix {
 
@@ -49,7 +49,7 @@ QCoro::Task<bool> BiometricLock::setEnabled(bool wanted)
         const bool confirmed = co_await authenticate(kEnableReason);
         if (!confirmed)
             co_return enabled();
-        co_await AuthService::persistCurrentSession();
+        co_await TokenProvider::instance().keepSession();
     }
     Platform::preferences().setValue(kEnabledKey, wanted);
     if (instance()._enabled != wanted) {
