@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "services/account/auth.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/menu-bar.service.h"
 
 #include <algorithm>
 
