@@ -13,11 +13,11 @@
 #include "screens/account/register-screen.h"
 #include "screens/account/signed-out-layout.h"
 #include "screens/account/two-factor-verify-dialog.h"
-#include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-root.h"
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
 #include "widgets/input-field.h"
@@ -134,7 +134,7 @@ void LoginScreen::_setSuccess(const std::optional<QString> &text)
 void LoginScreen::_openHome()
 {
     if (Navigator *navigator = Navigator::of(this))
-        detach(navigator->pushReplacement(new PageRoute(new HomeShell(Tab::dashboard))));
+        detach(navigator->pushReplacement(new PageRoute(AppRoot::instance().makeHome())));
 }
 
 QCoro::Task<> LoginScreen::_login()

@@ -9,10 +9,10 @@
 
 #include "core/detach.h"
 #include "screens/markets/markets-screen.h"
-#include "screens/shell/home-shell.h"
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-root.h"
 #include "widgets/card.h"
 #include "widgets/clear-layout.h"
 #include "widgets/load-state-view.h"
@@ -124,10 +124,8 @@ QCoro::Task<> TopAssetsCard::_load()
 
 void TopAssetsCard::_openMarkets()
 {
-    if (HomeShell *shell = HomeShell::of(this)) {
-        shell->select(Tab::markets);
+    if (AppRoot::instance().selectTab(this, Tab::markets))
         return;
-    }
     if (Navigator *navigator = Navigator::of(this))
         detach(navigator->pushReplacement(new PageRoute(new MarketsScreen)));
 }
