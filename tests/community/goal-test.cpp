@@ -39,6 +39,7 @@ using standin::Reply;
 namespace {
 const QString kGoalPath = QStringLiteral("/api/3001/user/me/goal");
 const QString kDemoId = QStringLiteral("u-1001");
+const QString kDismissedKey = QStringLiteral("goal_banner_dismissed");
 
 // Clicks the shown button of that name under `root` (the planner's steps share preset names).
 bool clickShown(QWidget *root, const QString &name)
@@ -527,7 +528,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(int, loads);
         if (dismissed)
-            Platform::preferences().setValue(GoalBanner::kDismissedKey, true);
+            Platform::preferences().setValue(kDismissedKey, true);
         if (hasGoal)
             setGoal(10000, 1000);
         if (!signedIn)
@@ -584,7 +585,7 @@ private slots:
         QVERIFY(banner->isVisible());
         QTest::mouseClick(banner->findChild<QAbstractButton *>("dismissGoalBanner"), Qt::LeftButton);
         QVERIFY(!banner->isVisible());
-        QCOMPARE(Platform::preferences().getBool(GoalBanner::kDismissedKey), std::optional<bool>(true));
+        QCOMPARE(Platform::preferences().getBool(kDismissedKey), std::optional<bool>(true));
         await(banner->_decide());
         QVERIFY(!banner->isVisible());
     }

@@ -55,7 +55,9 @@ using standin::Reply;
 namespace {
 const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
+const QString kSourceKey = QStringLiteral("dashboard_source");
 const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+const QString kOnChain = QStringLiteral("onchain");
 const QString kSummary = QStringLiteral("/api/3005/web3/wallets/summary");
 const QString kHistory = QStringLiteral("/api/3006/exchange/networth/history");
 const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");
@@ -145,10 +147,7 @@ private:
         return AppToast::current() ? AppToast::current()->accessibleName() : QString();
     }
 
-    QString storedSource() const
-    {
-        return Platform::preferences().getString(DashboardScreen::kSourceKey).value_or(QString());
-    }
+    QString storedSource() const { return Platform::preferences().getString(kSourceKey).value_or(QString()); }
 
     // What the menu offers, by title.
     static QStringList menuTitles(QMenu *menu)
@@ -281,7 +280,7 @@ private slots:
     {
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
-        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(screen->selectedSource(), kOnChain);
         QVERIFY(screen->onChainView());
         auto *pill = screen->findChild<QAbstractButton *>(QStringLiteral("sourcePill"));
         QCOMPARE(pill->accessibleName(), QStringLiteral("On-chain Wallets"));
@@ -310,7 +309,7 @@ private slots:
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("dashboardTab-2")),
                           Qt::LeftButton);
         QCOMPARE(screen->selectedTab(), 2);
-        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("scribbled"));
+        _platform.preferences->values.insert(kSourceKey, QStringLiteral("scribbled"));
         detach(screen->_onSourceSelected(kFutures));
         QTRY_COMPARE(screen->selectedTab(), 0);
         QCOMPARE(storedSource(), kFutures);
@@ -326,7 +325,7 @@ private slots:
         screen->_openDropdown();
         choose(screen->sourceMenu(), QStringLiteral("On-chain Wallets"));
         QTRY_VERIFY(screen->onChainView());
-        QCOMPARE(storedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(storedSource(), kOnChain);
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
     }
@@ -335,7 +334,7 @@ private slots:
     // connections the menu offers no "Manage".
     void storedSourceGone()
     {
-        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("gone"));
+        _platform.preferences->values.insert(kSourceKey, QStringLiteral("gone"));
         _service.override("GET", kConnections, Reply::json(QJsonArray()));
         _app = std::make_unique<TradingApp>();
         _app->resize(1400, 900);
@@ -345,7 +344,7 @@ private slots:
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
         QTRY_VERIFY(!screen->isLoadingBalances());
         QTest::qWait(50);
-        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(screen->selectedSource(), kOnChain);
         QVERIFY(screen->onChainView());
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(storedSource(), QStringLiteral("gone"));

@@ -11,10 +11,10 @@
 #include "core/detach.h"
 #include "core/errors.h"
 #include "platform/platform.h"
-#include "platform/preferences.h"
 #include "platform/secure-store.h"
 #include "services/api-client.h"
 #include "state/session.h"
+#include "state/settings.h"
 
 #include <cmath>
 #include <memory>
@@ -94,14 +94,10 @@ qint64 nowSeconds()
     return QDateTime::currentMSecsSinceEpoch() / 1000;
 }
 
-// Where older versions kept the tokens, in the clear.
-const QString kLegacyAccessKey = QStringLiteral("access_token");
-const QString kLegacyRefreshKey = QStringLiteral("refresh_token");
-
 void removeLegacyKeys()
 {
-    Platform::preferences().remove(kLegacyAccessKey);
-    Platform::preferences().remove(kLegacyRefreshKey);
+    Settings::legacyAccessToken.remove();
+    Settings::legacyRefreshToken.remove();
 }
 
 struct PersistedSession
@@ -149,9 +145,8 @@ QCoro::Task<PersistedSession> loadPersisted()
         co_return PersistedSession{stored, storedRefresh};
     }
 
-    Preferences &preferences = Platform::preferences();
-    const std::optional<QString> access = preferences.getString(kLegacyAccessKey);
-    const std::optional<QString> refresh = preferences.getString(kLegacyRefreshKey);
+    const std::optional<QString> access = Settings::legacyAccessToken.stored();
+    const std::optional<QString> refresh = Settings::legacyRefreshToken.stored();
     if (!access && !refresh)
         co_return PersistedSession{};
     removeLegacyKeys();

@@ -36,8 +36,6 @@ public:
 
     qint64 lastSeen() const { return _lastSeen; }
 
-    static inline const QString kLastSeenKey = QStringLiteral("desktop_notif_last_seen");
-
 private:
     Poller _poller;
     bool _started = false;

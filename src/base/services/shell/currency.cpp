@@ -3,15 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
-#include "platform/preferences.h"
 #include "services/markets/market.service.h"
+#include "state/settings.h"
 
 namespace talvix {
 
 namespace {
-const QString kCurrencyKey = QStringLiteral("display_currency");
-
 // The C library's fixed-point text of the exact double, rounded to `decimals` places.
 QString fixed(double value, int decimals)
 {
@@ -29,7 +26,7 @@ Currency &Currency::notifier()
 
 QCoro::Task<> Currency::init()
 {
-    if (Platform::preferences().getString(kCurrencyKey) == QLatin1String("toman"))
+    if (Settings::displayCurrency.value() == QLatin1String("toman"))
         notifier()._current = DisplayCurrency::toman;
     co_await refreshRate();
 }
@@ -49,8 +46,8 @@ QCoro::Task<> Currency::set(DisplayCurrency currency)
         co_return;
     notifier()._current = currency;
     emit notifier().changed();
-    Platform::preferences().setValue(
-        kCurrencyKey, currency == DisplayCurrency::toman ? QStringLiteral("toman") : QStringLiteral("usd"));
+    Settings::displayCurrency.set(currency == DisplayCurrency::toman ? QStringLiteral("toman")
+                                                                     : QStringLiteral("usd"));
 }
 
 QCoro::Task<> Currency::toggle()
