@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/dashboard/add-alert-dialog.h"
@@ -557,10 +558,10 @@ private slots:
         QFETCH(int, index);
         const AllocationSegment segment{QStringLiteral("X"), 1, 1, {}, colour};
         QTEST(AllocationChart::_colorFor(segment, index), "expected");
-        QCOMPARE(AllocationChart::_pct(0.05), QStringLiteral("<0.1%"));
-        QCOMPARE(AllocationChart::_pct(0), QStringLiteral("0.0%"));
-        QCOMPARE(AllocationChart::_pct(10), QStringLiteral("10%"));
-        QCOMPARE(AllocationChart::_pct(9.5), QStringLiteral("9.5%"));
+        QCOMPARE(roundedShareText(0.05), QStringLiteral("<0.1%"));
+        QCOMPARE(roundedShareText(0), QStringLiteral("0.0%"));
+        QCOMPARE(roundedShareText(10), QStringLiteral("10%"));
+        QCOMPARE(roundedShareText(9.5), QStringLiteral("9.5%"));
     }
 
     // Without segments the ring holds 0, whatever the service counts as dust, beside what is held.
@@ -608,11 +609,11 @@ private slots:
 
     void balanceTexts()
     {
-        QCOMPARE(OnChainView::_fmtBalance(1.5), QStringLiteral("1.5"));
-        QCOMPARE(OnChainView::_fmtBalance(2), QStringLiteral("2"));
-        QCOMPARE(OnChainView::_fmtBalance(0.00012), QStringLiteral("0.00012"));
-        QCOMPARE(OnChainView::_fmtBalance(0.0000004), QStringLiteral("0"));
-        QCOMPARE(OnChainView::_fmtBalance(1234.56789), QStringLiteral("1234.5679"));
+        QCOMPARE(coinAmountText(1.5), QStringLiteral("1.5"));
+        QCOMPARE(coinAmountText(2), QStringLiteral("2"));
+        QCOMPARE(coinAmountText(0.00012), QStringLiteral("0.00012"));
+        QCOMPARE(coinAmountText(0.0000004), QStringLiteral("0"));
+        QCOMPARE(coinAmountText(1234.56789), QStringLiteral("1234.5679"));
     }
 
     // The alert card lists the service's alerts; a fired one says at which price, with its badge.
@@ -635,9 +636,9 @@ private slots:
 
     void alertTexts()
     {
-        QCOMPARE(PriceAlertsCard::_fmt(1000), QStringLiteral("1000"));
-        QCOMPARE(PriceAlertsCard::_fmt(999.5), QStringLiteral("999.50"));
-        QCOMPARE(PriceAlertsCard::_fmt(0.5), QStringLiteral("0.5000"));
+        QCOMPARE(roundedPriceText(1000), QStringLiteral("1000"));
+        QCOMPARE(roundedPriceText(999.5), QStringLiteral("999.50"));
+        QCOMPARE(roundedPriceText(0.5), QStringLiteral("0.5000"));
         PriceAlert alert;
         alert.priceAtCreation = 2.5;
         QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
@@ -764,8 +765,8 @@ private slots:
 
         auto *alone = openAlone(new TopAssetsCard);
         QTRY_COMPARE(alone->rows().size(), 5);
-        QCOMPARE(TopAssetsCard::_fmtChange(-0.5), QStringLiteral("-0.50%"));
-        QCOMPARE(TopAssetsCard::_fmtChange(0), QStringLiteral("+0.00%"));
+        QCOMPARE(signedPercentText(-0.5), QStringLiteral("-0.50%"));
+        QCOMPARE(signedPercentText(0), QStringLiteral("+0.00%"));
         QTest::mouseClick(alone->findChild<QAbstractButton *>(QStringLiteral("viewAllMarkets")),
                           Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<MarketsScreen *>(navigator()->top()->content()));

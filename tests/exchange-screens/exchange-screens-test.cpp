@@ -575,13 +575,13 @@ private slots:
         QFETCH(double, value);
         QString shown;
         if (kind == QLatin1String("amount"))
-            shown = ExchangeOverview::_fmtAmount(value);
+            shown = heldAmountText(value);
         else if (kind == QLatin1String("price"))
-            shown = ExchangeOverview::_fmtNum(value);
+            shown = exchangePriceText(value);
         else if (kind == QLatin1String("plain"))
             shown = plainNumberText(value);
         else
-            shown = AllocationDonut::_fmtPct(value);
+            shown = shareText(value);
         QTEST(shown, "text");
     }
 

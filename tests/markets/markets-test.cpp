@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/markets/market.service.h"
@@ -201,9 +202,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(double, value);
-        const QString text = kind == "price"     ? MarketsScreen::_fmtPrice(value)
-                             : kind == "compact" ? MarketsScreen::_fmtCompact(value)
-                                                 : MarketsScreen::_fmtChange(value);
+        const QString text = kind == "price"     ? marketPriceText(value)
+                             : kind == "compact" ? compactDollarText(value)
+                                                 : percentText(value);
         QTEST(text, "text");
     }
 

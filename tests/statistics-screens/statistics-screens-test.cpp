@@ -20,6 +20,7 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
+#include "core/number-text.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -503,7 +504,7 @@ private slots:
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(PositionHistoryScreen::_fmtNum(value), "text");
+        QTEST(sizedFigureText(value), "text");
     }
 
     void durations_data()

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-views.h"
 #include "services/exchange/exchange.service.h"
@@ -232,7 +233,7 @@ QWidget *LeaderboardScreen::_entryTile(const LeaderboardEntry &entry, bool compa
 {
     const std::optional<QColor> medal = _medalColour(entry.rank);
     auto *tile = new EntryTile(medal);
-    const QString result = signedDollars(entry.pnl);
+    const QString result = signedDollarText(entry.pnl);
     const QString percent = signedPercent(entry.pnlPercent, entry.pnl);
     const QString days =
         QStringLiteral("%1W · %2L · %3 days").arg(entry.profitDays).arg(entry.lossDays).arg(entry.tradedDays);

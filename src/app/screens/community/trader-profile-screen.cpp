@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-views.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"
@@ -341,7 +342,7 @@ QWidget *TraderProfileScreen::_buildStatCards()
     const TraderProfile &p = *_profile;
     const QColor result = p.pnl >= 0 ? AppColors::gain() : AppColors::loss();
     const StatCard::Fields net{.label = QStringLiteral("NET P&L"),
-                               .valueText = signedDollars(p.pnl),
+                               .valueText = signedDollarText(p.pnl),
                                .valueColour = result,
                                .subText = signedPercent(p.pnlPercent, p.pnl) + QStringLiteral(" on equity")};
     // Half a percent rounds up.

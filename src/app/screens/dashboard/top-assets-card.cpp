@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/markets-screen.h"
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
@@ -130,12 +131,6 @@ void TopAssetsCard::_openMarkets()
         detach(navigator->pushReplacement(new PageRoute(new MarketsScreen)));
 }
 
-QString TopAssetsCard::_fmtChange(double percent)
-{
-    return (percent >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + QString::number(std::abs(percent), 'f', 2) +
-           QLatin1Char('%');
-}
-
 QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
 {
     auto *row = new AssetRow(last);
@@ -156,12 +151,12 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
     layout->addLayout(names, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    TextView *price = text(MarketsScreen::_fmtPrice(asset.price), TextView::font(14, QFont::DemiBold));
+    TextView *price = text(marketPriceText(asset.price), TextView::font(14, QFont::DemiBold));
     price->setObjectName(QStringLiteral("topAssetPrice"));
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(price);
     const QColor colour = asset.priceChange1d >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *change = new TextView(_fmtChange(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
+    auto *change = new TextView(signedPercentText(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
                                 [colour](const AppColors &) { return colour; });
     change->setObjectName(QStringLiteral("topAssetChange"));
     change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -44,12 +44,6 @@ QWidget *entering(QWidget *block, std::chrono::milliseconds delay)
     return new FadeSlideIn(block, delay, kEntrance, kOffset);
 }
 
-QString signedMoney(double value)
-{
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           ExchangeOverview::_fmtUsd(std::abs(value));
-}
-
 // A titled card around a view: the allocation.
 class TitledCard : public QWidget
 {
@@ -249,14 +243,14 @@ void ExchangeOverview::_updateSummary()
                              .valueText = kUnknown,
                              .subText = _connection.exchangeName + QStringLiteral(" account"),
                              .numericValue = totalValue,
-                             .formatter = [](double v) { return _fmtUsd(v); }});
+                             .formatter = [](double v) { return Currency::format(v); }});
     _cards.at(1)->setFields({.label = QStringLiteral("UNREALIZED P&L"),
                              .valueText = kUnknown,
                              .valueColour = pnlColour,
                              .subText = QStringLiteral("Across open positions"),
                              .trendColour = pnlColour,
                              .numericValue = totalPnl,
-                             .formatter = signedMoney});
+                             .formatter = Currency::formatSigned});
     _cards.at(1)->setVisible(!_positions || _positions->positions.isEmpty());
     _cards.at(2)->setFields(
         {.label = QStringLiteral("OPEN POSITIONS"),
@@ -381,30 +375,9 @@ void ExchangeOverview::resizeEvent(QResizeEvent *event)
     _layOutSummary();
 }
 
-QString ExchangeOverview::_fmtAmount(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', value >= 1000 ? 0 : value >= 1 ? 4 : 6);
-}
-
-QString ExchangeOverview::_fmtNum(double value)
-{
-    if (value == 0)
-        return QStringLiteral("—");
-    if (value >= 1000)
-        return Currency::grouped(QString::number(value, 'f', 2));
-    return QString::number(value, 'f', value >= 1 ? 2 : 6);
-}
-
 QString ExchangeOverview::_clock(const QDateTime &time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString ExchangeOverview::_fmtUsd(double value)
-{
-    return Currency::format(value);
 }
 
 } // namespace talvix

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -266,7 +267,7 @@ void OrderCard::refresh()
 {
     const OrderFigures f = _panel->_figures(_isBuy);
     const QString asset = _isBuy ? f.quote : f.base;
-    _avail->setText(QStringLiteral("Avail ") + TradePanel::_fmt(f.avail) + QLatin1Char(' ') + asset);
+    _avail->setText(QStringLiteral("Avail ") + shortFigureText(f.avail) + QLatin1Char(' ') + asset);
     _priceBlock->setVisible(_panel->isLimit());
     _priceLabel->setText(QStringLiteral("PRICE (") + f.quote + QLatin1Char(')'));
     const std::optional<QString> notice = _panel->_offMarketNotice(_isBuy);
@@ -282,8 +283,8 @@ void OrderCard::refresh()
         _chips.at(i)->setEnabled(f.avail > 0);
         _chips.at(i)->setChecked(percents.at(i) == chosen);
     }
-    _total->setText(QStringLiteral("≈ ") + TradePanel::_fmt(f.amount * f.price) + QLatin1Char(' ') + f.quote);
-    _receive->setText(TradePanel::_fmt(f.amount) + QLatin1Char(' ') + f.base);
+    _total->setText(QStringLiteral("≈ ") + shortFigureText(f.amount * f.price) + QLatin1Char(' ') + f.quote);
+    _receive->setText(shortFigureText(f.amount) + QLatin1Char(' ') + f.base);
 
     const std::optional<QString> &error = _panel->error(_isBuy);
     _error->setVisible(error.has_value());

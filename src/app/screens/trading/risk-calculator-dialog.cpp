@@ -291,25 +291,9 @@ double RiskCalculatorDialog::_num(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-QString RiskCalculatorDialog::_fmtUnits(double units)
-{
-    if (units == 0)
-        return QStringLiteral("0");
-    if (units >= 1000)
-        return fixed(units, 2);
-    if (units >= 1)
-        return fixed(units, 3);
-    QString text = fixed(units, 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 QString RiskCalculatorDialog::_money(double amount)
 {
-    return Currency::grouped(fixed(amount, 2));
+    return groupedDigits(fixed(amount, 2));
 }
 
 void RiskCalculatorDialog::_recompute()
@@ -334,7 +318,7 @@ void RiskCalculatorDialog::_recompute()
     if (f.valid) {
         const QString unit = QLatin1Char(' ') + _quoteAsset;
         const QString lever = fixed(leverage, 0) + QLatin1Char('x');
-        _size->setText(_fmtUnits(f.units));
+        _size->setText(unitsText(f.units));
         _notional->setText(_money(f.notional) + unit + QStringLiteral(" notional"));
         _riskValue->setText(_money(f.riskAmount) + unit);
         _stopDistance->setText(fixed(f.stopPct, 2) + QLatin1Char('%'));

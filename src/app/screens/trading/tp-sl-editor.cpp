@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shared-texts.h"
@@ -62,8 +63,8 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto *prices = new TextView(
-        QStringLiteral("Current price ") + _trim(_ref(_position)) + QStringLiteral(" · entry ") +
-            _trim(_position.entryPrice),
+        QStringLiteral("Current price ") + orderPriceText(_ref(_position)) + QStringLiteral(" · entry ") +
+            orderPriceText(_position.entryPrice),
         TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
     prices->setObjectName(QStringLiteral("tpSlPrices"));
     column->addWidget(prices);
@@ -109,7 +110,7 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
     field->edit()->setObjectName(name);
     acceptDecimalsOnly(field->edit());
     if (value > 0)
-        field->edit()->setText(_trim(value));
+        field->edit()->setText(orderPriceText(value));
     column->addWidget(field);
     return field;
 }
@@ -117,11 +118,6 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
 double TpSlEditor::_ref(const ExchangePosition &position)
 {
     return position.markPrice > 0 ? position.markPrice : position.entryPrice;
-}
-
-QString TpSlEditor::_trim(double price)
-{
-    return TpSlGauge::_price(price);
 }
 
 std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::optional<double> sl, bool isLong,

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "services/api-client.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
@@ -65,15 +66,6 @@ QString signedAmount(const WalletTransaction &tx)
 }
 
 // Strips trailing zeros and then a trailing point; "0" for what is zero at its decimals.
-QString trimmedDecimals(QString text)
-{
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
 QList<TableColumn<WalletTransaction>> columns()
 {
     using Row = WalletTransaction;
@@ -566,17 +558,16 @@ QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transacti
 
 QString WalletTransactionsScreen::_fmtUsd(double amount)
 {
-    const QString digits = Currency::grouped(QString::number(std::abs(amount), 'f', 2));
+    const QString digits = groupedDigits(QString::number(std::abs(amount), 'f', 2));
     return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
 }
 
 QString WalletTransactionsScreen::_fmtAmount(double amount)
 {
-    if (amount == 0)
-        return QStringLiteral("0");
     if (amount >= 1000)
-        return Currency::grouped(QString::number(amount, 'f', 2));
-    return trimmedDecimals(QString::number(amount, 'f', amount >= 1 ? 4 : 6));
+        return groupedDigits(QString::number(amount, 'f', 2));
+    const QString text = coinAmountText(amount);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 void WalletTransactionsScreen::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/number-text.h"
 #include "services/markets/market.service.h"
 #include "state/settings.h"
 
@@ -69,6 +70,11 @@ QString Currency::format(double usd, bool compact)
     return dollarText(usd, compact);
 }
 
+QString Currency::formatSigned(double usd)
+{
+    return (usd >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + format(std::abs(usd));
+}
+
 QString Currency::dollarText(double amount, bool compact)
 {
     const double a = std::abs(amount);
@@ -80,7 +86,7 @@ QString Currency::dollarText(double amount, bool compact)
     else if (a > 0 && a < 0.01)
         text = QStringLiteral("<$0.01");
     else
-        text = QStringLiteral("$") + grouped(fixed(a, 2));
+        text = QStringLiteral("$") + groupedDigits(fixed(a, 2));
     return amount < 0 ? QStringLiteral("-") + text : text;
 }
 
@@ -93,22 +99,8 @@ QString Currency::tomanText(double amount, bool compact)
     else if (compact && a >= 1'000'000)
         text = fixed(a / 1'000'000, 1) + QStringLiteral("M");
     else
-        text = grouped(fixed(a, 0));
+        text = groupedDigits(fixed(a, 0));
     return amount < 0 ? QStringLiteral("-") + text : text;
-}
-
-QString Currency::grouped(const QString &fixedPoint)
-{
-    const qsizetype dot = fixedPoint.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? fixedPoint : fixedPoint.left(dot);
-    const QString rest = dot < 0 ? QString() : fixedPoint.mid(dot);
-    QString out;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += whole.at(i);
-    }
-    return out + rest;
 }
 
 } // namespace talvix
