@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -329,6 +331,58 @@ private slots:
         QCOMPARE(storedSource(), kOnChain);
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
+    }
+
+    // A screen reader opens the source menu from the pill, reads every entry with its checked state and
+    // switches the source by pressing one.
+    void sourceMenuForScreenReaders()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QVERIFY(testing::act(testing::findAccessible(
+            _app.get(), testing::isShown(QAccessible::ButtonMenu, "On-chain Wallets"))));
+        QTRY_VERIFY(screen->sourceMenu() && screen->sourceMenu()->isVisible());
+        QStringList entries;
+        for (const testing::AccessibleNode &node : testing::accessibleTree(_app.get())) {
+            if (node.role != QAccessible::MenuItem || node.state.invisible)
+                continue;
+            const bool pressable =
+                QAccessible::accessibleInterface(node.id)->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::pressAction());
+            entries << node.name + (node.state.checked ? QStringLiteral(" (checked)") : QString()) +
+                           (pressable ? QString() : QStringLiteral(" (not pressable)"));
+        }
+        QCOMPARE(entries, (QStringList{"On-chain Wallets (checked)", "Main spot, Kestrel",
+                                       "Futures desk, Orbix Futures", "Connect exchange…", "Manage"}));
+        QVERIFY(testing::act(testing::findAccessible(
+            _app.get(), testing::isShown(QAccessible::MenuItem, "Futures desk, Orbix Futures"))));
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_VERIFY(!screen->sourceMenu());
+    }
+
+    // Each view of an exchange is a tab for a screen reader: pressing one selects it alone and shows its
+    // content, also when it is the selected one already.
+    void tabsForScreenReaders()
+    {
+        _platform.preferences->values.insert(kSourceKey, kFutures);
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        const QStringList tabs{"Overview", "Transfers", "Trade", "Positions"};
+        for (const int tab : {2, 1, 1, 3, 0}) {
+            QTRY_VERIFY(
+                testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab))).object);
+            QVERIFY(testing::act(
+                testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab)))));
+            QCOMPARE(screen->selectedTab(), tab);
+            QTRY_COMPARE(screen->findChild<ExchangeOverview *>()->tab(), tab);
+            QStringList selected;
+            for (const testing::AccessibleNode &node : testing::accessibleTree(screen)) {
+                if (node.role == QAccessible::PageTab && node.state.selected)
+                    selected << node.name;
+            }
+            QCOMPARE(selected, QStringList{tabs.at(tab)});
+        }
     }
 
     // A stored connection that is gone shows the on-chain view and leaves the preference alone; without
@@ -671,7 +725,9 @@ private slots:
 
     void addAlertChecks()
     {
-        auto *dialog = openAlone(new AddAlertDialog);
+        // Nothing is sent, so nothing needs loading again.
+        auto *dialog = openAlone(
+            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::_load)));
         QFETCH(QString, symbol);
         QFETCH(QString, target);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);
@@ -709,6 +765,7 @@ private slots:
 
         _service.clearOverrides();
         _service.clearRequests();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval()); // a click of its own
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content() != dialog);
         const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();
@@ -805,11 +862,12 @@ private slots:
             return n.role == QAccessible::Heading && n.name.startsWith("Good ") &&
                    n.name.endsWith("Demo Trader");
         }));
-        QVERIFY(has(QAccessible::Button, QStringLiteral("On-chain Wallets")));
+        QVERIFY(has(QAccessible::ButtonMenu, QStringLiteral("On-chain Wallets")));
         QVERIFY(has(QAccessible::Button, QStringLiteral("Display currency USD")));
-        // A tab chip is read as checked or not.
+        // A view chip is a tab, read as selected or not.
+        QVERIFY(has(QAccessible::PageTabList, QStringLiteral("Views")));
         QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
-            return n.role == QAccessible::CheckBox && n.name == QStringLiteral("Overview") && n.state.checked;
+            return n.role == QAccessible::PageTab && n.name == QStringLiteral("Overview") && n.state.selected;
         }));
         for (const QString &heading : QStringList{"Net Worth", "Wallet Balances", "Allocation", "Top Assets",
                                                   "Price Alerts", "Portfolio Value", "My Assets"})

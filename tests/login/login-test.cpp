@@ -75,6 +75,9 @@ private slots:
     void layoutFollowsTheWindowWidth();
     void signIn_data();
     void signIn();
+    void signInByKeyboard();
+    void formsTakeTheKeyboard_data();
+    void formsTakeTheKeyboard();
     void enterWhileSigningInSendsNothing();
     void signInWithoutReply();
     void signInPastTheDeadline();
@@ -277,6 +280,52 @@ void LoginTest::signIn()
     if (!sent.isEmpty()) {
         QCOMPARE(sent.first().body[QStringLiteral("username")].toString(), sentIdentifier);
         QCOMPARE(sent.first().body[QStringLiteral("password")].toString(), password); // as typed
+    }
+}
+
+// The name, Tab, the password, Enter: the screen opens with the focus in its first field.
+void LoginTest::signInByKeyboard()
+{
+    QVERIFY(openLoginScreen());
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 find<QWidget>(_window.get(), QStringLiteral("identifierField")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(_window.get(), QStringLiteral("passwordField")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo1234"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+}
+
+void LoginTest::formsTakeTheKeyboard_data()
+{
+    QTest::addColumn<QString>("opener"); // the link of the sign-in screen that opens the form; none: sign-in
+    QTest::addColumn<QStringList>("fields"); // in the order Tab goes through them from the focused first
+
+    QTest::newRow("sign in") << QString() << QStringList{"identifierField", "passwordField"};
+    QTest::newRow("create account") << QStringLiteral("createAccountLink")
+                                    << QStringList{"usernameField", "emailField", "passwordField",
+                                                   "confirmationField"};
+    QTest::newRow("forgot password") << QStringLiteral("forgotPasswordLink") << QStringList{"emailField"};
+}
+
+// Each signed-out form opens with the focus in its first field, and Tab goes from a field to the next.
+void LoginTest::formsTakeTheKeyboard()
+{
+    QFETCH(QString, opener);
+    QFETCH(QStringList, fields);
+    QVERIFY(openLoginScreen());
+    if (!opener.isEmpty()) {
+        click(opener);
+        QTRY_VERIFY(!qobject_cast<LoginScreen *>(topContent()));
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY2(QApplication::focusWidget() &&
+                         QApplication::focusWidget()->objectName() == fields.at(i) &&
+                         topContent()->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(fields.at(i)));
     }
 }
 

@@ -162,7 +162,7 @@ private slots:
             for (const bool all : {true, false}) {
                 const testing::AccessibleNode chip =
                     testing::findAccessible(_screen, [all](const testing::AccessibleNode &node) {
-                        return node.role == QAccessible::CheckBox && node.name == (all ? "All" : "Unread");
+                        return node.role == QAccessible::RadioButton && node.name == (all ? "All" : "Unread");
                     });
                 QVERIFY(chip.object);
                 QCOMPARE(bool(chip.state.checked), all);

@@ -11,6 +11,8 @@ template <typename T> struct ValueOrError
 {
     std::optional<T> value;
     std::optional<QString> error;
+    // No reply came, or none that could be read: the service may have done what was asked all the same.
+    bool unanswered = false;
 };
 
 } // namespace talvix

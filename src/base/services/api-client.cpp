@@ -226,13 +226,13 @@ QString ApiReply::message(const QString &fallback) const
 {
     const QJsonValue value = member(body, QLatin1String("message"));
     if (value.isString())
-        return value.toString();
+        return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
     if (!value.isArray())
         return fallback;
     QStringList lines;
     for (const QJsonValue &item : value.toArray())
         lines << JsonReader::toText(item);
-    return lines.join(QLatin1Char('\n'));
+    return JsonReader::shown(lines.join(QLatin1Char('\n')), JsonReader::kParagraphLength);
 }
 
 QString ApiReply::nonEmptyMessage(const QString &fallback) const
@@ -246,7 +246,7 @@ std::optional<QString> ApiReply::messageText() const
     const QJsonValue value = member(body, QLatin1String("message"));
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
 }
 
 void ApiReply::logRefused(const QString &what, LoggedBody logged) const

@@ -145,7 +145,8 @@ struct ApiReply
     JsonReader payload() const;
 
     // The body's `message` when it is a text (even an empty one), or a list whose items are joined with
-    // line feeds; otherwise, and for a body that is no JSON object, the fallback.
+    // line feeds; otherwise, and for a body that is no JSON object, the fallback. Messages are shown, so
+    // they are cut to a paragraph (JsonReader::shown).
     QString message(const QString &fallback) const;
     // The same, but an empty text gives the fallback too.
     QString nonEmptyMessage(const QString &fallback) const;

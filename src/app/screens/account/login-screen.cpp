@@ -20,6 +20,8 @@
 #include "widgets/app-root.h"
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
+#include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -112,6 +114,11 @@ QWidget *LoginScreen::_buildForm()
     connect(_signIn, &QAbstractButton::clicked, this, [this] { detach(_login()); });
     _google = addFormEnd(column, _signIn);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
+
+    // The name, Tab, the password, Enter: the links come after the form.
+    focusWhenShown(_identifier->edit());
+    chainTabOrder({_identifier->edit(), _password->edit(), _password->visibilityToggle(), _rememberMe,
+                   _signIn, _google, forgot, createAccount});
     return form;
 }
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -18,6 +17,7 @@
 #include "widgets/choice-chip.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -72,6 +72,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     _subject = new InputField(QStringLiteral("Subject"), {}, QStringLiteral("Brief summary of the issue"));
     _subject->setDialogLook();
     _subject->edit()->setObjectName(QStringLiteral("ticketSubjectField"));
+    focusWhenShown(_subject->edit());
     column->addWidget(_subject);
     column->addSpacing(8);
 
@@ -104,13 +105,6 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     column->addWidget(_submitButton);
     setBody(body);
     _refresh();
-}
-
-void NewTicketDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _subject->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 void NewTicketDialog::_refresh()

@@ -20,6 +20,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/flow-layout.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -180,6 +181,7 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
         new TextArea(QStringLiteral("Note"), QStringLiteral("What was the setup? What did you learn?"), 4, 4);
     _note = noteBox->edit();
     _note->setObjectName(QStringLiteral("journalNote"));
+    focusWhenShown(_note);
     _note->setPlainText(existing ? existing->note : QString());
     _noteLength = int(_note->toPlainText().size());
     column->addWidget(noteBox);
@@ -222,13 +224,6 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     column->addWidget(_saveButton);
     setBody(body);
     _rebuildTags();
-}
-
-void JournalSheet::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _note, qOverload<>(&QWidget::setFocus));
 }
 
 void JournalSheet::_capNote(int position, int added)

@@ -45,9 +45,6 @@ public:
     void _addTag(const QString &text);
     QCoro::Task<> _save();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _rebuildTags();
     void _capNote(int position, int added);
