@@ -19,8 +19,8 @@
 #include "runner.h"
 #include "screens/markets/asset-chart-link.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/fakes.h"
 #include "support/service.h"
 

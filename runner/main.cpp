@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
 #include "runner.h"
-#include "services/shell/menu-bar.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "single-instance.h"
 #include "tray-menu-bar-item.h"
 

@@ -14,8 +14,8 @@
 #include "screens/shell/lock-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
-#include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
+#include "state/biometric-lock.h"
 #include "widgets/app-colors.h"
 #include "widgets/progress-ring.h"
 

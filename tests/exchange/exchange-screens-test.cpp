@@ -22,10 +22,11 @@
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
 #include "screens/markets/inline-symbol-chart.h"
-#include "services/shell/api-config.h"
-#include "services/shell/poller.h"
+#include "services/markets/chart.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
+#include "state/poller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -531,13 +532,13 @@ private slots:
         QFETCH(double, value);
         QString shown;
         if (kind == QLatin1String("amount"))
-            shown = ExchangeOverview::_fmtAmount(value);
+            shown = heldAmountText(value);
         else if (kind == QLatin1String("price"))
-            shown = ExchangeOverview::_fmtNum(value);
+            shown = exchangePriceText(value);
         else if (kind == QLatin1String("plain"))
             shown = plainNumberText(value);
         else
-            shown = AllocationDonut::_fmtPct(value);
+            shown = shareText(value);
         QTEST(shown, "text");
     }
 

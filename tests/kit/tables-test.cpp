@@ -14,10 +14,11 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "services/shell/api-config.h"
+#include "screens/wallets/assets-table.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/export-sample.h"

@@ -7,11 +7,13 @@
 #include <QTest>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
+#include "services/markets/market.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -160,9 +162,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(double, value);
-        const QString text = kind == "price"     ? MarketsScreen::_fmtPrice(value)
-                             : kind == "compact" ? MarketsScreen::_fmtCompact(value)
-                                                 : MarketsScreen::_fmtChange(value);
+        const QString text = kind == "price"     ? marketPriceText(value)
+                             : kind == "compact" ? compactDollarText(value)
+                                                 : percentText(value);
         QTEST(text, "text");
     }
 

@@ -18,7 +18,7 @@
 #include "services/shell/theme-controller.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
-#include "support-tests.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"

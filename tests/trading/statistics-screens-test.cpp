@@ -20,18 +20,18 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
+#include "core/number-text.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/exchange/exchange-overview.h"
-#include "screens/trading/pnl-calendar.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/statistics-views.h"
 #include "screens/trading/trade-journal-sheet.h"
 #include "screens/trading/trading-stats-card.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/api-config.h"
 #include "services/shell/export.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -44,6 +44,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/pnl-calendar.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-search-field.h"
 #include "widgets/table-view.h"
@@ -502,7 +503,7 @@ private slots:
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(PositionHistoryScreen::_fmtNum(value), "text");
+        QTEST(sizedFigureText(value), "text");
     }
 
     void durations_data()

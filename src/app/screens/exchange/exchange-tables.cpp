@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/shell/currency.h"
@@ -37,17 +38,6 @@ const QStringList kTitles{QStringLiteral("Holdings"), QStringLiteral("Transfers"
 QString dashIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("—") : text;
-}
-
-QString signedMoney(double value)
-{
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + Currency::format(std::abs(value));
-}
-
-QString returnText(double percent)
-{
-    return (percent >= 0 ? QStringLiteral("+") : QString()) + QString::number(percent, 'f', 2) +
-           QLatin1Char('%');
 }
 
 QJsonValue number(double value)
@@ -124,22 +114,22 @@ QList<TableColumn<ExchangeHolding>> holdingColumns()
          .header = QStringLiteral("Available"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); },
+         .text = [](const Row &h) { return heldAmountText(h.free); },
          .sortKey = [](const Row &h) { return QVariant(h.free); },
          .exportAs =
              ExportColumn{QStringLiteral("free"), QStringLiteral("Available"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.free); },
-         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); })},
+         .paint = numberCell<Row>([](const Row &h) { return heldAmountText(h.free); })},
         {.id = QStringLiteral("orders"),
          .header = QStringLiteral("In orders"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); },
+         .text = [](const Row &h) { return heldAmountText(h.locked); },
          .sortKey = [](const Row &h) { return QVariant(h.locked); },
          .exportAs =
              ExportColumn{QStringLiteral("locked"), QStringLiteral("In orders"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.locked); },
-         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); })},
+         .paint = numberCell<Row>([](const Row &h) { return heldAmountText(h.locked); })},
         {.id = QStringLiteral("total"),
          .exportAs = ExportColumn{QStringLiteral("total"), QStringLiteral("Total"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.total); }},
@@ -182,8 +172,7 @@ QList<TableColumn<TransferEntry>> transferColumns()
                       : QStringLiteral("—");
     };
     const auto amountText = [](const Row &t) {
-        return (t.isDeposit() ? QStringLiteral("+") : QStringLiteral("-")) +
-               ExchangeOverview::_fmtAmount(t.amount);
+        return (t.isDeposit() ? QStringLiteral("+") : QStringLiteral("-")) + heldAmountText(t.amount);
     };
     return {
         {.id = QStringLiteral("timeExport"),
@@ -289,7 +278,7 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
 {
     using Row = ExchangeOrder;
     const auto priceText = [](const Row &o) {
-        return o.price > 0 ? ExchangeOverview::_fmtNum(o.price) : QStringLiteral("Market");
+        return o.price > 0 ? exchangePriceText(o.price) : QStringLiteral("Market");
     };
     QList<TableColumn<Row>> columns{
         {.id = QStringLiteral("pair"),
@@ -341,11 +330,11 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
          .header = QStringLiteral("Amount"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); },
+         .text = [](const Row &o) { return heldAmountText(o.qty); },
          .sortKey = [](const Row &o) { return QVariant(o.qty); },
          .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
          .exportValue = [](const Row &o) { return number(o.qty); },
-         .paint = numberCell<Row>([](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); })},
+         .paint = numberCell<Row>([](const Row &o) { return heldAmountText(o.qty); })},
         {.id = QStringLiteral("status"),
          .header = QStringLiteral("Status"),
          .flex = 2,
@@ -400,35 +389,35 @@ QList<TableColumn<ExchangePosition>> positionColumns()
          .header = QStringLiteral("Size"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); })},
+         .text = [](const Row &p) { return heldAmountText(p.size); },
+         .paint = numberCell<Row>([](const Row &p) { return heldAmountText(p.size); })},
         {.id = QStringLiteral("entry"),
          .header = QStringLiteral("Entry"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); })},
+         .text = [](const Row &p) { return exchangePriceText(p.entryPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return exchangePriceText(p.entryPrice); })},
         {.id = QStringLiteral("mark"),
          .header = QStringLiteral("Mark"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); })},
+         .text = [](const Row &p) { return exchangePriceText(p.markPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return exchangePriceText(p.markPrice); })},
         {.id = QStringLiteral("pnl"),
          .header = QStringLiteral("PnL"),
          .flex = 3,
          .alignment = Qt::AlignRight,
          .text =
              [](const Row &p) {
-                 return signedMoney(p.unrealizedPnl) + QStringLiteral(", ") +
-                        returnText(ExchangeTableCard::_returnOnMargin(p));
+                 return Currency::formatSigned(p.unrealizedPnl) + QStringLiteral(", ") +
+                        changeText(ExchangeTableCard::_returnOnMargin(p));
              },
          .paint =
              [](QPainter &painter, const QRectF &box, const Row &p, const CellContext &) {
                  const QColor colour = p.unrealizedPnl >= 0 ? AppColors::gain() : AppColors::loss();
-                 TableDelegate::paintLines(painter, box, signedMoney(p.unrealizedPnl),
+                 TableDelegate::paintLines(painter, box, Currency::formatSigned(p.unrealizedPnl),
                                            TextView::font(13, QFont::DemiBold), colour,
-                                           returnText(ExchangeTableCard::_returnOnMargin(p)),
+                                           changeText(ExchangeTableCard::_returnOnMargin(p)),
                                            TextView::font(11), colour, Qt::AlignRight);
              }},
     };

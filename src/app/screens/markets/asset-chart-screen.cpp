@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/number-text.h"
 #include "screens/markets/chart-web-view.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/currency.h"
@@ -64,7 +65,7 @@ QWidget *AssetChartScreen::_buildHeader()
     row->addLayout(names, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    auto *price = new TextView(_fmtPrice(_asset.price), TextView::font(17, QFont::Bold),
+    auto *price = new TextView(marketPriceText(_asset.price), TextView::font(17, QFont::Bold),
                                [](const AppColors &c) { return c.text(); });
     price->setObjectName(QStringLiteral("chartPrice"));
     figures->addWidget(price, 0, Qt::AlignRight);
@@ -82,17 +83,9 @@ QString AssetChartScreen::chartSymbol(const QString &symbol)
     return ChartService::symbolLetters(symbol) + QStringLiteral("USD");
 }
 
-QString AssetChartScreen::_fmtPrice(double price)
-{
-    if (price >= 1000)
-        return QLatin1Char('$') + Currency::grouped(QString::number(price, 'f', 2));
-    return QLatin1Char('$') + QString::number(price, 'f', price >= 1 ? 2 : price >= 0.01 ? 4 : 6);
-}
-
 QString AssetChartScreen::changeText(double change)
 {
-    return (change >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           QString::number(std::abs(change), 'f', 2) + QStringLiteral("% today");
+    return signedPercentText(change) + QStringLiteral(" today");
 }
 
 void AssetChartScreen::showEvent(QShowEvent *event)

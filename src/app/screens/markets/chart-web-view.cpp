@@ -14,7 +14,7 @@
 
 #include "core/detach.h"
 #include "services/markets/chart.service.h"
-#include "services/shell/open-url.h"
+#include "state/open-url.h"
 #include "widgets/accessible-role.h"
 #include "widgets/progress-ring.h"
 

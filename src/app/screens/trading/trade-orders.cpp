@@ -137,7 +137,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
     const auto text = [](const QString &value) { return QJsonValue(value); };
     const auto numberCell = [](std::function<double(const Row &)> value) {
         return [value](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
-            TableDelegate::paintLine(p, box, TradePanel::_fmt(value(e)), TextView::font(13, QFont::DemiBold),
+            TableDelegate::paintLine(p, box, shortFigureText(value(e)), TextView::font(13, QFont::DemiBold),
                                      cell.colors.text(0.85), Qt::AlignRight);
         };
     };
@@ -181,7 +181,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Price"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return TradePanel::_fmt(TradeHistoryCard::_effectivePrice(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectivePrice(e)); },
          .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectivePrice(e)); },
          .exportAs = ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(TradeHistoryCard::_effectivePrice(e)); },
@@ -190,7 +190,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Amount"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return TradePanel::_fmt(TradeHistoryCard::_effectiveAmount(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectiveAmount(e)); },
          .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectiveAmount(e)); },
          .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(e.qty); },

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-history.h"
+#include "core/value-or-error.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shared-texts.h"
