@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/api-client.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"

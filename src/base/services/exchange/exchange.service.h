@@ -11,7 +11,6 @@
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shared-texts.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 
