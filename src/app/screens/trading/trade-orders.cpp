@@ -264,6 +264,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     column->addLayout(header);
 
     _table = new RecordTable<ExchangeOrder>(openOrderColumns());
+    _table->setKey([](const ExchangeOrder &o) { return o.orderId; });
     _table->setObjectName(QStringLiteral("openOrdersTable"));
     _table->setAccessibleName(QStringLiteral("Open Orders"));
     _table->setRowHeight(kRowHeight);
