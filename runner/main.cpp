@@ -55,8 +55,6 @@ void watchTerminateSignals(talvix::Runner &runner)
 
 int main(int argc, char *argv[])
 {
-    // The chart pages' web engine shares the windows' graphics context; it must be said before the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Held back until the handler below is in place: a session that ends during start-up still gets a
     // clean quit, never the default kill.
     sigset_t terminateSignals;

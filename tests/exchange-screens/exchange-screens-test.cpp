@@ -22,7 +22,7 @@
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
 #include "screens/markets/asset-chart-screen.h"
-#include "screens/markets/chart-web-view.h"
+#include "screens/markets/chart-view.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/api-config.h"
@@ -1183,10 +1183,10 @@ private slots:
     // With the provider out of reach the page still finishes, but no chart came: the spinner stays.
     void chartWaitsWithoutProvider()
     {
-        QVERIFY(ChartWebView::isAvailable());
+        QVERIFY(ChartView::isAvailable());
         auto *chart = new InlineSymbolChart(QStringLiteral("BTCUSDT"), 320);
         showPage(chart, {700, 400});
-        auto *view = chart->findChild<ChartWebView *>();
+        auto *view = chart->findChild<ChartView *>();
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
         QVERIFY(!chart->isLoaded());
@@ -1259,8 +1259,6 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // As the runner does: the chart's web engine shares the windows' graphics context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     talvix::ExchangeScreensTest test;
     return QTest::qExec(&test, argc, argv);

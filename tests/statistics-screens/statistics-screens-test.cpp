@@ -829,7 +829,6 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     talvix::StatisticsScreensTest test;
     return QTest::qExec(&test, argc, argv);

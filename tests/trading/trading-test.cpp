@@ -1000,7 +1000,6 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     talvix::TradingTest test;
     return QTest::qExec(&test, argc, argv);
