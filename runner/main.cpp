@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "core/bundled-image.h"
 #include "core/detach.h"
 #include "file-dialog-image-chooser.h"
 #include "main-window.h"
@@ -67,10 +69,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Talvix"));
     QApplication::setOrganizationName(QStringLiteral("Talvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talvix"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/talvix.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace talvix;
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(bundledPng(QStringLiteral(":/assets/talvix.png")))));
     // A second copy would refresh with a token the first has already spent, signing both out.
     SingleInstance instance;
     if (!instance.claim())
