@@ -42,21 +42,35 @@ inline double millisecondsSinceStart()
     return (uptime.readAll().split(' ').value(0).toDouble() - started) * 1000;
 }
 
+// With a screen's object name, it also waits for that screen's first paint and prints when it came.
 class FirstFrameWatch : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit FirstFrameWatch(QString screen = {}) : _screen(std::move(screen)) {}
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !_seen) {
-            _seen = true;
-            QTimer::singleShot(0, [] {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (!_firstSeen) {
+            _firstSeen = true;
+            // Once this paint is over.
+            QTimer::singleShot(0, this, [this] {
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("first frame: %.1f ms after process start\npeak resident memory: %.1f MB\n",
                             millisecondsSinceStart(), double(usage.ru_maxrss) / 1024.0);
+                std::fflush(stdout);
+                if (_screen.isEmpty())
+                    QCoreApplication::exit(0);
+            });
+        }
+        if (!_screen.isEmpty() && watched->objectName() == _screen && !_screenSeen) {
+            _screenSeen = true;
+            QTimer::singleShot(0, this, [this] {
+                std::printf("%s painted: %.1f ms after process start\n", qPrintable(_screen),
+                            millisecondsSinceStart());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -65,7 +79,9 @@ protected:
     }
 
 private:
-    bool _seen = false;
+    QString _screen;
+    bool _firstSeen = false;
+    bool _screenSeen = false;
 };
 
 } // namespace talvix::bench

@@ -1,5 +1,6 @@
-// Prints the time from process start to the first painted frame of the App, and the peak resident memory
-// at that point. The platform facilities are fakes except the window, so nothing outside is touched.
+// Prints the time from process start to the first painted frame of the App (its splash) and the peak
+// resident memory at that point, then the time to the sign-in screen's first paint. The platform facilities
+// are fakes except the window, so nothing outside is touched.
 #include <QApplication>
 
 #include "core/detach.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     testing::FakePlatform fakes;
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
-    bench::FirstFrameWatch watch;
+    bench::FirstFrameWatch watch(QStringLiteral("loginScreen"));
     app.installEventFilter(&watch);
     Runner runner(window);
 

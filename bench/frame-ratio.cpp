@@ -1,6 +1,7 @@
 // Start-up beside a yardstick: runs talvix-empty-frame (an empty Qt Widgets window) and talvix-first-frame
 // (the App) by turns, each in a fresh process on the same display, and prints each run's time to the first
-// painted frame and peak resident memory, their medians and the App's ratio to the empty window. Taking
+// painted frame and peak resident memory, the App's time to its sign-in screen, their medians and the App's
+// ratios to the empty window. Taking
 // turns spreads the machine's ups and downs over both. Run it offscreen and under X11:
 //   QT_QPA_PLATFORM=offscreen talvix-frame-ratio
 //   QT_QPA_PLATFORM=xcb xvfb-run -a talvix-frame-ratio
@@ -21,6 +22,7 @@ struct Sample
 {
     double ms = 0;
     double mb = 0;
+    double signInMs = 0; // the App's sign-in screen
 };
 
 std::optional<Sample> measure(const QString &program)
@@ -40,7 +42,9 @@ std::optional<Sample> measure(const QString &program)
         QRegularExpression(QStringLiteral("peak resident memory: ([0-9.]+) MB")).match(out);
     if (!frame.hasMatch() || !memory.hasMatch())
         return std::nullopt;
-    return Sample{frame.captured(1).toDouble(), memory.captured(1).toDouble()};
+    const QRegularExpressionMatch signIn =
+        QRegularExpression(QStringLiteral("loginScreen painted: ([0-9.]+) ms")).match(out);
+    return Sample{frame.captured(1).toDouble(), memory.captured(1).toDouble(), signIn.captured(1).toDouble()};
 }
 
 double median(QList<double> values)
@@ -61,8 +65,9 @@ int main(int argc, char *argv[])
 
     std::printf("platform: %s\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))));
-    std::printf("%4s %14s %14s %14s %14s\n", "run", "empty ms", "Talvix ms", "empty MB", "Talvix MB");
-    QList<double> emptyMs, talvixMs, emptyMb, talvixMb;
+    std::printf("%4s %14s %14s %14s %14s %14s\n", "run", "empty ms", "Talvix ms", "empty MB", "Talvix MB",
+                "sign-in ms");
+    QList<double> emptyMs, talvixMs, emptyMb, talvixMb, signInMs;
     for (int run = 0; run <= runs; ++run) {
         const std::optional<Sample> a = measure(empty);
         const std::optional<Sample> b = measure(talvix);
@@ -77,12 +82,14 @@ int main(int argc, char *argv[])
         talvixMs << b->ms;
         emptyMb << a->mb;
         talvixMb << b->mb;
-        std::printf("%4d %14.1f %14.1f %14.1f %14.1f\n", run, a->ms, b->ms, a->mb, b->mb);
+        signInMs << b->signInMs;
+        std::printf("%4d %14.1f %14.1f %14.1f %14.1f %14.1f\n", run, a->ms, b->ms, a->mb, b->mb, b->signInMs);
     }
     const double frames = median(talvixMs) / median(emptyMs);
     const double memory = median(talvixMb) / median(emptyMb);
-    std::printf("%4s %14.1f %14.1f %14.1f %14.1f\n", "med", median(emptyMs), median(talvixMs),
-                median(emptyMb), median(talvixMb));
-    std::printf("Talvix to the empty window: first frame %.2fx, peak memory %.2fx\n", frames, memory);
+    std::printf("%4s %14.1f %14.1f %14.1f %14.1f %14.1f\n", "med", median(emptyMs), median(talvixMs),
+                median(emptyMb), median(talvixMb), median(signInMs));
+    std::printf("Talvix to the empty window: first frame %.2fx, peak memory %.2fx; sign-in screen %.2fx\n",
+                frames, memory, median(signInMs) / median(emptyMs));
     return 0;
 }
