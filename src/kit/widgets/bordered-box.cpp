@@ -45,9 +45,14 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
             radius);
         painter.restore();
     }
-    const qreal sides = bounds.height() - 2 * end;
-    painter.fillRect(QRectF(bounds.left(), bounds.top() + end, 1, sides), border);
-    painter.fillRect(QRectF(bounds.right() - 1, bounds.top() + end, 1, sides), border);
+    // As lines: a tall rectangle one pixel wide is filled by several threads, which costs far more than the
+    // pixels.
+    const QRect sides = bounds.toRect().adjusted(0, int(end), 0, -int(end));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLine(sides.topLeft(), sides.bottomLeft());
+    painter.drawLine(sides.topRight(), sides.bottomRight());
+    painter.restore();
 }
 
 } // namespace talvix
