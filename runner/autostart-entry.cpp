@@ -9,6 +9,8 @@
 
 #include "core/method-channel.h"
 
+#include <optional>
+
 namespace talvix {
 
 namespace {
@@ -22,6 +24,48 @@ QString &programPath()
 {
     static QString path;
     return path;
+}
+
+// A boolean as desktops read key files: "true" or "1", "false" or "0"; anything else is no value.
+std::optional<bool> keyFileBool(QStringView value)
+{
+    if (value == u"true" || value == u"1")
+        return true;
+    if (value == u"false" || value == u"0")
+        return false;
+    return std::nullopt;
+}
+
+// Whether a desktop starts an entry with this text at login: it reads as a key file with a "Desktop Entry"
+// group, and neither Hidden nor X-GNOME-Autostart-enabled in that group turns it off.
+bool startsAtLogin(const QString &entry)
+{
+    QStringView group;
+    bool hasEntryGroup = false;
+    bool hidden = false;
+    bool autostartEnabled = true;
+    for (const QStringView rawLine : QStringView(entry).split(u'\n')) {
+        const QStringView line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            group = line.sliced(1, line.size() - 2);
+            hasEntryGroup = hasEntryGroup || group == u"Desktop Entry";
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (group.isEmpty() || equals < 0)
+            return false; // not a key file at all: the desktop skips it
+        if (group != u"Desktop Entry")
+            continue;
+        const QStringView key = line.left(equals).trimmed();
+        const std::optional<bool> value = keyFileBool(line.mid(equals + 1).trimmed());
+        if (key == u"Hidden")
+            hidden = value.value_or(false);
+        else if (key == u"X-GNOME-Autostart-enabled")
+            autostartEnabled = value.value_or(true);
+    }
+    return hasEntryGroup && !hidden && autostartEnabled;
 }
 } // namespace
 
@@ -50,8 +94,7 @@ bool AutostartEntry::isEnabled()
     QFile file(path());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
-    return !text.contains(QLatin1String("\nHidden=true"));
+    return startsAtLogin(QString::fromUtf8(file.readAll()));
 }
 
 void AutostartEntry::setEnabled(bool enabled)

@@ -13,6 +13,7 @@ public:
     // The program the entry starts: the absolute path given by "setup", else this program's own.
     static QString program();
     static void setProgram(const QString &absolutePath);
+    // As the desktop reads the entry: off when it turned the entry off.
     static bool isEnabled();
     // Throws ChannelError when the entry cannot be written or removed.
     static void setEnabled(bool enabled);

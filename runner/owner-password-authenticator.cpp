@@ -31,7 +31,9 @@ QCoro::Task<bool> OwnerPasswordAuthenticator::authenticate(QString reason)
         co_return false;
     QByteArray secret = password->toUtf8();
     password->fill(QLatin1Char('\0'));
-    const bool ok = co_await OwnerPasswordCheck::check(user, secret);
+    // Moved, not copied: the check scrubs the one copy of the bytes, and nothing is left here.
+    QCoro::Task<bool> checking = OwnerPasswordCheck::check(user, std::move(secret));
+    const bool ok = co_await std::move(checking);
     co_return ok;
 }
 

@@ -52,23 +52,47 @@ bool OwnerPasswordCheck::checkNow(const QByteArray &userName, const QByteArray &
     return status == PAM_SUCCESS;
 }
 
+bool OwnerPasswordCheck::scrub(QByteArray &secret)
+{
+    if (secret.isEmpty())
+        return true;
+    if (!secret.isDetached()) {
+        secret.clear(); // another array holds the same bytes: zeroing here would only make a copy
+        return false;
+    }
+    std::memset(secret.data(), 0, size_t(secret.size())); // data() of an unshared array is its own
+    return true;
+}
+
 QCoro::Task<bool> OwnerPasswordCheck::check(QString userName, QByteArray password)
 {
+    QCoro::Task<Outcome> checking = checkWith(std::move(userName), std::move(password), &checkNow);
+    const Outcome outcome = co_await std::move(checking);
+    co_return outcome.accepted;
+}
+
+QCoro::Task<OwnerPasswordCheck::Outcome> OwnerPasswordCheck::checkWith(QString userName, QByteArray password,
+                                                                       Checker checker)
+{
     if (userName.isEmpty() || password.isEmpty()) {
-        password.fill('\0');
-        co_return false;
+        Outcome refused;
+        refused.scrubbed = scrub(password);
+        co_return refused;
     }
-    QPromise<bool> promise;
-    QFuture<bool> answer = promise.future();
-    std::thread([promise = std::move(promise), user = userName.toLocal8Bit(), secret = password]() mutable {
+    QPromise<Outcome> promise;
+    QFuture<Outcome> answer = promise.future();
+    // The worker takes the password over: from here on its array is the only one holding the bytes.
+    std::thread([promise = std::move(promise), user = userName.toLocal8Bit(), secret = std::move(password),
+                 checker = std::move(checker)]() mutable {
         promise.start();
-        promise.addResult(checkNow(user, secret));
-        secret.fill('\0');
+        Outcome outcome;
+        outcome.accepted = checker(user, secret);
+        outcome.scrubbed = scrub(secret);
+        promise.addResult(outcome);
         promise.finish();
     }).detach();
-    password.fill('\0');
-    const bool ok = co_await answer;
-    co_return ok;
+    const Outcome outcome = co_await answer;
+    co_return outcome;
 }
 
 } // namespace talvix

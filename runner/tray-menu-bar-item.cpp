@@ -5,6 +5,14 @@
 
 namespace talvix {
 
+namespace {
+// A menu reads "&" as the mark of a shortcut letter; the labels are plain text.
+QString menuText(QString label)
+{
+    return label.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+} // namespace
+
 TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
 {
     _tray.setContextMenu(_menu.get());
@@ -43,11 +51,11 @@ void TrayMenuBarItem::fill(QMenu *menu, const QList<MenuItem> &items)
         if (item.isSeparator()) {
             menu->addSeparator();
         } else if (!item.submenu.isEmpty()) {
-            QMenu *sub = menu->addMenu(item.label);
+            QMenu *sub = menu->addMenu(menuText(item.label));
             sub->setEnabled(!item.disabled);
             fill(sub, item.submenu);
         } else {
-            QAction *action = menu->addAction(item.label);
+            QAction *action = menu->addAction(menuText(item.label));
             action->setEnabled(!item.disabled);
             const QString key = item.key;
             connect(action, &QAction::triggered, this, [this, key] { emit itemClicked(key); });

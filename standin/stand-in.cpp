@@ -14,6 +14,7 @@
 
 #include "routes.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace talvix::standin {
@@ -142,6 +143,10 @@ protected:
             return _owner._sockets.contains(request.url().path());
         RecordedRequest recorded = record(request);
         const Reply reply = _owner.answer(recorded, decodedSegments(request.url()));
+        if (reply.dropped) {
+            socket->abort();
+            return true;
+        }
         if (reply.delay <= std::chrono::milliseconds::zero()) {
             QHttpServerResponder responder = makeResponder(request, socket);
             write(responder, reply);
@@ -222,9 +227,15 @@ void StandIn::override(const QByteArray &method, const QString &pattern, Handler
     add(_overrides, method, pattern, std::move(handler));
 }
 
+void StandIn::dropReplies(const QByteArray &method, const QString &pattern)
+{
+    add(_drops, method, pattern, {});
+}
+
 void StandIn::clearOverrides()
 {
     _overrides.clear();
+    _drops.clear();
 }
 
 void StandIn::socket(const QString &path, SocketHandler handler)
@@ -296,12 +307,18 @@ Reply StandIn::answer(RecordedRequest &request, const QStringList &segments)
     _requests.append(request);
     if (!handler)
         return Reply::message(404, QStringLiteral("Not found"));
+    Reply reply;
     try {
-        return handler(request);
+        reply = handler(request);
     } catch (const std::exception &e) {
         // A faulty handler answers like a failing service instead of unwinding through the event loop.
-        return Reply::message(500, QString::fromUtf8(e.what()));
+        reply = Reply::message(500, QString::fromUtf8(e.what()));
     }
+    QMap<QString, QString> unused;
+    reply.dropped = reply.dropped || std::any_of(_drops.cbegin(), _drops.cend(), [&](const Route &drop) {
+                        return drop.method == request.method && match(drop.segments, segments, unused) >= 0;
+                    });
+    return reply;
 }
 
 } // namespace talvix::standin

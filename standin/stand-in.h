@@ -49,6 +49,8 @@ struct Reply
     QList<QPair<QByteArray, QByteArray>> headers{};
     // Answered after this long, without blocking the event loop.
     std::chrono::milliseconds delay{0};
+    // The connection drops instead of carrying the reply: the work is done, the client hears nothing.
+    bool dropped = false;
 
     // {"data": envelopeData}
     static Reply json(const QJsonValue &envelopeData, int status = 200);
@@ -87,6 +89,8 @@ public:
     // Overrides take precedence over routes; a later one for the same method and pattern replaces it.
     void override(const QByteArray &method, const QString &pattern, Reply reply);
     void override(const QByteArray &method, const QString &pattern, Handler handler);
+    // The route does its work, but its connection drops instead of answering (until clearOverrides).
+    void dropReplies(const QByteArray &method, const QString &pattern);
     void clearOverrides();
     // A WebSocket endpoint on the same port, at exactly `path`; the handshake is recorded as a GET. An
     // upgrade at any other path is refused.
@@ -114,6 +118,7 @@ private:
     DemoData _data;
     QList<Route> _routes;
     QList<Route> _overrides;
+    QList<Route> _drops;
     QMap<QString, SocketHandler> _sockets;
     QList<RecordedRequest> _requests;
 };

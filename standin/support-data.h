@@ -48,6 +48,10 @@ struct SupportData
     QList<QJsonObject> received;
     // The chat takes the user's messages and loses them, as a broken connection would (tests).
     bool losesMessages = false;
+    // The chat's copy of a message written over it goes out this much later (tests).
+    std::chrono::milliseconds echoAfter{0};
+    // The chat drops its connection right after it took a message (tests).
+    bool dropsAfterMessage = false;
 
     SupportData();
 

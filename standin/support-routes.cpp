@@ -15,6 +15,7 @@
 #include "stand-in.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace talvix::standin {
 
@@ -82,12 +83,18 @@ public:
         connect(socket, &QWebSocket::disconnected, this, [this, socket] { forget(socket); });
     }
 
-    // Writes a message of the user to a ticket and tells its subscribers; the agent answers it.
-    void userWrote(DemoTicket &ticket, const QString &username, const QString &body)
+    // Writes a message of the user to a ticket and tells its subscribers, `echoAfter` later; the agent
+    // answers it.
+    void userWrote(DemoTicket &ticket, const QString &username, const QString &body,
+                   std::chrono::milliseconds echoAfter = {})
     {
         const DemoTicketMessage message = _data.support.write(ticket, QStringLiteral("user"), username, body);
-        broadcast(ticket, QStringLiteral("message"), messageEvent(ticket, message));
-        answerLater(ticket.id, ticket.accountId);
+        const QJsonObject event = messageEvent(ticket, message);
+        QTimer::singleShot(echoAfter, this, [this, event, still = stillThere(ticket)] {
+            if (const DemoTicket *now = still())
+                broadcast(*now, QStringLiteral("message"), event);
+        });
+        answerLater(ticket);
     }
 
     void statusChanged(const DemoTicket &ticket)
@@ -161,15 +168,23 @@ private:
                 client->ticketId = id;
             return;
         }
-        if (event != QLatin1String("message") || _data.support.losesMessages)
+        if (event != QLatin1String("message"))
             return; // the user's typing notices go to the agent, who is not here
-        DemoTicket *ticket = _data.support.find(data.value(kTicketId).toString(), client->accountId);
+        if (!_data.support.losesMessages)
+            write(*client, data);
+        if (_data.support.dropsAfterMessage)
+            QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+    }
+
+    void write(const Client &client, const QJsonObject &data)
+    {
+        DemoTicket *ticket = _data.support.find(data.value(kTicketId).toString(), client.accountId);
         const QString body = data.value(QStringLiteral("body")).toString().trimmed();
-        if (!ticket || ticket->id != client->ticketId || ticket->status == QLatin1String("closed") ||
+        if (!ticket || ticket->id != client.ticketId || ticket->status == QLatin1String("closed") ||
             body.isEmpty())
             return;
-        const DemoAccount *account = _data.auth.account(client->accountId);
-        userWrote(*ticket, account ? account->username : QString(), body);
+        const DemoAccount *account = _data.auth.account(client.accountId);
+        userWrote(*ticket, account ? account->username : QString(), body, _data.support.echoAfter);
     }
 
     void forget(QWebSocket *socket)
@@ -178,17 +193,21 @@ private:
         socket->deleteLater();
     }
 
-    // The agent types, then answers, unless the ticket is closed meanwhile.
-    void answerLater(const QString &ticketId, const QString &accountId)
+    // The ticket as it will be later; none once the tickets were replaced.
+    std::function<DemoTicket *()> stillThere(const DemoTicket &ticket)
     {
-        // The ticket as it is when the answer is due; none when it was closed or the tickets were replaced.
-        const auto open = [this, ticketId, accountId,
-                           generation = _data.support.generation]() -> DemoTicket * {
-            DemoTicket *ticket = _data.support.find(ticketId, accountId);
-            return _data.support.generation == generation && ticket &&
-                           ticket->status != QLatin1String("closed")
-                       ? ticket
-                       : nullptr;
+        return [this, ticketId = ticket.id, accountId = ticket.accountId,
+                generation = _data.support.generation]() -> DemoTicket * {
+            return _data.support.generation == generation ? _data.support.find(ticketId, accountId) : nullptr;
+        };
+    }
+
+    // The agent types, then answers, unless the ticket is closed meanwhile.
+    void answerLater(const DemoTicket &ticket)
+    {
+        const auto open = [still = stillThere(ticket)]() -> DemoTicket * {
+            DemoTicket *now = still();
+            return now && now->status != QLatin1String("closed") ? now : nullptr;
         };
         QTimer::singleShot(_data.support.typingAfter, this, [this, open] {
             if (DemoTicket *ticket = open())

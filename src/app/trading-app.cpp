@@ -111,7 +111,9 @@ TradingApp::TradingApp(QWidget *parent)
 void TradingApp::syncLock()
 {
     const bool locked = BiometricLock::locked();
-    _navigator->setEnabled(!locked);
+    // Hidden: a screen reader must not read what lies behind the lock, and the screens' polls and first
+    // loads wait until they show.
+    _navigator->setVisible(!locked);
     if (locked && !_lock) {
         _lock = new LockScreen(this);
         _lock->setGeometry(rect());
@@ -119,6 +121,8 @@ void TradingApp::syncLock()
         _lock->raise();
         _lock->setFocus();
     } else if (!locked && _lock) {
+        // Hidden at once: its first check may still be queued, and a hidden lock view asks nothing.
+        _lock->hide();
         _lock->deleteLater();
         _lock = nullptr;
     }

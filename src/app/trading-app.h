@@ -25,7 +25,7 @@ protected:
 private:
     void fadeOutOldLook();
     void applyTheme();
-    // A fresh lock view each time the app locks; the layers below take no input while it is up.
+    // A fresh lock view each time the app locks; the layers below are hidden while it is up.
     void syncLock();
 
     Navigator *_navigator;

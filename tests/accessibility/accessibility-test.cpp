@@ -116,6 +116,7 @@ private slots:
         QVERIFY(reaches(&window, QAccessible::Button, QStringLiteral("Create one free")));
         QVERIFY(reaches(&window, QAccessible::CheckBox, QStringLiteral("Remember me for 30 days")));
         QVERIFY(reaches(&window, QAccessible::StaticText, QStringLiteral("or continue with")));
+        QCOMPARE(testing::unreachableTexts(&window), QStringList());
         QVERIFY(!testing::findAccessible(&window, [](const AccessibleNode &node) {
                      return node.role == QAccessible::AlertMessage && !node.state.invisible;
                  }).object);

@@ -390,15 +390,16 @@ void AccountDialogsTest::changePhotoFailures()
         _platform->imageChooser->path = _files.filePath(chosen);
     if (override == QLatin1String("upload"))
         _service->override("POST", kUploadPath, Reply::message(413, QStringLiteral("too large")));
-    if (override == QLatin1String("upload late")) {
+    if (override == QLatin1String("upload late"))
         _service->override("POST", kUploadPath, Reply{.status = 201, .delay = 3s});
-        AuthService::timeout = 200ms;
-    }
     if (override == QLatin1String("set-avatar"))
         _service->override("POST", kSetAvatarPath, Reply::message(500, QStringLiteral("down")));
     signInAs();
     QVERIFY(open(new ProfileDialog));
     QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("changePhotoButton")));
+    // Short only for the upload: on a busy machine the profile itself may take longer.
+    if (override == QLatin1String("upload late"))
+        AuthService::timeout = 200ms;
 
     click(QStringLiteral("cameraBadge"));
 
@@ -609,12 +610,13 @@ void AccountDialogsTest::confirmPassword()
     signInAs(account);
     if (state == QLatin1String("no profile"))
         _service->override("GET", kMePath, Reply::message(500, QStringLiteral("down")));
-    if (state == QLatin1String("no reply")) {
+    if (state == QLatin1String("no reply"))
         _service->override("POST", QStringLiteral("/api/3001/auth/login"), Reply{.status = 200, .delay = 3s});
-        AuthService::timeout = 200ms;
-    }
     QVERIFY(open(new ConfirmPasswordDialog, {900, 700}));
     QTRY_COMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("confirmPasswordField")));
+    // Short only for the password check: the profile, asked for when the dialog opened, keeps its own.
+    if (state == QLatin1String("no reply"))
+        AuthService::timeout = 200ms;
     type(QStringLiteral("confirmPasswordField"), password);
 
     // A "Confirm" before the profile has arrived asks to try again; the user does.

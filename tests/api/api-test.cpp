@@ -1,8 +1,10 @@
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "core/detach.h"
 #include "core/errors.h"
 #include "jwt.h"
 #include "services/account/auth.service.h"
@@ -14,6 +16,7 @@
 #include "support/service.h"
 
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +30,35 @@ namespace {
 const QString kProbe = QStringLiteral("/api/3001/probe");
 const ApiPath kProbePath{"probe"};
 const QString kFallback = QStringLiteral("fallback");
+const QString kRefreshPath = QStringLiteral("/api/3001/auth/refresh");
+
+// An access token good for 15 more minutes by its own claims; the stand-in's probe decides what it takes.
+QString token(const QString &name)
+{
+    return standin::Jwt::sign(QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 900},
+                                          {QStringLiteral("jti"), name}});
+}
+
+QByteArray bearerOf(const QString &token)
+{
+    return "Bearer " + token.toUtf8();
+}
+
+Reply renewedTo(const QString &access)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("access_token"), access},
+                                   {QStringLiteral("refresh_token"), QStringLiteral("refresh-2")}});
+}
+
+// The probe as a service that takes only `accepted` and refuses any other token with 401.
+standin::Handler takesOnly(const QString &accepted)
+{
+    return [accepted](const RecordedRequest &request) {
+        if (request.header("Authorization") == bearerOf(accepted))
+            return Reply::json(QStringLiteral("done"));
+        return Reply::message(401, QStringLiteral("Token expired"));
+    };
+}
 
 // What a reader gave, as compact JSON; "throws" when it threw JsonTypeError, "-" for undefined.
 template <typename Read> QString shown(Read read)
@@ -83,6 +115,15 @@ private slots:
     void authentication();
     void keepSessionOnExpiry_data();
     void keepSessionOnExpiry();
+    void refusedTokenIsRenewedAndTheCallRepeated_data();
+    void refusedTokenIsRenewedAndTheCallRepeated();
+    void refusalsTogetherShareOneRenewal();
+    void refusedRenewalAfterA401_data();
+    void refusedRenewalAfterA401();
+    void renewalWithoutAnswerKeepsTheSession();
+    void repeatRefusedAgainIsTheAnswer();
+    void onlyTheSessionsOwnTokenIsRenewed_data();
+    void onlyTheSessionsOwnTokenIsRenewed();
     void eachSegmentIsEncodedAlone_data();
     void eachSegmentIsEncodedAlone();
     void segmentThatNamesAnotherResourceIsNotSent_data();
@@ -98,6 +139,7 @@ private:
 
     std::unique_ptr<testing::FakePlatform> _platform;
     std::unique_ptr<StandIn> _service;
+    int _expiries = 0; // runs of the session-expired hook
 };
 
 void ApiTest::initTestCase()
@@ -112,7 +154,8 @@ void ApiTest::init()
 {
     ApiConfig::setOrigin(_service->origin());
     QVERIFY(testing::signOut(*_service));
-    AuthService::setOnSessionExpired({});
+    _expiries = 0;
+    AuthService::setOnSessionExpired([this] { ++_expiries; });
     _service->clearOverrides();
     _service->clearRequests();
 }
@@ -332,6 +375,205 @@ void ApiTest::keepSessionOnExpiry()
     QCOMPARE(expiries, keep ? 0 : 1);
     QCOMPARE(await(AuthService::getToken()).has_value(), keep);
     AuthService::setOnSessionExpired({});
+}
+
+void ApiTest::refusedTokenIsRenewedAndTheCallRepeated_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    for (const char *method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        QTest::newRow(method) << QByteArray(method);
+}
+
+// The service refuses the session's token before the token's own expiry (clock skew, a new signing key):
+// a 401 means it did nothing, so the session is renewed and the call goes once more with the new token,
+// whatever its method.
+void ApiTest::refusedTokenIsRenewedAndTheCallRepeated()
+{
+    QFETCH(QByteArray, method);
+    const QString old = token(QStringLiteral("old"));
+    const QString fresh = token(QStringLiteral("fresh"));
+    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    const quint64 session = AuthService::sessionEpoch();
+    _service->override("POST", kRefreshPath, renewedTo(fresh));
+    _service->override(method, kProbe, takesOnly(fresh));
+    ApiRequest request = requestFor(method, kProbePath);
+    if (method != "GET" && method != "DELETE")
+        request.body(QJsonObject{{QStringLiteral("amount"), 2}});
+
+    const ApiReply reply = await(ApiClient::account().send(request));
+
+    QCOMPARE(reply.status, 200);
+    QVERIFY(!reply.signedOut);
+    const QList<RecordedRequest> sent = _service->requestsTo(kProbe);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].header("Authorization"), bearerOf(old));
+    QCOMPARE(sent[1].header("Authorization"), bearerOf(fresh));
+    QCOMPARE(sent[1].method, method);
+    QCOMPARE(sent[1].body, sent[0].body);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QCOMPARE(await(AuthService::getToken()), fresh);
+    QCOMPARE(AuthService::sessionEpoch(), session); // the same session, renewed
+    QCOMPARE(_expiries, 0);
+}
+
+// Calls refused together lead to one refresh; a refusal that comes after the renewal repeats its call
+// with the new token without another refresh.
+void ApiTest::refusalsTogetherShareOneRenewal()
+{
+    const QString old = token(QStringLiteral("old"));
+    const QString fresh = token(QStringLiteral("fresh"));
+    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    Reply renewal = renewedTo(fresh);
+    renewal.delay = 100ms;
+    _service->override("POST", kRefreshPath, renewal);
+    auto refusals = std::make_shared<int>(0);
+    _service->override("GET", kProbe, [fresh, refusals](const RecordedRequest &request) {
+        Reply reply = takesOnly(fresh)(request);
+        if (reply.status == 401 && ++*refusals > 4)
+            reply.delay = 400ms; // this one comes when the renewal is done
+        return reply;
+    });
+    const ApiRequest request = ApiRequest::get(kProbePath);
+
+    std::vector<QCoro::Task<ApiReply>> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.push_back(ApiClient::account().send(request));
+    for (auto &call : calls) {
+        const ApiReply reply = await(std::move(call));
+        QCOMPARE(reply.status, 200);
+    }
+
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QCOMPARE(_service->requestsTo(kProbe).size(), 12);
+    QCOMPARE(*refusals, 6);
+}
+
+void ApiTest::refusedRenewalAfterA401_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("ends the session") << false;
+    QTest::newRow("keeps the session for now") << true;
+}
+
+// The session was ended at the service: the call's 401 leads to a refresh that is refused too, and the
+// session ends as for any refused refresh; the call reads as one of a signed-out user. A request that keeps
+// the session leaves that to the next caller that may end it, without giving the refused token out again.
+void ApiTest::refusedRenewalAfterA401()
+{
+    QFETCH(bool, keep);
+    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    _service->override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
+    _service->override("GET", kProbe, Reply::message(401, QStringLiteral("Session has ended")));
+    ApiRequest request = ApiRequest::get(kProbePath);
+    if (keep)
+        request.keepSessionOnExpiry();
+
+    const ApiReply reply = await(ApiClient::account().send(request));
+
+    QVERIFY(reply.signedOut);
+    QCOMPARE(reply.status, 401);
+    QCOMPARE(_service->requestsTo(kProbe).size(), 1);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QCOMPARE(_expiries, keep ? 0 : 1);
+    QCOMPARE(await(AuthService::getToken()).has_value(), keep);
+    if (keep) {
+        _service->clearRequests();
+        QVERIFY(!await(AuthService::getValidToken()));
+        QCOMPARE(_expiries, 1);
+        QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+        QVERIFY(!await(AuthService::getToken()));
+    }
+}
+
+// A refresh that gets no answer after a 401 keeps the session and gives the call its 401; the refused token
+// is renewed before it goes out again.
+void ApiTest::renewalWithoutAnswerKeepsTheSession()
+{
+    const QString old = token(QStringLiteral("old"));
+    const QString fresh = token(QStringLiteral("fresh"));
+    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    _service->override("POST", kRefreshPath, Reply::message(503, QStringLiteral("busy")));
+    _service->override("GET", kProbe, takesOnly(fresh));
+    const ApiRequest request = ApiRequest::get(kProbePath);
+
+    const ApiReply refused = await(ApiClient::account().send(request));
+    QCOMPARE(refused.status, 401);
+    QVERIFY(!refused.signedOut);
+    QCOMPARE(_service->requestsTo(kProbe).size(), 1);
+    QCOMPARE(await(AuthService::getToken()), old);
+
+    _service->override("POST", kRefreshPath, renewedTo(fresh));
+    _service->clearRequests();
+    const ApiReply next = await(ApiClient::account().send(request));
+    QCOMPARE(next.status, 200);
+    const QList<RecordedRequest> sent = _service->requestsTo(kProbe);
+    QCOMPARE(sent.size(), 1); // the refused token did not go out again
+    QCOMPARE(sent.first().header("Authorization"), bearerOf(fresh));
+    QCOMPARE(_expiries, 0);
+}
+
+// A call that is refused again with the renewed token gets that refusal: it is sent twice at most, and the
+// renewed session stays.
+void ApiTest::repeatRefusedAgainIsTheAnswer()
+{
+    const QString fresh = token(QStringLiteral("fresh"));
+    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    _service->override("POST", kRefreshPath, renewedTo(fresh));
+    _service->override("POST", kProbe, Reply::message(401, QStringLiteral("Incorrect password")));
+    const ApiRequest request =
+        ApiRequest::post(kProbePath).body(QJsonObject{{QStringLiteral("password"), 1}});
+
+    const ApiReply reply = await(ApiClient::account().send(request));
+
+    QCOMPARE(reply.status, 401);
+    QVERIFY(!reply.signedOut);
+    QCOMPARE(reply.message(kFallback), QStringLiteral("Incorrect password"));
+    QCOMPARE(_service->requestsTo(kProbe).size(), 2);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1);
+    QCOMPARE(await(AuthService::getToken()), fresh);
+}
+
+void ApiTest::onlyTheSessionsOwnTokenIsRenewed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("signedOut");
+    QTest::newRow("without a token") << QStringLiteral("none") << false;
+    QTest::newRow("with a token of its own") << QStringLiteral("bearer") << false;
+    QTest::newRow("session replaced meanwhile") << QStringLiteral("replaced") << true;
+    QTest::newRow("signed out meanwhile") << QStringLiteral("signed out") << true;
+}
+
+// A request with its own token or none is never sent again; the 401 to the token of a session signed out
+// or replaced while the call ran says nothing of the session held now, which is neither renewed nor ended.
+void ApiTest::onlyTheSessionsOwnTokenIsRenewed()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, signedOut);
+    const QString next = token(QStringLiteral("next session"));
+    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    _service->override("POST", kRefreshPath, renewedTo(token(QStringLiteral("fresh"))));
+    _service->override("GET", kProbe, [kind, next](const RecordedRequest &) {
+        if (kind == QLatin1String("replaced"))
+            detach(AuthService::_storeSession(next, QStringLiteral("refresh-9"), false));
+        if (kind == QLatin1String("signed out"))
+            detach(AuthService::logout());
+        return Reply::message(401, QStringLiteral("Unauthorized"));
+    });
+    ApiRequest request = ApiRequest::get(kProbePath);
+    if (kind == QLatin1String("none"))
+        request.noAuth();
+    if (kind == QLatin1String("bearer"))
+        request.bearer(QStringLiteral("t-1"));
+
+    const ApiReply reply = await(ApiClient::account().send(request));
+
+    QCOMPARE(reply.status, 401);
+    QCOMPARE(reply.signedOut, signedOut);
+    QCOMPARE(_service->requestsTo(kProbe).size(), 1);
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 0);
+    QCOMPARE(_expiries, 0);
+    if (kind == QLatin1String("replaced"))
+        QCOMPARE(await(AuthService::getToken()), next);
 }
 
 void ApiTest::eachSegmentIsEncodedAlone_data()

@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/detach.h"
@@ -9,8 +10,10 @@
 #include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
 #include "services/account/session.h"
+#include "services/api-client.h"
 #include "services/notifications/notification.service.h"
 #include "services/shell/api-config.h"
+#include "services/shell/poller.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -37,6 +40,7 @@ namespace {
 const QString kRefreshPath = QStringLiteral("/api/3001/auth/refresh");
 const QString kLogoutPath = QStringLiteral("/api/3001/auth/logout");
 const QString kLoginPath = QStringLiteral("/api/3001/auth/login");
+const QString kUnreadPath = QStringLiteral("/api/3003/notifications/unread-count");
 constexpr qint64 kNoClaim = std::numeric_limits<qint64>::min();
 
 qint64 now()
@@ -150,6 +154,8 @@ private slots:
 
     void getValidToken_data();
     void getValidToken();
+    void refreshAnswers_data();
+    void refreshAnswers();
     void concurrentCallersShareOneRefresh();
     void failedRefreshEndsTheSessionOnce();
     void refreshAnsweringAfterLogoutIsDropped();
@@ -175,6 +181,7 @@ private slots:
     void signOutDoesNotWaitForTheService();
     void expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay();
     void sessionEvents();
+    void sessionEndedAtTheServiceEndsOnTheNextPoll();
 
 private:
     // Whether the stand-in received a request to `path` with this bearer token.
@@ -230,8 +237,6 @@ void AuthTest::getValidToken_data()
     QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0;
     QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0;
     QTest::newRow("refresh refused: session ends") << true << qint64(10) << 401 << false << 1 << 1;
-    QTest::newRow("refresh 400: session ends") << true << qint64(10) << 400 << false << 1 << 1;
-    QTest::newRow("refresh 403: session ends") << true << qint64(10) << 403 << false << 1 << 1;
     QTest::newRow("refresh 503: session kept") << true << qint64(10) << 503 << false << 1 << 0;
     QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0;
 }
@@ -271,6 +276,57 @@ void AuthTest::getValidToken()
     // Only a refused refresh signs out.
     if (signedIn)
         QCOMPARE(await(AuthService::getToken()).has_value(), hookRuns == 0);
+}
+
+void AuthTest::refreshAnswers_data()
+{
+    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ends");
+
+    const QByteArray message = R"({"message":"no"})";
+    const QByteArray access = token(now() + 900).toUtf8();
+    QTest::newRow("400") << 400 << message << true;
+    QTest::newRow("401") << 401 << message << true;
+    QTest::newRow("403") << 403 << message << true;
+    QTest::newRow("404") << 404 << message << true;
+    QTest::newRow("408: passing") << 408 << message << false;
+    QTest::newRow("422") << 422 << message << true;
+    QTest::newRow("429: passing") << 429 << message << false;
+    QTest::newRow("503: passing") << 503 << message << false;
+    QTest::newRow("no reply: passing") << 0 << QByteArray() << false;
+    QTest::newRow("200 without data") << 200 << R"({"access_token":")" + access + R"("})" << true;
+    QTest::newRow("200 with a numeric access_token")
+        << 200 << QByteArray(R"({"data":{"access_token":12345,"refresh_token":"refresh-2"}})") << true;
+}
+
+// Only a passing trouble keeps a session whose refresh failed, for the next try; every other answer that
+// is not an accepted reply with a readable token is a refusal, and the session ends at once.
+void AuthTest::refreshAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ends);
+    AppWindow app(_hookRuns);
+    const QString lapsed = token(now() + 5);
+    await(AuthService::_storeSession(lapsed, QStringLiteral("refresh-1"), true));
+    const auto reachable = qScopeGuard([this] { ApiConfig::setOrigin(_service->origin()); });
+    if (status == 0)
+        ApiConfig::setOrigin(testing::deadOrigin());
+    else
+        _service->override("POST", kRefreshPath, Reply{.status = status, .body = body});
+
+    QVERIFY(!await(AuthService::getValidToken()));
+
+    QCOMPARE(_hookRuns, ends ? 1 : 0);
+    QCOMPARE(await(AuthService::getToken()), ends ? Token() : Token(lapsed));
+    QCOMPARE(_platform->secureStore->items.isEmpty(), ends);
+    QCOMPARE(Session::instance().isSignedIn(), !ends);
+    if (ends) { // the sign-in screen with the notice, instead of a home screen whose every call fails
+        QTRY_VERIFY(app.navigator->top() && qobject_cast<LoginScreen *>(app.navigator->top()->content()));
+        QCOMPARE(app.snackBars->current()->text(),
+                 QStringLiteral("Your session expired. Please sign in again."));
+    }
 }
 
 void AuthTest::concurrentCallersShareOneRefresh()
@@ -632,7 +688,7 @@ void AuthTest::accountCalls_data()
                                     << "/api/3001/auth/reset-password" << 400 << QByteArray("{}")
                                     << QStringLiteral("Could not reset the password. Please try again.");
     QTest::newRow("disable: refused") << "disable"
-                                      << "/api/3001/auth/2fa/disable" << 401 << QByteArray(R"({"message":7})")
+                                      << "/api/3001/auth/2fa/disable" << 400 << QByteArray(R"({"message":7})")
                                       << QStringLiteral("Failed to disable 2FA.");
     QTest::newRow("second factor: 201 is a refusal")
         << "verify"
@@ -839,6 +895,45 @@ void AuthTest::sessionEvents()
     QCOMPARE(events, (QStringList{"in", "out", "in", "out", "expired"}));
     QCOMPARE(_hookRuns, 1);
     QVERIFY(!session.isSignedIn());
+}
+
+// "Sign out this device" elsewhere: the service refuses this session's token from then on. The next poll
+// gets a 401, the refresh it leads to is refused as well, and the session ends there: the sign-in screen
+// with the expiry notice, and no further call.
+void AuthTest::sessionEndedAtTheServiceEndsOnTheNextPoll()
+{
+    AppWindow app(_hookRuns);
+    testing::signIn(*_service);
+    const QString ours = AuthService::currentSessionId().value_or(QString());
+    const QString access = await(AuthService::getToken()).value_or(QString());
+    QVERIFY(!ours.isEmpty());
+    Poller poller(50ms, [] { return NotificationService::refreshUnreadCount(); });
+    poller.start();
+    QTRY_VERIFY(sentWith(access, kUnreadPath));
+    QVERIFY(Session::instance().isSignedIn());
+
+    // Between two polls, another device of the account ends this session at the service.
+    poller.stop();
+    QTRY_VERIFY(!poller.isLoading());
+    standin::AuthData &auth = _service->data().auth;
+    const standin::IssuedTokens other =
+        auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("another device"));
+    const ApiRequest revoke =
+        ApiRequest::remove({QStringLiteral("user"), QStringLiteral("me"), QStringLiteral("sessions"), ours})
+            .bearer(other.accessToken);
+    QCOMPARE(await(ApiClient::account().send(revoke)).status, 200);
+    _service->clearRequests();
+    poller.start();
+
+    QTRY_COMPARE(_hookRuns, 1);
+    QTRY_VERIFY(app.navigator->top() && qobject_cast<LoginScreen *>(app.navigator->top()->content()));
+    QCOMPARE(app.snackBars->current()->text(), QStringLiteral("Your session expired. Please sign in again."));
+    QVERIFY(!await(AuthService::getToken()));
+    QVERIFY(!Session::instance().isSignedIn());
+    QTest::qWait(250);                                      // five poll intervals
+    QCOMPARE(_service->requestsTo(kUnreadPath).size(), 1);  // the one refused call
+    QCOMPARE(_service->requestsTo(kRefreshPath).size(), 1); // and its refused renewal
+    QCOMPARE(_hookRuns, 1);
 }
 
 } // namespace talvix

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "screens/community/following-dialog.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-profile-screen.h"
+#include "services/account/user.service.h"
 #include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -19,6 +21,8 @@
 #include "widgets/app-colors.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/remote-icon.h"
+#include "widgets/remote-images.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
 
@@ -35,6 +39,7 @@ namespace {
 const QString kDemoId = QStringLiteral("u-1001");
 const QString kFollowPath = QStringLiteral("/api/3001/user/follow/:username");
 const QString kFollowingPath = QStringLiteral("/api/3001/user/me/following");
+const QString kFilePath = QStringLiteral("/api/3002/file/download/:id");
 const QString kProfilePath = QStringLiteral("/api/3006/exchange/leaderboard/user/:username");
 
 QString snackBar()
@@ -308,6 +313,32 @@ private slots:
         QCOMPARE(calls("GET", kFollowingPath).size(), 1);
         QVERIFY(_service.data().user.following.value(kDemoId).isEmpty());
         shot("following-dialog-empty");
+    }
+
+    // A trader whose picture is still loading, or cannot be had, shows nothing in its place.
+    void avatarWithoutPicture()
+    {
+        _service.override("GET", kFilePath, [](const RecordedRequest &request) {
+            Reply reply = Reply::message(404, "No such file");
+            if (request.param("id") == "avatar-quantqueen")
+                reply.delay = 2s;
+            return reply;
+        });
+        FollowingDialog *dialog = openFollowing();
+        QVERIFY(dialog);
+        for (const FollowedTrader &trader : dialog->traders()) {
+            QVERIFY(!trader.avatar.isEmpty());
+            if (trader.username == "luna_whale")
+                QTRY_VERIFY(!RemoteImages::instance().isLoading(UserService::avatarUrl(trader.avatar)));
+            auto *avatar = row(trader.username)->findChild<RemoteIcon *>("traderAvatar");
+            QImage drawn(avatar->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            avatar->render(&drawn, {}, {}, QWidget::DrawChildren);
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    QVERIFY2(qAlpha(drawn.pixel(x, y)) == 0, qPrintable(trader.username));
+            }
+        }
     }
 
     // Each running unfollow keeps its own row busy: the end of one leaves the other's spinner in place.

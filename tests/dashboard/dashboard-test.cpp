@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -36,6 +38,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "trading-app.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -330,6 +333,58 @@ private slots:
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
     }
 
+    // A screen reader opens the source menu from the pill, reads every entry with its checked state and
+    // switches the source by pressing one.
+    void sourceMenuForScreenReaders()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QVERIFY(testing::act(testing::findAccessible(
+            _app.get(), testing::isShown(QAccessible::ButtonMenu, "On-chain Wallets"))));
+        QTRY_VERIFY(screen->sourceMenu() && screen->sourceMenu()->isVisible());
+        QStringList entries;
+        for (const testing::AccessibleNode &node : testing::accessibleTree(_app.get())) {
+            if (node.role != QAccessible::MenuItem || node.state.invisible)
+                continue;
+            const bool pressable =
+                QAccessible::accessibleInterface(node.id)->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::pressAction());
+            entries << node.name + (node.state.checked ? QStringLiteral(" (checked)") : QString()) +
+                           (pressable ? QString() : QStringLiteral(" (not pressable)"));
+        }
+        QCOMPARE(entries, (QStringList{"On-chain Wallets (checked)", "Main spot, Kestrel",
+                                       "Futures desk, Orbix Futures", "Connect exchange…", "Manage"}));
+        QVERIFY(testing::act(testing::findAccessible(
+            _app.get(), testing::isShown(QAccessible::MenuItem, "Futures desk, Orbix Futures"))));
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_VERIFY(!screen->sourceMenu());
+    }
+
+    // Each view of an exchange is a tab for a screen reader: pressing one selects it alone and shows its
+    // content, also when it is the selected one already.
+    void tabsForScreenReaders()
+    {
+        _platform.preferences->values.insert(DashboardScreen::kSourceKey, kFutures);
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        const QStringList tabs{"Overview", "Transfers", "Trade", "Positions"};
+        for (const int tab : {2, 1, 1, 3, 0}) {
+            QTRY_VERIFY(
+                testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab))).object);
+            QVERIFY(testing::act(
+                testing::findAccessible(screen, testing::isShown(QAccessible::PageTab, tabs.at(tab)))));
+            QCOMPARE(screen->selectedTab(), tab);
+            QTRY_COMPARE(screen->findChild<ExchangeOverview *>()->tab(), tab);
+            QStringList selected;
+            for (const testing::AccessibleNode &node : testing::accessibleTree(screen)) {
+                if (node.role == QAccessible::PageTab && node.state.selected)
+                    selected << node.name;
+            }
+            QCOMPARE(selected, QStringList{tabs.at(tab)});
+        }
+    }
+
     // A stored connection that is gone shows the on-chain view and leaves the preference alone; without
     // connections the menu offers no "Manage".
     void storedSourceGone()
@@ -354,20 +409,29 @@ private slots:
     }
 
     // The net worth adds the wallets and every exchange account; an account that reports an error counts 0,
-    // one whose reply cannot be read drops every exchange, and nothing answering says so.
+    // one whose reply cannot be read drops every exchange, and nothing answering says so: neither the
+    // wallet summary nor any account's balances came back.
     void netWorth_data()
     {
-        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("failures");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("walletsCount");
         QTest::addColumn<bool>("spotCounts");
         QTest::addColumn<bool>("futuresCounts");
         QTest::addColumn<bool>("unanswered");
-        QTest::newRow("all answer") << "" << QStringList{"Main spot", "Futures desk"} << true << true
-                                    << false;
-        QTest::newRow("one refused") << "refused" << QStringList{"Main spot", "Futures desk"} << false << true
-                                     << false;
-        QTest::newRow("one unreadable") << "unreadable" << QStringList{} << false << false << false;
-        QTest::newRow("nothing answers") << "all" << QStringList{} << false << false << true;
+        const QStringList both{"Main spot", "Futures desk"};
+        QTest::newRow("all answer") << QStringList{} << both << true << true << true << false;
+        QTest::newRow("one refused") << QStringList{"spot"} << both << true << false << true << false;
+        QTest::newRow("one unreadable")
+            << QStringList{"unreadable"} << QStringList{} << true << false << false << false;
+        QTest::newRow("only one account answers")
+            << QStringList{"summary", "spot"} << both << false << false << true << false;
+        QTest::newRow("nothing answers")
+            << QStringList{"summary", "connections"} << QStringList{} << false << false << false << true;
+        QTest::newRow("summary and balances refused")
+            << QStringList{"summary", "spot", "futures"} << both << false << false << false << true;
+        QTest::newRow("summary refused, no accounts")
+            << QStringList{"summary", "no connections"} << QStringList{} << false << false << false << true;
     }
 
     void netWorth()
@@ -376,23 +440,28 @@ private slots:
         const double spot = await(ExchangeService().balances(kSpot)).value->totalValueUsd;
         const double futures = await(ExchangeService().balances(kFutures)).value->totalValueUsd;
         QVERIFY(wallets > 0 && spot > 0 && futures > 0);
-        QFETCH(QString, failure);
-        if (failure == "refused")
-            _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
-        if (failure == "unreadable")
-            _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
-        if (failure == "all") {
+        QFETCH(QStringList, failures);
+        if (failures.contains("summary"))
             _service.override("GET", kSummary, Reply::message(500, "down"));
+        if (failures.contains("connections"))
             _service.override("GET", kConnections, Reply::message(500, "down"));
-        }
+        if (failures.contains("no connections"))
+            _service.override("GET", kConnections, Reply::json(QJsonArray{}));
+        if (failures.contains("spot"))
+            _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
+        if (failures.contains("futures"))
+            _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
+        if (failures.contains("unreadable"))
+            _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
         const NetWorth worth = await(NetWorthService().load());
         QStringList names;
         for (const NetWorthEntry &entry : worth.exchanges)
             names << entry.name;
         QTEST(names, "names");
+        QFETCH(bool, walletsCount);
         QFETCH(bool, spotCounts);
         QFETCH(bool, futuresCounts);
-        const double walletPart = failure == "all" ? 0 : wallets;
+        const double walletPart = walletsCount ? wallets : 0;
         QCOMPARE(worth.walletsUsd, walletPart);
         QVERIFY(std::abs(worth.totalUsd -
                          (walletPart + (spotCounts ? spot : 0) + (futuresCounts ? futures : 0))) < 0.005);
@@ -424,6 +493,42 @@ private slots:
         auto *fresh = openAlone(new NetWorthStrip);
         QTRY_VERIFY(!fresh->isLoading());
         QCOMPARE(textOf(fresh, QStringLiteral("netWorthTotal")), QStringLiteral("—"));
+    }
+
+    // Totals that could not be loaded read as not known, never as an empty portfolio.
+    void unknownTotals()
+    {
+        _service.override("GET", kSummary, Reply::message(500, "down"));
+        _service.override("GET", QStringLiteral("/api/3005/web3/wallets/balances"),
+                          Reply::message(500, "down"));
+        _service.override("GET", balancesOf(kSpot), Reply::message(502, "Exchange unreachable"));
+        _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        auto *strip = screen->findChild<NetWorthStrip *>();
+        QTRY_VERIFY(!strip->isLoading());
+        QCOMPARE(textOf(strip, QStringLiteral("netWorthTotal")), QStringLiteral("—"));
+        auto *balance = screen->findChild<QWidget *>(QStringLiteral("totalBalanceCard"));
+        QVERIFY(balance && balance->isVisible());
+        QCOMPARE(textOf(balance, QStringLiteral("statCardValue")), QStringLiteral("—"));
+    }
+
+    // Wallet balances that come after the first load show their total at once, without counting up from 0.
+    void firstTotalAtOnce()
+    {
+        OnChainView view([]() -> QCoro::Task<> { co_return; });
+        view.setState({});
+        const std::optional<AllWalletBalances> balances = await(WalletService().allWalletBalances());
+        QVERIFY(balances && balances->totalUsd > 0);
+        OnChainState loaded;
+        loaded.balances = balances;
+        loaded.loadingBalances = false;
+        view.setState(loaded);
+        auto *total = view.findChild<QWidget *>(QStringLiteral("totalBalanceCard"))
+                          ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QVERIFY(total);
+        QCOMPARE(total->shown(), balances->totalUsd);
+        QCOMPARE(total->textColour(), AppColors::of(total).text());
     }
 
     // The history card loads a week, loads another range on a tap (none for the range shown), shows a
@@ -513,6 +618,29 @@ private slots:
         QCOMPARE(AllocationChart::_pct(9.5), QStringLiteral("9.5%"));
     }
 
+    // Without segments the ring holds 0, whatever the service counts as dust, beside what is held.
+    void emptyAllocation_data()
+    {
+        QTest::addColumn<QJsonObject>("allocation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("only dust") << QJsonObject{{"totalUsd", 0.04}, {"walletCount", 2}, {"dustCount", 3}}
+                                   << "Only dust balances\n3 assets under $0.01 in total";
+        QTest::newRow("nothing") << QJsonObject{{"totalUsd", 0}, {"walletCount", 0}, {"dustCount", 0}}
+                                 << "No on-chain balances yet.\nAdd a wallet to see your allocation.";
+    }
+
+    void emptyAllocation()
+    {
+        QFETCH(QJsonObject, allocation);
+        _service.override("GET", QStringLiteral("/api/3005/web3/wallets/allocation"),
+                          Reply::json(allocation));
+        auto *card = openAlone(new AllocationChart);
+        QTRY_VERIFY(!card->isLoading());
+        QTEST(textOf(card, QStringLiteral("allocationMessage")), "message");
+        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("allocationDonut"))->accessibleName(),
+                 QStringLiteral("Allocation, total $0.00"));
+    }
+
     void layoutWidths_data()
     {
         QTest::addColumn<int>("width");
@@ -597,7 +725,9 @@ private slots:
 
     void addAlertChecks()
     {
-        auto *dialog = openAlone(new AddAlertDialog);
+        // Nothing is sent, so nothing needs loading again.
+        auto *dialog = openAlone(
+            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::_load)));
         QFETCH(QString, symbol);
         QFETCH(QString, target);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);
@@ -635,6 +765,7 @@ private slots:
 
         _service.clearOverrides();
         _service.clearRequests();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval()); // a click of its own
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content() != dialog);
         const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();
@@ -731,11 +862,12 @@ private slots:
             return n.role == QAccessible::Heading && n.name.startsWith("Good ") &&
                    n.name.endsWith("Demo Trader");
         }));
-        QVERIFY(has(QAccessible::Button, QStringLiteral("On-chain Wallets")));
+        QVERIFY(has(QAccessible::ButtonMenu, QStringLiteral("On-chain Wallets")));
         QVERIFY(has(QAccessible::Button, QStringLiteral("Display currency USD")));
-        // A tab chip is read as checked or not.
+        // A view chip is a tab, read as selected or not.
+        QVERIFY(has(QAccessible::PageTabList, QStringLiteral("Views")));
         QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {
-            return n.role == QAccessible::CheckBox && n.name == QStringLiteral("Overview") && n.state.checked;
+            return n.role == QAccessible::PageTab && n.name == QStringLiteral("Overview") && n.state.selected;
         }));
         for (const QString &heading : QStringList{"Net Worth", "Wallet Balances", "Allocation", "Top Assets",
                                                   "Price Alerts", "Portfolio Value", "My Assets"})

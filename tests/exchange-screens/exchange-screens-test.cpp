@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "support/shots.h"
 #include "support/web-engine.h"
 #include "widgets/accessible-alerts.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -183,13 +185,17 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }
 
+    const ExchangeConnection &connectionOf(const QString &id) const
+    {
+        return *std::find_if(_connections.cbegin(), _connections.cend(),
+                             [&id](const ExchangeConnection &c) { return c.id == id; });
+    }
+
     // The overview of a demo connection in a page that scrolls, once its first load is over.
     ExchangeOverview *openOverview(const QString &id, int tab, int width = 1240)
     {
-        const auto found = std::find_if(_connections.cbegin(), _connections.cend(),
-                                        [&id](const ExchangeConnection &c) { return c.id == id; });
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(*found, tab);
+        auto *overview = new ExchangeOverview(connectionOf(id), tab);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         showPage(scroll, {width, 900});
@@ -228,6 +234,14 @@ private:
         auto *button = find<QAbstractButton>(name);
         QVERIFY2(button && button->isVisible(), qPrintable(name));
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The value a summary card shows: its counting figure, else its text.
+    static QString cardValue(QWidget *card)
+    {
+        if (auto *count = card->findChild<AnimatedCount *>(QStringLiteral("statCardValue")))
+            return count->text();
+        return card->findChild<QLabel *>(QStringLiteral("statCardValue"))->text();
     }
 
     static QString toastText()
@@ -438,6 +452,79 @@ private slots:
         };
         QFETCH(int, rows);
         QTRY_COMPARE(rowCount(), rows);
+        // Every card has the same width, and the first row is as wide as the summary.
+        QWidget *summary = shown.first()->parentWidget();
+        const auto firstRowRight = [&shown] {
+            int right = 0;
+            for (StatCard *card : shown) {
+                if (card->y() == shown.first()->y())
+                    right = std::max(right, card->geometry().right());
+            }
+            return right;
+        };
+        QTRY_VERIFY(std::abs(firstRowRight() - summary->width() + 1) <= 1);
+        for (StatCard *card : shown)
+            QVERIFY(std::abs(card->width() - shown.first()->width()) <= 1);
+    }
+
+    // A figure whose records could not be loaded reads as not known, never as 0; the others show.
+    void unknownFigures_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("balances") << QStringList{"balances"};
+        QTest::newRow("balances and positions") << QStringList{"balances", "positions"};
+        QTest::newRow("orders") << QStringList{"orders"};
+    }
+
+    void unknownFigures()
+    {
+        QFETCH(QStringList, refused);
+        for (const QString &kind : refused)
+            _service.override("GET", route(kind), Reply::message(500, QStringLiteral("down")));
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        QCOMPARE(overview->findChild<LoadStateView *>(QStringLiteral("exchangeBody"))->state(),
+                 LoadStateView::State::content);
+        const QList<std::pair<QString, QString>> cards{{"totalValueCard", "balances"},
+                                                       {"unrealizedPnlCard", "positions"},
+                                                       {"openPositionsCard", "positions"},
+                                                       {"openOrdersCard", "orders"}};
+        for (const auto &[name, kind] : cards) {
+            const QString value = cardValue(find(name));
+            QVERIFY2(refused.contains(kind) == (value == QStringLiteral("—")),
+                     qPrintable(name + ": " + value));
+        }
+        QVERIFY(!find(QStringLiteral("unrealizedPnlCard"))->isHidden());
+
+        // Once known, a figure shows at once rather than counting up from 0.
+        _service.clearOverrides();
+        await(overview->_load());
+        auto *total = find(QStringLiteral("totalValueCard"))
+                          ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+        QVERIFY(total);
+        QCOMPARE(total->shown(), overview->balances()->totalValueUsd);
+        QCOMPARE(total->textColour(), AppColors::of(total).text());
+    }
+
+    // The figures of the first load are drawn as they are: neither counting up from 0 nor flashing.
+    void firstFiguresAtOnce()
+    {
+        auto *overview = new ExchangeOverview(connectionOf(kSpot), 0);
+        std::optional<std::pair<double, QColor>> first;
+        QObject listening;
+        connect(overview, &ExchangeOverview::changed, &listening, [overview, &first] {
+            auto *total = overview->findChild<QWidget *>(QStringLiteral("totalValueCard"))
+                              ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
+            if (!first && total)
+                first = {total->shown(), total->textColour()};
+        });
+        auto *scroll = new ScrollColumn(1200);
+        scroll->column()->addWidget(overview);
+        showPage(scroll);
+        QTRY_VERIFY(first);
+        QVERIFY(overview->balances()->totalValueUsd > 0);
+        QCOMPARE(first->first, overview->balances()->totalValueUsd);
+        QCOMPARE(first->second, AppColors::of(overview).text());
     }
 
     void columns_data()

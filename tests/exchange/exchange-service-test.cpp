@@ -527,7 +527,8 @@ private slots:
 
         QTEST(run(call, QStringLiteral("c1")), "outcome");
 
-        QCOMPARE(_service.requests().size(), 1);
+        // A 401 renews the session and the call goes once more: the call, the refresh, the call again.
+        QCOMPARE(_service.requests().size(), status == 401 ? 3 : 1);
         QCOMPARE(_expiries, 0);
         QVERIFY(await(AuthService::getToken()));
     }

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "core/detach.h"
 #include "core/errors.h"
@@ -26,6 +28,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -94,6 +98,50 @@ bool settled(const Outcome &outcome)
 {
     return outcome.value || outcome.timedOut || outcome.failed;
 }
+
+// Before the browser engine starts: it resolves no name but the two loopback ones, so nothing it loads
+// leaves this machine; as root (the test machines) its sandbox is off, which it needs there.
+void keepBrowserOnLoopback()
+{
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\"");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// A browser of the test's own: a private profile and one page in it, gone with this object.
+struct Browser
+{
+    QWebEngineProfile profile; // off the record: nothing is kept on disk
+    std::unique_ptr<QWebEnginePage> page = std::make_unique<QWebEnginePage>(&profile);
+
+    ~Browser() { page.reset(); } // a page goes before its profile
+
+    // Waits until the page shows `words`, asking the engine for the page's text again after each answer.
+    bool shows(const QString &words, int timeoutMs) const
+    {
+        struct Answer
+        {
+            bool came = true;
+            QString text;
+        };
+        auto answer = std::make_shared<Answer>();
+        return QTest::qWaitFor(
+            [&] {
+                if (!answer->came)
+                    return false;
+                if (answer->text.contains(words))
+                    return true;
+                answer->came = false;
+                page->toPlainText([answer](const QString &text) {
+                    answer->text = text;
+                    answer->came = true;
+                });
+                return false;
+            },
+            timeoutMs);
+    }
+};
 } // namespace
 
 class GoogleTest : public QObject
@@ -107,6 +155,8 @@ private slots:
 
     void handOver_data();
     void handOver();
+    void handOverInABrowser_data();
+    void handOverInABrowser();
     void refusedRequestsLeaveTheWaitOpen_data();
     void refusedRequestsLeaveTheWaitOpen();
     void secondSignInWhileWaiting();
@@ -134,6 +184,7 @@ private:
 void GoogleTest::initTestCase()
 {
     loadAppFonts();
+    keepBrowserOnLoopback();
     _platform = std::make_unique<testing::FakePlatform>();
     _service = std::make_unique<StandIn>();
     QVERIFY(_service->listen() != 0);
@@ -217,14 +268,65 @@ void GoogleTest::handOver()
     QVERIFY(portIsFree());
 }
 
+void GoogleTest::handOverInABrowser_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("withTokens");
+
+    for (const char *host : {"127.0.0.1", "localhost"}) {
+        QTest::addRow("%s, both tokens", host) << QString::fromLatin1(host) << true;
+        QTest::addRow("%s, empty fragment", host) << QString::fromLatin1(host) << false;
+    }
+}
+
+// The service sends the browser back to the loopback page by either loopback name; the page's own script,
+// run by a browser engine, takes the fragment out of the address and hands it over: the session is stored,
+// or the failure page is shown when the fragment is empty.
+void GoogleTest::handOverInABrowser()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, withTokens);
+    opener().completes = false; // the browser below plays the user's
+    const QString access =
+        Jwt::sign(QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 900},
+                              {QStringLiteral("session_state"), QStringLiteral("g-browser")}});
+    const QString refresh = QStringLiteral("refresh+/= 1"); // characters that the fragment must carry safely
+    QByteArray address =
+        QStringLiteral("http://%1:%2/callback#").arg(host).arg(AuthService::kGooglePort).toLatin1();
+    if (withTokens) // as the service writes it: each value percent-encoded
+        address += "access_token=" + QUrl::toPercentEncoding(access) +
+                   "&refresh_token=" + QUrl::toPercentEncoding(refresh);
+    const QUrl back = QUrl::fromEncoded(address, QUrl::StrictMode);
+    QVERIFY(back.isValid());
+
+    const auto outcome = startGoogleSignIn();
+    QTRY_COMPARE(opener().opened.size(), 1);
+    Browser browser;
+    browser.page->load(back);
+
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*outcome), 60000);
+    QCOMPARE(outcome->value, std::optional<bool>(withTokens));
+    QVERIFY(
+        browser.shows(withTokens ? QStringLiteral("signed in!") : QStringLiteral("Sign-in failed"), 30000));
+    QVERIFY(!browser.page->url().toString().contains(QLatin1String("access_token"))); // gone from the address
+    if (withTokens) {
+        QCOMPARE(await(AuthService::getToken()), access);
+        QCOMPARE(_platform->secureStore->items.value(AuthService::kRefreshTokenItem), refresh);
+    } else {
+        QVERIFY(!await(AuthService::getToken()));
+    }
+    QVERIFY(portIsFree());
+}
+
 void GoogleTest::refusedRequestsLeaveTheWaitOpen_data()
 {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<Opener::Attempt>("attempt");
     QTest::addColumn<QStringList>("refused"); // the loopback answers of the first try
 
-    QTest::newRow("another host") << QByteArray("localhost:53131") << Opener::Attempt::fromPage
-                                  << QStringList{QStringLiteral("/callback 403")};
+    QTest::newRow("a loopback name, another port")
+        << QByteArray("localhost:8080") << Opener::Attempt::fromPage
+        << QStringList{QStringLiteral("/callback 403")};
     QTest::newRow("a rebound name") << QByteArray("evil.example:53131") << Opener::Attempt::fromPage
                                     << QStringList{QStringLiteral("/callback 403")};
     QTest::newRow("without the attempt's value")
@@ -443,5 +545,23 @@ void GoogleTest::secondClickWhileWaiting()
 
 } // namespace talvix
 
-QTEST_MAIN(talvix::GoogleTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // before the application, for the browser
+    QApplication app(argc, argv);
+    talvix::GoogleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The browser engine's own library frees some objects with a size other than it allocated them with, and
+// keeps a few for the life of the process; neither is this program's fault, so the sanitizers let them be.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
+}
 #include "google-test.moc"

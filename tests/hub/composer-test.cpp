@@ -326,6 +326,7 @@ private slots:
         QVERIFY(!shown("clearCoin"));
     }
 
+    // A post whose reply cannot be read may have gone through: the board loads again before another.
     void failedPostStaysOpen()
     {
         QVERIFY(openComposer());
@@ -333,12 +334,17 @@ private slots:
         write("A good title", "And a description that is long enough.");
         click("composerSubmit");
         QTRY_VERIFY(shown("composerError"));
-        QCOMPARE(find<TextView>("composerError")->text(), QString("Network error. Please try again."));
-        QVERIFY(find<PrimaryButton>("composerSubmit")->isEnabled());
+        QCOMPARE(
+            find<TextView>("composerError")->text(),
+            QString("No reply from the service: your idea may have been posted. Check the board before you "
+                    "try again."));
+        QTRY_VERIFY(find<PrimaryButton>("composerSubmit")->isEnabled());
+        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // the post, and the board once more
+        QCOMPARE(_service.requestsTo(kIdeasPath).last().method, QByteArray("GET"));
         click("composerCancel");
         QTRY_VERIFY(!composer());
         QTest::qWait(50);
-        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 1); // no reload after "Cancel"
+        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // no reload after "Cancel"
     }
 
     void cancelledChooserChangesNothing()

@@ -392,7 +392,7 @@ private slots:
             reaches(QAccessible::StaticText, "Suggest a feature, report a bug, upvote what matters to you."));
         QVERIFY(reaches(QAccessible::Button, "New idea"));
         for (const char *chip : {"All ideas", "My ideas", "Top", "New"})
-            QVERIFY2(reaches(QAccessible::CheckBox, chip), chip);
+            QVERIFY2(reaches(QAccessible::RadioButton, chip), chip);
         const testing::AccessibleNode top =
             testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
                 return node.name == QLatin1String("Top");

@@ -208,6 +208,28 @@ private slots:
         QCOMPARE(voted.title, read.title);
     }
 
+    // Another's idea is only shown, cut to what a screen shows; the user's own is edited and saved back, so
+    // it stays whole.
+    void longIdeaTexts_data()
+    {
+        QTest::addColumn<bool>("mine");
+        QTest::newRow("another's") << false;
+        QTest::newRow("mine") << true;
+    }
+
+    void longIdeaTexts()
+    {
+        QFETCH(bool, mine);
+        const QString title(JsonReader::kLineLength + 1, QLatin1Char('t'));
+        const QString description(JsonReader::kParagraphLength + 1, QLatin1Char('d'));
+        const Idea read = Idea::read(JsonReader(QJsonObject{
+            {"title", title}, {"description", description}, {"username", title}, {"isMine", mine}}));
+        QCOMPARE(read.title, mine ? title : JsonReader::shown(title, JsonReader::kLineLength));
+        QCOMPARE(read.description,
+                 mine ? description : JsonReader::shown(description, JsonReader::kParagraphLength));
+        QCOMPARE(read.username.size(), JsonReader::kLineLength);
+    }
+
     // The bodies of a post and a save: what is left out, what clears.
     void writeBodies_data()
     {

@@ -134,6 +134,10 @@ private slots:
         checkRule([](const JsonReader &r) { return r.money(kKey); });
     }
 
+    // The readers of shown texts: what the text readers give, cut to a screen's worth.
+    void shownTexts_data();
+    void shownTexts();
+
     void idElseUnderscoreId_data();
     void idElseUnderscoreId();
 
@@ -225,6 +229,51 @@ void JsonReaderTest::anyAsText_data()
     reads("false", "false", QStringLiteral("false"));
     reads("missing", kMissing, QStringLiteral("default"));
     reads("null", "null", QStringLiteral("default"));
+}
+
+void JsonReaderTest::shownTexts_data()
+{
+    QTest::addColumn<QString>("rule");
+    ruleColumns();
+    const auto quoted = [](const QString &text) { return '"' + text.toUtf8() + '"'; };
+    const QString line(JsonReader::kLineLength, QLatin1Char('a'));
+    const QString cutLine = line.left(JsonReader::kLineLength - 1) + QChar(0x2026);
+    const QString megabytes(3'000'000, QLatin1Char('a'));
+    // A character of two UTF-16 units where the cut falls keeps out whole.
+    const QString pair =
+        QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QStringLiteral("😀 and more");
+    const auto row = [](const char *name, const char *rule, const QByteArray &member,
+                        const QVariant &expected, bool throws = false) {
+        QTest::newRow(name) << QString::fromLatin1(rule) << member << expected << throws;
+    };
+    row("line, short", "line", "\"BTC\"", QStringLiteral("BTC"));
+    row("line, as long as a line", "line", quoted(line), line);
+    row("line, one longer", "line", quoted(line + 'b'), cutLine);
+    row("line, megabytes", "line", quoted(megabytes), cutLine);
+    row("line, a pair at the cut", "line", quoted(pair),
+        QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QChar(0x2026));
+    row("line, missing", "line", kMissing, QStringLiteral("default"));
+    row("line, a number", "line", "5", QVariant(), true);
+    row("optional line, megabytes", "optionalLine", quoted(megabytes), cutLine);
+    row("optional line, missing", "optionalLine", kMissing, QVariant());
+    row("any as line, a number", "anyAsLine", "42", QStringLiteral("42"));
+    row("any as line, megabytes", "anyAsLine", quoted(megabytes), cutLine);
+    row("paragraph, megabytes", "paragraph", quoted(megabytes),
+        megabytes.left(JsonReader::kParagraphLength - 1) + QChar(0x2026));
+    row("paragraph, lines kept", "paragraph", "\"a\\nb\"", QStringLiteral("a\nb"));
+}
+
+void JsonReaderTest::shownTexts()
+{
+    QFETCH(QString, rule);
+    if (rule == QLatin1String("line"))
+        checkRule([](const JsonReader &r) { return r.line(kKey, QStringLiteral("default")); });
+    else if (rule == QLatin1String("optionalLine"))
+        checkRule([](const JsonReader &r) { return r.optionalLine(kKey); });
+    else if (rule == QLatin1String("anyAsLine"))
+        checkRule([](const JsonReader &r) { return r.anyAsLine(kKey, QStringLiteral("default")); });
+    else
+        checkRule([](const JsonReader &r) { return r.paragraph(kKey, QStringLiteral("default")); });
 }
 
 void JsonReaderTest::flag_data()

@@ -7,6 +7,8 @@
 #include "core/method-channel.h"
 #include "owner-password-check.h"
 #include "platform/platform.h"
+#include "screens/account/login-screen.h"
+#include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
@@ -14,6 +16,7 @@
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -24,6 +27,7 @@
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
 
+#include <atomic>
 #include <memory>
 
 namespace talvix {
@@ -32,6 +36,19 @@ using testing::FakePlatform;
 
 namespace {
 const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
+
+// What a screen reader finds on screen under `root` outside `allowed`, as "role name" lines.
+QStringList shownOutside(QObject *root, const QWidget *allowed)
+{
+    QStringList shown;
+    for (const testing::AccessibleNode &node : testing::accessibleTree(root)) {
+        const auto *widget = qobject_cast<QWidget *>(node.object);
+        if (node.state.invisible || (widget && (widget == allowed || allowed->isAncestorOf(widget))))
+            continue;
+        shown << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
+    }
+    return shown;
+}
 } // namespace
 
 class LockTest : public QObject
@@ -170,7 +187,55 @@ private slots:
         QCOMPARE(_platform->authenticator->reasons.size(), 2);
     }
 
-    // The cover hides everything below it and takes the keyboard from it; in each look.
+    // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
+    void signedOutStartAsksNothing()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        openApp();
+        QTRY_VERIFY(_app->findChild<LoginScreen *>());
+        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        QVERIFY(!BiometricLock::locked());
+        QCOMPARE(_platform->authenticator->reasons, QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A locked start builds the home shell under the lock view, but nothing of it is shown, read out or
+    // loaded until the lock opens; then the dashboard shows, loads and has the keyboard.
+    void lockedStartShowsAndLoadsNothingBelow()
+    {
+        _platform->preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        _platform->authenticator->hold = true;
+        testing::signIn(_service);
+        _service.clearRequests();
+        openApp();
+        QTRY_VERIFY(_app->findChild<HomeShell *>());
+        auto *lock = _app->findChild<LockScreen *>();
+        QTRY_VERIFY(lock->isBusy());
+        QTest::qWait(100); // loads started under the lock would have reached the stand-in by now
+
+        QStringList paths;
+        for (const standin::RecordedRequest &request : _service.requests())
+            paths << request.path;
+        QCOMPARE(paths, QStringList());
+        QCOMPARE(shownOutside(_app.get(), lock), QStringList());
+        QVERIFY(testing::reachesShown(_app.get(), QAccessible::Heading, QStringLiteral("Talvix is locked")));
+
+        _platform->authenticator->hold = false;
+        _platform->authenticator->release();
+        QTRY_VERIFY(!BiometricLock::locked());
+        auto *shell = _app->findChild<HomeShell *>();
+        QTRY_VERIFY(shell->isVisible());
+        QVERIFY(shell->tabScreen(Tab::dashboard));
+        QTRY_VERIFY(!_service.requestsTo(QStringLiteral("/api/3005/web3/wallets/summary")).isEmpty());
+        QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                        return node.name == QStringLiteral("TOTAL NET WORTH") && !node.state.invisible;
+                    }).object);
+        QTRY_COMPARE(QApplication::focusWidget(), shell);
+    }
+
+    // The cover hides everything below it, so nothing there takes the keyboard; in each look.
     void lockCoversEveryLayer()
     {
         openApp();
@@ -180,7 +245,7 @@ private slots:
             BiometricLock::setLocked(true);
             auto *lock = _app->findChild<LockScreen *>();
             QVERIFY(lock && lock->isVisible());
-            QVERIFY(!navigatorKey().current()->isEnabled());
+            QVERIFY(!navigatorKey().current()->isVisible());
             QTRY_VERIFY(lock->isBusy());
             const QImage shot = _app->grab().toImage();
             QCOMPARE(shot.pixelColor(3, 3), AppColors::forMode(dark).background());
@@ -188,7 +253,7 @@ private slots:
             _platform->authenticator->hold = false;
             _platform->authenticator->release();
             QTRY_VERIFY(!BiometricLock::locked());
-            QVERIFY(navigatorKey().current()->isEnabled());
+            QVERIFY(navigatorKey().current()->isVisible());
         }
     }
 
@@ -213,6 +278,53 @@ private slots:
         QTest::mouseClick(prompt->findChild<QAbstractButton *>(button), Qt::LeftButton);
         const std::optional<QString> password = await(std::move(answer));
         QCOMPARE(password, confirm ? std::optional(QStringLiteral(" s3cret ")) : std::nullopt);
+    }
+
+    // The prompt's password reaches the check as its one copy: the caller keeps nothing, and the worker
+    // thread zeroes the very bytes it checked, which nothing else shares.
+    void ownerPasswordIsMovedIntoTheCheckAndScrubbed()
+    {
+        QByteArray secret = QStringLiteral(" s3cret ").toUtf8();
+        const char *const bytes = secret.constData();
+        std::atomic<bool> alone = false;
+        std::atomic<bool> sameBytes = false;
+        const OwnerPasswordCheck::Checker checker = [&](const QByteArray &, const QByteArray &password) {
+            alone = password.isDetached();
+            sameBytes = password.constData() == bytes; // moved all the way, never copied
+            return password == " s3cret ";
+        };
+
+        QCoro::Task<OwnerPasswordCheck::Outcome> checking =
+            OwnerPasswordCheck::checkWith(QStringLiteral("owner"), std::move(secret), checker);
+        QVERIFY(secret.isEmpty()); // NOLINT(bugprone-use-after-move): what the caller is left with
+        const OwnerPasswordCheck::Outcome outcome = await(std::move(checking));
+
+        QVERIFY(outcome.accepted);
+        QVERIFY(alone);
+        QVERIFY(sameBytes);
+        QVERIFY(outcome.scrubbed);
+    }
+
+    // A copy kept beside the password (as the check was once handed one) keeps its bytes: the scrub says so.
+    void scrubZeroesTheBytesWhereTheyLie()
+    {
+        QByteArray secret = QStringLiteral("hunter22").toUtf8();
+        const char *const bytes = secret.constData();
+        QVERIFY(OwnerPasswordCheck::scrub(secret));
+        QCOMPARE(secret, QByteArray(8, '\0'));
+        QCOMPARE(secret.constData(), bytes);
+
+        QByteArray shared = QStringLiteral("hunter22").toUtf8();
+        const QByteArray kept = shared;
+        QVERIFY(!OwnerPasswordCheck::scrub(shared));
+        QCOMPARE(kept, QByteArray("hunter22"));
+
+        const OwnerPasswordCheck::Checker never = [](const QByteArray &, const QByteArray &) { return true; };
+        QByteArray copied = QStringLiteral("hunter22").toUtf8();
+        const QByteArray callersCopy = copied;
+        const auto outcome = await(OwnerPasswordCheck::checkWith(QStringLiteral("owner"), copied, never));
+        QVERIFY(outcome.accepted);
+        QVERIFY(!outcome.scrubbed);
     }
 
     // The real PAM path, against a throw-away account the test script makes where it runs as root.

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/detach.h"
@@ -74,6 +75,9 @@ private slots:
     void layoutFollowsTheWindowWidth();
     void signIn_data();
     void signIn();
+    void signInByKeyboard();
+    void formsTakeTheKeyboard_data();
+    void formsTakeTheKeyboard();
     void enterWhileSigningInSendsNothing();
     void signInWithoutReply();
     void signInPastTheDeadline();
@@ -221,18 +225,26 @@ void LoginTest::signIn_data()
     QTest::addColumn<QString>("sentIdentifier"); // empty: nothing is sent
     QTest::addColumn<bool>("home");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("accountPassword");
 
+    const QString demo = QStringLiteral("demo1234");
     QTest::newRow("demo account") << QStringLiteral("  demo@talvix.app ") << QStringLiteral("demo1234")
-                                  << QStringLiteral("demo@talvix.app") << true << QString();
+                                  << QStringLiteral("demo@talvix.app") << true << QString() << demo;
     QTest::newRow("by username") << QStringLiteral("demo") << QStringLiteral("demo1234")
-                                 << QStringLiteral("demo") << true << QString();
+                                 << QStringLiteral("demo") << true << QString() << demo;
     QTest::newRow("wrong password") << QStringLiteral("demo") << QStringLiteral(" demo1234 ")
                                     << QStringLiteral("demo") << false
-                                    << QStringLiteral("Invalid email or password.");
-    QTest::newRow("blank password") << QStringLiteral("demo") << QStringLiteral("   ") << QString() << false
-                                    << QStringLiteral("Please enter email and password.");
+                                    << QStringLiteral("Invalid email or password.") << demo;
+    QTest::newRow("empty password") << QStringLiteral("demo") << QString() << QString() << false
+                                    << QStringLiteral("Please enter email and password.") << demo;
+    // Passwords are taken as typed: blanks are part of them, even a password of blanks alone.
+    QTest::newRow("trailing blank") << QStringLiteral("demo") << QStringLiteral("demo 1234 ")
+                                    << QStringLiteral("demo") << true << QString()
+                                    << QStringLiteral("demo 1234 ");
+    QTest::newRow("blanks only") << QStringLiteral("demo") << QStringLiteral("        ")
+                                 << QStringLiteral("demo") << true << QString() << QStringLiteral("        ");
     QTest::newRow("blank identifier") << QStringLiteral("  ") << QStringLiteral("demo1234") << QString()
-                                      << false << QStringLiteral("Please enter email and password.");
+                                      << false << QStringLiteral("Please enter email and password.") << demo;
 }
 
 void LoginTest::signIn()
@@ -242,6 +254,10 @@ void LoginTest::signIn()
     QFETCH(QString, sentIdentifier);
     QFETCH(bool, home);
     QFETCH(QString, error);
+    QFETCH(QString, accountPassword);
+    standin::DemoAccount *account = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    account->password = accountPassword;
+    const auto restore = qScopeGuard([account] { account->password = QStringLiteral("demo1234"); });
     QVERIFY(openLoginScreen());
 
     type(QStringLiteral("identifierField"), identifier);
@@ -264,6 +280,52 @@ void LoginTest::signIn()
     if (!sent.isEmpty()) {
         QCOMPARE(sent.first().body[QStringLiteral("username")].toString(), sentIdentifier);
         QCOMPARE(sent.first().body[QStringLiteral("password")].toString(), password); // as typed
+    }
+}
+
+// The name, Tab, the password, Enter: the screen opens with the focus in its first field.
+void LoginTest::signInByKeyboard()
+{
+    QVERIFY(openLoginScreen());
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 find<QWidget>(_window.get(), QStringLiteral("identifierField")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(_window.get(), QStringLiteral("passwordField")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo1234"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
+}
+
+void LoginTest::formsTakeTheKeyboard_data()
+{
+    QTest::addColumn<QString>("opener"); // the link of the sign-in screen that opens the form; none: sign-in
+    QTest::addColumn<QStringList>("fields"); // in the order Tab goes through them from the focused first
+
+    QTest::newRow("sign in") << QString() << QStringList{"identifierField", "passwordField"};
+    QTest::newRow("create account") << QStringLiteral("createAccountLink")
+                                    << QStringList{"usernameField", "emailField", "passwordField",
+                                                   "confirmationField"};
+    QTest::newRow("forgot password") << QStringLiteral("forgotPasswordLink") << QStringList{"emailField"};
+}
+
+// Each signed-out form opens with the focus in its first field, and Tab goes from a field to the next.
+void LoginTest::formsTakeTheKeyboard()
+{
+    QFETCH(QString, opener);
+    QFETCH(QStringList, fields);
+    QVERIFY(openLoginScreen());
+    if (!opener.isEmpty()) {
+        click(opener);
+        QTRY_VERIFY(!qobject_cast<LoginScreen *>(topContent()));
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY2(QApplication::focusWidget() &&
+                         QApplication::focusWidget()->objectName() == fields.at(i) &&
+                         topContent()->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(fields.at(i)));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "support/shots.h"
 #include "support/web-engine.h"
 #include "trading-app.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-fonts.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
@@ -143,6 +144,7 @@ private slots:
 
     void cleanup()
     {
+        ApiConfig::setOrigin(_service.origin());
         _window.reset();
         _screen = nullptr;
         navigatorKey().attach(nullptr);
@@ -298,6 +300,50 @@ private slots:
         _screen->_goToPage(pages + 1);
         QTest::qWait(50);
         QCOMPARE(listings().size(), 0);
+    }
+
+    // A page that does not come leaves the rows shown and the pager on their page, and says so; the next
+    // page that comes clears it.
+    void pageChangeFails_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no reply
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused")
+            << 500
+            << "Page 2 did not load. Could not load market data. Check that the asset service is running.";
+        QTest::newRow("no reply") << 0 << "Page 2 did not load. Connection error. Check your server.";
+    }
+
+    void pageChangeFails()
+    {
+        QFETCH(int, status);
+        QVERIFY(openScreen());
+        const int pages = _screen->pages();
+        if (status)
+            _service.override("GET", kAssets, Reply::message(status, "down"));
+        else
+            ApiConfig::setOrigin(testing::deadOrigin());
+        QStringList announced;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&announced](QWidget *, const QString &text) { announced << text; });
+        QTest::mouseClick(_screen->findChild<QAbstractButton *>("nextPage"), Qt::LeftButton);
+        QTRY_VERIFY(!_screen->isLoading());
+        QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
+        QCOMPARE(_screen->page(), 1);
+        QCOMPARE(textOf(_screen, "marketsPage"), QStringLiteral("Page 1 of %1").arg(pages));
+        QCOMPARE(_screen->table()->exportRows().first().value("rank").toInt(), 1);
+        auto *error = _screen->findChild<QLabel *>("marketsPageError");
+        QVERIFY(error->isVisible());
+        QTEST(error->text(), "message");
+        QTEST(announced.value(0), "message");
+
+        ApiConfig::setOrigin(_service.origin());
+        _service.clearOverrides();
+        QTest::mouseClick(_screen->findChild<QAbstractButton *>("nextPage"), Qt::LeftButton);
+        QTRY_COMPARE(_screen->page(), 2);
+        QCOMPARE(textOf(_screen, "marketsPage"), QStringLiteral("Page 2 of %1").arg(pages));
+        QVERIFY(!error->isVisible());
     }
 
     // A reload that answers after a later one never overwrites it.

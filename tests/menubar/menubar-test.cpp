@@ -67,6 +67,7 @@ private slots:
 
     void init()
     {
+        _service.clearOverrides();
         _appCalls.clear();
         _platform.preferences->values.clear();
         SourceMode::set(false);
@@ -167,6 +168,40 @@ private slots:
         MenuBarService::instance().onTrayMenuItemClick(key);
         QTest::qWait(50);
         QCOMPARE(int(_service.requests().size()), requests);
+    }
+
+    // A source whose figures fail clears the figures but keeps every source to switch to, checked where the
+    // user put it, through later refreshes too.
+    void failedSourceKeepsTheConnections()
+    {
+        testing::signIn(_service);
+        await(MenuBarService::instance().refresh());
+        const QStringList before = keys(item(_platform.menuBar->menu, "source")->submenu);
+        QVERIFY(before.size() > 1);
+        _service.override("GET", QStringLiteral("/api/3006/exchange/connections/:id/balances"),
+                          standin::Reply::message(500, QStringLiteral("down")));
+
+        MenuBarService::instance().onTrayMenuItemClick(before.at(1));
+        QTRY_COMPARE(MenuBarService::instance().source(), before.at(1).mid(4));
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            QTRY_VERIFY(!MenuBarService::instance().total());
+            const QList<MenuItem> sources = item(_platform.menuBar->menu, "source")->submenu;
+            QCOMPARE(keys(sources), before);
+            QVERIFY(sources.at(1).label.startsWith(QStringLiteral("✓  ")));
+            QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+            await(MenuBarService::instance().refresh());
+        }
+    }
+
+    // A sign-in shows the figures at once, not at the next tick.
+    void signingInShowsTheTotalAtOnce()
+    {
+        MenuBarService::instance().setRefreshInterval(std::chrono::hours(1));
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+        testing::signIn(_service);
+        QTRY_VERIFY(MenuBarService::instance().total());
+        QVERIFY(_platform.menuBar->title.contains(QStringLiteral("$")));
+        MenuBarService::instance().setRefreshInterval(std::chrono::seconds(30));
     }
 
     void commandsReachTheWindow()

@@ -162,7 +162,7 @@ private slots:
             for (const bool all : {true, false}) {
                 const testing::AccessibleNode chip =
                     testing::findAccessible(_screen, [all](const testing::AccessibleNode &node) {
-                        return node.role == QAccessible::CheckBox && node.name == (all ? "All" : "Unread");
+                        return node.role == QAccessible::RadioButton && node.name == (all ? "All" : "Unread");
                     });
                 QVERIFY(chip.object);
                 QCOMPARE(bool(chip.state.checked), all);
@@ -196,11 +196,14 @@ private slots:
     void filters()
     {
         QVERIFY(openTab());
-        clickFilter("allFilter"); // already selected: nothing happens
-        QCOMPARE(feedRequests().size(), 1);
+        // Already selected: nothing happens. A load would show the spinner at once, and its request would
+        // be in before the one of the next filter has been answered.
+        clickFilter("allFilter");
+        QCOMPARE(body()->state(), LoadStateView::State::content);
         clickFilter("unreadFilter");
         QCOMPARE(body()->state(), LoadStateView::State::loading);
         QTRY_COMPARE(body()->state(), LoadStateView::State::content);
+        QCOMPARE(feedRequests().size(), 2);
         QCOMPARE(feedRequests().last().query.queryItemValue("unreadOnly"), QString("true"));
         QCOMPARE(feedRequests().last().query.queryItemValue("page"), QString("1"));
         QCOMPARE(cards().size(), 5);

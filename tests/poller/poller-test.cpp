@@ -135,6 +135,19 @@ private slots:
         QCOMPARE(_load->started, 0);
     }
 
+    // What was loaded before a sign-in was nobody's: the sign-in makes a load due, once the lock lets it run.
+    void signingInLoadsAtOnce()
+    {
+        Poller poller(10s, [this] { return _load->run(); });
+        poller.start();
+        Session::instance().setSignedIn(false);
+        BiometricLock::setLocked(true);
+        Session::instance().setSignedIn(true);
+        QCOMPARE(_load->started, 0);
+        BiometricLock::setLocked(false);
+        QCOMPARE(_load->started, 1);
+    }
+
     void startsPausedUnderAHiddenOwner()
     {
         QWidget owner; // never shown

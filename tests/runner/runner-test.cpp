@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -266,7 +268,8 @@ private slots:
                       {QStringLiteral("source"),
                        QStringLiteral("Switch to"),
                        false,
-                       {{QStringLiteral("src:onchain"), QStringLiteral("✓  On-chain Wallets")}}},
+                       {{QStringLiteral("src:onchain"), QStringLiteral("✓  On-chain Wallets")},
+                        {QStringLiteral("src:c1"), QStringLiteral("     Spot & Futures")}}},
                       {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}});
         const QList<QAction *> actions = tray.contextMenu().actions();
         QCOMPARE(actions.size(), 5);
@@ -274,6 +277,10 @@ private slots:
         QVERIFY(!actions.at(1)->isEnabled());
         QVERIFY(actions.at(2)->isSeparator());
         QVERIFY(actions.at(3)->menu());
+        // A label is plain text: a screen reader reads what the menu draws, "&" and all.
+        QAccessibleInterface *sources = QAccessible::queryAccessibleInterface(actions.at(3)->menu());
+        QCOMPARE(sources->childCount(), 2);
+        QCOMPARE(sources->child(1)->text(QAccessible::Name), QStringLiteral("     Spot & Futures"));
         actions.at(3)->menu()->actions().first()->trigger();
         actions.at(4)->trigger();
         QCOMPARE(clicked, (QStringList{"src:onchain", "quit"}));
@@ -301,6 +308,48 @@ private slots:
         QCOMPARE(call(MethodChannel::kLaunchAtLogin, "isEnabled"), QVariant(false));
         call(MethodChannel::kLaunchAtLogin, "setEnabled", QVariantMap{{"enabled", false}}); // already off
         QVERIFY_THROWS_EXCEPTION(NotImplementedError, call(MethodChannel::kLaunchAtLogin, "toggle"));
+    }
+
+    // The entry reads the way the desktop reads it, so an entry the desktop turned off reads as off; turning
+    // it on again writes an entry that is on.
+    void autostartEntryReadsAsTheDesktopDoes_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("on");
+        const QString head = QStringLiteral("[Desktop Entry]\nType=Application\nName=Talvix\nExec=talvix\n");
+        QTest::newRow("plain") << head << true;
+        QTest::newRow("autostart enabled") << head + "X-GNOME-Autostart-enabled=true\n" << true;
+        QTest::newRow("autostart disabled") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+        QTest::newRow("autostart 0") << head + "X-GNOME-Autostart-enabled=0\n" << false;
+        QTest::newRow("hidden") << head + "Hidden=true" << false;
+        QTest::newRow("hidden with blanks") << head + "  Hidden = true \n" << false;
+        QTest::newRow("hidden first, windows lines") << "[Desktop Entry]\r\nHidden=true\r\nExec=talvix\r\n"
+                                                     << false;
+        QTest::newRow("not hidden") << head + "Hidden=false\n" << true;
+        QTest::newRow("last value counts") << head + "Hidden=true\nHidden=false\n" << true;
+        QTest::newRow("a comment") << head + "# Hidden=true\n" << true;
+        QTest::newRow("another key") << head + "NoHidden=true\nHidden[de]=true\n" << true;
+        QTest::newRow("another group") << head + "\n[Desktop Action quit]\nHidden=true\n" << true;
+        QTest::newRow("a key before the group") << "Name=Talvix\n" + head << false;
+        QTest::newRow("not a key file") << head + "Exec talvix\n" << false;
+        QTest::newRow("no entry group") << QStringLiteral("Hidden=false\nExec=talvix\n") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void autostartEntryReadsAsTheDesktopDoes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, on);
+        QVERIFY(QDir().mkpath(QFileInfo(AutostartEntry::path()).absolutePath()));
+        QFile file(AutostartEntry::path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(entry.toUtf8());
+        file.close();
+        QCOMPARE(AutostartEntry::isEnabled(), on);
+        AutostartEntry::setEnabled(true);
+        QVERIFY(AutostartEntry::isEnabled());
+        AutostartEntry::setEnabled(false);
+        QVERIFY(!QFile::exists(AutostartEntry::path()));
     }
 
     void terminateSignalEndsTheProgram()

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -367,32 +368,46 @@ void SettingsTest::switchOff_data()
     QTest::addColumn<int>("status");       // 0: no reply; -1: the stand-in's own answer
     QTest::addColumn<QString>("error");    // none: switched off
     QTest::addColumn<QJsonObject>("sent"); // empty: nothing sent
+    QTest::addColumn<int>("sends");        // how often it was sent
+    QTest::addColumn<QString>("accountPassword");
 
     const QString password = QStringLiteral("demo1234");
     const auto body = [](const QString &password, const char *key, const QString &code) {
         return QJsonObject{{QStringLiteral("password"), password}, {QString::fromLatin1(key), code}};
     };
-    QTest::newRow("blank password") << false << "   "
-                                    << "123456" << -1 << "Enter your password." << QJsonObject();
+    QTest::newRow("empty password") << false << ""
+                                    << "123456" << -1 << "Enter your password." << QJsonObject() << 0
+                                    << password;
     QTest::newRow("five digits and a blank")
-        << false << password << "12345 " << -1 << "Enter a valid 6-digit code." << QJsonObject();
+        << false << password << "12345 " << -1 << "Enter a valid 6-digit code." << QJsonObject() << 0
+        << password;
     QTest::newRow("seven-character backup code")
-        << true << password << "abcdefg" << -1 << "Enter a valid backup code." << QJsonObject();
+        << true << password << "abcdefg" << -1 << "Enter a valid backup code." << QJsonObject() << 0
+        << password;
+    // The service answers a wrong password with 401, which says it did nothing: the session is renewed
+    // and the request goes once more before its refusal is shown.
     QTest::newRow("wrong password") << false << "wrong"
                                     << "123456" << -1 << "Incorrect password"
-                                    << body("wrong", "code", "123456");
+                                    << body("wrong", "code", "123456") << 2 << password;
+    QTest::newRow("blanks around the right password are not it")
+        << false << " demo1234 "
+        << "123456" << -1 << "Incorrect password" << body(" demo1234 ", "code", "123456") << 2 << password;
     QTest::newRow("six letters go as the code")
         << false << password << "abcdef" << -1 << "Invalid two-factor code"
-        << body(password, "code", "abcdef");
+        << body(password, "code", "abcdef") << 1 << password;
     QTest::newRow("refused without a message")
         << false << password << "123456" << 500 << "Failed to disable 2FA."
-        << body(password, "code", "123456");
+        << body(password, "code", "123456") << 1 << password;
     QTest::newRow("no reply") << false << password << "123456" << 0 << "Connection error. Check your server."
-                              << QJsonObject();
-    QTest::newRow("authenticator code") << false << " demo1234 "
-                                        << "123456" << -1 << QString() << body(password, "code", "123456");
+                              << QJsonObject() << 0 << password;
+    QTest::newRow("authenticator code") << false << password << "123456" << -1 << QString()
+                                        << body(password, "code", "123456") << 1 << password;
+    QTest::newRow("a password with a trailing blank, as typed")
+        << false << "demo 1234 "
+        << "123456" << -1 << QString() << body(QStringLiteral("demo 1234 "), "code", "123456") << 1
+        << QStringLiteral("demo 1234 ");
     QTest::newRow("backup code") << true << password << "a1b2-c3d4" << -1 << QString()
-                                 << body(password, "backupCode", "a1b2-c3d4");
+                                 << body(password, "backupCode", "a1b2-c3d4") << 1 << password;
 }
 
 void SettingsTest::switchOff()
@@ -403,6 +418,9 @@ void SettingsTest::switchOff()
     QFETCH(int, status);
     QFETCH(QString, error);
     QFETCH(QJsonObject, sent);
+    QFETCH(int, sends);
+    QFETCH(QString, accountPassword);
+    _service->data().auth.accountByLogin(QStringLiteral("demo"))->password = accountPassword;
     QVERIFY(openSwitchOff());
     QCOMPARE(text(QStringLiteral("dialogTitle")), QStringLiteral("Disable two-factor authentication"));
     type(QStringLiteral("disablePasswordField"), password);
@@ -417,14 +435,14 @@ void SettingsTest::switchOff()
     auto *disable = find<QAbstractButton>(QStringLiteral("disableTwoFactorButton"));
     QTest::mouseClick(disable, Qt::LeftButton);
 
-    auto *banner = find<FormBanner>(QStringLiteral("disableTwoFactorError"));
+    const QPointer<FormBanner> banner = find<FormBanner>(QStringLiteral("disableTwoFactorError"));
     if (error.isEmpty()) {
         QTRY_VERIFY(AppToast::current());
         QCOMPARE(AppToast::current()->accessibleName(), QStringLiteral("2FA has been disabled"));
         QVERIFY(!find(QStringLiteral("disableTwoFactorDialog")) ||
                 !find(QStringLiteral("disableTwoFactorDialog"))->isVisible());
     } else {
-        QTRY_COMPARE(banner->isVisible() ? banner->text() : QString(), error);
+        QTRY_COMPARE(banner && banner->isVisible() ? banner->text() : QString(), error);
         // The dialog stays, both fields keep their text, and the button works again.
         QVERIFY(find(QStringLiteral("disableTwoFactorDialog"))->isVisible());
         QCOMPARE(find<QLineEdit>(QStringLiteral("disablePasswordField"))->text(), password);
@@ -433,12 +451,12 @@ void SettingsTest::switchOff()
         QVERIFY(find<QLineEdit>(QStringLiteral("disablePasswordField"))->isEnabled());
     }
     const QList<RecordedRequest> requests = _service->requestsTo(kDisablePath);
-    if (sent.isEmpty()) {
-        QVERIFY(requests.isEmpty());
-    } else {
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().body.toObject(), sent);
-    }
+    QCOMPARE(requests.size(), sends);
+    for (const RecordedRequest &request : requests)
+        QCOMPARE(request.body.toObject(), sent);
+    // The second try follows a renewal of the session, which stays.
+    QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/refresh")).size(), sends == 2 ? 1 : 0);
+    QVERIFY(await(AuthService::getToken()));
     if (QTest::currentDataTag() == QByteArray("wrong password"))
         testing::saveShot(_window.get(), QStringLiteral("settings-switch-off-error"));
 }

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/http-client.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -36,6 +39,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/web-engine.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -171,8 +175,8 @@ private:
         _window->setPalette(AppColors::darkTheme());
     }
 
-    QString pictures() const { return _home.filePath(QStringLiteral("Pictures")); }
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
+    QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
 
 private slots:
     void initTestCase()
@@ -180,7 +184,8 @@ private slots:
         QVERIFY(_home.isValid());
         qputenv("HOME", QFile::encodeName(_home.path()));
         qunsetenv("XDG_CONFIG_HOME");
-        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
         loadAppFonts();
         testing::keepWebEngineOffline();
         QVERIFY(_service.listen());
@@ -439,25 +444,47 @@ private slots:
         QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
         QVERIFY(overview->findChild<PnlCalendar *>());
         QTRY_VERIFY(!overview->findChild<TradingStatsCard *>()->isLoading());
-        QVERIFY(ExchangeOverview::embedded().positionHistory);
+
+        overview->setTab(3);
+        QTRY_VERIFY(find(QStringLiteral("positionHistoryButton")) &&
+                    find(QStringLiteral("positionHistoryButton"))->isVisible());
+        click(QStringLiteral("positionHistoryButton"));
+        QTRY_VERIFY(qobject_cast<PositionHistoryScreen *>(_navigator->top()->content()));
     }
 
-    // A view made for a connection that is no longer shown drops its late replies.
+    // A view made for a connection that is no longer shown drops its late replies: they come after it has
+    // gone, and change nothing.
     void lateRepliesDropped()
     {
+        // Marked, so that a reply still on its way from an earlier test is not taken for one of these.
+        const QList<QPair<QByteArray, QByteArray>> marked{{"X-Late", "1"}};
         _service.override("GET", route(QStringLiteral("position-history")),
-                          Reply{.body = R"({"data":{"positions":[]}})", .delay = 200ms});
+                          Reply{.body = R"({"data":{"positions":[]}})", .headers = marked, .delay = 1s});
         _service.override("GET", route(QStringLiteral("pnl-calendar")),
-                          Reply{.body = R"({"data":{"days":[]}})", .delay = 200ms});
+                          Reply{.body = R"({"data":{"days":[]}})", .headers = marked, .delay = 1s});
+        QStringList late;
+        QObject listening;
+        connect(&HttpClient::manager(), &QNetworkAccessManager::finished, &listening,
+                [&late](QNetworkReply *reply) {
+                    if (reply->hasRawHeader("X-Late"))
+                        late << reply->url().path();
+                });
+        QStringList alerts;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
         auto *card = new TradingStatsCard(kFutures, {});
         auto *calendar = new PnlCalendar({.connectionId = kFutures});
         showInPage(card);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size(), 1);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 1);
+        QVERIFY(late.isEmpty());
         delete card;
         delete calendar;
-        QTest::qWait(400);
+        QTRY_COMPARE(late.size(), 2);
+        QCoreApplication::processEvents();
         QVERIFY(_window->findChildren<TradingStatsCard *>().isEmpty());
+        QVERIFY(alerts.isEmpty());
+        QVERIFY(toastText().isEmpty());
     }
 
     // --- The position history
@@ -684,6 +711,32 @@ private slots:
         QCOMPARE(note->toPlainText().size(), 1999);
     }
 
+    // A stored note over the limit shows whole and is saved whole with a tag change; it takes no more text,
+    // but can be shortened.
+    void longStoredNote()
+    {
+        const QString stored = QString(2400, QLatin1Char('n')) + QStringLiteral(" the end.");
+        JournalSheet sheet(kFutures, JournalEntry{stored, {}}, QStringLiteral("BTCUSDT"),
+                           QStringLiteral("T1"), 4);
+        QPlainTextEdit *note = sheet.noteEdit();
+        QCOMPARE(note->toPlainText(), stored);
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(QStringLiteral("!"));
+        QCOMPARE(note->toPlainText(), stored);
+
+        sheet._addTag(QStringLiteral("swing"));
+        await(sheet._save());
+        const QList<RecordedRequest> saves = _service.requestsTo(futuresPath(QStringLiteral("journal")));
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().method, QByteArray("PUT"));
+        QCOMPARE(saves.first().body.toObject().value(QStringLiteral("note")).toString(), stored);
+
+        QTest::keyClick(note, Qt::Key_Backspace);
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+        QTest::keyClicks(note, QStringLiteral("xy"));
+        QCOMPARE(note->toPlainText(), stored.chopped(1));
+    }
+
     // --- The recap screens
 
     void achievementsGrid()
@@ -778,50 +831,52 @@ private slots:
         QCOMPARE(lines.best, QStringLiteral("+$250.00 · BTCUSDT"));
     }
 
-    // The card is saved three times its size into Pictures as a new file.
+    // The card is saved three times its size into Downloads as a new file.
     void traderCard()
     {
         auto *screen = new TraderCardScreen(kFutures, QStringLiteral("Talvix Trader"));
         showPage(screen, {900, 900});
         QTRY_VERIFY(!screen->isLoading());
         shot(QStringLiteral("trader-card"));
-        QDir(pictures()).removeRecursively();
+        QDir(downloads()).removeRecursively();
         click(QStringLiteral("saveCardButton"));
-        QTRY_COMPARE(toastText(), QStringLiteral("Saved to Pictures"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Saved to Downloads"));
         QVERIFY(!screen->isSaving());
-        const QStringList files = QDir(pictures()).entryList({QStringLiteral("talvix-trader-card-*.png")});
+        const QStringList files = QDir(downloads()).entryList({QStringLiteral("talvix-trader-card-*.png")});
         QCOMPARE(files.size(), 1);
-        const QImage image(QDir(pictures()).filePath(files.first()));
+        const QImage image(QDir(downloads()).filePath(files.first()));
         QCOMPARE(image.width(), TraderCardView::kWidth * 3);
         QCOMPARE(image.height(), screen->card()->height() * 3);
     }
 
-    // Never over a file already there; Downloads when Pictures cannot be had.
+    // Never over a file already there; Documents when Downloads cannot be had.
     void savePicture()
     {
-        QDir(pictures()).removeRecursively();
-        QVERIFY(QDir().mkpath(pictures()));
-        QFile taken(QDir(pictures()).filePath(QStringLiteral("card.png")));
+        QDir(downloads()).removeRecursively();
+        QVERIFY(QDir().mkpath(downloads()));
+        QFile taken(QDir(downloads()).filePath(QStringLiteral("card.png")));
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.write("mine");
         taken.close();
         const std::optional<ExportService::SavedPicture> first = ExportService::savePicture("card", "png1");
         QVERIFY(first);
-        QCOMPARE(first->path, QDir(pictures()).filePath(QStringLiteral("card-1.png")));
+        QCOMPARE(first->folder, QStringLiteral("Downloads"));
+        QCOMPARE(first->path, QDir(downloads()).filePath(QStringLiteral("card-1.png")));
         QVERIFY(taken.open(QIODevice::ReadOnly));
         QCOMPARE(taken.readAll(), QByteArray("mine"));
         taken.close();
 
         // A file where the folder should be.
-        QDir(pictures()).removeRecursively();
-        QFile blocker(pictures());
+        QDir(downloads()).removeRecursively();
+        QFile blocker(downloads());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        QVERIFY(QDir().mkpath(documents()));
         const std::optional<ExportService::SavedPicture> second = ExportService::savePicture("card", "png2");
         QVERIFY(second);
-        QCOMPARE(second->folder, QStringLiteral("Downloads"));
-        QCOMPARE(second->path, QDir(downloads()).filePath(QStringLiteral("card.png")));
-        QFile::remove(pictures());
+        QCOMPARE(second->folder, QStringLiteral("Documents"));
+        QCOMPARE(second->path, QDir(documents()).filePath(QStringLiteral("card.png")));
+        QFile::remove(downloads());
     }
 };
 

@@ -308,13 +308,12 @@ private slots:
         QCOMPARE(r.trades, int(pnls.size()));
     }
 
-    // Open positions are left out; ties go to the earlier trade in time.
+    // Open positions are left out; ties go to the earlier trade in time, which the service sends later.
     void recapTies()
     {
-        QList<PositionHistoryEntry> list{trade(5, 3, "A"), trade(9, 2, "B"), trade(9, 1, "B"),
-                                         trade(-1, 0, "A")};
-        list[1].id = QStringLiteral("later");
-        PositionHistoryEntry open = trade(500, 4, "C");
+        QList<PositionHistoryEntry> list{trade(5, 4, "A"), trade(9, 3, "B"), trade(9, 2, "C"),
+                                         trade(-1, 1, "A"), trade(2, 0, "B")};
+        PositionHistoryEntry open = trade(500, 5, "A");
         open.status = QStringLiteral("open");
         list << open;
         list[0].size = 2;
@@ -322,16 +321,16 @@ private slots:
         list[0].leverage = 12;
         list[0].openedAt = list[0].closedAt->addDays(-3);
         const TradeRecap r = TradeRecap::from(list);
-        QCOMPARE(r.trades, 4);
+        QCOMPARE(r.trades, 5);
         QCOMPARE(r.bestPnl, 9.0);
-        QCOMPARE(r.bestSymbol, QStringLiteral("B"));
-        QCOMPARE(r.mostTradedSymbol, QStringLiteral("A"));
+        QCOMPARE(r.bestSymbol, QStringLiteral("C"));
+        QCOMPARE(r.mostTradedSymbol, QStringLiteral("B"));
         QCOMPARE(r.mostTradedCount, 2);
         QCOMPARE(r.volume, 2000.0);
         QCOMPARE(r.maxNotional, 2000.0);
         QCOMPARE(r.maxLeverage, 12.0);
         QCOMPARE(r.longestHoldSeconds, qint64(3 * 86400));
-        QCOMPARE(r.totalPnl, 22.0);
+        QCOMPARE(r.totalPnl, 24.0);
     }
 
     // Each achievement unlocks exactly at its threshold; the counting ones show progress while locked.

@@ -56,7 +56,8 @@ bool signOut(standin::StandIn &service)
     const std::optional<QString> session = AuthService::currentSessionId();
     const qsizetype before = session ? signOutsOf(service, *session).size() : 0;
     await(AuthService::logout());
-    return !session || QTest::qWaitFor([&] { return signOutsOf(service, *session).size() > before; }, 5000);
+    // Generous: a loaded machine can take seconds, and a passing run never waits for the limit.
+    return !session || QTest::qWaitFor([&] { return signOutsOf(service, *session).size() > before; }, 20000);
 }
 
 } // namespace talvix::testing

@@ -897,6 +897,34 @@ private slots:
         QVERIFY(has(QAccessible::ColumnHeader, QStringLiteral("Coin")));
         QVERIFY(has(QAccessible::Cell, QStringLiteral("60000")));
     }
+
+    // A table on a page that is not shown (another tab) has nothing a screen reader may read as on screen,
+    // and its cells show again with the page.
+    void hiddenTableShowsNoCell()
+    {
+        QWidget window;
+        auto *page = new QWidget(&window);
+        auto *table = new RecordTable<Coin>(coinColumns(), page);
+        table->setRows({{QStringLiteral("ETH"), QStringLiteral("Ethereum"), 3000}});
+        table->resize(400, 200);
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shownCells = [&window] {
+            QStringList cells;
+            for (const testing::AccessibleNode &node : testing::accessibleTree(&window)) {
+                if ((node.role == QAccessible::Cell || node.role == QAccessible::ColumnHeader) &&
+                    !node.state.invisible)
+                    cells << node.name;
+            }
+            return cells;
+        };
+        QCOMPARE(shownCells(), (QStringList{"Coin", "Price", "ETH", "3000"}));
+        page->hide();
+        QCOMPARE(shownCells(), QStringList());
+        page->show();
+        QCOMPARE(shownCells(), (QStringList{"Coin", "Price", "ETH", "3000"}));
+    }
 };
 
 QTEST_MAIN(TablesTest)

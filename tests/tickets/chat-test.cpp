@@ -100,11 +100,15 @@ QJsonObject frame(const QString &event, const QJsonObject &data)
     return {{"event", event}, {"data", data}};
 }
 
+int framesLike(const QStringList &frames, const QJsonObject &wanted)
+{
+    return int(std::count_if(frames.cbegin(), frames.cend(),
+                             [&wanted](const QString &each) { return parsed(each) == wanted; }));
+}
+
 int subscribes(const QStringList &frames)
 {
-    return int(std::count_if(frames.cbegin(), frames.cend(), [](const QString &each) {
-        return parsed(each) == frame("subscribe", {{"ticketId", "t-1"}});
-    }));
+    return framesLike(frames, frame("subscribe", {{"ticketId", "t-1"}}));
 }
 
 QUrl originAt(quint16 port)
@@ -251,6 +255,7 @@ private slots:
         QVERIFY(chat->sendMessage("Hello"));
         QVERIFY(chat->sendTyping());
         QTRY_COMPARE(server.frames.size(), 3);
+        QCOMPARE(framesLike(server.frames, frame("message", {{"ticketId", "t-1"}, {"body", "Hello"}})), 1);
         QCOMPARE(parsed(server.frames.at(1)), frame("message", {{"ticketId", "t-1"}, {"body", "Hello"}}));
         QCOMPARE(parsed(server.frames.at(2)), frame("typing", {{"ticketId", "t-1"}}));
 
@@ -329,8 +334,8 @@ private slots:
         QVERIFY(!chat->sendMessage("lost"));
         QVERIFY(!chat->sendTyping());
         QTest::qWait(50);
-        QVERIFY(!server.frames.contains(
-            QString(R"({"event":"message","data":{"body":"lost","ticketId":"t-1"}})")));
+        QCOMPARE(framesLike(server.frames, frame("message", {{"ticketId", "t-1"}, {"body", "lost"}})), 0);
+        QCOMPARE(framesLike(server.frames, frame("typing", {{"ticketId", "t-1"}})), 0);
     }
 
     // Disposed while the handshake is under way: the socket is closed, nothing is subscribed and no

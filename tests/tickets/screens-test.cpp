@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
+#include "core/json-reader.h"
 #include "screens/shell/home-shell.h"
 #include "screens/support/new-ticket-dialog.h"
 #include "screens/support/support-screen.h"
@@ -206,6 +207,7 @@ private slots:
         _service.data().support.replyAfter = 900ms;
         TicketChatConnection::firstDelay = 2s;
         TicketDetailScreen::echoTimeout = 5s;
+        TicketDetailScreen::typingEvery = 2s;
         testing::signIn(_service);
         _service.clearRequests();
     }
@@ -471,12 +473,88 @@ private slots:
         QVERIFY(find<QAbstractButton>("sendButton")->isEnabled());
     }
 
+    // The chat took a reply but did not confirm it: the thread is loaded again, and only a reply missing
+    // there goes through the reply call. Either way the service holds it once and the thread shows it once,
+    // also when the chat's copy comes late.
+    void unconfirmedLiveReply_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("echoAfter");
+        QTest::addColumn<bool>("drops");
+        QTest::newRow("echo too late") << "Hello?" << true << 600 << false;
+        QTest::newRow("dropped after the frame") << "Hello?" << true << 0 << true;
+        QTest::newRow("frame lost") << "Hello?" << false << 0 << false;
+        QTest::newRow("frame lost, then dropped") << "Hello?" << false << 0 << true;
+        // The thread shows the start of so long a reply; it is known by that.
+        QTest::newRow("longer than the thread shows, echo too late")
+            << QString(JsonReader::kParagraphLength + 10, QLatin1Char('x')) << true << 600 << false;
+    }
+
+    void unconfirmedLiveReply()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        QFETCH(int, echoAfter);
+        QFETCH(bool, drops);
+        TicketDetailScreen::echoTimeout = 150ms;
+        TicketChatConnection::firstDelay = 3600s;
+        standin::SupportData &support = _service.data().support;
+        support.losesMessages = !stored;
+        support.echoAfter = std::chrono::milliseconds(echoAfter);
+        support.dropsAfterMessage = drops;
+        support.replyAfter = 3600s;
+        QVERIFY(openTicket(kWaiting));
+        const QString ticket = kTicketsPath + "/" + ticketId(kWaiting);
+        _service.clearRequests();
+        find<QPlainTextEdit>("replyField")->setPlainText(text);
+        click("sendButton");
+        QTRY_COMPARE(framesOf("message"), 1);
+        QTRY_COMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
+        QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
+        const QStringList shown{thread().first(),
+                                "You: " + JsonReader::shown(text, JsonReader::kParagraphLength)};
+        QCOMPARE(thread(), shown);
+        QTest::qWait(echoAfter + 200); // a late copy from the chat
+        QCOMPARE(thread(), shown);
+        QStringList asked;
+        for (const standin::RecordedRequest &request : _service.requests()) {
+            if (request.path.startsWith(ticket))
+                asked << request.method + ' ' + request.path.mid(ticket.size());
+        }
+        const QStringList expected = stored ? QStringList{"GET "} : QStringList{"GET ", "POST /messages"};
+        QCOMPARE(asked, expected);
+        int copies = 0;
+        for (const standin::DemoTicket &each : std::as_const(support.tickets)) {
+            for (const standin::DemoTicketMessage &message : each.messages)
+                copies += message.body == text;
+        }
+        QCOMPARE(copies, 1);
+    }
+
+    // The field emptied after a send is not the user typing.
+    void noTypingNoticeForTheClearedField()
+    {
+        TicketDetailScreen::typingEvery = 0ms;
+        QVERIFY(openTicket(kWaiting));
+        write("Hi");
+        QTRY_COMPARE(framesOf("typing"), 2);
+        QTest::keyClick(find<QPlainTextEdit>("replyField"), Qt::Key_Return);
+        QTRY_COMPARE(thread().size(), 2);
+        QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
+        QTest::qWait(50);
+        QCOMPARE(framesOf("typing"), 2);
+    }
+
     void failedRestReply_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("snack");
         QTest::newRow("refused") << 400 << "Could not send your reply";
-        QTest::newRow("no reply") << 0 << "Connection error. Check your server.";
+        QTest::newRow("no reply")
+            << 0
+            << "No reply from the service: your reply may have arrived. The thread loads "
+               "again first.";
     }
 
     void failedRestReply()

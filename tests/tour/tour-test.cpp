@@ -1,10 +1,14 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
+#include "screens/dashboard/dashboard-screen.h"
 #include "screens/settings/setting-row.h"
 #include "screens/settings/settings-screen.h"
 #include "screens/shell/home-shell.h"
+#include "screens/trading/statistics-views.h"
+#include "screens/trading/trading-desk.h"
 #include "services/shell/api-config.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
@@ -15,10 +19,12 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "trading-app.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-fonts.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/picker-row.h"
 #include "widgets/progress-ring.h"
 
 #include <memory>
@@ -27,6 +33,7 @@ using namespace talvix;
 using testing::AccessibleNode;
 
 namespace {
+const QString kFuturesDesk = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 
 // Roles a user acts on: a screen reader must be able to name each one it reaches.
 bool isControl(QAccessible::Role role)
@@ -103,6 +110,55 @@ QStringList clipped(const QWidget *window, const QWidget *screen)
     return cut;
 }
 
+// The widget an entry belongs to: its own, or that of the nearest entry above it that has one.
+void collectShownButHidden(QAccessibleInterface *node, const QWidget *widget, QStringList &into)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid())
+            continue;
+        const QWidget *own = qobject_cast<const QWidget *>(child->object());
+        const QWidget *holder = own ? own : widget;
+        // A nameless part (the corner of a table) gives a screen reader nothing to read.
+        if (!child->state().invisible && holder && !holder->isVisible() &&
+            !child->text(QAccessible::Name).trimmed().isEmpty())
+            into << QStringLiteral("%1 \"%2\" in %3 %4")
+                        .arg(int(child->role()), 0, 16)
+                        .arg(child->text(QAccessible::Name),
+                             QString::fromLatin1(holder->metaObject()->className()), holder->objectName());
+        collectShownButHidden(child, holder, into);
+    }
+}
+
+// Every entry under `window` that reports itself as on screen while its widget is hidden (a page of another
+// tab, a closed dialog).
+QStringList shownButHidden(QWidget *window)
+{
+    QStringList found;
+    collectShownButHidden(QAccessible::queryAccessibleInterface(window), window, found);
+    return found;
+}
+
+// What a screen reader reads under `root` now: the shown entries, with their names and states.
+QStringList readOut(QObject *root)
+{
+    QStringList lines;
+    for (const AccessibleNode &node : testing::accessibleTree(root)) {
+        if (!node.state.invisible)
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(int(node.role), 0, 16)
+                         .arg(node.name, node.value)
+                         .arg(node.state.checked || node.state.selected);
+    }
+    return lines;
+}
+
+bool isChoice(const AccessibleNode &node)
+{
+    return !node.state.invisible && !node.name.isEmpty() &&
+           (node.role == QAccessible::PageTab || node.role == QAccessible::RadioButton);
+}
+
 bool stillLoading(const QWidget *screen)
 {
     for (const LoadStateView *view : screen->findChildren<LoadStateView *>()) {
@@ -111,6 +167,16 @@ bool stillLoading(const QWidget *screen)
     }
     for (const ProgressRing *spinner : screen->findChildren<ProgressRing *>()) {
         if (spinner->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Whether a figure is still counting to its value (it reads out the value it counts to).
+bool counting(const QWidget *window)
+{
+    for (const AnimatedCount *count : window->findChildren<AnimatedCount *>()) {
+        if (count->isVisible() && count->shown() != count->value())
             return true;
     }
     return false;
@@ -147,6 +213,102 @@ private:
                                10000);
     }
 
+    // The views the dashboard offers as tabs.
+    QStringList dashboardViews() const
+    {
+        QStringList views;
+        for (const AccessibleNode &node : testing::accessibleTree(_shell->tabScreen(Tab::dashboard))) {
+            if (node.role == QAccessible::PageTab && !node.state.invisible)
+                views << node.name;
+        }
+        return views;
+    }
+
+    // What the pop-up menus and pickers opened so far are, and what a screen reader could not use in them.
+    QStringList _opened;
+    QStringList _problems;
+
+    // Opens each menu button under `root` as a screen reader does and checks its entries.
+    void checkMenus(QWidget *root)
+    {
+        QStringList buttons;
+        for (const AccessibleNode &node : testing::accessibleTree(root)) {
+            if (node.role == QAccessible::ButtonMenu && !node.state.invisible)
+                buttons << node.name;
+        }
+        for (const QString &name : std::as_const(buttons)) {
+            const AccessibleNode button =
+                testing::findAccessible(root, testing::isShown(QAccessible::ButtonMenu, name));
+            QMenu *menu = nullptr;
+            if (!testing::act(button) || !QTest::qWaitFor([&] {
+                    return (menu = button.object->findChild<QMenu *>()) && menu->isVisible();
+                })) {
+                _problems << name + QStringLiteral(" opens no menu");
+                continue;
+            }
+            _opened << name;
+            int entries = 0;
+            for (const AccessibleNode &entry : testing::accessibleTree(button.object)) {
+                if (entry.role != QAccessible::MenuItem)
+                    continue;
+                ++entries;
+                if (entry.name.trimmed().isEmpty() || entry.state.invisible ||
+                    !QAccessible::accessibleInterface(entry.id)->actionInterface()->actionNames().contains(
+                        QAccessibleActionInterface::pressAction()))
+                    _problems << name + QStringLiteral(": entry \"") + entry.name + QStringLiteral("\"");
+            }
+            if (entries < 2)
+                _problems << name + QStringLiteral(": %1 entries").arg(entries);
+            menu->close();
+            if (!QTest::qWaitFor([&] { return !button.object || !button.object->findChild<QMenu *>(); }))
+                _problems << name + QStringLiteral(" keeps its menu");
+        }
+    }
+
+    // Opens each picker of `screen` as a screen reader does and checks that its rows are named and pressable.
+    void checkPickers(QWidget *screen)
+    {
+        static const QStringList kPickers{QStringLiteral("marketPicker"), QStringLiteral("assetField"),
+                                          QStringLiteral("networkField")};
+        Navigator *navigator = Navigator::of(screen);
+        for (QAbstractButton *opener : screen->findChildren<QAbstractButton *>()) {
+            if (!kPickers.contains(opener->objectName()) || !opener->isVisible() || !opener->isEnabled())
+                continue;
+            Route *before = navigator->top();
+            QAccessible::queryAccessibleInterface(opener)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            if (!QTest::qWaitFor([&] { return navigator->top() != before; }, 3000))
+                continue; // a field with nothing to pick yet
+            Route *picker = navigator->top();
+            if (!QTest::qWaitFor([picker] { return !picker->findChildren<PickerRow *>().isEmpty(); }))
+                _problems << opener->objectName() + QStringLiteral(" offers nothing");
+            int rows = 0;
+            for (const AccessibleNode &node : testing::accessibleTree(picker)) {
+                if (!qobject_cast<PickerRow *>(node.object))
+                    continue;
+                ++rows;
+                if (node.name.trimmed().isEmpty() ||
+                    !QAccessible::accessibleInterface(node.id)->actionInterface()->actionNames().contains(
+                        QAccessibleActionInterface::pressAction()))
+                    _problems << opener->objectName() + QStringLiteral(": row \"") + node.name +
+                                     QStringLiteral("\"");
+            }
+            if (rows > 0)
+                _opened << opener->objectName();
+            navigator->popRoute(picker);
+            if (!QTest::qWaitFor([&] { return navigator->top() == before; }))
+                _problems << opener->objectName() + QStringLiteral(" stays open");
+        }
+    }
+
+    // The home shell with the dashboard showing the on-chain wallets or an exchange connection.
+    bool openHomeShowing(bool exchange)
+    {
+        if (exchange)
+            _platform.preferences->values.insert(DashboardScreen::kSourceKey, kFuturesDesk);
+        return openHome(QSize(1400, 900));
+    }
+
     // Shows `tab` and waits for its first loads.
     bool visit(Tab tab)
     {
@@ -175,6 +337,8 @@ private slots:
     void initTestCase()
     {
         loadAppFonts();
+        embedStatisticsViews(); // the exchange views as the app starts them
+        registerTradingDesk();
         QVERIFY(_service.listen());
         ApiConfig::setOrigin(_service.origin());
     }
@@ -187,6 +351,9 @@ private slots:
 
     void cleanup()
     {
+        _opened.clear();
+        _problems.clear();
+        _platform.preferences->values.remove(DashboardScreen::kSourceKey);
         _app.reset();
         _shell = nullptr;
         QVERIFY(testing::signOut(_service));
@@ -219,12 +386,101 @@ private slots:
             const QStringList unnamed = unnamedControls(_app.get()) + unnamedPictures(_app.get());
             QVERIFY2(unnamed.isEmpty(), qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") +
                                                    unnamed.join(QStringLiteral(", "))));
+            QTRY_VERIFY(!counting(_app.get()));
+            const QStringList unread = testing::unreachableTexts(_app.get());
+            QVERIFY2(unread.isEmpty(), qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") +
+                                                  unread.join(QStringLiteral(", "))));
+            const QStringList hidden = shownButHidden(_app.get());
+            QVERIFY2(hidden.isEmpty(), qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") +
+                                                  hidden.join(QStringLiteral(", "))));
             testing::saveShot(_app.get(), QStringLiteral("tour-%1-%2x%3-%4")
                                               .arg(QString::fromLatin1(info.label).toLower())
                                               .arg(size.width())
                                               .arg(size.height())
                                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
+    }
+
+    void everyMenuAndPicker_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("on-chain") << false;
+        QTest::newRow("exchange") << true;
+    }
+
+    // Every pop-up menu and picker, on every tab and every view of an exchange: a screen reader opens it
+    // from its button and finds each entry named and pressable.
+    void everyMenuAndPicker()
+    {
+        QFETCH(bool, exchange);
+        QVERIFY(openHomeShowing(exchange));
+        for (const TabInfo &info : kTabs) {
+            QVERIFY2(visit(info.tab), info.label);
+            const QStringList views =
+                exchange && info.tab == Tab::dashboard ? dashboardViews() : QStringList{{}};
+            for (const QString &view : views) {
+                if (!view.isEmpty())
+                    QVERIFY(testing::act(
+                        testing::findAccessible(_app.get(), testing::isShown(QAccessible::PageTab, view))));
+                QTRY_VERIFY_WITH_TIMEOUT(!stillLoading(_shell->tabScreen(info.tab)), 15000);
+                QVERIFY(settle());
+                QTRY_VERIFY(!counting(_app.get()));
+                _problems << testing::unreachableTexts(_app.get()) << shownButHidden(_app.get());
+                checkMenus(_shell->tabScreen(info.tab));
+                checkPickers(_shell->tabScreen(info.tab));
+            }
+        }
+        QVERIFY2(_problems.isEmpty(), qPrintable(_problems.join(QStringLiteral(", "))));
+        const QStringList expected =
+            exchange ? QStringList{"Futures desk, Orbix Futures", "marketPicker", "assetField"}
+                     : QStringList{"On-chain Wallets"};
+        for (const QString &opener : expected)
+            QVERIFY2(_opened.contains(opener), qPrintable(_opened.join(QStringLiteral(", "))));
+    }
+
+    void everyChoice_data() { everyMenuAndPicker_data(); }
+
+    // Every tab and chip on every tab, pressed as a screen reader presses it: it reads as the chosen one, and
+    // a tab shows its own content. The chips of a page are pressed before the tab that replaces the page.
+    void everyChoice()
+    {
+        QFETCH(bool, exchange);
+        QVERIFY(openHomeShowing(exchange));
+        QStringList pressed;
+        for (const TabInfo &info : kTabs) {
+            QVERIFY2(visit(info.tab), info.label);
+            QWidget *screen = _shell->tabScreen(info.tab);
+            const auto next = [screen, &pressed] {
+                AccessibleNode tab;
+                for (const AccessibleNode &node : testing::accessibleTree(screen)) {
+                    if (!isChoice(node) || pressed.contains(node.name + QString::number(node.role)))
+                        continue;
+                    if (node.role != QAccessible::PageTab)
+                        return node;
+                    if (!tab.id)
+                        tab = node;
+                }
+                return tab;
+            };
+            for (AccessibleNode choice = next(); choice.id; choice = next()) {
+                pressed << choice.name + QString::number(choice.role);
+                const bool chosen = choice.state.checked || choice.state.selected;
+                const QStringList before = readOut(screen);
+                QVERIFY2(testing::act(choice), qPrintable(choice.name));
+                const QString name = choice.name;
+                QTRY_VERIFY2(testing::findAccessible(screen,
+                                                     [&name](const AccessibleNode &n) {
+                                                         return isChoice(n) && n.name == name &&
+                                                                (n.state.checked || n.state.selected);
+                                                     })
+                                 .id,
+                             qPrintable(QString::fromLatin1(info.label) + QStringLiteral(": ") + name));
+                if (choice.role == QAccessible::PageTab && !chosen)
+                    QTRY_VERIFY2(readOut(screen) != before, qPrintable(name));
+                QVERIFY(settle());
+            }
+        }
+        QVERIFY2(pressed.size() > (exchange ? 12 : 6), qPrintable(pressed.join(QStringLiteral(", "))));
     }
 
     // Each settings row that leads somewhere opens a real page or dialog, never a page that names a page to
@@ -257,6 +513,9 @@ private slots:
             QVERIFY2(unnamedControls(opened).isEmpty(),
                      qPrintable(title + QStringLiteral(": ") +
                                 unnamedControls(opened).join(QStringLiteral(", "))));
+            const QStringList unread = testing::unreachableTexts(_app.get());
+            QVERIFY2(unread.isEmpty(),
+                     qPrintable(title + QStringLiteral(": ") + unread.join(QStringLiteral(", "))));
             testing::saveShot(_app.get(), QStringLiteral("tour-row-") +
                                               title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
             navigator->popRoute(opened);

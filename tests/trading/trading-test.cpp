@@ -28,6 +28,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/web-engine.h"
+#include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
@@ -388,6 +389,39 @@ private slots:
         QTRY_VERIFY(!shown.isEmpty()); // and polls of ETH after it
         QVERIFY(!shown.contains(QStringLiteral("BTCUSDT")));
         QCOMPARE(find<QLabel>(QStringLiteral("bookSymbol"))->text().contains(QStringLiteral("ETH")), true);
+    }
+
+    // A market of a symbol megabytes long: the symbol is read cut to a line, the service refuses its book
+    // and orders, and the desk says why while it keeps asking; another market then works as ever.
+    void unusableMarket()
+    {
+        const QString huge = QString(3'000'000, QLatin1Char('X'));
+        _service.override(
+            "GET", route(QStringLiteral("markets")),
+            Reply::json(QJsonObject{
+                {"markets", QJsonArray{marketJson(huge, 1), marketJson(QStringLiteral("ETH"), 2500)}}}));
+        const QString books = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orderbook");
+        const QString orders = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders");
+        _service.override("GET", route(QStringLiteral("orderbook")), Reply::message(400, "Unknown symbol."));
+        _service.override("GET", route(QStringLiteral("orders")), Reply::message(400, "Unknown symbol."));
+        TradePanel *panel = showPanel({});
+        QTRY_VERIFY(panel->market().has_value());
+        QCOMPARE(panel->market()->symbol.size(), JsonReader::kLineLength);
+        QTRY_COMPARE(text(QStringLiteral("noBookData")), QStringLiteral("Unknown symbol."));
+        auto *ordersBody = find<LoadStateView>(QStringLiteral("openOrdersBody"));
+        QTRY_COMPARE(ordersBody->state(), LoadStateView::State::error);
+        QCOMPARE(ordersBody->message(), QStringLiteral("Unknown symbol."));
+        for (const QString &path : {books, orders}) {
+            const qsizetype asked = _service.requestsTo(path).size();
+            QTRY_VERIFY(_service.requestsTo(path).size() > asked + 1); // it keeps asking
+            QVERIFY(_service.requestsTo(path).last().query.toString().size() < 300);
+        }
+
+        _service.clearOverrides();
+        panel->_selectMarket(panel->markets()->at(1));
+        QTRY_VERIFY(panel->book().has_value());
+        QTRY_VERIFY(panel->orders().has_value());
+        QVERIFY(ordersBody->state() != LoadStateView::State::error);
     }
 
     // The demo book takes a step on every poll: the prices shown move.
@@ -811,6 +845,22 @@ private slots:
         QTRY_COMPARE(
             int(find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))->findChildren<TpSlGauge *>().size()),
             gauges + 1);
+    }
+
+    // Made while positions are held, the card shows their total at once: no count up from 0, no flash.
+    void pnlCardTotalAtOnce()
+    {
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        showPage(scroll);
+        QTRY_VERIFY(!overview->isLoading());
+        const double held = overview->positions()->totalUnrealizedPnl;
+        QVERIFY(held != 0);
+        UnrealizedPnlCard card(*overview);
+        auto *total = card.findChild<AnimatedCount *>(QStringLiteral("pnlTotal"));
+        QCOMPARE(total->shown(), held);
+        QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
     }
 
     // --- Trade settings

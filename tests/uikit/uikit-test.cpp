@@ -14,13 +14,18 @@
 #include "support/shots.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
+#include "widgets/choice-chip.h"
+#include "widgets/drop-down-button.h"
 #include "widgets/fade-slide-in.h"
+#include "widgets/filter-chip.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
+#include "widgets/range-button.h"
 #include "widgets/refresh-button.h"
 #include "widgets/snack-bar.h"
 #include "widgets/social-button.h"
@@ -530,6 +535,82 @@ private slots:
             const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
             QVERIFY(anyPixel(shown, valueArea, look.text()));
         }
+    }
+
+    void chipForScreenReaders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tab");
+        for (const char *kind : {"filter", "choice", "range"}) {
+            QTest::addRow("%s", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s as a tab", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    // A chip is one radio button of its row, or a tab where its row switches pages; whatever a screen reader
+    // does with it goes through its click, which its owner acts on, and a chosen chip stays chosen.
+    void chipForScreenReaders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, tab);
+        QWidget row;
+        QAbstractButton *chip = nullptr;
+        if (kind == QLatin1String("filter"))
+            chip = new FilterChip(QStringLiteral("1W"), &row);
+        else if (kind == QLatin1String("choice"))
+            chip = new ChoiceChip(QStringLiteral("1W"), &row);
+        else
+            chip = new RangeButton(QStringLiteral("1w"), QStringLiteral("1W"), QStringLiteral("week"), &row);
+        if (tab)
+            setAccessibleRole(chip, QAccessible::PageTab);
+        int clicks = 0;
+        connect(chip, &QAbstractButton::clicked, chip, [&clicks] { ++clicks; });
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const auto node = [&row] {
+            return testing::findAccessible(
+                &row, [](const testing::AccessibleNode &n) { return n.name == QStringLiteral("1W"); });
+        };
+        QCOMPARE(node().role, tab ? QAccessible::PageTab : QAccessible::RadioButton);
+        QVERIFY(!node().state.checked && !node().state.selected);
+        QCOMPARE(testing::act(node(), QAccessibleActionInterface::toggleAction()), !tab);
+        QVERIFY(testing::act(node()));
+        QCOMPARE(clicks, tab ? 1 : 2);
+        QVERIFY(chip->isChecked());
+        QCOMPARE(node().state.checked, !tab);
+        QCOMPARE(node().state.selected, tab);
+    }
+
+    // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
+    // checked state and a press action, which chooses it and closes the menu.
+    void dropDownForScreenReaders()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *button = new DropDownButton({}, &window);
+        button->setLabel(QStringLiteral("Newest"));
+        button->setChoices({{QStringLiteral("Newest"), {}, 1, true}, {QStringLiteral("Oldest"), {}, 2}});
+        QSignalSpy chosen(button, &DropDownButton::chosen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto find = [&window](QAccessible::Role role, const QString &name) {
+            return testing::findAccessible(&window, [role, name](const testing::AccessibleNode &n) {
+                return n.role == role && n.name == name && !n.state.invisible;
+            });
+        };
+        const testing::AccessibleNode opener = find(QAccessible::ButtonMenu, QStringLiteral("Newest"));
+        QVERIFY(testing::act(opener));
+        QTRY_VERIFY(button->menu() && button->menu()->isVisible());
+        QVERIFY(find(QAccessible::ButtonMenu, QStringLiteral("Newest")).state.expanded);
+        const testing::AccessibleNode newest = find(QAccessible::MenuItem, QStringLiteral("Newest"));
+        const testing::AccessibleNode oldest = find(QAccessible::MenuItem, QStringLiteral("Oldest"));
+        QVERIFY(newest.state.checked);
+        QVERIFY(!oldest.state.checked);
+        QVERIFY(testing::act(oldest));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 2);
+        QTRY_VERIFY(!button->menu());
+        QVERIFY(!find(QAccessible::MenuItem, QStringLiteral("Oldest")).object);
     }
 };
 

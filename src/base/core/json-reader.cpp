@@ -113,6 +113,39 @@ QString JsonReader::anyAsText(const QString &key, const QString &fallback) const
     return present(v) ? toText(v) : fallback;
 }
 
+QString JsonReader::line(const QString &key, const QString &fallback) const
+{
+    return shown(text(key, fallback), kLineLength);
+}
+
+std::optional<QString> JsonReader::optionalLine(const QString &key) const
+{
+    std::optional<QString> value = optionalText(key);
+    if (value)
+        value = shown(*value, kLineLength);
+    return value;
+}
+
+QString JsonReader::anyAsLine(const QString &key, const QString &fallback) const
+{
+    return shown(anyAsText(key, fallback), kLineLength);
+}
+
+QString JsonReader::paragraph(const QString &key, const QString &fallback) const
+{
+    return shown(text(key, fallback), kParagraphLength);
+}
+
+QString JsonReader::shown(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype kept = length - 1;
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept; // never half a character
+    return text.left(kept) + QChar(0x2026);
+}
+
 bool JsonReader::flag(const QString &key) const
 {
     return _object.value(key) == QJsonValue(true);

@@ -34,6 +34,18 @@ public:
     QString text(const QString &key, const QString &fallback = {}) const;
     std::optional<QString> optionalText(const QString &key) const;
     QString anyAsText(const QString &key, const QString &fallback = {}) const;
+
+    // Texts that are only shown, cut to what a screen can show, as laying out megabytes stalls the app: a
+    // line (a name, label, symbol or title) or a paragraph (a message). A text the user edits and saves
+    // back is read whole, with the readers above.
+    static constexpr qsizetype kLineLength = 200;
+    static constexpr qsizetype kParagraphLength = 10000;
+    QString line(const QString &key, const QString &fallback = {}) const;
+    std::optional<QString> optionalLine(const QString &key) const;
+    QString anyAsLine(const QString &key, const QString &fallback = {}) const;
+    QString paragraph(const QString &key, const QString &fallback = {}) const;
+    // At most `length` characters of `text`, the last one "…" when it was longer.
+    static QString shown(const QString &text, qsizetype length);
     bool flag(const QString &key) const;
     bool flagOrDefault(const QString &key, bool fallback) const;
     std::optional<QDateTime> localTime(const QString &key) const;

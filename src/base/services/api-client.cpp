@@ -38,8 +38,9 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     http.deadline = request.deadline();
     if (request.auth() == ApiRequest::Auth::token)
         http.headers.append(bearerHeader(request.token()));
-    // The session whose token went out, by its epoch.
-    std::optional<quint64> session;
+    // The session's token that went out, and that session by its epoch.
+    std::optional<QString> sessionToken;
+    quint64 session = 0;
     if (request.auth() == ApiRequest::Auth::session || request.auth() == ApiRequest::Auth::optional) {
         const std::optional<QString> token =
             co_await AuthService::getValidToken(request.endsSessionOnExpiry());
@@ -50,18 +51,36 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
             co_return notSent;
         }
         if (!none) {
-            http.headers.append(bearerHeader(*token));
+            sessionToken = token;
             session = AuthService::sessionEpoch();
         }
     }
-    const HttpResponse response = co_await HttpClient::send(http);
+    HttpRequest first = http;
+    if (sessionToken)
+        first.headers.append(bearerHeader(*sessionToken));
+    HttpResponse response = co_await HttpClient::send(first);
+    bool signedOut = false;
+    // A 401 to the session's token: the service did nothing with the call. The session is renewed once and
+    // the call goes once more with the new token; a session signed out, replaced or not renewable meanwhile
+    // makes the call one of a signed-out user, and the refusal says nothing of a session held now.
+    if (response.status == 401 && sessionToken) {
+        const AuthService::Renewal renewal =
+            co_await AuthService::renewRefusedToken(*sessionToken, session, request.endsSessionOnExpiry());
+        if (renewal.token) {
+            HttpRequest again = http;
+            again.headers.append(bearerHeader(*renewal.token));
+            session = AuthService::sessionEpoch();
+            const HttpResponse repeated = co_await HttpClient::send(again);
+            response = repeated;
+            signedOut = response.status == 401 && session != AuthService::sessionEpoch();
+        } else {
+            signedOut = renewal.sessionGone;
+        }
+    }
     ApiReply reply;
     reply.status = response.status;
     reply.body = response.body;
-    // The refusal of a session signed out or replaced meanwhile says nothing of the one held now, which
-    // it must not end.
-    if (response.status == 401 && session && *session != AuthService::sessionEpoch())
-        reply.signedOut = true;
+    reply.signedOut = signedOut;
     co_return reply;
 }
 
@@ -207,13 +226,13 @@ QString ApiReply::message(const QString &fallback) const
 {
     const QJsonValue value = member(body, QLatin1String("message"));
     if (value.isString())
-        return value.toString();
+        return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
     if (!value.isArray())
         return fallback;
     QStringList lines;
     for (const QJsonValue &item : value.toArray())
         lines << JsonReader::toText(item);
-    return lines.join(QLatin1Char('\n'));
+    return JsonReader::shown(lines.join(QLatin1Char('\n')), JsonReader::kParagraphLength);
 }
 
 QString ApiReply::nonEmptyMessage(const QString &fallback) const
@@ -227,7 +246,7 @@ std::optional<QString> ApiReply::messageText() const
     const QJsonValue value = member(body, QLatin1String("message"));
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
 }
 
 void ApiReply::logRefused(const QString &what, LoggedBody logged) const

@@ -124,7 +124,8 @@ struct ApiReply
     int status = 0;
     QByteArray body;
     // The request wanted the user's token and there was none: nothing was sent, status is 0. Also set on
-    // a 401 to the session's token when that session was signed out or replaced while the call ran.
+    // a 401 to the session's token when that session was signed out or replaced while the call ran, or
+    // could not be renewed (the refresh was refused).
     bool signedOut = false;
 
     // 200 or 201.
@@ -144,7 +145,8 @@ struct ApiReply
     JsonReader payload() const;
 
     // The body's `message` when it is a text (even an empty one), or a list whose items are joined with
-    // line feeds; otherwise, and for a body that is no JSON object, the fallback.
+    // line feeds; otherwise, and for a body that is no JSON object, the fallback. Messages are shown, so
+    // they are cut to a paragraph (JsonReader::shown).
     QString message(const QString &fallback) const;
     // The same, but an empty text gives the fallback too.
     QString nonEmptyMessage(const QString &fallback) const;
@@ -183,6 +185,10 @@ public:
 
     // Sends the request: with its bearer token unless it asks for none, its JSON body and deadline.
     // Signed out (no token for a request that wants one): nothing is sent, the reply says signedOut.
+    // A 401 to the session's token renews the session (one refresh for all the calls refused together)
+    // and sends the call once more with the new token, whatever its method: a 401 means the service did
+    // nothing. A refused refresh ends the session (unless the request keeps it) and the reply says
+    // signedOut. A request with its own token (bearer) or without one is never sent again.
     // No HTTP reply at all throws NetworkError; an invalid request throws std::invalid_argument.
     // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
     QCoro::Task<ApiReply> send(const ApiRequest &request) const;

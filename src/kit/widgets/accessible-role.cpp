@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 
 namespace talvix {
 
@@ -26,16 +27,35 @@ public:
         return text;
     }
 
-    bool pressable() const { return role() == QAccessible::Button || role() == QAccessible::PageTab; }
+    bool pressable() const
+    {
+        switch (role()) {
+        case QAccessible::Button:
+        case QAccessible::ButtonMenu:
+        case QAccessible::PageTab:
+        case QAccessible::RadioButton:
+        case QAccessible::CheckBox:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        // A tab is a checkable button: the checked one is the selected tab.
-        if (const auto *button = qobject_cast<const QAbstractButton *>(widget());
-            button && role() == QAccessible::PageTab) {
+        const auto *button = qobject_cast<const QAbstractButton *>(widget());
+        if (button && role() == QAccessible::PageTab) {
+            // A tab is a checkable button: the checked one is the selected tab.
             state.selectable = true;
             state.selected = button->isChecked();
+        } else if (button && (role() == QAccessible::RadioButton || role() == QAccessible::CheckBox)) {
+            state.checkable = true;
+            state.checked = button->isChecked();
+        } else if (role() == QAccessible::ButtonMenu) {
+            state.hasPopup = true;
+            state.expanded = !openMenus().isEmpty();
+            state.collapsed = !state.expanded;
         }
         return state;
     }
@@ -43,22 +63,61 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (pressable() && widget()->isEnabled())
-            names.prepend(pressAction());
+        if (!pressable() || !widget()->isEnabled())
+            return names;
+        if (role() == QAccessible::RadioButton || role() == QAccessible::CheckBox)
+            names.prepend(toggleAction());
+        if (role() == QAccessible::ButtonMenu)
+            names.prepend(showMenuAction());
+        names.prepend(pressAction());
         return names;
     }
 
     void doAction(const QString &action) override
     {
-        if (action != pressAction() || !pressable()) {
+        const bool press = action == pressAction() || action == toggleAction() || action == showMenuAction();
+        if (!press || !actionNames().contains(action)) {
             QAccessibleWidget::doAction(action);
             return;
         }
-        // Painted buttons act on the space bar; pressing one for a screen reader goes the same way.
+        // Painted buttons act on the space bar, and their owners on the click it makes: pressing or toggling
+        // one for a screen reader goes the same way, so the content follows the checked state.
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
             QCoreApplication::sendEvent(widget(), &key);
         }
+    }
+
+    // A pop-up menu is a window of its own, which screen readers find only under the button that opened it.
+    int childCount() const override { return QAccessibleWidget::childCount() + int(openMenus().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<QMenu *> menus = openMenus();
+        return index - own < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(index - own))
+                                          : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int menu = int(openMenus().indexOf(qobject_cast<QMenu *>(child ? child->object() : nullptr)));
+        return menu >= 0 ? QAccessibleWidget::childCount() + menu : QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QList<QMenu *> openMenus() const
+    {
+        if (role() != QAccessible::ButtonMenu)
+            return {};
+        QList<QMenu *> open;
+        for (QMenu *menu : widget()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+            if (menu->isVisible())
+                open << menu;
+        }
+        return open;
     }
 };
 

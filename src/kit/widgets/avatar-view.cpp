@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
 #include "widgets/remote-images.h"
@@ -13,6 +14,7 @@ namespace talvix {
 AvatarView::AvatarView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleRole(this, QAccessible::Graphic);
 }
 
 void AvatarView::setSource(const QUrl &url)
@@ -37,6 +39,7 @@ bool AvatarView::isLoading() const
 void AvatarView::setInitials(const QString &initials)
 {
     _initials = initials;
+    setAccessibleName(initials);
     update();
 }
 

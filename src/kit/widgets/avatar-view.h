@@ -9,7 +9,8 @@ namespace talvix {
 
 // A round picture from a web address (through RemoteImages), drawn to fill its circle. While there is no
 // address or the picture cannot be had, an accent circle with initials (or a person icon without them)
-// stands in. Everything is drawn in proportion to the view's size.
+// stands in. Everything is drawn in proportion to the view's size. Screen readers read it as a picture named
+// by the initials.
 class AvatarView : public QWidget
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/text-view.h"
@@ -18,6 +19,7 @@ ChoiceChip::ChoiceChip(const QString &label, QWidget *parent) : QAbstractButton(
     setText(label);
     setAccessibleName(label);
     setCheckable(true);
+    setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(36);
@@ -41,6 +43,11 @@ void ChoiceChip::leaveEvent(QEvent *event)
     _hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void ChoiceChip::nextCheckState()
+{
+    setChecked(true);
 }
 
 void ChoiceChip::paintEvent(QPaintEvent *)

@@ -88,7 +88,12 @@ ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(pa
         action->setDefaultWidget(entry);
         entries << entry;
         addAction(action);
-        connect(action, &QAction::triggered, this, [this, value = choice.value] { emit chosen(value); });
+        connect(action, &QAction::triggered, this, [this, value = choice.value] {
+            // An entry pressed by a screen reader leaves the menu open; a click has closed it already.
+            if (isVisible())
+                close();
+            emit chosen(value);
+        });
         if (choice.dividerAfter)
             addSeparator();
     }

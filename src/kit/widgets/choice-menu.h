@@ -20,7 +20,9 @@ struct Choice
 };
 
 // A pop-up list of choices, each an optional icon and a title with an optional subtitle; the selected one is
-// in the accent colour with a check mark. Screen readers read each entry's title and subtitle.
+// in the accent colour with a check mark. Screen readers read each entry as a menu item: its title and
+// subtitle, whether it is the selected one, and a press action; they find an open menu under the button that
+// opened it (its parent, with the menu-button role of setAccessibleRole).
 class ChoiceMenu : public QMenu
 {
     Q_OBJECT

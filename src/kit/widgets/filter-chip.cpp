@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/text-view.h"
@@ -14,6 +15,7 @@ FilterChip::FilterChip(const QString &label, QWidget *parent) : QAbstractButton(
     setText(label);
     setAccessibleName(label);
     setCheckable(true);
+    setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(34);
@@ -22,6 +24,11 @@ FilterChip::FilterChip(const QString &label, QWidget *parent) : QAbstractButton(
 QSize FilterChip::sizeHint() const
 {
     return {qCeil(QFontMetricsF(TextView::font(13, QFont::Bold)).horizontalAdvance(text())) + 32, 34};
+}
+
+void FilterChip::nextCheckState()
+{
+    setChecked(true);
 }
 
 void FilterChip::paintEvent(QPaintEvent *)

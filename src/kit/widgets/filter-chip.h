@@ -5,7 +5,8 @@
 namespace talvix {
 
 // A checkable rounded chip of a row of filters or tabs: filled with the accent and bold while checked,
-// outlined and dimmed otherwise.
+// outlined and dimmed otherwise. Read out as one radio button of its row; a row that switches pages makes its
+// chips tabs (setAccessibleRole).
 class FilterChip : public QAbstractButton
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A click chooses the chip and never takes the choice back: its row always has one chosen.
+    void nextCheckState() override;
 };
 
 } // namespace talvix

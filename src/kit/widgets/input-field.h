@@ -35,6 +35,8 @@ public:
     void addTrailing(QWidget *widget);
 
     QLineEdit *edit() const { return _edit; }
+    // The eye of a secret field; none otherwise.
+    IconButton *visibilityToggle() const { return _eye; }
     QString text() const;
 
 signals:

@@ -63,6 +63,23 @@ int PortfolioLinePainter::nearestIndex(qreal x, int count, qreal width)
     return std::clamp(int(std::round(share * (count - 1))), 0, count - 1);
 }
 
+QStringList PortfolioLinePainter::valueLabels() const
+{
+    const Scale scale = scaleOf(_points);
+    QStringList labels;
+    for (int i = 0; i < kGridLines; ++i)
+        labels << Currency::format(scale.bottom + (scale.top - scale.bottom) * i / 4, true);
+    return labels;
+}
+
+QStringList PortfolioLinePainter::timeLabels() const
+{
+    QStringList labels;
+    for (const int k : labelIndices(int(_points.size())))
+        labels << _fmtTime(_points.at(k).time, _rangeKey);
+    return labels;
+}
+
 QString PortfolioLinePainter::_fmtTime(const QDateTime &time, const QString &rangeKey)
 {
     const QDateTime local = time.toLocalTime();
@@ -85,16 +102,18 @@ void PortfolioLinePainter::paint(QPainter &p, const QSizeF &size) const
     p.setRenderHint(QPainter::Antialiasing);
 
     p.setFont(labelFont);
+    const QStringList values = valueLabels();
     for (int i = 0; i < kGridLines; ++i) {
         const qreal y = (h - kBottom) - qreal(i) / 4 * (h - kTop - kBottom);
         p.fillRect(QRectF(kLeft, y - 0.5, w - kLeft - kRight, 1), AppColors::withOpacity(_textColour, 0.06));
         p.setPen(labelColour);
-        p.drawText(QRectF(0, y - 8, kLeft - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   Currency::format(scale.bottom + (scale.top - scale.bottom) * i / 4, true));
+        p.drawText(QRectF(0, y - 8, kLeft - 4, 16), Qt::AlignLeft | Qt::AlignVCenter, values.at(i));
     }
-    for (const int k : labelIndices(n)) {
-        const qreal x = kLeft + qreal(k) / (n - 1) * (w - kLeft - kRight);
-        const QString label = _fmtTime(_points.at(k).time, _rangeKey);
+    const QStringList times = timeLabels();
+    const QList<int> indices = labelIndices(n);
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        const qreal x = kLeft + qreal(indices.at(i)) / (n - 1) * (w - kLeft - kRight);
+        const QString &label = times.at(i);
         const qreal width = QFontMetricsF(labelFont).horizontalAdvance(label) + 2;
         // Centred on its point, but kept inside the chart so that the last label is not cut.
         const qreal left = std::clamp(x - width / 2, 0.0, qMax(0.0, w - width));

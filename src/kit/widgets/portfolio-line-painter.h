@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include "services/wallets/wallet-models.h"
 
@@ -35,6 +36,9 @@ public:
     PortfolioLinePainter(const QList<WalletChartPoint> &points, QColor textColour, QString rangeKey);
 
     void paint(QPainter &painter, const QSizeF &size) const;
+    // The labels of the value scale, bottom to top, and of the time axis, left to right.
+    QStringList valueLabels() const;
+    QStringList timeLabels() const;
 
     static Scale scaleOf(const QList<WalletChartPoint> &points);
     // The points the five time labels sit on.

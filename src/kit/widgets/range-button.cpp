@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/text-view.h"
 
@@ -15,9 +16,15 @@ RangeButton::RangeButton(const QString &key, const QString &label, const QString
     setAccessibleDescription(period);
     setObjectName(QStringLiteral("range-") + key);
     setCheckable(true);
+    setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(40, 28);
+}
+
+void RangeButton::nextCheckState()
+{
+    setChecked(true);
 }
 
 void RangeButton::paintEvent(QPaintEvent *)

@@ -5,7 +5,8 @@
 
 namespace talvix {
 
-// One range of a chart ("1W"): filled with the accent while it is the current one, plain otherwise.
+// One range of a chart ("1W"): filled with the accent while it is the current one, plain otherwise. Read out
+// as one radio button of its row.
 class RangeButton : public QAbstractButton
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A click chooses the chip and never takes the choice back: its row always has one chosen.
+    void nextCheckState() override;
 
 private:
     QString _key;

@@ -59,7 +59,7 @@ void paintRemoteIcon(QPainter &painter, const QRectF &box, const QString &addres
         QRectF target(QPointF(), scaled);
         target.moveCenter(box.center());
         painter.drawImage(target, picture);
-    } else {
+    } else if (fallback.fill.isValid()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fallback.fill);
         painter.drawPath(path);

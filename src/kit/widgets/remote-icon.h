@@ -9,7 +9,8 @@ class QPainter;
 
 namespace talvix {
 
-// What stands in for a picture that has no address, is still loading or cannot be had: a letter on a fill.
+// What stands in for a picture that has no address, is still loading or cannot be had: a letter on a fill;
+// without a fill, nothing.
 struct IconFallback
 {
     QString letter{}; // drawn as given

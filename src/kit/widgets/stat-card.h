@@ -36,7 +36,8 @@ public:
 
     explicit StatCard(Fields fields, QWidget *parent = nullptr);
 
-    // A counting value keeps counting from where it stands.
+    // A counting value keeps counting from where it stands; a number given where there was none shows at
+    // once.
     void setFields(Fields fields);
 
 protected:

@@ -222,12 +222,17 @@ void TableView::scrollTo(const QModelIndex &index, ScrollHint hint)
         if (auto *area = qobject_cast<QScrollArea *>(w)) {
             if (!area->widget() || !index.isValid())
                 return;
-            const QRect row = visualRect(index).translated(viewport()->pos());
+            const QRect row = QTableView::visualRect(index).translated(viewport()->pos());
             const QPoint centre = mapTo(area->widget(), row.center());
             area->ensureVisible(centre.x(), centre.y(), 0, _rowHeight);
             return;
         }
     }
+}
+
+QRect TableView::visualRect(const QModelIndex &index) const
+{
+    return isVisible() ? QTableView::visualRect(index) : QRect();
 }
 
 int TableView::tableWidth() const

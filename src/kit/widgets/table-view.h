@@ -84,6 +84,8 @@ public:
     QCoro::Task<ExportResult> exportShown(QString sheetName, QString fileName) const;
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // Empty while the table is hidden: screen readers take a cell with a place on screen for one shown.
+    QRect visualRect(const QModelIndex &index) const override;
 
 signals:
     void sorted();

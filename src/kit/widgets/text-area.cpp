@@ -35,7 +35,10 @@ TextArea::TextArea(const QString &accessibleName, const QString &placeholder, in
     _edit->document()->setDocumentMargin(2);
     _edit->installEventFilter(this);
     column->addWidget(_edit);
-    connect(_edit, &QPlainTextEdit::textChanged, this, &TextArea::textChanged);
+    connect(_edit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!_settingText)
+            emit textEdited();
+    });
     connect(_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &TextArea::fitLines);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TextArea::restyle);
@@ -50,7 +53,9 @@ QString TextArea::text() const
 
 void TextArea::setText(const QString &text)
 {
+    _settingText = true;
     _edit->setPlainText(text);
+    _settingText = false;
 }
 
 // Lines of text as laid out (a wrapped paragraph counts each of its lines), between the least and the most.

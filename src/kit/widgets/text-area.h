@@ -24,7 +24,8 @@ public:
 
 signals:
     void submitted();
-    void textChanged();
+    // The user changed the text; setText does not count.
+    void textEdited();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +40,7 @@ private:
     int _minLines;
     int _maxLines;
     bool _submitOnEnter = false;
+    bool _settingText = false;
 };
 
 } // namespace talvix

@@ -31,11 +31,18 @@ void ValueChart::setPoints(QList<WalletChartPoint> points, const QString &rangeK
     if (_points.size() >= 2) {
         const auto [low, high] = std::minmax_element(
             _points.cbegin(), _points.cend(), [](const auto &a, const auto &b) { return a.usd < b.usd; });
-        setAccessibleDescription(QStringLiteral("%1 points from %2 to %3, lowest %4, highest %5")
-                                     .arg(_points.size())
-                                     .arg(Currency::format(_points.first().usd),
-                                          Currency::format(_points.last().usd), Currency::format(low->usd),
-                                          Currency::format(high->usd)));
+        // All in the name, scales included, as a screen reader reads no description of a chart.
+        const PortfolioLinePainter painter(_points, {}, _rangeKey);
+        setAccessibleName(QStringLiteral("%1, %2 points from %3 to %4, lowest %5, highest %6; scale %7; %8")
+                              .arg(_name)
+                              .arg(_points.size())
+                              .arg(Currency::format(_points.first().usd),
+                                   Currency::format(_points.last().usd), Currency::format(low->usd),
+                                   Currency::format(high->usd),
+                                   painter.valueLabels().join(QStringLiteral(", ")),
+                                   painter.timeLabels().join(QStringLiteral(", "))));
+    } else {
+        setAccessibleName(_name);
     }
     update();
 }

@@ -11,6 +11,7 @@
 #include "services/shared-texts.h"
 #include "widgets/app-toast.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -67,6 +68,9 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : DialogPanel(400, 1
     _update->setCompact(46);
     connect(_update, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
     column->addWidget(_update);
+    focusWhenShown(_current->edit());
+    chainTabOrder({_current->edit(), _new->edit(), _confirmation->edit(), _current->visibilityToggle(),
+                   _new->visibilityToggle(), _confirmation->visibilityToggle(), _update});
     setBody(body);
 }
 

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -14,6 +13,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -38,6 +38,7 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
     column->addSpacing(16);
     _password = new InputField(QStringLiteral("Password"), {}, QStringLiteral("Password"));
     _password->edit()->setObjectName(QStringLiteral("confirmPasswordField"));
+    focusWhenShown(_password->edit());
     _password->edit()->setEchoMode(QLineEdit::Password);
     _password->setDialogLook();
     connect(_password, &InputField::submitted, this, [this] { detach(_confirm()); });
@@ -72,13 +73,6 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
     column->addLayout(buttons);
     setBody(body);
     detach(_loadUsername());
-}
-
-void ConfirmPasswordDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _password->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 QCoro::Task<> ConfirmPasswordDialog::_loadUsername()

@@ -21,9 +21,6 @@ class ConfirmPasswordDialog : public DialogPanel
 public:
     explicit ConfirmPasswordDialog(QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QCoro::Task<> _loadUsername();
     QCoro::Task<> _confirm();

@@ -16,6 +16,8 @@
 #include "widgets/app-colors.h"
 #include "widgets/back-button.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
+#include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -110,6 +112,7 @@ QWidget *ForgotPasswordScreen::_buildEmailStep()
                                     24);
     _emailField->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(_emailField, &InputField::submitted, this, [this] { detach(_sendCode()); });
+    focusWhenShown(_emailField->edit());
     auto *send = new PrimaryButton(QStringLiteral("Send code"));
     send->setObjectName(QStringLiteral("sendCodeButton"));
     connect(send, &QAbstractButton::clicked, this, [this] { detach(_sendCode()); });
@@ -142,6 +145,7 @@ QWidget *ForgotPasswordScreen::_buildOtpStep()
             edit->setText(digits);
     });
     connect(_code, &InputField::submitted, this, [this] { detach(_verifyCode()); });
+    focusWhenShown(_code->edit());
     auto *verify = new PrimaryButton(QStringLiteral("Verify code"));
     verify->setObjectName(QStringLiteral("verifyCodeButton"));
     connect(verify, &QAbstractButton::clicked, this, [this] { detach(_verifyCode()); });
@@ -171,6 +175,9 @@ QWidget *ForgotPasswordScreen::_buildPasswordStep()
     connect(reset, &QAbstractButton::clicked, this, [this] { detach(_resetPassword()); });
     column->addWidget(reset);
     _buttons << reset;
+    focusWhenShown(_newPassword->edit());
+    chainTabOrder({_newPassword->edit(), _confirmation->edit(), _newPassword->visibilityToggle(),
+                   _confirmation->visibilityToggle(), reset});
     return step;
 }
 

@@ -20,6 +20,8 @@
 #include "widgets/app-colors.h"
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
+#include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -119,6 +121,11 @@ QWidget *LoginScreen::_buildForm()
     connect(_signIn, &QAbstractButton::clicked, this, [this] { detach(_login()); });
     _google = addFormEnd(column, _signIn);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
+
+    // The name, Tab, the password, Enter: the links come after the form.
+    focusWhenShown(_identifier->edit());
+    chainTabOrder({_identifier->edit(), _password->edit(), _password->visibilityToggle(), _rememberMe,
+                   _signIn, _google, forgot, createAccount});
     return form;
 }
 
@@ -149,9 +156,9 @@ QCoro::Task<> LoginScreen::_login()
     if (_busy)
         co_return; // Enter while a sign-in is under way
     const QString identifier = _identifier->text().trimmed();
-    // The password goes out as typed; only a blank one counts as missing.
+    // The password goes out exactly as typed, and a password of blanks is a password.
     const QString password = _password->text();
-    if (identifier.isEmpty() || password.trimmed().isEmpty()) {
+    if (identifier.isEmpty() || password.isEmpty()) {
         _setError(kEmptyFieldsText);
         co_return;
     }

@@ -16,6 +16,8 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
+#include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -88,6 +90,11 @@ QWidget *RegisterScreen::_buildForm()
     connect(_create, &QAbstractButton::clicked, this, [this] { detach(_register()); });
     _google = addFormEnd(column, _create);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
+
+    focusWhenShown(_username->edit());
+    chainTabOrder({_username->edit(), _email->edit(), _password->edit(), _confirmation->edit(),
+                   _password->visibilityToggle(), _confirmation->visibilityToggle(), _create, _google,
+                   signIn});
     return form;
 }
 

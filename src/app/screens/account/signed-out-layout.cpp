@@ -84,8 +84,9 @@ HeroText::HeroText(HeroCopy copy, bool compact, QWidget *parent)
     : QWidget(parent), _copy(std::move(copy)), _compact(compact)
 {
     setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(_copy.title + QLatin1Char(' ') + _copy.accentTitle);
-    setAccessibleDescription(_copy.lines.join(QLatin1Char(' ')));
+    // All of it is the name: screen readers read a description only when asked for it.
+    setAccessibleName(QStringList{_copy.title, _copy.accentTitle, _copy.lines.join(QLatin1Char(' '))}.join(
+        QLatin1Char(' ')));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

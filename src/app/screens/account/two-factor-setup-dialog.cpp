@@ -16,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -246,6 +247,7 @@ QWidget *TwoFactorSetupDialog::_buildSetupForm()
                            TextView::font(13, QFont::DemiBold), 0.8, 1));
     column->addSpacing(8);
     _code = codeField(QStringLiteral("twoFactorSetupCodeField"), kCodeLength);
+    focusWhenShown(_code->edit());
     connect(_code->edit(), &QLineEdit::textChanged, this, &TwoFactorSetupDialog::_refreshForm);
     column->addWidget(_code);
     _codeError = new TextView(

@@ -3,13 +3,13 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -59,6 +59,7 @@ QWidget *TwoFactorVerifyDialog::buildBody()
     column->addSpacing(20);
 
     _code = codeField(QStringLiteral("twoFactorCodeField"), kCodeLength);
+    focusWhenShown(_code->edit());
     connect(_code->edit(), &QLineEdit::textChanged, this, [this](const QString &text) {
         _refresh();
         if (text.size() == kCodeLength)
@@ -87,13 +88,6 @@ QWidget *TwoFactorVerifyDialog::buildBody()
     connect(_verifyButton, &QAbstractButton::clicked, this, [this] { detach(_verify()); });
     column->addWidget(_verifyButton);
     return body;
-}
-
-void TwoFactorVerifyDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _code->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 void TwoFactorVerifyDialog::_refresh()

@@ -21,9 +21,6 @@ class TwoFactorVerifyDialog : public DialogPanel
 public:
     explicit TwoFactorVerifyDialog(QString tempToken, QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *buildHeader();
     QWidget *buildBody();

@@ -16,8 +16,8 @@ class LoadStateView;
 class PrimaryButton;
 class TraderCardView;
 
-// A shareable card of a connection's trade recap, saved as a PNG three times its size into the Pictures
-// folder (Downloads when there is none). Loads the position history once when opened.
+// A shareable card of a connection's trade recap, saved as a PNG three times its size into the Downloads
+// folder (Documents when there is none). Loads the position history once when opened.
 class TraderCardScreen : public QWidget
 {
     Q_OBJECT

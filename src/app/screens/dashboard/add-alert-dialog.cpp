@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -15,6 +14,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -47,7 +47,8 @@ InputField *field(QVBoxLayout *column, const QString &label, const QString &hint
 }
 } // namespace
 
-AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
+AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
+    : DialogPanel(380, 1.0, parent), _gate(new SubmitGate(std::move(reloadAlerts), this))
 {
     setObjectName(QStringLiteral("addAlertDialog"));
     auto *body = new QWidget;
@@ -64,17 +65,14 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     _symbol =
         field(column, QStringLiteral("Asset symbol"), QStringLiteral("BTC"), QStringLiteral("alertSymbol"));
     _symbol->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+    focusWhenShown(_symbol->edit());
     _target = field(column, QStringLiteral("Target price (USD)"), QStringLiteral("70000"),
                     QStringLiteral("alertTarget"));
     _target->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _note = field(column, QStringLiteral("Note (optional)"), QStringLiteral("Take profit"),
                   QStringLiteral("alertNote"));
-    for (InputField *input : {_symbol, _target, _note}) {
-        connect(input, &InputField::submitted, this, [this] {
-            if (!_saving)
-                detach(_save());
-        });
-    }
+    for (InputField *input : {_symbol, _target, _note})
+        connect(input, &InputField::submitted, this, [this] { detach(_save()); });
 
     _errorText = new TextView(
         {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
@@ -89,14 +87,8 @@ AddAlertDialog::AddAlertDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
     column->addLayout(cancelAndConfirm(this, _create, QStringLiteral("alertCancel")));
     _cancel = body->findChild<QWidget *>(QStringLiteral("alertCancel"));
     setBody(body);
+    connect(_gate, &SubmitGate::busyChanged, this, &AddAlertDialog::_refresh);
     _refresh();
-}
-
-void AddAlertDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _symbol->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 std::optional<double> AddAlertDialog::_readPrice(const QString &text)
@@ -111,7 +103,7 @@ std::optional<double> AddAlertDialog::_readPrice(const QString &text)
 
 QCoro::Task<> AddAlertDialog::_save()
 {
-    if (_saving)
+    if (!_gate->admits())
         co_return;
     const QString symbol = _symbol->text().trimmed().toUpper();
     const std::optional<double> price = _readPrice(_target->text());
@@ -126,10 +118,11 @@ QCoro::Task<> AddAlertDialog::_save()
         co_return;
     }
     QPointer self(this);
-    _saving = true;
+    _gate->begin();
     _error.reset();
     _refresh();
     const QString note = _note->text();
+    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
     try {
         MarketService markets;
         const ValueOrError<PriceAlert> created = co_await markets.createAlert(note, symbol, *price);
@@ -145,10 +138,11 @@ QCoro::Task<> AddAlertDialog::_save()
         qWarning().noquote() << "❌ Alert create error:" << e.what();
         if (!self)
             co_return;
-        _error = kConnectionErrorText;
+        outcome = SubmitGate::Outcome::unknown;
+        _error = noReplyText(QStringLiteral("the alert may have been made"), QStringLiteral("your alerts"));
     }
-    _saving = false;
     _refresh();
+    _gate->finish(outcome);
 }
 
 void AddAlertDialog::_refresh()
@@ -158,15 +152,15 @@ void AddAlertDialog::_refresh()
     _errorText->setContentsMargins(0, 0, 0, _error ? 14 : 0);
     if (_error && isVisible())
         AccessibleAlerts::announce(_errorText, *_error);
-    _create->setBusy(_saving);
+    _create->setBusy(_gate->isBusy());
     if (_cancel)
-        _cancel->setEnabled(!_saving);
+        _cancel->setEnabled(!_gate->isBusy());
     refit();
 }
 
-QCoro::Task<bool> showAddAlertDialog(QWidget *from)
+QCoro::Task<bool> showAddAlertDialog(QWidget *from, SubmitGate::Reload reloadAlerts)
 {
-    return askDialog(from, new AddAlertDialog);
+    return askDialog(from, new AddAlertDialog(std::move(reloadAlerts)));
 }
 
 } // namespace talvix

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include "widgets/dialog-panel.h"
+#include "widgets/submit-gate.h"
 
 #include <optional>
 
@@ -14,27 +15,25 @@ class TextView;
 
 // "New Price Alert": an asset symbol, a target price in US dollars and an optional note. Checks both before
 // it sends anything; closes with true once the service made the alert, and stays open with the inputs as
-// typed when it refused.
+// typed when it refused. After a send without a reply, `reloadAlerts` shows whether the alert was made
+// before another goes out.
 class AddAlertDialog : public DialogPanel
 {
     Q_OBJECT
 public:
-    explicit AddAlertDialog(QWidget *parent = nullptr);
+    explicit AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent = nullptr);
 
-    bool isSaving() const { return _saving; }
+    bool isSaving() const { return _gate->isBusy(); }
 
     QCoro::Task<> _save();
 
     // A decimal number as typed (a sign, digits with a point, an exponent); none for anything else.
     static std::optional<double> _readPrice(const QString &text);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _refresh();
 
-    bool _saving = false;
+    SubmitGate *_gate;
     std::optional<QString> _error;
     InputField *_symbol = nullptr;
     InputField *_target = nullptr;
@@ -44,7 +43,7 @@ private:
     QWidget *_cancel = nullptr;
 };
 
-// Opens the dialog over `from`; true once an alert was made.
-QCoro::Task<bool> showAddAlertDialog(QWidget *from);
+// Opens the dialog over `from`, which shows the alerts through `reloadAlerts`; true once an alert was made.
+QCoro::Task<bool> showAddAlertDialog(QWidget *from, SubmitGate::Reload reloadAlerts);
 
 } // namespace talvix

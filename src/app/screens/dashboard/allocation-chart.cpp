@@ -277,7 +277,8 @@ void AllocationChart::_build()
                 QStringLiteral("+ %1 hidden").arg(plural(_data->dustCount, QStringLiteral("dust asset"))), 1,
                 QStringLiteral("allocationDust")));
     } else {
-        _donut = new DonutView({}, {}, _data ? _data->totalUsd : 0);
+        // Nothing is shown as held, not even the dust that the service counts in its total.
+        _donut = new DonutView({}, {}, 0.0);
         const QString message =
             _data && _data->isOnlyDust()
                 ? QStringLiteral("Only dust balances\n%1 under $0.01 in total")

@@ -75,6 +75,7 @@ public:
         setFixedHeight(kPillHeight);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setAccessibleDescription(QStringLiteral("Choose what the dashboard shows"));
+        setAccessibleRole(this, QAccessible::ButtonMenu);
         _turn.setDuration(220);
         _turn.setEasingCurve(QEasingCurve::OutCubic);
         connect(&_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -282,6 +283,8 @@ QWidget *DashboardScreen::_buildTabBar()
     area->setFixedHeight(36);
     auto *chips = new QWidget;
     chips->setAutoFillBackground(false);
+    chips->setAccessibleName(QStringLiteral("Views"));
+    setAccessibleRole(chips, QAccessible::PageTabList);
     _tabRow = new QHBoxLayout(chips);
     _tabRow->setContentsMargins(0, 0, 0, 0);
     _tabRow->setSpacing(8);
@@ -417,7 +420,7 @@ void DashboardScreen::_openDropdown()
     if (!_connections.isEmpty())
         choices << Choice{QStringLiteral("Manage"), {}, kManage, false, false, QStringLiteral("settings")};
 
-    _menu = new ChoiceMenu(choices, this);
+    _menu = new ChoiceMenu(choices, _sourcePill);
     _menu->setObjectName(QStringLiteral("sourceMenu"));
     _menu->setAttribute(Qt::WA_DeleteOnClose);
     _menu->setFixedWidth(kMenuWidth);
@@ -531,6 +534,7 @@ void DashboardScreen::_refreshTabs()
         for (qsizetype i = 0; i < labels.size(); ++i) {
             auto *chip = new FilterChip(labels.at(i));
             chip->setObjectName(QStringLiteral("dashboardTab-") + QString::number(i));
+            setAccessibleRole(chip, QAccessible::PageTab);
             connect(chip, &QAbstractButton::clicked, this, [this, i] { _selectTab(int(i)); });
             _tabRow->insertWidget(int(i), chip);
             _tabChips << chip;

@@ -299,9 +299,11 @@ void OnChainView::_refresh()
     const std::optional<WalletSummary> &summary = _state.summary;
     const bool waiting = _state.loadingBalances && !_state.balances;
     _balanceSlot->setCurrentIndex(waiting ? 0 : 1);
-    const double total = _state.balances ? _state.balances->totalUsd : 0;
+    // Balances that could not be had are not known, never 0.
+    const std::optional<double> total =
+        _state.balances ? std::optional(_state.balances->totalUsd) : std::nullopt;
     _statCards.at(0)->setFields({.label = QStringLiteral("TOTAL BALANCE"),
-                                 .valueText = Currency::format(total),
+                                 .valueText = kDash,
                                  .subText = QStringLiteral("Across all wallets"),
                                  .eye = true,
                                  .numericValue = total,

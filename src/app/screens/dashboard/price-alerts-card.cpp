@@ -20,6 +20,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/pill.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 #include "widgets/tint-badge.h"
@@ -93,27 +94,30 @@ PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
     detach(_load());
 }
 
-QCoro::Task<> PriceAlertsCard::_load()
+QCoro::Task<bool> PriceAlertsCard::_load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
     _loading = true;
     _error.reset();
     _build();
+    bool answered = false;
     try {
         MarketService markets;
         const std::optional<QList<PriceAlert>> alerts = co_await markets.listAlerts();
         if (!self || !_loads.isNewest(ticket))
-            co_return;
+            co_return false;
+        answered = alerts.has_value();
         _alerts = alerts.value_or(QList<PriceAlert>());
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Price alerts error:" << e.what();
         if (!self || !_loads.isNewest(ticket))
-            co_return;
+            co_return false;
         _error = kConnectionErrorText;
     }
     _loading = false;
     _build();
+    co_return answered;
 }
 
 QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
@@ -140,7 +144,8 @@ QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
 QCoro::Task<> PriceAlertsCard::_add()
 {
     QPointer self(this);
-    const bool created = co_await showAddAlertDialog(this);
+    const bool created =
+        co_await showAddAlertDialog(this, SubmitGate::reloadOf(this, &PriceAlertsCard::_load));
     if (self && created)
         co_await _load();
 }

@@ -28,7 +28,8 @@ public:
     bool isLoading() const { return _loading; }
     LoadStateView *body() const { return _body; }
 
-    QCoro::Task<> _load();
+    // True once the service answered with the alerts.
+    QCoro::Task<bool> _load();
     QCoro::Task<> _delete(PriceAlert alert);
     QCoro::Task<> _add();
 

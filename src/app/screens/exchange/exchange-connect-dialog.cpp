@@ -18,6 +18,7 @@
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -140,6 +141,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     };
     _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("Main account"));
     _label->edit()->setObjectName(QStringLiteral("connectLabel"));
+    focusWhenShown(_label->edit());
     field(QStringLiteral("LABEL (OPTIONAL)"), _label);
     _apiKey = new InputField(QStringLiteral("API key"), {}, QStringLiteral("API key"));
     _apiKey->edit()->setObjectName(QStringLiteral("connectApiKey"));

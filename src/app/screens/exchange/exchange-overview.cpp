@@ -35,6 +35,7 @@ constexpr int kGap = 16;
 constexpr auto kEntrance = 380ms;
 constexpr qreal kOffset = 14;
 const QString kNoDataText = QStringLiteral("Could not load exchange data.");
+const QString kUnknown = QStringLiteral("—");
 const QString kPermissionsHint =
     QStringLiteral("Check the API key permissions — some exchanges also restrict API access by region.");
 
@@ -226,52 +227,43 @@ void ExchangeOverview::_refresh()
 
 void ExchangeOverview::_buildSummaryCards()
 {
-    const StatCard::Fields total{.label = QStringLiteral("TOTAL VALUE"),
-                                 .numericValue = 0.0,
-                                 .formatter = [](double v) { return _fmtUsd(v); }};
-    const StatCard::Fields pnl{.label = QStringLiteral("UNREALIZED P&L"),
-                               .subText = QStringLiteral("Across open positions"),
-                               .numericValue = 0.0,
-                               .formatter = signedMoney};
-    const StatCard::Fields positions{.label = QStringLiteral("OPEN POSITIONS"),
-                                     .valueText = QStringLiteral("0"),
-                                     .subText = QStringLiteral("Perp / futures")};
-    const StatCard::Fields orders{.label = QStringLiteral("OPEN ORDERS"),
-                                  .valueText = QStringLiteral("0"),
-                                  .subText = QStringLiteral("Working orders")};
-    const QStringList names{QStringLiteral("totalValueCard"), QStringLiteral("unrealizedPnlCard"),
-                            QStringLiteral("openPositionsCard"), QStringLiteral("openOrdersCard")};
-    qsizetype i = 0;
-    for (const StatCard::Fields &fields : {total, pnl, positions, orders}) {
-        auto *card = new StatCard(fields, _summary);
-        card->setObjectName(names.at(i++));
+    for (const char *name : {"totalValueCard", "unrealizedPnlCard", "openPositionsCard", "openOrdersCard"}) {
+        auto *card = new StatCard({}, _summary);
+        card->setObjectName(QLatin1String(name));
         _cards << card;
     }
 }
 
 void ExchangeOverview::_updateSummary()
 {
-    const double totalValue = _balances ? _balances->totalValueUsd : 0;
-    const double totalPnl = _positions ? _positions->totalUnrealizedPnl : 0;
-    const qsizetype positionCount = _positions ? _positions->positions.size() : 0;
-    const qsizetype orderCount = _orders ? _orders->orders.size() : 0;
-    const QColor pnlColour = totalPnl >= 0 ? AppColors::gain() : AppColors::loss();
+    // A figure whose records could not be had is not known, never 0; a figure that comes for the first
+    // time shows at once rather than counting up from nothing.
+    const std::optional<double> totalValue =
+        _balances ? std::optional(_balances->totalValueUsd) : std::nullopt;
+    const std::optional<double> totalPnl =
+        _positions ? std::optional(_positions->totalUnrealizedPnl) : std::nullopt;
+    std::optional<QColor> pnlColour;
+    if (totalPnl)
+        pnlColour = *totalPnl >= 0 ? AppColors::gain() : AppColors::loss();
     _cards.at(0)->setFields({.label = QStringLiteral("TOTAL VALUE"),
+                             .valueText = kUnknown,
                              .subText = _connection.exchangeName + QStringLiteral(" account"),
                              .numericValue = totalValue,
                              .formatter = [](double v) { return _fmtUsd(v); }});
     _cards.at(1)->setFields({.label = QStringLiteral("UNREALIZED P&L"),
+                             .valueText = kUnknown,
                              .valueColour = pnlColour,
                              .subText = QStringLiteral("Across open positions"),
                              .trendColour = pnlColour,
                              .numericValue = totalPnl,
                              .formatter = signedMoney});
-    _cards.at(1)->setVisible(positionCount == 0);
-    _cards.at(2)->setFields({.label = QStringLiteral("OPEN POSITIONS"),
-                             .valueText = QString::number(positionCount),
-                             .subText = QStringLiteral("Perp / futures")});
+    _cards.at(1)->setVisible(!_positions || _positions->positions.isEmpty());
+    _cards.at(2)->setFields(
+        {.label = QStringLiteral("OPEN POSITIONS"),
+         .valueText = _positions ? QString::number(_positions->positions.size()) : kUnknown,
+         .subText = QStringLiteral("Perp / futures")});
     _cards.at(3)->setFields({.label = QStringLiteral("OPEN ORDERS"),
-                             .valueText = QString::number(orderCount),
+                             .valueText = _orders ? QString::number(_orders->orders.size()) : kUnknown,
                              .subText = QStringLiteral("Working orders")});
     _layOutSummary();
 }
@@ -288,7 +280,8 @@ void ExchangeOverview::_layOutSummary()
         if (!card->isHidden())
             shown << card;
     }
-    const int columns = _summaryColumns(width());
+    // A row is only as wide as there are cards: three cards fill a row of four.
+    const int columns = std::max(1, std::min(_summaryColumns(width()), int(shown.size())));
     const int shape = columns * 8 + int(shown.size());
     if (shape == _summaryShape)
         return;

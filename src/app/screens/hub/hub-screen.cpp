@@ -21,6 +21,7 @@
 #include "widgets/input-field.h"
 #include "widgets/load-state-view.h"
 #include "widgets/scroll-column.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
@@ -171,7 +172,7 @@ void HubScreen::_buildBody()
     _body->showContent();
 }
 
-QCoro::Task<> HubScreen::_load()
+QCoro::Task<bool> HubScreen::_load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
@@ -184,11 +185,12 @@ QCoro::Task<> HubScreen::_load()
     QCoro::Task<ValueOrError<IdeaPage>> loading = _service.list(sort, search, mine);
     const ValueOrError<IdeaPage> page = co_await std::move(loading);
     if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or a later load took over
+        co_return false; // closed, or a later load took over
     _loading = false;
     _ideas = page.value ? std::optional<QList<Idea>>(page.value->items) : std::nullopt;
     _error = page.error;
     _buildBody();
+    co_return page.value.has_value();
 }
 
 void HubScreen::_setSort(const QString &sort)
@@ -214,7 +216,8 @@ void HubScreen::_setScope(bool mine)
 QCoro::Task<> HubScreen::_openComposer(std::optional<Idea> editing)
 {
     QPointer self(this);
-    QCoro::Task<bool> composing = showIdeaComposer(this, editing);
+    QCoro::Task<bool> composing =
+        showIdeaComposer(this, editing, SubmitGate::reloadOf(this, &HubScreen::_load));
     const bool posted = co_await std::move(composing);
     if (self && posted)
         detach(_load());

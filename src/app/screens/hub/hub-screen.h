@@ -43,7 +43,8 @@ private:
     void _syncChips();
     void _buildBody();
 
-    QCoro::Task<> _load();
+    // True once the service answered with the board.
+    QCoro::Task<bool> _load();
     void _setSort(const QString &sort);
     void _setScope(bool mine);
     QCoro::Task<> _openComposer(std::optional<Idea> editing = std::nullopt);

@@ -19,10 +19,12 @@
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"
+#include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -118,8 +120,9 @@ protected:
 };
 } // namespace
 
-IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
-    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)), _searchTimer(new QTimer(this))
+IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent)
+    : DialogPanel(460, 0.92, parent), _editing(std::move(editing)),
+      _gate(new SubmitGate(std::move(reloadBoard), this)), _searchTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ideaComposer"));
     auto *mark = new IconView(_isEditing() ? QStringLiteral("edit") : QStringLiteral("lightbulb"), 22);
@@ -135,6 +138,7 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
                             QStringLiteral("Title — e.g. \"Dark mode for the trade panel\""));
     _title->setDialogLook();
     _title->edit()->setObjectName(QStringLiteral("ideaTitleField"));
+    focusWhenShown(_title->edit());
     column->addWidget(_title);
     _description =
         new TextArea(QStringLiteral("Description"), QStringLiteral("What should change, and why?"), 3, 4);
@@ -169,14 +173,8 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
     }
     _searchTimer->setSingleShot(true);
     connect(_searchTimer, &QTimer::timeout, this, [this] { detach(_search(_coin->text())); });
+    connect(_gate, &SubmitGate::busyChanged, this, &IdeaComposer::_refresh);
     _refresh();
-}
-
-void IdeaComposer::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _title->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 std::optional<QUrl> IdeaComposer::_existingImageUrl() const
@@ -303,16 +301,17 @@ void IdeaComposer::_refresh()
     _errorText->setVisible(_error.has_value());
     if (_error && isVisible())
         AccessibleAlerts::announce(_errorText, *_error);
+    const bool busy = _gate->isBusy() || _postWhenUploaded;
     _submitButton->setBusyText(_postWhenUploaded ? QStringLiteral("Uploading…") : QString());
-    _submitButton->setBusy(_busy);
+    _submitButton->setBusy(busy);
     if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("composerCancel")))
-        cancel->setEnabled(!_busy);
+        cancel->setEnabled(!busy);
     refit();
 }
 
 QCoro::Task<> IdeaComposer::_submit()
 {
-    if (_busy)
+    if (_postWhenUploaded || !_gate->admits())
         co_return;
     const QString title = _title->text().trimmed();
     const QString description = _description->text().trimmed();
@@ -326,13 +325,13 @@ QCoro::Task<> IdeaComposer::_submit()
         _refresh();
         co_return;
     }
-    _busy = true;
     _error.reset();
     if (_uploading) {
         _postWhenUploaded = true; // posted once the screenshot is on the service
         _refresh();
         co_return;
     }
+    _gate->begin();
     _refresh();
     const std::optional<QString> imageToken =
         _imageToken ? _imageToken : (_removed ? std::optional<QString>(QString()) : std::nullopt);
@@ -353,9 +352,13 @@ QCoro::Task<> IdeaComposer::_submit()
             navigator->popRoute(Navigator::routeOf(this), true);
         co_return;
     }
-    _busy = false;
-    _error = result.error;
+    _error =
+        !result.unanswered ? result.error
+        : _editing
+            ? noReplyText(QStringLiteral("your changes may have been saved"), QStringLiteral("the board"))
+            : noReplyText(QStringLiteral("your idea may have been posted"), QStringLiteral("the board"));
     _refresh();
+    _gate->finish(result.unanswered ? SubmitGate::Outcome::unknown : SubmitGate::Outcome::refused);
 }
 
 QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
@@ -402,10 +405,7 @@ QCoro::Task<> IdeaComposer::_attachImage()
         _error = kUploadFailedText;
     }
     const bool post = _postWhenUploaded && token;
-    if (_postWhenUploaded) {
-        _postWhenUploaded = false;
-        _busy = false;
-    }
+    _postWhenUploaded = false;
     _refresh();
     if (post)
         detach(_submit());
@@ -483,13 +483,14 @@ void IdeaComposer::_clearAsset()
     refit();
 }
 
-QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing)
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing, SubmitGate::Reload reloadBoard)
 {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         co_return false;
     // Built outside the co_await: GCC 12 mishandles temporaries made there.
-    auto *route = new DialogRoute(new IdeaComposer(std::move(editing)), true, QColor(0, 0, 0, 140));
+    auto *route = new DialogRoute(new IdeaComposer(std::move(editing), std::move(reloadBoard)), true,
+                                  QColor(0, 0, 0, 140));
     const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }

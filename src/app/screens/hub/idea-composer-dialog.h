@@ -9,6 +9,7 @@
 #include "services/hub/hub-models.h"
 #include "services/markets/market-models.h"
 #include "widgets/dialog-panel.h"
+#include "widgets/submit-gate.h"
 
 #include <chrono>
 #include <optional>
@@ -27,18 +28,16 @@ class TextView;
 
 // Writes a new idea for the board, or edits one of the user's own: title, description, optionally the coin
 // it is about (searched in the market list) and one screenshot (chosen on disk and uploaded at once). Closes
-// with true once the idea is posted or saved, false on "Cancel".
+// with true once the idea is posted or saved, false on "Cancel". After a post or save without a reply,
+// `reloadBoard` shows whether it went through before another goes out.
 class IdeaComposer : public DialogPanel
 {
     Q_OBJECT
 public:
-    explicit IdeaComposer(std::optional<Idea> editing = std::nullopt, QWidget *parent = nullptr);
+    IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent = nullptr);
 
     // The pause after the last keystroke in the coin field before it is searched: 300 ms (tests shorten it).
     static std::chrono::milliseconds searchDelay;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool _isEditing() const { return _editing.has_value(); }
@@ -60,7 +59,7 @@ private:
     void _stopSearching();
 
     std::optional<Idea> _editing;
-    bool _busy = false;
+    SubmitGate *_gate;
     std::optional<QString> _error;
     std::optional<QString> _localPath;
     std::optional<QString> _imageToken;
@@ -86,7 +85,9 @@ private:
     PrimaryButton *_submitButton;
 };
 
-// Opens the composer over `from`: true once an idea was posted or saved.
-QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing);
+// Opens the composer over `from`, which shows the board through `reloadBoard`: true once an idea was posted
+// or saved.
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing,
+                                   SubmitGate::Reload reloadBoard);
 
 } // namespace talvix

@@ -11,6 +11,7 @@
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/shell/poller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
@@ -209,10 +210,7 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(scroll, 1);
 
     _searchTimer.setSingleShot(true);
-    connect(&_searchTimer, &QTimer::timeout, this, [this] {
-        _page = 1;
-        detach(_load(true));
-    });
+    connect(&_searchTimer, &QTimer::timeout, this, [this] { detach(_load(true, 1)); });
 
     _refresh();
     detach(_load(true));
@@ -257,10 +255,14 @@ QWidget *MarketsScreen::_buildTable()
 
 QWidget *MarketsScreen::_buildPagination()
 {
+    auto *pager = new QWidget;
+    auto *lines = new QVBoxLayout(pager);
+    lines->setContentsMargins(4, 0, 4, 0);
+    lines->setSpacing(4);
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("marketsPagination"));
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     _totalText = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.5); });
     _totalText->setObjectName(QStringLiteral("marketsTotal"));
@@ -277,43 +279,58 @@ QWidget *MarketsScreen::_buildPagination()
     _next->setObjectName(QStringLiteral("nextPage"));
     connect(_next, &QAbstractButton::clicked, this, [this] { _goToPage(_page + 1); });
     layout->addWidget(_next);
-    return row;
+    lines->addWidget(row);
+    _pageErrorText = new TextView(
+        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 3);
+    _pageErrorText->setObjectName(QStringLiteral("marketsPageError"));
+    _pageErrorText->setAlignment(Qt::AlignRight);
+    setAccessibleRole(_pageErrorText, QAccessible::AlertMessage);
+    lines->addWidget(_pageErrorText);
+    return pager;
 }
 
-QCoro::Task<> MarketsScreen::_load(bool showSpinner)
+QCoro::Task<> MarketsScreen::_load(bool showSpinner, std::optional<int> page)
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
+    const int wanted = page.value_or(_page);
     if (showSpinner) {
         _loading = true;
         _error.reset();
+        _pageError.reset();
         _refresh();
     }
+    std::optional<QString> failure;
     try {
-        const std::optional<MarketPage> page = co_await _service.list(_page, 20, _search->text());
+        const std::optional<MarketPage> loaded = co_await _service.list(wanted, 20, _search->text());
         if (!self || !_loads.isNewest(ticket))
             co_return; // closed, or a later load took over
-        _loading = false;
-        if (page) {
-            _rows = page->data;
-            _page = page->page;
-            _pages = page->pages;
-            _total = page->total;
+        if (loaded) {
+            _rows = loaded->data;
+            _page = loaded->page;
+            _pages = loaded->pages;
+            _total = loaded->total;
             _lastLoad = QDateTime::currentDateTime();
             _error.reset();
+            _pageError.reset();
             _table->setRows(_rows);
-        } else if (_rows.isEmpty()) {
-            _error = kNoPageText;
+        } else {
+            failure = kNoPageText;
         }
     } catch (const std::exception &e) {
         if (!self || !_loads.isNewest(ticket))
             co_return;
-        _loading = false;
-        if (_rows.isEmpty())
-            _error = kConnectionErrorText;
+        failure = kConnectionErrorText;
         qWarning().noquote() << "❌ Market load error:" << e.what();
     }
+    _loading = false;
+    if (failure && _rows.isEmpty())
+        _error = failure;
+    else if (failure && wanted != _page)
+        _pageError = QStringLiteral("Page %1 did not load. ").arg(wanted) + *failure;
     _refresh();
+    if (_pageError)
+        AccessibleAlerts::announce(_pageErrorText, *_pageError);
 }
 
 void MarketsScreen::_onSearchChanged(const QString &)
@@ -330,8 +347,7 @@ void MarketsScreen::_goToPage(int page)
 {
     if (page < 1 || page > _pages || page == _page)
         return;
-    _page = page;
-    detach(_load(true));
+    detach(_load(true, page));
 }
 
 QCoro::Task<ExportResult> MarketsScreen::_export() const
@@ -356,6 +372,8 @@ void MarketsScreen::_refresh()
     _pageText->setText(QStringLiteral("Page %1 of %2").arg(_page).arg(_pages));
     _previous->setEnabled(_page > 1);
     _next->setEnabled(_page < _pages);
+    _pageErrorText->setText(_pageError.value_or(QString()));
+    _pageErrorText->setVisible(_pageError.has_value());
     if (_loading)
         _body->showLoading();
     else if (_error)

@@ -27,8 +27,9 @@ class TextView;
 
 // The markets, tab 2 of the home shell: one page of listed assets with live prices, searched on the
 // service, sorted on screen, paged, exported, and opening an asset's chart on a tap. Reloads the page
-// quietly every 20 s while shown; of overlapping loads only the newest applies. Prices are US dollars
-// whatever the display currency.
+// quietly every 20 s while shown; of overlapping loads only the newest applies. The pager names the page
+// the rows belong to: a page that did not load leaves the rows and says so under them. Prices are US
+// dollars whatever the display currency.
 class MarketsScreen : public QWidget
 {
     Q_OBJECT
@@ -46,7 +47,8 @@ public:
     int total() const { return _total; }
     bool isLoading() const { return _loading; }
 
-    QCoro::Task<> _load(bool showSpinner = false);
+    // Loads `page`, else the one shown.
+    QCoro::Task<> _load(bool showSpinner = false, std::optional<int> page = std::nullopt);
     void _onSearchChanged(const QString &text);
     void _sortBy(const QString &key);
     void _goToPage(int page);
@@ -74,6 +76,7 @@ private:
     int _total = 0;
     bool _loading = true;
     std::optional<QString> _error;
+    std::optional<QString> _pageError; // another page was asked for and did not come
     std::optional<QDateTime> _lastLoad;
     NewestLoad _loads;
     QTimer _searchTimer;
@@ -87,6 +90,7 @@ private:
     RecordTable<MarketAsset> *_table = nullptr;
     TextView *_totalText = nullptr;
     TextView *_pageText = nullptr;
+    TextView *_pageErrorText = nullptr;
     IconButton *_previous = nullptr;
     IconButton *_next = nullptr;
 };

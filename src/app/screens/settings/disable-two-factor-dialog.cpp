@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -15,6 +14,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
@@ -68,6 +68,7 @@ DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(40
     column->addSpacing(8);
     _password = new InputField(QStringLiteral("Current password"), {}, QStringLiteral("Enter your password"));
     _password->edit()->setObjectName(QStringLiteral("disablePasswordField"));
+    focusWhenShown(_password->edit());
     _password->edit()->setEchoMode(QLineEdit::Password);
     _password->setDialogLook();
     connect(_password, &InputField::submitted, this, [this] { detach(_submit()); });
@@ -112,13 +113,6 @@ DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(40
     column->addLayout(buttons);
     setBody(body);
     _setBackupMode(false);
-}
-
-void DisableTwoFactorDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _password->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 void DisableTwoFactorDialog::_setBackupMode(bool backup)
@@ -167,7 +161,7 @@ QCoro::Task<> DisableTwoFactorDialog::_submit()
 {
     if (_busy)
         co_return;
-    const QString password = _password->text().trimmed();
+    const QString password = _password->text(); // exactly as typed: blanks at either end are part of it
     if (password.isEmpty()) {
         _setError(QStringLiteral("Enter your password."));
         co_return;

@@ -21,9 +21,6 @@ class DisableTwoFactorDialog : public DialogPanel
 public:
     explicit DisableTwoFactorDialog(QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QCoro::Task<> _submit();
     void _setBackupMode(bool backup);

@@ -340,7 +340,15 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
         tab->setSelected(tab->tab() == selectedTab, false);
     _showRow();
     connect(&SourceMode::instance(), &SourceMode::changed, this, &AppDock::_showRow);
+}
 
+void AppDock::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Loaded when first shown: a dock built under the lock asks nothing until it is unlocked.
+    if (_started)
+        return;
+    _started = true;
     detach(_loadProfile());
     detach(NotificationService::refreshUnreadCount());
 }

@@ -46,6 +46,9 @@ public:
     // The bell's badge: none for no unread notifications, the count up to 99, then "99+".
     static std::optional<QString> badgeText(int count);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Wallets only for the on-chain source, Leaderboard only for an exchange; the rest always.
     static bool isOffered(const QWidget *item);
@@ -64,6 +67,7 @@ private:
     std::optional<UserProfile> _profile;
     qreal _scale = 1;
     int _fitWidth = 0;
+    bool _started = false;
 };
 
 } // namespace talvix

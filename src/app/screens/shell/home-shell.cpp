@@ -55,7 +55,6 @@ HomeShell::HomeShell(Tab initialTab, QWidget *parent)
     _dock = new AppDock(_currentTab, [this](Tab tab) { select(tab); });
     _dockEntrance =
         new FadeSlideIn(_dock, std::chrono::milliseconds(150), std::chrono::milliseconds(450), 28, this);
-    _build();
 }
 
 HomeShell *HomeShell::of(const QWidget *view)
@@ -175,6 +174,9 @@ void HomeShell::_placeDock()
 void HomeShell::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The first tab is made when the shell first shows, not when it is built: under the lock nothing of
+    // it may load.
+    _build();
     Navigator *navigator = Navigator::of(this);
     if (navigator && !_watchingNavigator) {
         // Routes take the focus when pushed and drop it when popped; the shell wants it back whenever

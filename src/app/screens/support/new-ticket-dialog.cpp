@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -19,6 +18,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -73,6 +73,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     _subject = new InputField(QStringLiteral("Subject"), {}, QStringLiteral("Brief summary of the issue"));
     _subject->setDialogLook();
     _subject->edit()->setObjectName(QStringLiteral("ticketSubjectField"));
+    focusWhenShown(_subject->edit());
     column->addWidget(_subject);
     column->addSpacing(8);
 
@@ -105,13 +106,6 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : DialogPanel(440, 0.9, parent
     column->addWidget(_submitButton);
     setBody(body);
     _refresh();
-}
-
-void NewTicketDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _subject->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 void NewTicketDialog::_refresh()

@@ -24,9 +24,6 @@ class NewTicketDialog : public DialogPanel
 public:
     explicit NewTicketDialog(QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _refresh();
     QCoro::Task<> _submit();

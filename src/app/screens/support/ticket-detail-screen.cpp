@@ -35,11 +35,20 @@ namespace talvix {
 
 std::chrono::milliseconds TicketDetailScreen::echoTimeout{5000};
 std::chrono::milliseconds TicketDetailScreen::typingShownFor{3000};
+std::chrono::milliseconds TicketDetailScreen::typingEvery{2000};
 
 namespace {
 constexpr int kMaxWidth = 760;
 constexpr qreal kBubbleShare = 0.72;
 const QString kClosed = QStringLiteral("closed");
+// A reply as the thread shows it once it is there.
+QString asShown(const QString &reply)
+{
+    return JsonReader::shown(reply, JsonReader::kParagraphLength);
+}
+
+const QString kReplyUnknownText =
+    QStringLiteral("No reply from the service: your reply may have arrived. The thread loads again first.");
 
 TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
 {
@@ -237,7 +246,7 @@ private:
 
 TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     : QWidget(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _echoTimer(new QTimer(this))
+      _gate(new SubmitGate([this] { return _reloadThread(); }, this)), _echoTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ticketDetailScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -301,7 +310,8 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
         _refresh();
     });
     _echoTimer->setSingleShot(true);
-    connect(_echoTimer, &QTimer::timeout, this, &TicketDetailScreen::_liveReplyLost);
+    connect(_echoTimer, &QTimer::timeout, this, &TicketDetailScreen::_liveReplyUnconfirmed);
+    connect(_gate, &SubmitGate::busyChanged, this, &TicketDetailScreen::_refresh);
 
     _refresh();
     detach(_load());
@@ -309,8 +319,8 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
         new TicketChatConnection([this](const ChatEvent &event) { _onChatEvent(event); }, _ticketId, this);
     connect(_chat, &TicketChatConnection::connectedChanged, this, [this](bool connected) {
         _refreshConnection();
-        if (!connected && _pendingLive)
-            _liveReplyLost(); // its echo cannot come any more
+        if (!connected && _echoTimer->isActive())
+            _liveReplyUnconfirmed(); // its echo cannot come any more
     });
     _refreshConnection();
 }
@@ -368,7 +378,7 @@ QWidget *TicketDetailScreen::_replyBar()
     _input->edit()->setObjectName(QStringLiteral("replyField"));
     _input->setSubmitOnEnter(true);
     connect(_input, &TextArea::submitted, this, &TicketDetailScreen::_send);
-    connect(_input, &TextArea::textChanged, this, &TicketDetailScreen::_onTyping);
+    connect(_input, &TextArea::textEdited, this, &TicketDetailScreen::_onTyping);
     row->addWidget(_input, 1, Qt::AlignBottom);
     auto *send = new SendButton;
     send->setObjectName(QStringLiteral("sendButton"));
@@ -439,7 +449,7 @@ void TicketDetailScreen::_refresh()
     _typing->setVisible(_supportTyping && !_isClosed());
     _replyArea->setVisible(open);
     _closedBand->setVisible(_isClosed());
-    static_cast<SendButton *>(_sendButton)->setBusy(_sending);
+    static_cast<SendButton *>(_sendButton)->setBusy(_gate->isBusy());
 }
 
 void TicketDetailScreen::resizeEvent(QResizeEvent *event)
@@ -470,102 +480,143 @@ QString TicketDetailScreen::_time(const std::optional<QDateTime> &time)
            local.toString(QStringLiteral("HH:mm"));
 }
 
-QCoro::Task<> TicketDetailScreen::_load()
+QCoro::Task<bool> TicketDetailScreen::_load(bool quietly)
 {
     QPointer self(this);
-    _loading = true;
-    _error.reset();
-    _refresh();
+    if (!quietly) {
+        _loading = true;
+        _error.reset();
+        _refresh();
+    }
+    std::optional<QString> failure;
     try {
         const QString id = _ticketId;
         // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
         QCoro::Task<std::optional<Ticket>> loading = _service.ticket(id);
         const std::optional<Ticket> ticket = co_await std::move(loading);
         if (!self)
-            co_return;
-        _loading = false;
+            co_return false;
         if (ticket)
             _ticket = ticket;
         else
-            _error = QStringLiteral("Could not load this ticket.");
+            failure = QStringLiteral("Could not load this ticket.");
     } catch (const std::exception &e) {
         if (!self)
-            co_return;
-        _loading = false;
-        _error = kConnectionErrorText;
+            co_return false;
+        failure = kConnectionErrorText;
         qWarning().noquote() << "❌ Ticket load error:" << e.what();
+    }
+    if (!quietly) {
+        _loading = false;
+        _error = failure;
     }
     _buildThread();
     _refresh();
     _scrollToBottom();
+    co_return !failure;
 }
 
 void TicketDetailScreen::_send()
 {
     const QString text = _input->text().trimmed();
-    if (text.isEmpty() || _sending)
+    if (text.isEmpty() || !_gate->admits())
         return;
+    _gate->begin();
+    _outgoing = Outgoing{text, _copiesOf(text)};
     if (_chat->isConnected() && _chat->sendMessage(text)) {
-        // The text stays until the service sends the message back; without that, the reply call sends it.
-        _pendingLive = text;
-        _sending = true;
+        // The text stays in the input until the service sends the message back.
         _echoTimer->start(echoTimeout);
-        _refresh();
         return;
     }
     detach(_sendOverRest(text));
 }
 
-void TicketDetailScreen::_liveReplyLost()
+void TicketDetailScreen::_liveReplyUnconfirmed()
 {
-    if (!_pendingLive)
-        return;
-    const QString text = *_pendingLive;
-    _pendingLive.reset();
     _echoTimer->stop();
-    detach(_sendOverRest(text));
+    if (_outgoing)
+        detach(_settleLiveReply(_outgoing->text, _outgoing->before));
 }
 
-void TicketDetailScreen::_echoed(const TicketMessage &message)
+// The thread tells whether the chat delivered the reply; the reply call sends it only when it did not.
+QCoro::Task<> TicketDetailScreen::_settleLiveReply(QString text, int before)
 {
-    if (!_pendingLive || message.isSupport() || message.body.trimmed() != *_pendingLive)
-        return;
-    if (_input->text().trimmed() == *_pendingLive)
-        _input->setText({});
-    _pendingLive.reset();
-    _echoTimer->stop();
-    _sending = false;
-    _refresh();
+    QPointer self(this);
+    const bool reloaded = co_await _load(true);
+    if (!self)
+        co_return;
+    if (!reloaded) {
+        _snack(kReplyUnknownText, true);
+        _gate->finish(SubmitGate::Outcome::unknown);
+    } else if (_copiesOf(text) > before) {
+        _delivered(text);
+        _gate->finish(SubmitGate::Outcome::done);
+    } else {
+        co_await _sendOverRest(text);
+    }
 }
 
 QCoro::Task<> TicketDetailScreen::_sendOverRest(QString text)
 {
     QPointer self(this);
-    _sending = true;
-    _refresh();
+    const SubmitGate::Outcome outcome = co_await _replyOverRest(text);
+    if (self)
+        _gate->finish(outcome);
+}
+
+QCoro::Task<SubmitGate::Outcome> TicketDetailScreen::_replyOverRest(QString text)
+{
+    QPointer self(this);
     try {
         const QString id = _ticketId;
         QCoro::Task<std::optional<Ticket>> replying = _service.reply(id, text);
         const std::optional<Ticket> answered = co_await std::move(replying);
         if (!self)
-            co_return;
+            co_return SubmitGate::Outcome::done;
         if (!answered) {
             _snack(QStringLiteral("Could not send your reply"), true);
-        } else {
-            if (_input->text().trimmed() == text)
-                _input->setText({});
-            _ticket = answered;
-            _buildThread();
-            _scrollToBottom();
+            co_return SubmitGate::Outcome::refused;
         }
+        _ticket = answered;
+        _buildThread();
+        _scrollToBottom();
+        _delivered(text);
+        co_return SubmitGate::Outcome::done;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Reply error:" << e.what();
-        if (!self)
-            co_return;
-        _snack(kConnectionErrorText, true);
     }
-    _sending = false;
-    _refresh();
+    if (self)
+        _snack(kReplyUnknownText, true);
+    co_return SubmitGate::Outcome::unknown;
+}
+
+// After a reply without an answer: the thread shows whether it arrived.
+QCoro::Task<bool> TicketDetailScreen::_reloadThread()
+{
+    QPointer self(this);
+    const bool reloaded = co_await _load(true);
+    if (self && reloaded && _outgoing && _copiesOf(_outgoing->text) > _outgoing->before)
+        _delivered(_outgoing->text);
+    co_return reloaded;
+}
+
+int TicketDetailScreen::_copiesOf(const QString &text) const
+{
+    if (!_ticket)
+        return 0;
+    const QString shown = asShown(text);
+    return int(
+        std::count_if(_ticket->messages.cbegin(), _ticket->messages.cend(), [&shown](const TicketMessage &m) {
+            return !m.isSupport() && m.body.trimmed() == shown;
+        }));
+}
+
+void TicketDetailScreen::_delivered(const QString &text)
+{
+    if (_input->text().trimmed() == text)
+        _input->setText({});
+    if (_outgoing && _outgoing->text == text)
+        _outgoing.reset();
 }
 
 void TicketDetailScreen::_onTyping()
@@ -573,7 +624,7 @@ void TicketDetailScreen::_onTyping()
     if (!_chat->isConnected())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    if (_lastTypingSent.secsTo(now) < 2)
+    if (_lastTypingSent.msecsTo(now) < typingEvery.count())
         return;
     _lastTypingSent = now;
     _chat->sendTyping();
@@ -624,25 +675,32 @@ void TicketDetailScreen::_appendLiveMessage(const TicketMessage &message,
             return each.body == message.body && each.sender == message.sender &&
                    each.createdAt == message.createdAt;
         });
-    if (duplicate) {
+    const bool ours = _outgoing && !message.isSupport() && message.body.trimmed() == asShown(_outgoing->text);
+    // A reply the thread already holds (through the reply call or a reload) is not shown again.
+    if (duplicate || (ours && _copiesOf(_outgoing->text) > _outgoing->before)) {
         if (status && *status != _ticket->status) {
             _ticket = _copyTicket(*_ticket, status, std::nullopt);
             _refresh();
         }
-        _echoed(message);
+    } else {
+        if (message.isSupport()) {
+            _typingTimer->stop();
+            _supportTyping = false;
+        }
+        QList<TicketMessage> messages = _ticket->messages;
+        messages.append(message);
+        _ticket = _copyTicket(*_ticket, status, messages);
+        _buildThread();
+        _refresh();
+        _scrollToBottom();
+    }
+    if (!ours)
         return;
+    _delivered(_outgoing->text);
+    if (_echoTimer->isActive()) {
+        _echoTimer->stop();
+        _gate->finish(SubmitGate::Outcome::done);
     }
-    if (message.isSupport()) {
-        _typingTimer->stop();
-        _supportTyping = false;
-    }
-    QList<TicketMessage> messages = _ticket->messages;
-    messages.append(message);
-    _ticket = _copyTicket(*_ticket, status, messages);
-    _buildThread();
-    _refresh();
-    _scrollToBottom();
-    _echoed(message);
 }
 
 Ticket TicketDetailScreen::_copyTicket(const Ticket &ticket, const std::optional<QString> &status,

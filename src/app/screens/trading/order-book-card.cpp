@@ -6,6 +6,7 @@
 
 #include "core/detach.h"
 #include "screens/trading/trade-panel.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
@@ -220,10 +221,25 @@ void OrderBookCard::refresh()
     const bool empty = !book || (book->bids.isEmpty() && book->asks.isEmpty());
     _empty->setVisible(empty);
     _depth->setVisible(!empty);
-    if (empty)
+    if (empty) {
+        _showEmpty(book ? std::nullopt : _panel->bookError());
         return;
+    }
     _fill(true, book->bids);
     _fill(false, book->asks);
+}
+
+void OrderBookCard::_showEmpty(const std::optional<QString> &error)
+{
+    const QString text = error.value_or(QStringLiteral("No order-book data"));
+    if (text == _empty->text())
+        return;
+    _empty->setText(text);
+    _empty->setColourRole([failed = error.has_value()](const AppColors &c) {
+        return failed ? AppColors::loss() : c.text(0.45);
+    });
+    if (error)
+        AccessibleAlerts::announce(_empty, *error);
 }
 
 void OrderBookCard::paintEvent(QPaintEvent *)

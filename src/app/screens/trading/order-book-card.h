@@ -6,6 +6,8 @@
 
 #include "services/exchange/trading-models.h"
 
+#include <optional>
+
 namespace talvix {
 
 class TextView;
@@ -34,7 +36,8 @@ private:
 };
 
 // The live order book of the selected market: Buyers (bids) and Sellers (asks), at most 9 levels each,
-// side by side from 620 px on. Its title row opens the risk calculator.
+// side by side from 620 px on, or why the market's book did not come. Its title row opens the risk
+// calculator.
 class OrderBookCard : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,8 @@ protected:
 private:
     QWidget *_column(bool bid);
     void _fill(bool bid, const QList<DepthLevel> &levels);
+    // Without levels: why the book did not come, else that it has none.
+    void _showEmpty(const std::optional<QString> &error);
 
     TradePanel *_panel;
     TextView *_symbol;

@@ -11,6 +11,7 @@
 #include "screens/account/login-screen.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
@@ -36,6 +37,8 @@ public:
     PercentChip(int percent, const QColor &colour) : _colour(colour)
     {
         setText(QString::number(percent) + QLatin1Char('%'));
+        setAccessibleName(text());
+        setAccessibleRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(28);
@@ -298,7 +301,7 @@ void OrderCard::refresh()
     _submit->setText((title + QLatin1Char(' ') + f.base).trimmed());
     _submit->setAccessibleName(_submit->text());
     _submit->setBusy(placing == (_isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")));
-    _submit->setEnabled(!placing);
+    _submit->setEnabled(!_panel->isPlacing());
 }
 
 void OrderCard::paintEvent(QPaintEvent *)

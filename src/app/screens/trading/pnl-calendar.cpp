@@ -131,6 +131,10 @@ public:
 } // namespace
 
 // The weeks of the calendar: month labels, row labels and one cell per day, with the day's text on hover.
+// The day of each row that is labelled, Monday first.
+const QStringList kRowLabels{QStringLiteral("Mon"), {}, QStringLiteral("Wed"), {},
+                             QStringLiteral("Fri"), {}, QStringLiteral("Sun")};
+
 class PnlGrid : public QWidget
 {
 public:
@@ -203,12 +207,10 @@ protected:
             if (!month.isEmpty())
                 p.drawText(QPointF(PnlCalendar::kLabels + c * PnlCalendar::kPitch, 10), month);
         }
-        const QStringList rows{QStringLiteral("Mon"), {}, QStringLiteral("Wed"), {},
-                               QStringLiteral("Fri"), {}, QStringLiteral("Sun")};
         for (int r = 0; r < 7; ++r)
             p.drawText(
                 QRectF(0, kMonthRow + r * PnlCalendar::kPitch, PnlCalendar::kLabels, PnlCalendar::kCell),
-                Qt::AlignLeft | Qt::AlignVCenter, rows.at(r));
+                Qt::AlignLeft | Qt::AlignVCenter, kRowLabels.at(r));
         for (int c = 0; c < f.columns; ++c) {
             for (int r = 0; r < 7; ++r) {
                 const QDate date = f.firstMonday.addDays(7 * c + r);
@@ -246,7 +248,16 @@ private:
     void describe()
     {
         const Frame f = frame();
-        setAccessibleName(QStringLiteral("Daily P&L, the last %1 weeks").arg(f.columns));
+        QStringList months;
+        for (int c = 0; c < f.columns; ++c)
+            months << PnlCalendar::_monthLabel(f.firstMonday, c);
+        months.removeAll(QString());
+        QStringList rows = kRowLabels;
+        rows.removeAll(QString());
+        // The labels around the cells as well: a screen reader reads no description out of focus.
+        setAccessibleName(QStringLiteral("Daily P&L, the last %1 weeks; %2; %3")
+                              .arg(f.columns)
+                              .arg(months.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
         QStringList lines;
         for (QDate date = f.firstMonday; date <= f.today; date = date.addDays(1)) {
             if (const std::optional<PnlDay> day = dayOf(date))

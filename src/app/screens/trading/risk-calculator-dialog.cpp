@@ -11,9 +11,11 @@
 #include "screens/shell/dialog-helpers.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/form-focus.h"
 #include "widgets/hairline.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -43,6 +45,7 @@ public:
         setAccessibleName(label);
         setCheckable(true);
         setAutoExclusive(true);
+        setAccessibleRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(40);
@@ -166,6 +169,7 @@ RiskCalculatorDialog::RiskCalculatorDialog(std::optional<double> account, std::o
     };
     QList<QWidget *> row;
     _account = _field(row, QStringLiteral("ACCOUNT SIZE"), _quoteAsset, QStringLiteral("riskAccount"));
+    focusWhenShown(_account->edit());
     _risk = _field(row, QStringLiteral("RISK"), QStringLiteral("%"), QStringLiteral("riskPercent"));
     fieldRow(row);
     row.clear();

@@ -16,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -72,6 +73,7 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     _tp = _priceField(QStringLiteral("Take profit"), AppColors::gain(), QStringLiteral("takeProfitField"),
                       _position.tp);
     column->addWidget(_tp->parentWidget());
+    focusWhenShown(_tp->edit());
     _sl = _priceField(QStringLiteral("Stop loss"), AppColors::loss(), QStringLiteral("stopLossField"),
                       _position.sl);
     column->addWidget(_sl->parentWidget());

@@ -19,6 +19,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/flow-layout.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -184,7 +185,9 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
         new TextArea(QStringLiteral("Note"), QStringLiteral("What was the setup? What did you learn?"), 4, 4);
     _note = noteBox->edit();
     _note->setObjectName(QStringLiteral("journalNote"));
-    _note->setPlainText(existing ? existing->note.left(kNoteLimit) : QString());
+    focusWhenShown(_note);
+    _note->setPlainText(existing ? existing->note : QString());
+    _noteLength = int(_note->toPlainText().size());
     column->addWidget(noteBox);
     column->addSpacing(6);
     _counter = new TextView({}, TextView::font(11), [](const AppColors &c) { return c.text(0.45); });
@@ -227,17 +230,11 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     _rebuildTags();
 }
 
-void JournalSheet::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _note, qOverload<>(&QWidget::setFocus));
-}
-
 void JournalSheet::_capNote(int position, int added)
 {
     const QString text = _note->toPlainText();
-    const int excess = int(text.size()) - kNoteLimit;
+    // A stored note longer than the limit stays whole, and may be shortened; it only takes no more text.
+    const int excess = int(text.size()) - std::max(kNoteLimit, _noteLength);
     if (excess > 0) {
         // What went over the limit is cut from the end of what was just typed or pasted, never half a
         // character.
@@ -251,6 +248,7 @@ void JournalSheet::_capNote(int position, int added)
         cursor.removeSelectedText();
         return; // the removal reports the change again
     }
+    _noteLength = int(text.size());
     _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kNoteLimit));
 }
 

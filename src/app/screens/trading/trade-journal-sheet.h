@@ -20,9 +20,10 @@ class InputField;
 class PrimaryButton;
 class TextView;
 
-// The journal of one trade as a sheet on the window's bottom edge: a note of at most 2,000 characters and
-// up to twelve tags (typed, or picked from suggestions). Saving stores the entry and closes the sheet with
-// it; a click outside, Escape or dragging the handle down closes it without saving.
+// The journal of one trade as a sheet on the window's bottom edge: a note of at most 2,000 characters (a
+// longer stored note shows whole and takes no more) and up to twelve tags (typed, or picked from
+// suggestions). Saving stores the entry and closes the sheet with it; a click outside, Escape or dragging
+// the handle down closes it without saving.
 class JournalSheet : public DialogPanel
 {
     Q_OBJECT
@@ -44,9 +45,6 @@ public:
     void _addTag(const QString &text);
     QCoro::Task<> _save();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _rebuildTags();
     void _capNote(int position, int added);
@@ -56,6 +54,7 @@ private:
     QStringList _tags;
     bool _saving = false;
     QPlainTextEdit *_note;
+    int _noteLength = 0; // after the last change let through
     TextView *_counter;
     InputField *_tagField;
     QWidget *_chips;

@@ -256,7 +256,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     _count->setAccessibleDescription(QStringLiteral("open orders"));
     header->addWidget(_count);
     header->addStretch(1);
-    auto *reload = new RefreshButton([this] { return _panel->_loadOrders(); }, 17);
+    auto *reload = new RefreshButton([this]() -> QCoro::Task<> { co_await _panel->_loadOrders(); }, 17);
     reload->setObjectName(QStringLiteral("openOrdersRefresh"));
     reload->setToolTip(QStringLiteral("Refresh"));
     reload->setAccessibleName(QStringLiteral("Refresh open orders"));
@@ -277,6 +277,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     connect(_table, &QAbstractItemView::clicked, this, cancel);
     connect(_table, &QAbstractItemView::activated, this, cancel);
     _body = cardBody(_table, QStringLiteral("openOrdersBody"));
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_panel->_loadOrders()); });
     column->addWidget(_body);
     connect(panel, &TradePanel::ordersChanged, this, &OpenOrdersCard::refresh);
     refresh();
@@ -289,7 +290,10 @@ void OpenOrdersCard::refresh()
     _count->setVisible(count > 0);
     _count->setText(QString::number(count));
     if (!orders) {
-        _body->showLoading();
+        if (const std::optional<QString> &error = _panel->ordersError())
+            _body->showError(*error);
+        else
+            _body->showLoading();
         return;
     }
     _table->setRows(orders->orders);
@@ -381,6 +385,7 @@ QWidget *TradeHistoryCard::_buildHeader()
     header->addStretch(1);
     _sortButton = new IconButton(QStringLiteral("sort"), 18, QStringLiteral("Sort"));
     _sortButton->setObjectName(QStringLiteral("historySort"));
+    setAccessibleRole(_sortButton, QAccessible::ButtonMenu);
     connect(_sortButton, &QAbstractButton::clicked, this, &TradeHistoryCard::_showSortMenu);
     header->addWidget(_sortButton);
     _export = new ExportButton([this] { return _panel->_exportHistory(); }, 17);

@@ -23,6 +23,7 @@
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
 #include "widgets/split-row.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -255,6 +256,12 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
       _onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("tradePanel"));
+    _gate = new SubmitGate([this] { return _loadOrders(); }, this);
+    connect(_gate, &SubmitGate::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            _placing.reset();
+        emit cardsChanged();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
@@ -293,11 +300,16 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
     _bookPoller = new Poller(
         bookInterval, [this] { return _loadBook(); }, this);
     _ordersPoller = new Poller(
-        ordersInterval, [this] { return _loadOrders(); }, this);
+        ordersInterval, [this]() -> QCoro::Task<> { co_await _loadOrders(); }, this);
     _start();
 }
 
 TradePanel::~TradePanel() = default;
+
+bool TradePanel::isPlacing() const
+{
+    return _gate->isBusy();
+}
 
 void TradePanel::_start()
 {
@@ -377,6 +389,8 @@ void TradePanel::_selectMarket(const Market &market)
 {
     _market = market;
     _book.reset();
+    _bookError.reset();
+    _ordersError.reset();
     _buyError.reset();
     _sellError.reset();
     _buyAmount->clear();
@@ -400,15 +414,28 @@ QCoro::Task<> TradePanel::_loadBook()
     QPointer self(this);
     const QString symbol = _market->symbol;
     const QString id = _connection.id;
+    std::optional<QString> failure;
     try {
         const ExchangeResult<OrderBook> result = co_await _service.orderbook(id, symbol);
         // Only the book of the market it was asked for, and only while that market is shown.
-        if (!self || !result.value || result.value->symbol != symbol || !_market || _market->symbol != symbol)
+        if (!self || !_market || _market->symbol != symbol)
             co_return;
-        _book = result.value;
-        emit bookChanged();
+        if (result.value && result.value->symbol == symbol) {
+            _book = result.value;
+            _bookError.reset();
+            emit bookChanged();
+            co_return;
+        }
+        failure = result.error;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Order book error:" << e.what();
+        if (!self || !_market || _market->symbol != symbol)
+            co_return;
+        failure = kConnectionErrorBriefText;
+    }
+    if (failure && failure != _bookError) {
+        _bookError = failure;
+        emit bookChanged();
     }
 }
 
@@ -484,7 +511,7 @@ std::optional<QString> TradePanel::_offMarketNotice(bool isBuy) const
 
 QCoro::Task<> TradePanel::_place(bool isBuy)
 {
-    if (_placing)
+    if (!_gate->admits())
         co_return;
     std::optional<QString> &error = isBuy ? _buyError : _sellError;
     if (!_market) {
@@ -507,6 +534,7 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
     _placing = side;
     error.reset();
     emit cardsChanged();
+    _gate->begin();
 
     QPointer self(this);
     const QString id = _connection.id;
@@ -516,11 +544,13 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
     const std::optional<QString> price =
         limit ? std::optional<QString>(priceField(isBuy)->text().trimmed()) : std::nullopt;
     std::optional<QString> failure;
+    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
     try {
         failure = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
         if (!self)
             co_return;
         if (!failure) {
+            outcome = SubmitGate::Outcome::done;
             AppToast::success((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
                               QStringLiteral(" order placed · ") + symbol);
             amountField(isBuy)->clear();
@@ -532,28 +562,45 @@ QCoro::Task<> TradePanel::_place(bool isBuy)
         qWarning().noquote() << "❌ Place order error:" << e.what();
         if (!self)
             co_return;
-        failure = kConnectionErrorBriefText;
+        outcome = SubmitGate::Outcome::unknown;
+        failure =
+            noReplyText(QStringLiteral("the order may have been placed"), QStringLiteral("the open orders"));
     }
     (isBuy ? _buyError : _sellError) = failure;
-    _placing.reset();
     emit cardsChanged();
+    _gate->finish(outcome);
 }
 
-QCoro::Task<> TradePanel::_loadOrders()
+QCoro::Task<bool> TradePanel::_loadOrders()
 {
     QPointer self(this);
     const QString symbol = _market ? _market->symbol : QString();
     const QString id = _connection.id;
+    // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
+    const auto stillShown = [this, symbol] { return (_market ? _market->symbol : QString()) == symbol; };
+    std::optional<QString> failure;
     try {
         const ExchangeResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
-        // Only the orders of the market shown (all of them without one); a failure keeps what was shown.
-        if (!self || !result.value || (_market ? _market->symbol : QString()) != symbol)
-            co_return;
-        _orders = result.value;
-        emit ordersChanged();
+        if (!self || !stillShown())
+            co_return false;
+        if (result.value) {
+            _orders = result.value;
+            _ordersError.reset();
+            emit ordersChanged();
+            co_return true;
+        }
+        failure = result.error;
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Open orders error:" << e.what();
+        if (!self || !stillShown())
+            co_return false;
+        failure = kConnectionErrorBriefText;
     }
+    if (failure != _ordersError) {
+        _ordersError = failure;
+        emit ordersChanged();
+    }
+    co_return false;
 }
 
 QCoro::Task<> TradePanel::_cancel(ExchangeOrder order)

@@ -23,6 +23,7 @@ class OpenOrdersCard;
 class OrderBookCard;
 class OrderCard;
 class Poller;
+class SubmitGate;
 class TradeHistoryCard;
 
 // What an order card works out from the panel's state at each redraw (the fallbacks without a market:
@@ -42,7 +43,8 @@ struct OrderFigures
 // Spot trading on one exchange connection: the market header with the picker and the book's prices, the Buy
 // and Sell cards, the live order book, the open orders and the trade history, one column. Loads the
 // connection's markets once and picks BTCUSDT (else the first); polls the selected market's book every 4 s
-// and its open orders every 3 s while it is shown. A reply never lands on a market it was not asked for.
+// and its open orders every 3 s while it is shown, and shows why they did not come for a market that never
+// had them. A reply never lands on a market it was not asked for.
 // Balances come from the exchange overview, which `onChanged` reloads after an order is placed or
 // cancelled.
 class TradePanel : public QWidget
@@ -66,14 +68,20 @@ public:
     const std::optional<QList<Market>> &markets() const { return _markets; }
     const std::optional<Market> &market() const { return _market; }
     const std::optional<OrderBook> &book() const { return _book; }
+    // Why the selected market's book did not come; none once one came.
+    const std::optional<QString> &bookError() const { return _bookError; }
     bool isLimit() const { return _isLimit; }
     // "BUY" or "SELL" while that side's order is on its way.
     const std::optional<QString> &placing() const { return _placing; }
+    // An order is on its way, or the open orders load again after one that got no reply.
+    bool isPlacing() const;
     const std::optional<QString> &error(bool isBuy) const { return isBuy ? _buyError : _sellError; }
     QLineEdit *priceField(bool isBuy) const { return isBuy ? _buyPrice : _sellPrice; }
     QLineEdit *amountField(bool isBuy) const { return isBuy ? _buyAmount : _sellAmount; }
     // None until the first reply.
     const std::optional<ExchangeOrders> &orders() const { return _orders; }
+    // Why the selected market's open orders did not come; none once they came.
+    const std::optional<QString> &ordersError() const { return _ordersError; }
     // None while it loads.
     const std::optional<QList<TradeHistoryEntry>> &history() const { return _history; }
     bool historyAll() const { return _historyAll; }
@@ -99,7 +107,8 @@ public:
     std::optional<QString> _offMarketNotice(bool isBuy) const;
     QCoro::Task<> _place(bool isBuy);
 
-    QCoro::Task<> _loadOrders();
+    // True once the service answered with the market's open orders.
+    QCoro::Task<bool> _loadOrders();
     QCoro::Task<> _cancel(ExchangeOrder order);
     QCoro::Task<> _loadHistory();
     void _setHistoryScope(bool all);
@@ -138,11 +147,13 @@ private:
     std::optional<QList<Market>> _markets;
     std::optional<Market> _market;
     std::optional<OrderBook> _book;
+    std::optional<QString> _bookError;
     bool _isLimit = true;
     std::optional<QString> _placing;
     std::optional<QString> _buyError;
     std::optional<QString> _sellError;
     std::optional<ExchangeOrders> _orders;
+    std::optional<QString> _ordersError;
     std::optional<QList<TradeHistoryEntry>> _history;
     std::optional<QString> _historyError;
     bool _historyAll = true;
@@ -159,6 +170,7 @@ private:
     TradeHistoryCard *_historyCard;
     Poller *_bookPoller;
     Poller *_ordersPoller;
+    SubmitGate *_gate; // one order at a time; after one without a reply, the open orders load first
 };
 
 } // namespace talvix

@@ -125,7 +125,9 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent
     auto *caption = new TextView(QStringLiteral("UNREALIZED P&L"), captionFont(),
                                  [](const AppColors &c) { return c.text(0.45); });
     figures->addWidget(caption);
-    _total = new AnimatedCount(0, signedMoney, TextView::font(28, QFont::Bold));
+    // Made with the figure it shows, so that it does not count up from nothing when it appears.
+    _total = new AnimatedCount(overview.positions() ? overview.positions()->totalUnrealizedPnl : 0,
+                               signedMoney, TextView::font(28, QFont::Bold));
     _total->setObjectName(QStringLiteral("pnlTotal"));
     figures->addWidget(_total);
     _margin =

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -15,6 +14,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -47,6 +47,7 @@ RenameWalletDialog::RenameWalletDialog(Wallet wallet, QWidget *parent)
 
     _labelField = new InputField(QStringLiteral("Wallet label"), {}, QStringLiteral("Wallet label"));
     _labelField->edit()->setObjectName(QStringLiteral("renameLabelField"));
+    focusWhenShown(_labelField->edit());
     _labelField->edit()->setText(_wallet.label.value_or(QString()));
     connect(_labelField, &InputField::submitted, this, [this] {
         if (!_busy)
@@ -62,13 +63,6 @@ RenameWalletDialog::RenameWalletDialog(Wallet wallet, QWidget *parent)
     column->addLayout(buttons);
     setBody(body);
     _refresh();
-}
-
-void RenameWalletDialog::showEvent(QShowEvent *event)
-{
-    DialogPanel::showEvent(event);
-    // The navigator focuses the route itself once it is in place.
-    QTimer::singleShot(0, _labelField->edit(), qOverload<>(&QWidget::setFocus));
 }
 
 void RenameWalletDialog::_refresh()

@@ -22,9 +22,6 @@ public:
 
     QCoro::Task<> _submit();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _refresh();
 

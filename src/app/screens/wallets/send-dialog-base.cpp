@@ -10,6 +10,7 @@
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/dialog-helpers.h"
+#include "services/api-client.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
@@ -19,13 +20,20 @@
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
 
+namespace {
+// The result of a dialog closed after a send without a reply.
+const QString kNoReply = QStringLiteral("no reply");
+} // namespace
+
 SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QString &from,
                                const QString &sendLabel, QWidget *parent)
-    : DialogPanel(420, 0.92, parent), _wallet(std::move(wallet))
+    : DialogPanel(420, 0.92, parent), _wallet(std::move(wallet)),
+      _gate(new SubmitGate([this] { return _closeUnknown(); }, this))
 {
     auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("sendClose"));
@@ -61,17 +69,18 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
     _send->setObjectName(QStringLiteral("sendButton"));
     _send->setFixedHeight(46);
     connect(_send, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    connect(_gate, &SubmitGate::busyChanged, _send, &PrimaryButton::setBusy);
     _column->addSpacing(6);
     _column->addWidget(_send);
     setBody(body);
 }
 
-QCoro::Task<std::optional<QJsonObject>> SendDialogBase::open(QWidget *from, SendDialogBase *dialog)
+QCoro::Task<SendResult> SendDialogBase::open(QWidget *from, SendDialogBase *dialog)
 {
     const std::optional<QVariant> result = co_await openDialog(from, dialog);
-    if (!result || result->typeId() != QMetaType::QJsonObject)
-        co_return std::nullopt;
-    co_return result->toJsonObject();
+    if (result && result->typeId() == QMetaType::QJsonObject)
+        co_return SendResult{result->toJsonObject(), false};
+    co_return SendResult{std::nullopt, result && result->toString() == kNoReply};
 }
 
 void SendDialogBase::addPart(QWidget *part, int gapAfter)
@@ -126,10 +135,7 @@ QWidget *SendDialogBase::amountPart()
             _amount->edit()->setCursorPosition(cursor);
         }
     });
-    connect(_amount, &InputField::submitted, this, [this] {
-        if (!_submitting)
-            detach(_submit());
-    });
+    connect(_amount, &InputField::submitted, this, [this] { detach(_submit()); });
     column->addWidget(_amount);
     return part;
 }
@@ -222,10 +228,37 @@ void SendDialogBase::setError(const std::optional<QString> &error)
     refit();
 }
 
-void SendDialogBase::setSubmitting(bool submitting)
+void SendDialogBase::startSend()
 {
-    _submitting = submitting;
-    _send->setBusy(submitting);
+    _gate->begin();
+    setError(std::nullopt);
+}
+
+QCoro::Task<std::optional<QJsonObject>>
+SendDialogBase::outcomeOf(QCoro::Task<ValueOrError<QJsonObject>> sending, QString what)
+{
+    QPointer self(this);
+    try {
+        const ValueOrError<QJsonObject> result = co_await std::move(sending);
+        if (!self)
+            co_return std::nullopt;
+        if (result.value)
+            co_return result.value; // the dialog closes: its gate stays shut
+        setError(result.error);
+        _gate->finish(SubmitGate::Outcome::refused);
+    } catch (const std::exception &e) {
+        logCallError(what, e);
+        if (self)
+            _gate->finish(SubmitGate::Outcome::unknown);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SendDialogBase::_closeUnknown()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->popRoute(Navigator::routeOf(this), kNoReply);
+    co_return true;
 }
 
 void SendDialogBase::closeWith(const QJsonObject &data)

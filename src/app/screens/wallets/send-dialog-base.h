@@ -18,11 +18,20 @@ class FlowLayout;
 class FormBanner;
 class InputField;
 class PrimaryButton;
+class SubmitGate;
 class TextView;
 
+// How a send dialog ended: with the service's reply once a send went through, unknown when a send got no
+// reply (it may have gone through all the same), else with neither.
+struct SendResult
+{
+    std::optional<QJsonObject> reply;
+    bool unknown = false;
+};
+
 // What the withdraw and transfer dialogs share: the title and the "From" line, the error banner, the
-// asset chips of the wallet's network, the amount field (digits with at most one point), the send button,
-// and closing with the service's reply.
+// asset chips of the wallet's network, the amount field (digits with at most one point), the send button
+// with its one send at a time, and closing with the outcome.
 class SendDialogBase : public DialogPanel
 {
     Q_OBJECT
@@ -34,8 +43,8 @@ public:
     QCoro::Task<> _loadAssets();
     virtual QCoro::Task<> _submit() = 0;
 
-    // Opens `dialog` over `from`: the service's reply once a send went through, none otherwise.
-    static QCoro::Task<std::optional<QJsonObject>> open(QWidget *from, SendDialogBase *dialog);
+    // Opens `dialog` over `from`; how it ended.
+    static QCoro::Task<SendResult> open(QWidget *from, SendDialogBase *dialog);
 
     // The longest leading part of `text` made of digits with at most one "." among them.
     static QString _amountFormatters(const QString &text);
@@ -58,8 +67,14 @@ protected:
     std::optional<double> amountValue() const;
 
     void setError(const std::optional<QString> &error);
-    void setSubmitting(bool submitting);
-    bool isSubmitting() const { return _submitting; }
+    // Lets a send out: none is on its way, and it is no repeat of the last one's click or Enter.
+    SubmitGate *gate() const { return _gate; }
+    // A send starts: the button is busy and the banner clears.
+    void startSend();
+    // The reply once `sending` went through. A refusal shows its text; without a reply the dialog closes,
+    // as the outcome shows only in the wallet's transactions. `what` names the send in the log.
+    QCoro::Task<std::optional<QJsonObject>> outcomeOf(QCoro::Task<ValueOrError<QJsonObject>> sending,
+                                                      QString what);
     // The symbol label changed: the warnings follow it.
     virtual void symbolChanged() {}
     void closeWith(const QJsonObject &data);
@@ -71,10 +86,11 @@ private:
     void _refreshAssets();
     void _selectAsset(const SendAsset &asset);
     void _showSymbol();
+    QCoro::Task<bool> _closeUnknown();
 
     QList<SendAsset> _assets;
     std::optional<SendAsset> _selectedAsset;
-    bool _submitting = false;
+    SubmitGate *_gate;
     bool _started = false;
     QVBoxLayout *_column = nullptr;
     int _partsAt = 0;

@@ -1,16 +1,15 @@
 #include "transfer-dialog.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "screens/account/login-screen.h"
-#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -89,7 +88,7 @@ void TransferDialog::symbolChanged()
 
 QCoro::Task<> TransferDialog::_submit()
 {
-    if (isSubmitting())
+    if (!gate()->admits())
         co_return;
     const std::optional<double> amount = amountValue();
     if (!_destination) {
@@ -101,34 +100,19 @@ QCoro::Task<> TransferDialog::_submit()
         co_return;
     }
     QPointer self(this);
-    setSubmitting(true);
-    setError(std::nullopt);
+    startSend();
     const QString walletId = _wallet.id;
     const QString toWalletId = _destination->id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const double value = *amount;
-    try {
-        const ValueOrError<QJsonObject> result =
-            co_await _service.transfer(walletId, toWalletId, value, asset);
-        if (!self)
-            co_return;
-        if (result.value) {
-            closeWith(*result.value);
-            co_return;
-        }
-        setError(result.error);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Transfer error:" << e.what();
-        if (!self)
-            co_return;
-        setError(kConnectionErrorText);
-    }
-    setSubmitting(false);
+    const QString what = QStringLiteral("Transfer"); // named: GCC 12 mishandles temporaries in a co_await
+    QCoro::Task<ValueOrError<QJsonObject>> sending = _service.transfer(walletId, toWalletId, *amount, asset);
+    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending), what);
+    if (self && sent)
+        closeWith(*sent);
 }
 
-QCoro::Task<std::optional<QJsonObject>> showTransferDialog(QWidget *screen, Wallet wallet,
-                                                           QList<Wallet> wallets)
+QCoro::Task<SendResult> showTransferDialog(QWidget *screen, Wallet wallet, QList<Wallet> wallets)
 {
     return SendDialogBase::open(screen, new TransferDialog(std::move(wallet), wallets));
 }

@@ -38,8 +38,7 @@ private:
     NoteBox *_warning = nullptr;
 };
 
-// Opens the transfer dialog over `screen`; the service's reply once a transfer was sent.
-QCoro::Task<std::optional<QJsonObject>> showTransferDialog(QWidget *screen, Wallet wallet,
-                                                           QList<Wallet> wallets);
+// Opens the transfer dialog over `screen`; how it ended.
+QCoro::Task<SendResult> showTransferDialog(QWidget *screen, Wallet wallet, QList<Wallet> wallets);
 
 } // namespace talvix

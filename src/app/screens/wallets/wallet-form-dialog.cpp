@@ -12,11 +12,13 @@
 #include "screens/account/login-screen.h"
 #include "screens/shell/dialog-helpers.h"
 #include "services/shared-texts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -82,6 +84,7 @@ QWidget *WalletFormDialog::_buildBody()
     _generate->setObjectName(QStringLiteral("generateSegment"));
     for (ChoiceChip *segment : {_existing, _generate}) {
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleRole(segment, QAccessible::PageTab);
         segments->addWidget(segment, 1);
     }
     connect(_existing, &QAbstractButton::clicked, this, [this] { _setMode(false); });
@@ -114,6 +117,7 @@ QWidget *WalletFormDialog::_buildBody()
     address->addWidget(LoginScreen::_fieldLabel(QStringLiteral("ADDRESS")));
     _address = new InputField(QStringLiteral("Address"), {}, {});
     _address->edit()->setObjectName(QStringLiteral("walletAddressField"));
+    focusWhenShown(_address->edit());
     address->addWidget(_address);
     column->addWidget(_addressBlock);
     column->addSpacing(16);

@@ -336,18 +336,31 @@ QCoro::Task<> WalletsScreen::_confirmDelete(Wallet wallet)
 QCoro::Task<> WalletsScreen::_openWithdraw(Wallet wallet)
 {
     QPointer self(this);
-    const std::optional<QJsonObject> result = co_await showWithdrawDialog(this, wallet);
-    if (self && result)
-        AppToast::success(QStringLiteral("Withdrawal sent · ") + _txShort(*result));
+    const SendResult result = co_await showWithdrawDialog(this, wallet);
+    if (self)
+        _afterSend(result, wallet, QStringLiteral("Withdrawal sent · "), QStringLiteral("the withdrawal"));
 }
 
 QCoro::Task<> WalletsScreen::_openTransfer(Wallet wallet)
 {
     QPointer self(this);
     const QList<Wallet> wallets = _wallets.value_or(QList<Wallet>());
-    const std::optional<QJsonObject> result = co_await showTransferDialog(this, wallet, wallets);
-    if (self && result)
-        AppToast::success(QStringLiteral("Transfer sent · ") + _txShort(*result));
+    const SendResult result = co_await showTransferDialog(this, wallet, wallets);
+    if (self)
+        _afterSend(result, wallet, QStringLiteral("Transfer sent · "), QStringLiteral("the transfer"));
+}
+
+void WalletsScreen::_afterSend(const SendResult &result, const Wallet &wallet, const QString &sent,
+                               const QString &send)
+{
+    if (result.reply) {
+        AppToast::success(sent + _txShort(*result.reply));
+    } else if (result.unknown) {
+        // Only the wallet's transactions tell whether it went out.
+        AppToast::error(noReplyText(send + QStringLiteral(" may have gone through"),
+                                    QStringLiteral("the wallet's transactions")));
+        _openTransactions(wallet);
+    }
 }
 
 QString WalletsScreen::_txShort(const QJsonObject &result)

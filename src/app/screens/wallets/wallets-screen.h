@@ -18,6 +18,7 @@ namespace talvix {
 
 class LoadStateView;
 class PageHeader;
+struct SendResult;
 class TextButton;
 class TextView;
 class WalletChart;
@@ -51,6 +52,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Announces how a withdrawal or a transfer ended: `sent` leads the toast of one that went out, `send`
+    // names it.
+    void _afterSend(const SendResult &result, const Wallet &wallet, const QString &sent, const QString &send);
     QWidget *_buildTopBar();
     void _refresh();
     void _applyCompact();

@@ -1,7 +1,6 @@
 #include "withdraw-dialog.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -10,15 +9,16 @@
 
 #include "screens/account/login-screen.h"
 #include "screens/wallets/review-send-dialog.h"
-#include "services/shared-texts.h"
 #include "services/wallets/known-send-addresses.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
+#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -46,6 +46,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
         new InputField(QStringLiteral("Destination address"), {},
                        WalletService::isEvm(_wallet.network) ? QStringLiteral("0x…") : QStringLiteral("T…"));
     _address->edit()->setObjectName(QStringLiteral("destinationField"));
+    focusWhenShown(_address->edit());
     auto *paste = new IconButton(QStringLiteral("content_paste"), 18, QStringLiteral("Paste"));
     paste->setObjectName(QStringLiteral("pasteButton"));
     connect(paste, &QAbstractButton::clicked, this, [this] {
@@ -156,7 +157,7 @@ void WithdrawDialog::symbolChanged()
 
 QCoro::Task<> WithdrawDialog::_submit()
 {
-    if (isSubmitting())
+    if (!gate()->admits())
         co_return;
     const QString address = _address->text().trimmed();
     const QString amountText = this->amountText();
@@ -189,32 +190,20 @@ QCoro::Task<> WithdrawDialog::_submit()
     if (!self || !confirmed)
         co_return;
 
-    setSubmitting(true);
-    setError(std::nullopt);
+    startSend();
     const QString walletId = _wallet.id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const double value = *amount;
-    try {
-        const ValueOrError<QJsonObject> result = co_await _service.withdraw(walletId, address, value, asset);
-        if (!self)
-            co_return; // a withdrawal that completes after the dialog closed is not remembered
-        if (result.value) {
-            KnownSendAddresses::remember(address);
-            closeWith(*result.value);
-            co_return;
-        }
-        setError(result.error);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Withdraw error:" << e.what();
-        if (!self)
-            co_return;
-        setError(kConnectionErrorText);
-    }
-    setSubmitting(false);
+    const QString what = QStringLiteral("Withdraw"); // named: GCC 12 mishandles temporaries in a co_await
+    QCoro::Task<ValueOrError<QJsonObject>> sending = _service.withdraw(walletId, address, *amount, asset);
+    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending), what);
+    if (!self || !sent)
+        co_return; // a withdrawal that completes after the dialog closed is not remembered
+    KnownSendAddresses::remember(address);
+    closeWith(*sent);
 }
 
-QCoro::Task<std::optional<QJsonObject>> showWithdrawDialog(QWidget *screen, Wallet wallet)
+QCoro::Task<SendResult> showWithdrawDialog(QWidget *screen, Wallet wallet)
 {
     return SendDialogBase::open(screen, new WithdrawDialog(std::move(wallet)));
 }

@@ -57,7 +57,7 @@ private:
     NoteBox *_warning = nullptr;
 };
 
-// Opens the withdraw dialog over `screen`; the service's reply once a withdrawal was sent.
-QCoro::Task<std::optional<QJsonObject>> showWithdrawDialog(QWidget *screen, Wallet wallet);
+// Opens the withdraw dialog over `screen`; how it ended.
+QCoro::Task<SendResult> showWithdrawDialog(QWidget *screen, Wallet wallet);
 
 } // namespace talvix

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "core/detach.h"
+#include "core/errors.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "platform/secure-store.h"
@@ -27,10 +28,11 @@ namespace {
 const ApiPath kRefreshPath{"auth", "refresh"};
 const ApiPath kLogoutPath{"auth", "logout"};
 
-// A refresh the service refuses ends the session; any other failure may pass.
-bool isRefusal(int status)
+// A refresh answered with one of these may succeed on the next try: the session stays. Every other answer
+// that is not an accepted reply with a readable token is a refusal, which ends it.
+bool isPassingTrouble(int status)
 {
-    return status == 400 || status == 401 || status == 403;
+    return (status >= 500 && status < 600) || status == 408 || status == 429;
 }
 
 // The one refresh request in progress; every caller that meets an expired token waits for it.
@@ -61,12 +63,15 @@ struct TokenState
     std::optional<QString> refreshToken;
     bool rememberMe = false;
     bool expiredAlready = false;
+    // The service answered 401 to the access token held: it is renewed before it is given out again.
+    bool accessRefused = false;
     QTimer *watch = nullptr;
     std::chrono::milliseconds watchInterval{15000};
     std::shared_ptr<RefreshFlight> inFlight;
     std::function<void()> onSessionExpired;
-    // Changes whenever a session is stored or ended, so that an answer meant for an older session (a
-    // late refresh, a slow read of the secure store) is recognised and dropped.
+    // Changes whenever a session is signed in or ended (not when its tokens are renewed), so that an answer
+    // meant for an older session (a late refresh, a slow read of the secure store, a 401) is recognised and
+    // dropped.
     quint64 epoch = 0;
     // Removals from the secure store still running; until they finish the store may hold a dead session.
     int clearing = 0;
@@ -295,7 +300,7 @@ QCoro::Task<std::optional<QString>> AuthService::getValidToken(bool triggerOnExp
     const std::optional<QString> token = co_await getToken();
     if (!hasText(token))
         co_return std::nullopt;
-    if (!_isExpired(*token))
+    if (!_isExpired(*token) && !state().accessRefused)
         co_return token;
     const quint64 epoch = state().epoch;
     const Refresh refreshed = co_await _refresh();
@@ -347,38 +352,89 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     }
     qInfo().noquote() << "🔄 Access token expired — refreshing...";
     const quint64 epoch = s.epoch;
+    const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
+    const ApiRequest request = ApiRequest::post(kRefreshPath).noAuth().body(body).deadline(timeout);
+    std::optional<ApiReply> reply;
     try {
-        const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
-        const ApiRequest request = ApiRequest::post(kRefreshPath).noAuth().body(body).deadline(timeout);
-        const ApiReply reply = co_await ApiClient::account().send(request);
-        if (!reply.ok()) {
-            reply.logRefused(QStringLiteral("Refresh"), LoggedBody::messageOnly);
-            outcome.refused = isRefusal(reply.status);
-            co_return outcome;
-        }
-        if (s.epoch != epoch) {
-            qInfo().noquote() << "🔄 Refresh answered after the session ended; its tokens are dropped.";
-            co_return outcome;
-        }
-        const SessionTokens tokens = SessionTokens::read(reply.dataObject());
-        co_await _storeSession(tokens.accessToken, tokens.refreshToken, s.rememberMe);
-        qInfo().noquote() << "✅ Token refreshed";
-        outcome.token = tokens.accessToken;
+        const ApiReply answer = co_await ApiClient::account().send(request);
+        reply = answer;
     } catch (const std::exception &e) {
-        // No reply, past the deadline or unreadable: the session stays for the next try.
+        // No reply, or none within the deadline: the session stays for the next try.
         logCallError(QStringLiteral("Refresh"), e);
     }
+    if (!reply)
+        co_return outcome;
+    if (!reply->ok()) {
+        reply->logRefused(QStringLiteral("Refresh"), LoggedBody::messageOnly);
+        outcome.refused = !isPassingTrouble(reply->status);
+        co_return outcome;
+    }
+    if (s.epoch != epoch) {
+        qInfo().noquote() << "🔄 Refresh answered after the session ended; its tokens are dropped.";
+        co_return outcome;
+    }
+    std::optional<SessionTokens> tokens;
+    try {
+        tokens = SessionTokens::read(reply->dataObject());
+    } catch (const JsonTypeError &e) {
+        // Accepted, but without a token to go on with: the session cannot be renewed.
+        logCallError(QStringLiteral("Refresh"), e);
+    }
+    if (!tokens) {
+        outcome.refused = true;
+        co_return outcome;
+    }
+    co_await _store(tokens->accessToken, tokens->refreshToken, s.rememberMe, true);
+    qInfo().noquote() << "✅ Token refreshed";
+    outcome.token = tokens->accessToken;
     co_return outcome;
 }
 
+QCoro::Task<AuthService::Renewal> AuthService::renewRefusedToken(QString token, quint64 epoch,
+                                                                 bool triggerOnExpiry)
+{
+    TokenState &s = state();
+    Renewal renewal;
+    if (s.epoch != epoch || !hasText(s.accessToken)) {
+        renewal.sessionGone = true; // signed out or replaced since the call went out
+        co_return renewal;
+    }
+    if (*s.accessToken != token) {
+        // Renewed since the call went out: it goes again with the new token.
+        renewal.token = s.accessToken;
+        co_return renewal;
+    }
+    qInfo().noquote() << "🔄 The service refused the access token — renewing the session...";
+    s.accessRefused = true;
+    const Refresh refreshed = co_await _refresh();
+    if (s.epoch != epoch) {
+        renewal.sessionGone = true;
+        co_return renewal;
+    }
+    if (refreshed.refused) {
+        if (triggerOnExpiry)
+            co_await _handleSessionExpired();
+        renewal.sessionGone = true;
+        co_return renewal;
+    }
+    renewal.token = refreshed.token; // none when the refresh got no answer
+    co_return renewal;
+}
+
 QCoro::Task<> AuthService::_storeSession(QString accessToken, QString refreshToken, bool rememberMe)
+{
+    return _store(std::move(accessToken), std::move(refreshToken), rememberMe, false);
+}
+
+QCoro::Task<> AuthService::_store(QString accessToken, QString refreshToken, bool rememberMe, bool renewal)
 {
     TokenState &s = state();
     s.accessToken = accessToken;
     s.refreshToken = refreshToken;
     s.rememberMe = rememberMe;
     s.expiredAlready = false;
-    const quint64 epoch = ++s.epoch;
+    s.accessRefused = false;
+    const quint64 epoch = renewal ? s.epoch : ++s.epoch;
     Session::instance().setSignedIn(true);
     removeLegacyKeys();
     if (rememberMe) {
@@ -428,6 +484,7 @@ QCoro::Task<> AuthService::logout()
     s.accessToken.reset();
     s.refreshToken.reset();
     s.rememberMe = false;
+    s.accessRefused = false;
     ++s.epoch;
     removeLegacyKeys();
     detach(removePersisted());

@@ -37,10 +37,25 @@ public:
 
     // The access token held, loading a remembered session first when none is held.
     static QCoro::Task<std::optional<QString>> getToken();
-    // An access token that is good for at least 30 s more, refreshed first when needed; none when signed
-    // out or when the refresh fails. A refresh the service refuses ends the session when `triggerOnExpiry`
-    // is set; one that gets no answer (unreachable, past its deadline, a 5xx) keeps it for the next try.
+    // An access token that is good for at least 30 s more and that the service has not refused, refreshed
+    // first when needed; none when signed out or when the refresh fails. A refresh that gets no answer, an
+    // answer past its deadline, a 5xx, 408 or 429 keeps the session for the next try; any other answer that
+    // is not an accepted reply with a readable token is a refusal, which ends the session when
+    // `triggerOnExpiry` is set.
     static QCoro::Task<std::optional<QString>> getValidToken(bool triggerOnExpiry = true);
+
+    // What a call whose access token the service refused (401) does next.
+    struct Renewal
+    {
+        std::optional<QString> token; // send the call once more with this token
+        bool sessionGone = false;     // the session ended, was replaced or cannot be renewed: signed out
+    };
+    // After the service answered 401 to `token`, sent for the session of `epoch`: renews that session (one
+    // refresh for every caller that meets the refusal at the same time) and gives the token to repeat the
+    // call with. A refused refresh ends the session as getValidToken does, when `triggerOnExpiry` is set;
+    // one that gets no answer gives neither a token nor an end, and the token is refreshed before it is
+    // given out again.
+    static QCoro::Task<Renewal> renewRefusedToken(QString token, quint64 epoch, bool triggerOnExpiry);
     static QCoro::Task<bool> isLoggedIn();
     // Forgets the session everywhere at once and tells the service in the background (when the token
     // names its session), with the token it ends. Completes without waiting for the service.
@@ -48,8 +63,8 @@ public:
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     static QCoro::Task<bool> persistCurrentSession();
     static std::optional<QString> currentSessionId();
-    // Changes whenever a session is stored or ended: a reply to a call made before then is not the
-    // current session's.
+    // Changes whenever a session is signed in or ended, not when its tokens are renewed: a reply to a call
+    // made before then is not the current session's.
     static quint64 sessionEpoch();
     static std::optional<std::chrono::seconds> sessionRemaining();
     // 1.0 for a fresh access token, falling to 0.0 at its expiry.
@@ -102,6 +117,8 @@ private:
     static bool _isExpired(const QString &token);
     static QCoro::Task<Refresh> _refresh();
     static QCoro::Task<Refresh> _doRefresh();
+    // Stores a session; `renewal`: the refreshed tokens of the session held, which stays the same session.
+    static QCoro::Task<> _store(QString accessToken, QString refreshToken, bool rememberMe, bool renewal);
     static void _ensureSessionWatch();
     static void _stopSessionWatch();
     // (start, expiry) of a token in seconds since the epoch.

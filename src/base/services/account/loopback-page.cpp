@@ -140,7 +140,11 @@ void LoopbackPage::close()
 
 bool LoopbackPage::namesThisPage(const QHttpServerRequest &request) const
 {
-    return header(request, "Host") == "127.0.0.1:" + QByteArray::number(_port);
+    // The service may send the browser back to either loopback name; a browser sends the name in lower
+    // case, with the port.
+    const QByteArray host = header(request, "Host").toLower();
+    const QByteArray port = ':' + QByteArray::number(_port);
+    return host == "127.0.0.1" + port || host == "localhost" + port;
 }
 
 bool LoopbackPage::carriesThisAttempt(const QHttpServerRequest &request) const

@@ -15,8 +15,8 @@ namespace talvix {
 // The browser comes back to /callback with the tokens in the address fragment, which never reaches a
 // server; the page served there posts the fragment to /tokens together with a random value of this
 // attempt, so that no token stands in an address and no other page or process can hand over tokens.
-// Requests that name another host are refused, which keeps out pages that rebind a name of their own to
-// the loopback address. One hand-over per attempt.
+// Requests that name a host other than 127.0.0.1 or localhost on this port are refused, which keeps out
+// pages that rebind a name of their own to the loopback address. One hand-over per attempt.
 class LoopbackPage : public QAbstractHttpServer
 {
     Q_OBJECT

@@ -41,8 +41,8 @@ LoginLog LoginLog::read(const JsonReader &json)
     return {
         json.localTime(QStringLiteral("loginAt")),
         json.flagOrDefault(QStringLiteral("success"), false),
-        json.text(QStringLiteral("ipAddress")),
-        json.text(QStringLiteral("userAgent")),
+        json.line(QStringLiteral("ipAddress")),
+        json.line(QStringLiteral("userAgent")),
     };
 }
 
@@ -50,8 +50,8 @@ UserSession UserSession::read(const JsonReader &json)
 {
     return {
         json.anyAsText(QStringLiteral("sessionId")),
-        json.anyAsText(QStringLiteral("ipAddress")),
-        json.anyAsText(QStringLiteral("deviceInfo"), QStringLiteral("Unknown device")),
+        json.anyAsLine(QStringLiteral("ipAddress")),
+        json.anyAsLine(QStringLiteral("deviceInfo"), QStringLiteral("Unknown device")),
         json.localTime(QStringLiteral("createdAt")).value_or(QDateTime::currentDateTime()),
         json.localTime(QStringLiteral("lastActiveAt")),
     };
@@ -59,7 +59,7 @@ UserSession UserSession::read(const JsonReader &json)
 
 FollowedTrader FollowedTrader::read(const JsonReader &json)
 {
-    return {json.anyAsText(QStringLiteral("username")), json.anyAsText(QStringLiteral("avatar"))};
+    return {json.anyAsLine(QStringLiteral("username")), json.anyAsText(QStringLiteral("avatar"))};
 }
 
 } // namespace talvix

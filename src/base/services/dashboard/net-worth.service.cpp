@@ -10,12 +10,19 @@
 namespace talvix {
 
 namespace {
-QCoro::Task<NetWorthEntry> entryOf(ExchangeConnection connection)
+struct ExchangeAnswer
+{
+    NetWorthEntry entry;
+    bool answered = false; // its balances came back
+};
+
+QCoro::Task<ExchangeAnswer> entryOf(ExchangeConnection connection)
 {
     ExchangeService exchange;
     const ExchangeResult<ExchangeBalances> balances = co_await exchange.balances(connection.id);
-    co_return NetWorthEntry{connection.label.isEmpty() ? connection.exchangeName : connection.label,
-                            balances.value ? balances.value->totalValueUsd : 0};
+    co_return ExchangeAnswer{{connection.label.isEmpty() ? connection.exchangeName : connection.label,
+                              balances.value ? balances.value->totalValueUsd : 0},
+                             balances.value.has_value()};
 }
 } // namespace
 
@@ -38,14 +45,16 @@ QCoro::Task<NetWorth> NetWorthService::load()
     try {
         ExchangeService exchange;
         const std::optional<QList<ExchangeConnection>> connections = co_await exchange.list();
-        exchangesAnswered = connections.has_value();
         // Every balances call starts before the first is awaited.
-        std::vector<QCoro::Task<NetWorthEntry>> calls;
+        std::vector<QCoro::Task<ExchangeAnswer>> calls;
         for (const ExchangeConnection &connection : connections.value_or(QList<ExchangeConnection>()))
             calls.push_back(entryOf(connection));
         QList<NetWorthEntry> entries;
-        for (QCoro::Task<NetWorthEntry> &call : calls)
-            entries.append(co_await std::move(call));
+        for (QCoro::Task<ExchangeAnswer> &call : calls) {
+            const ExchangeAnswer answer = co_await std::move(call);
+            entries.append(answer.entry);
+            exchangesAnswered = exchangesAnswered || answer.answered;
+        }
         worth.exchanges = entries;
     } catch (const std::exception &e) {
         // One failing account drops every exchange: a partial sum would pass for the whole.

@@ -20,7 +20,8 @@ struct NetWorth
     double totalUsd = 0;
     double walletsUsd = 0;
     QList<NetWorthEntry> exchanges; // in the order of the connections
-    // Neither the wallets nor the exchanges answered: the figures stand for nothing.
+    // Neither the wallet summary nor any exchange account's balances came back: the figures stand for
+    // nothing.
     bool unanswered = false;
 };
 

@@ -9,22 +9,22 @@ ExchangeConnection ExchangeConnection::read(const JsonReader &json)
     return {
         json.anyAsText(json.pick({"id", "_id"}), QStringLiteral("null")),
         json.text(QStringLiteral("exchange")),
-        json.text(json.pick({"exchangeName", "exchange"})),
-        json.text(QStringLiteral("label")),
-        json.text(QStringLiteral("apiKeyHint")),
+        json.line(json.pick({"exchangeName", "exchange"})),
+        json.line(QStringLiteral("label")),
+        json.line(QStringLiteral("apiKeyHint")),
     };
 }
 
 // The entry's id and "supported" never fail and are not kept.
 ExchangeInfo ExchangeInfo::read(const JsonReader &json)
 {
-    return {json.text(QStringLiteral("slug")), json.text(QStringLiteral("name"))};
+    return {json.text(QStringLiteral("slug")), json.line(QStringLiteral("name"))};
 }
 
 ExchangeHolding ExchangeHolding::read(const JsonReader &json)
 {
     return {
-        json.text(QStringLiteral("asset")),         json.numberOr0(QStringLiteral("free")),
+        json.line(QStringLiteral("asset")),         json.numberOr0(QStringLiteral("free")),
         json.numberOr0(QStringLiteral("locked")),   json.numberOr0(QStringLiteral("total")),
         json.numberOr0(QStringLiteral("priceUsd")), json.numberOr0(QStringLiteral("valueUsd")),
         json.text(QStringLiteral("iconUrl")),
@@ -50,8 +50,8 @@ ExchangePosition ExchangePosition::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"tradeId", "positionId"})),
-        json.text(QStringLiteral("symbol")),
-        json.anyAsText(QStringLiteral("side")).toLower(),
+        json.line(QStringLiteral("symbol")),
+        json.anyAsLine(QStringLiteral("side")).toLower(),
         json.numberOr0(QStringLiteral("size")),
         json.numberOr0(QStringLiteral("entryPrice")),
         json.numberOr0(QStringLiteral("markPrice")),
@@ -80,10 +80,10 @@ bool ExchangeOrder::isBuy() const
 ExchangeOrder ExchangeOrder::read(const JsonReader &json)
 {
     return {
-        json.anyAsText(QStringLiteral("orderId")),        json.text(QStringLiteral("symbol")),
-        json.anyAsText(QStringLiteral("side")).toLower(), json.anyAsText(QStringLiteral("type")),
+        json.anyAsText(QStringLiteral("orderId")),        json.line(QStringLiteral("symbol")),
+        json.anyAsLine(QStringLiteral("side")).toLower(), json.anyAsLine(QStringLiteral("type")),
         json.numberOr0(QStringLiteral("price")),          json.numberOr0(QStringLiteral("qty")),
-        json.anyAsText(QStringLiteral("status")),
+        json.anyAsLine(QStringLiteral("status")),
     };
 }
 
@@ -105,12 +105,12 @@ TransferEntry TransferEntry::read(const JsonReader &json)
     json.optionalText(QStringLiteral("explorerUrl")); // not kept, but must be a text
     return {
         json.text(QStringLiteral("type"), QStringLiteral("deposit")),
-        json.text(QStringLiteral("asset")),
+        json.line(QStringLiteral("asset")),
         json.number(QStringLiteral("amount")),
-        json.text(QStringLiteral("network")),
+        json.line(QStringLiteral("network")),
         json.text(QStringLiteral("address")),
         json.text(QStringLiteral("txHash")),
-        json.text(QStringLiteral("status")),
+        json.line(QStringLiteral("status")),
         json.timeAsSent(QStringLiteral("time")),
         json.text(QStringLiteral("iconUrl")),
     };
@@ -118,14 +118,14 @@ TransferEntry TransferEntry::read(const JsonReader &json)
 
 DepositAsset DepositAsset::read(const JsonReader &json)
 {
-    return {json.text(QStringLiteral("asset")), json.text(QStringLiteral("name")),
+    return {json.line(QStringLiteral("asset")), json.line(QStringLiteral("name")),
             json.text(QStringLiteral("iconUrl"))};
 }
 
 DepositNetwork DepositNetwork::read(const JsonReader &json)
 {
     return {
-        json.text(QStringLiteral("network")),        json.text(QStringLiteral("address")),
+        json.line(QStringLiteral("network")),        json.text(QStringLiteral("address")),
         json.text(QStringLiteral("memo")),           json.number(QStringLiteral("minDeposit")),
         json.flag(QStringLiteral("depositEnabled")), json.number(QStringLiteral("minWithdraw")),
         json.number(QStringLiteral("fee")),          json.flag(QStringLiteral("withdrawEnabled")),
@@ -136,7 +136,7 @@ DepositAddressInfo DepositAddressInfo::read(const JsonReader &json)
 {
     json.optionalText(QStringLiteral("name")); // not kept, but must be a text
     return {
-        json.text(QStringLiteral("asset")),
+        json.line(QStringLiteral("asset")),
         json.objectListLenient(QStringLiteral("networks"), DepositNetwork::read),
     };
 }

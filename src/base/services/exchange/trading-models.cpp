@@ -9,9 +9,9 @@ namespace talvix {
 Market Market::read(const JsonReader &json)
 {
     return {
-        json.text(QStringLiteral("symbol")),
-        json.text(QStringLiteral("baseAsset")),
-        json.text(QStringLiteral("quoteAsset")),
+        json.line(QStringLiteral("symbol")),
+        json.line(QStringLiteral("baseAsset")),
+        json.line(QStringLiteral("quoteAsset")),
         json.number(QStringLiteral("price")),
         json.number(QStringLiteral("change24h")),
         json.integer(QStringLiteral("amountPrecision"), 6),
@@ -31,7 +31,7 @@ OrderBook OrderBook::read(const JsonReader &json)
     json.number(QStringLiteral("buyQty"));
     json.number(QStringLiteral("sellQty"));
     return {
-        json.text(QStringLiteral("symbol")),
+        json.line(QStringLiteral("symbol")),
         json.number(QStringLiteral("buyPrice")),
         json.number(QStringLiteral("sellPrice")),
         json.objectListLenient(QStringLiteral("asks"), DepthLevel::read),
@@ -48,16 +48,16 @@ bool TradeHistoryEntry::isBuy() const
 TradeHistoryEntry TradeHistoryEntry::read(const JsonReader &json)
 {
     return {
-        json.anyAsText(QStringLiteral("symbol")),
-        json.anyAsText(QStringLiteral("side")).toUpper(),
-        json.anyAsText(QStringLiteral("type")).toUpper(),
+        json.anyAsLine(QStringLiteral("symbol")),
+        json.anyAsLine(QStringLiteral("side")).toUpper(),
+        json.anyAsLine(QStringLiteral("type")).toUpper(),
         json.number(QStringLiteral("price")),
         json.number(QStringLiteral("avgPrice")),
         json.number(QStringLiteral("qty")),
         json.number(QStringLiteral("filledQty")),
-        json.anyAsText(QStringLiteral("status")),
+        json.anyAsLine(QStringLiteral("status")),
         json.number(QStringLiteral("fee")),
-        json.anyAsText(QStringLiteral("feeAsset")),
+        json.anyAsLine(QStringLiteral("feeAsset")),
         JsonReader::parseIsoTime(json.anyAsText(QStringLiteral("time"))),
     };
 }
@@ -71,8 +71,8 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"tradeId", "positionId"})),
-        json.text(QStringLiteral("symbol")),
-        json.text(QStringLiteral("side")),
+        json.line(QStringLiteral("symbol")),
+        json.line(QStringLiteral("side")),
         json.number(QStringLiteral("size")),
         json.number(QStringLiteral("entryPrice")),
         json.number(QStringLiteral("markPrice")),
@@ -103,7 +103,7 @@ LeaderboardEntry LeaderboardEntry::read(const JsonReader &json)
 {
     return {
         json.integer(QStringLiteral("rank")),
-        json.text(QStringLiteral("username"), QStringLiteral("anonymous")),
+        json.line(QStringLiteral("username"), QStringLiteral("anonymous")),
         json.text(QStringLiteral("avatar")),
         json.number(QStringLiteral("pnl")),
         json.number(QStringLiteral("pnlPercent")),
@@ -117,9 +117,9 @@ LeaderboardEntry LeaderboardEntry::read(const JsonReader &json)
 TraderIdea TraderIdea::read(const JsonReader &json)
 {
     return {
-        json.text(QStringLiteral("title")),
-        json.text(QStringLiteral("category")),
-        json.optionalText(QStringLiteral("assetSymbol")),
+        json.line(QStringLiteral("title")),
+        json.line(QStringLiteral("category")),
+        json.optionalLine(QStringLiteral("assetSymbol")),
         json.integer(QStringLiteral("upvotes")),
         json.integer(QStringLiteral("downvotes")),
     };
@@ -128,7 +128,7 @@ TraderIdea TraderIdea::read(const JsonReader &json)
 TraderProfile TraderProfile::read(const JsonReader &json)
 {
     return {
-        json.text(QStringLiteral("username"), QStringLiteral("anonymous")),
+        json.line(QStringLiteral("username"), QStringLiteral("anonymous")),
         json.text(QStringLiteral("avatar")),
         json.integer(QStringLiteral("rank")),
         json.number(QStringLiteral("pnl")),

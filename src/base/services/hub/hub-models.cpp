@@ -104,18 +104,24 @@ Idea Idea::read(const JsonReader &json)
     Idea idea;
     idea.id = json.anyAsText(QStringLiteral("id"));
     idea.userId = json.anyAsText(QStringLiteral("userId"));
-    idea.username = json.anyAsText(QStringLiteral("username"));
-    idea.title = json.anyAsText(QStringLiteral("title"));
-    idea.description = json.anyAsText(QStringLiteral("description"));
+    idea.username = json.anyAsLine(QStringLiteral("username"));
+    idea.isMine = json.flag(QStringLiteral("isMine"));
+    // The user's own idea is edited and saved back, so it stays whole; another's is only shown.
+    const auto shown = [&idea](const QString &text, qsizetype length) {
+        return idea.isMine ? text : JsonReader::shown(text, length);
+    };
+    idea.title = shown(json.anyAsText(QStringLiteral("title")), JsonReader::kLineLength);
+    idea.description = shown(json.anyAsText(QStringLiteral("description")), JsonReader::kParagraphLength);
     idea.category = categoryOf(json.anyAsText(QStringLiteral("category")));
     idea.status = statusOf(json.anyAsText(QStringLiteral("status")));
     idea.upvotes = int(json.integer(QStringLiteral("upvotes")));
     idea.downvotes = int(json.integer(QStringLiteral("downvotes")));
     idea.hasUpvoted = json.flag(QStringLiteral("hasUpvoted"));
     idea.hasDownvoted = json.flag(QStringLiteral("hasDownvoted"));
-    idea.isMine = json.flag(QStringLiteral("isMine"));
     idea.imageToken = optionalAnyText(json, QStringLiteral("imageToken"));
     idea.assetSymbol = optionalAnyText(json, QStringLiteral("assetSymbol"));
+    if (idea.assetSymbol)
+        idea.assetSymbol = JsonReader::shown(*idea.assetSymbol, JsonReader::kLineLength);
     idea.createdAt = json.localTime(QStringLiteral("createdAt"));
     return idea;
 }

@@ -43,16 +43,16 @@ QCoro::Task<ValueOrError<Idea>> ideaCall(ApiRequest request, QString fallback)
         const ApiRequest sent = hubRequest(request);
         const ApiReply reply = co_await ApiClient::hub().send(sent);
         if (reply.ok() && !isJson(reply.body))
-            co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText};
+            co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText, true};
         const QJsonValue data = reply.data();
         if (!reply.ok() || !data.isObject())
-            co_return ValueOrError<Idea>{std::nullopt, reply.message(fallback)};
+            co_return ValueOrError<Idea>{std::nullopt, reply.message(fallback), reply.ok()};
         const Idea idea = Idea::read(JsonReader(data.toObject()));
         co_return ValueOrError<Idea>{idea, std::nullopt};
     } catch (const std::exception &) {
         // No reply, past the deadline, or an idea that cannot be read.
     }
-    co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText};
+    co_return ValueOrError<Idea>{std::nullopt, kNetworkErrorText, true};
 }
 
 QJsonObject ideaBody(const QString &title, const QString &description)

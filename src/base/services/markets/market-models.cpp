@@ -20,8 +20,8 @@ MarketAsset MarketAsset::read(const JsonReader &json)
 {
     MarketAsset asset;
     asset.icon = json.text(QStringLiteral("icon"));
-    asset.name = json.text(QStringLiteral("name"));
-    asset.symbol = json.text(QStringLiteral("symbol"));
+    asset.name = json.line(QStringLiteral("name"));
+    asset.symbol = json.line(QStringLiteral("symbol"));
     const double rank = std::trunc(json.numberOr0(QStringLiteral("rank")));
     asset.rank = std::isfinite(rank) && std::abs(rank) < 2e9 ? int(rank) : 0;
     asset.price = json.numberOr0(QStringLiteral("price"));
@@ -36,11 +36,11 @@ PriceAlert PriceAlert::read(const JsonReader &json)
 {
     PriceAlert alert;
     alert.id = json.anyAsText(json.pick({"_id", "id"}));
-    alert.symbol = json.anyAsText(QStringLiteral("symbol"));
+    alert.symbol = json.anyAsLine(QStringLiteral("symbol"));
     alert.targetPrice = json.number(QStringLiteral("targetPrice"));
     alert.direction = json.anyAsText(QStringLiteral("direction"), QStringLiteral("above"));
     if (json.has(QStringLiteral("note")))
-        alert.note = json.anyAsText(QStringLiteral("note"));
+        alert.note = json.anyAsLine(QStringLiteral("note"));
     alert.active = json.flag(QStringLiteral("active"));
     alert.priceAtCreation = numberOrNone(json, QStringLiteral("priceAtCreation"));
     alert.triggeredPrice = numberOrNone(json, QStringLiteral("triggeredPrice"));

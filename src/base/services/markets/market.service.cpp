@@ -95,9 +95,9 @@ QString MarketService::_errorMessage(const QByteArray &body)
 {
     const QJsonValue message = QJsonDocument::fromJson(body).object().value(QStringLiteral("message"));
     if (message.isString() && !message.toString().isEmpty())
-        return message.toString();
+        return JsonReader::shown(message.toString(), JsonReader::kParagraphLength);
     if (message.isArray() && !message.toArray().isEmpty())
-        return JsonReader::toText(message.toArray().first());
+        return JsonReader::shown(JsonReader::toText(message.toArray().first()), JsonReader::kParagraphLength);
     return kCreateFailedText;
 }
 

@@ -8,8 +8,8 @@ AppNotification AppNotification::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"_id", "id"})),
-        json.text(QStringLiteral("title")),
-        json.text(QStringLiteral("body")),
+        json.line(QStringLiteral("title")),
+        json.paragraph(QStringLiteral("body")),
         json.text(QStringLiteral("type"), QStringLiteral("info")),
         json.flagOrDefault(QStringLiteral("isRead"), false),
         json.localTime(QStringLiteral("createdAt")),

@@ -8,7 +8,7 @@ TelegramLinkStatus TelegramLinkStatus::read(const JsonReader &json)
 {
     return {
         json.text(QStringLiteral("status"), QStringLiteral("unlinked")),
-        json.optionalText(QStringLiteral("telegramUsername")),
+        json.optionalLine(QStringLiteral("telegramUsername")),
         json.localTime(QStringLiteral("linkedAt")),
     };
 }

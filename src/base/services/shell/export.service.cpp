@@ -58,12 +58,15 @@ QString ExportService::_sanitize(const QString &fileName)
     return name.isEmpty() ? QStringLiteral("export") : name;
 }
 
-QString ExportService::_targetDir()
+std::optional<ExportService::Folder> ExportService::_targetDir()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty() && QDir().mkpath(downloads) && QFileInfo(downloads).isDir())
-        return downloads;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return Folder{downloads, QStringLiteral("Downloads")};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        return std::nullopt;
+    return Folder{documents, QStringLiteral("Documents")};
 }
 
 std::optional<QString> ExportService::_writeUnique(const QString &dir, const QString &baseName,
@@ -98,18 +101,12 @@ std::optional<QString> ExportService::_writeUnique(const QString &dir, const QSt
 std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,
                                                                       const QByteArray &png)
 {
-    const QList<QPair<QStandardPaths::StandardLocation, QString>> folders{
-        {QStandardPaths::PicturesLocation, QStringLiteral("Pictures")},
-        {QStandardPaths::DownloadLocation, QStringLiteral("Downloads")}};
-    for (const auto &[location, folder] : folders) {
-        const QString dir = QStandardPaths::writableLocation(location);
-        if (dir.isEmpty() || !QDir().mkpath(dir))
-            continue;
-        if (const std::optional<QString> path =
-                _writeUnique(dir, _sanitize(baseName), png, QStringLiteral(".png")))
-            return SavedPicture{*path, folder};
-    }
-    return std::nullopt;
+    const std::optional<Folder> folder = _targetDir();
+    const std::optional<QString> path =
+        folder ? _writeUnique(folder->path, _sanitize(baseName), png, QStringLiteral(".png")) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    return SavedPicture{*path, folder->name};
 }
 
 QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,
@@ -138,9 +135,9 @@ QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns,
         co_return ExportResult::fail(kSessionExpiredSignInText);
     if (!reply.ok())
         co_return ExportResult::fail(QStringLiteral("Export failed (%1).").arg(reply.status));
-    const QString dir = _targetDir();
+    const std::optional<Folder> folder = _targetDir();
     const std::optional<QString> path =
-        dir.isEmpty() ? std::nullopt : _writeUnique(dir, _sanitize(fileName), reply.body);
+        folder ? _writeUnique(folder->path, _sanitize(fileName), reply.body) : std::nullopt;
     if (!path)
         co_return ExportResult::fail(kNotSavedText);
     co_return ExportResult::ok(*path);

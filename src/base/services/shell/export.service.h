@@ -50,8 +50,14 @@ public:
     // The file's base name: runs of characters other than ASCII letters, digits, "-" and "_" become one
     // "-", without one at either end; "export" when nothing is left.
     static QString _sanitize(const QString &fileName);
-    // Downloads, created when missing; else Documents; empty when neither is known.
-    static QString _targetDir();
+    // A folder that saved files go into: its path and its name as the user knows it.
+    struct Folder
+    {
+        QString path;
+        QString name; // "Downloads" or "Documents"
+    };
+    // Downloads, created when missing; else Documents; none when neither is known.
+    static std::optional<Folder> _targetDir();
     // Writes the bytes to a new file in `dir` named after `baseName` and `extension` (with "-1", "-2", …
     // before the extension when taken), created exclusively and never through a link; the full path, or
     // none when it could not be written.
@@ -63,10 +69,10 @@ public:
     struct SavedPicture
     {
         QString path;
-        QString folder; // "Pictures" or "Downloads"
+        QString folder;
     };
-    // Saves PNG bytes as a new file named after `baseName` in the Pictures folder, else in Downloads (each
-    // created when missing), exclusively like an export; none when neither takes it.
+    // Saves PNG bytes as a new file named after `baseName` in the folder of an export, exclusively like an
+    // export; none when it could not be written.
     static std::optional<SavedPicture> savePicture(const QString &baseName, const QByteArray &png);
 };
 

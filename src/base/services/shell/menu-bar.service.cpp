@@ -231,7 +231,7 @@ QCoro::Task<> MenuBarService::_update()
         if (!total) {
             // Another source's figures must not stand under this source's name.
             if (switched)
-                _clear();
+                _clearFigures();
             co_return;
         }
         _animateTitleTo(*total);
@@ -244,13 +244,18 @@ QCoro::Task<> MenuBarService::_update()
 
 void MenuBarService::_clear()
 {
+    _connections.clear();
+    _clearFigures();
+}
+
+void MenuBarService::_clearFigures()
+{
     _titleTimer.stop();
     _total.reset();
     _changePercent.reset();
     _trend.reset();
     _topRows.clear();
     _sparkline.clear();
-    _connections.clear();
     Platform::menuBarItem().setTitle(kTitle);
     _buildMenu();
 }

@@ -63,7 +63,9 @@ private:
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
     void _onCurrencyChanged();
+    // Everything of the signed-in account, its connections included.
     void _clear();
+    void _clearFigures();
 
     bool _started = false;
     std::optional<double> _total;

@@ -15,7 +15,11 @@ Poller::Poller(std::chrono::milliseconds interval, Load load, QObject *owner)
 {
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &Poller::_tick);
-    connect(&Session::instance(), &Session::signedIn, this, &Poller::_update);
+    connect(&Session::instance(), &Session::signedIn, this, [this] {
+        // Whatever was loaded before belonged to nobody or to another user: a load is due at once.
+        _sinceLoad.invalidate();
+        _update();
+    });
     connect(&Session::instance(), &Session::signedOut, this, &Poller::_update);
     connect(&BiometricLock::instance(), &BiometricLock::changed, this, &Poller::_update);
     if (owner && owner->isWidgetType()) {
@@ -78,11 +82,10 @@ void Poller::_update()
         _timer.stop();
         return;
     }
-    const auto elapsed = std::chrono::milliseconds(_sinceLoad.elapsed());
-    if (elapsed >= _interval)
+    if (!_sinceLoad.isValid() || _sinceLoad.elapsed() >= _interval.count())
         _tick(); // a load fell due while the poller was paused
     else
-        _timer.start(_interval - elapsed);
+        _timer.start(_interval - std::chrono::milliseconds(_sinceLoad.elapsed()));
 }
 
 void Poller::_tick()

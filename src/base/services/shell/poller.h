@@ -15,7 +15,7 @@ namespace talvix {
 // Runs one load again and again, every `interval`, while it may: it was started, its owner is shown
 // (when it has one), somebody is signed in and the app is not locked. A load never overlaps the one
 // before it. When the poller may run again after a pause in which a load fell due, it loads once at once
-// to catch up, then keeps its rhythm from there.
+// to catch up, then keeps its rhythm from there; a sign-in always makes a load due.
 class Poller : public QObject
 {
     Q_OBJECT
@@ -56,7 +56,7 @@ private:
     Load _load;
     QPointer<QObject> _owner;
     QTimer _timer;
-    QElapsedTimer _sinceLoad; // invalid until the first load, or the start
+    QElapsedTimer _sinceLoad; // invalid before the start and after a sign-in
     bool _started = false;
     bool _shown = true;
     bool _running = false;

@@ -7,9 +7,9 @@ namespace talvix {
 TicketMessage TicketMessage::read(const JsonReader &json)
 {
     return {
-        json.anyAsText(QStringLiteral("sender"), QStringLiteral("user")),
-        json.text(QStringLiteral("authorName")),
-        json.text(QStringLiteral("body")),
+        json.anyAsLine(QStringLiteral("sender"), QStringLiteral("user")),
+        json.line(QStringLiteral("authorName")),
+        json.paragraph(QStringLiteral("body")),
         json.localTime(QStringLiteral("createdAt")),
     };
 }
@@ -25,10 +25,10 @@ Ticket Ticket::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"_id", "id"})),
-        json.text(QStringLiteral("subject")),
-        json.text(QStringLiteral("category"), QStringLiteral("general")),
-        json.text(QStringLiteral("status"), QStringLiteral("open")),
-        json.text(QStringLiteral("username")),
+        json.line(QStringLiteral("subject")),
+        json.line(QStringLiteral("category"), QStringLiteral("general")),
+        json.line(QStringLiteral("status"), QStringLiteral("open")),
+        json.line(QStringLiteral("username")),
         json.objectListStrict(QStringLiteral("messages"), TicketMessage::read),
         json.localTime(QStringLiteral("lastMessageAt")),
     };

@@ -43,9 +43,10 @@ Wallet Wallet::read(const JsonReader &json)
 {
     Wallet wallet;
     wallet.id = json.anyAsText(json.pick({"_id", "id"}), QStringLiteral("null"));
-    wallet.network = json.text(QStringLiteral("network"));
+    wallet.network = json.line(QStringLiteral("network"));
     wallet.address = json.text(QStringLiteral("address"));
-    wallet.label = json.optionalText(QStringLiteral("label"));
+    // Renaming takes at most 60 characters, so a cut label was never one to save back.
+    wallet.label = json.optionalLine(QStringLiteral("label"));
     wallet.origin = json.text(QStringLiteral("origin"), QStringLiteral("MANUAL"));
     return wallet;
 }
@@ -83,10 +84,10 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
     tx.txHash = json.text(QStringLiteral("txHash"));
     tx.from = json.text(QStringLiteral("from"));
     tx.to = json.text(QStringLiteral("to"));
-    tx.value = json.anyAsText(QStringLiteral("value"));
-    tx.valueDecimal = json.anyAsText(QStringLiteral("valueDecimal"));
+    tx.value = json.anyAsLine(QStringLiteral("value"));
+    tx.valueDecimal = json.anyAsLine(QStringLiteral("valueDecimal"));
     tx.direction = json.text(QStringLiteral("direction"), QStringLiteral("in"));
-    tx.tokenSymbol = json.text(QStringLiteral("tokenSymbol"));
+    tx.tokenSymbol = json.line(QStringLiteral("tokenSymbol"));
     tx.blockNumber = integerIfNumber(json, QStringLiteral("blockNumber"));
     tx.blockTimestamp = integerIfNumber(json, QStringLiteral("blockTimestamp"));
     return tx;
@@ -122,8 +123,8 @@ WalletSummary WalletSummary::read(const JsonReader &json)
 AssetBalance AssetBalance::read(const JsonReader &json)
 {
     AssetBalance balance;
-    balance.symbol = json.text(QStringLiteral("symbol"));
-    balance.name = json.text(QStringLiteral("name"));
+    balance.symbol = json.line(QStringLiteral("symbol"));
+    balance.name = json.line(QStringLiteral("name"));
     balance.isNative = json.flagOrDefault(QStringLiteral("isNative"), false);
     balance.amount = json.money(QStringLiteral("amount"));
     balance.valueUsd = json.money(QStringLiteral("valueUsd"));
@@ -139,8 +140,8 @@ WalletBalances WalletBalances::read(const JsonReader &json)
 {
     json.text(QStringLiteral("address")); // not kept, but it must be a text
     WalletBalances wallet;
-    wallet.label = json.text(QStringLiteral("label"));
-    wallet.network = json.text(QStringLiteral("network"));
+    wallet.label = json.line(QStringLiteral("label"));
+    wallet.network = json.line(QStringLiteral("network"));
     wallet.totalUsd = json.money(QStringLiteral("totalUsd"));
     wallet.balances = json.objectListStrict(QStringLiteral("balances"), AssetBalance::read);
     return wallet;
@@ -155,8 +156,8 @@ AllWalletBalances AllWalletBalances::read(const JsonReader &json)
 HeldAsset HeldAsset::read(const JsonReader &json)
 {
     HeldAsset asset;
-    asset.symbol = json.anyAsText(QStringLiteral("symbol"));
-    asset.name = json.anyAsText(QStringLiteral("name"));
+    asset.symbol = json.anyAsLine(QStringLiteral("symbol"));
+    asset.name = json.anyAsLine(QStringLiteral("name"));
     asset.amount = json.money(QStringLiteral("amount"));
     asset.priceUsd = json.money(QStringLiteral("priceUsd"));
     asset.change24hPercent = json.money(QStringLiteral("change24hPercent"));
@@ -167,7 +168,7 @@ HeldAsset HeldAsset::read(const JsonReader &json)
         if (!json.value(networks).isArray())
             JsonReader::throwTypeError(networks, QStringLiteral("a list"));
         for (const QJsonValue &network : json.value(networks).toArray())
-            asset.networks << JsonReader::toText(network);
+            asset.networks << JsonReader::shown(JsonReader::toText(network), JsonReader::kLineLength);
     }
     asset.icon = json.anyAsText(QStringLiteral("icon"));
     asset.color = json.anyAsText(QStringLiteral("color"));
@@ -194,7 +195,7 @@ WalletChartData WalletChartData::read(const JsonReader &json)
 AllocationSegment AllocationSegment::read(const JsonReader &json)
 {
     AllocationSegment segment;
-    segment.symbol = json.anyAsText(QStringLiteral("symbol"));
+    segment.symbol = json.anyAsLine(QStringLiteral("symbol"));
     segment.valueUsd = json.money(QStringLiteral("valueUsd"));
     segment.percent = json.money(QStringLiteral("percent"));
     segment.icon = json.anyAsText(QStringLiteral("icon"));
@@ -214,15 +215,15 @@ WalletAllocation WalletAllocation::read(const JsonReader &json)
 
 NetworkInfo NetworkInfo::read(const JsonReader &json)
 {
-    return {json.anyAsText(QStringLiteral("network")),
-            json.anyAsText(QStringLiteral("nativeSymbol"), QStringLiteral("ETH")),
+    return {json.anyAsLine(QStringLiteral("network")),
+            json.anyAsLine(QStringLiteral("nativeSymbol"), QStringLiteral("ETH")),
             json.anyAsText(QStringLiteral("addressType"), QStringLiteral("evm"))};
 }
 
 SendAsset SendAsset::read(const JsonReader &json)
 {
     json.text(QStringLiteral("name")); // not kept, but it must be a text
-    return {json.text(QStringLiteral("network")), json.text(QStringLiteral("symbol")),
+    return {json.line(QStringLiteral("network")), json.line(QStringLiteral("symbol")),
             json.flagOrDefault(QStringLiteral("isNative"), false)};
 }
 

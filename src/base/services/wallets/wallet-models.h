@@ -19,6 +19,8 @@ template <typename T> struct ValueOrError
 {
     std::optional<T> value;
     std::optional<QString> error;
+    // No reply came, or none that could be read: the service may have done what was asked all the same.
+    bool unanswered = false;
 };
 
 // One stored wallet of the user: an address it watches, or a deposit wallet whose key the service holds.
