@@ -7,9 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    talvix::bench::FirstFrameWatch watch;
-    app.installEventFilter(&watch);
+    talvix::bench::FirstFrameApplication app(argc, argv);
     QWidget window;
     window.resize(1400, 900);
     window.show();

@@ -14,14 +14,12 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     using namespace talvix;
+    bench::FirstFrameApplication app(argc, argv, QStringLiteral("loginScreen"));
     auto *window = new MainWindow;
     testing::FakePlatform fakes;
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
-    bench::FirstFrameWatch watch(QStringLiteral("loginScreen"));
-    app.installEventFilter(&watch);
     Runner runner(window);
 
     detach(talvix::main());

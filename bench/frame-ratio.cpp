@@ -11,7 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "first-frame-watch.h"
+#include "launch-clock.h"
 
 #include <algorithm>
 #include <cstdio>
