@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -387,12 +388,17 @@ private slots:
         QCOMPARE(text("currentPlanAmounts"), QString("$10K/mo from $1K"));
     }
 
-    // Typed amounts take digits and commas only; Enter goes on, an entry that is no amount does nothing.
+    // The planner opens with the keyboard in the goal's field, Tab going on to "Next". Typed amounts take
+    // digits and commas only; Enter goes on, an entry that is no amount does nothing.
     void customEntries()
     {
         QVERIFY(openPlanner());
         QLineEdit *goalEdit = _stage->window()->findChild<QLineEdit *>("customGoalFieldEdit");
-        goalEdit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), goalEdit);
+        QTest::keyClick(goalEdit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("goalNextButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), goalEdit);
         QTest::keyClicks(goalEdit, "0");
         QTest::keyClick(goalEdit, Qt::Key_Return);
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
@@ -403,6 +409,7 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
 
         QLineEdit *balanceEdit = _stage->window()->findChild<QLineEdit *>("customBalanceFieldEdit");
+        QTRY_COMPARE(QApplication::focusWidget(), balanceEdit); // the second step takes the keyboard too
         QTest::keyClicks(balanceEdit, "2,000");
         click("balanceNextButton");
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -544,6 +545,19 @@ private slots:
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
         QTest::qWait(50);
         QCOMPARE(framesOf("typing"), 2);
+    }
+
+    // An open ticket's thread opens with the keyboard in the reply field, which is no typing; Tab goes on
+    // to the send button.
+    void replyTakesTheKeyboard()
+    {
+        TicketDetailScreen::typingEvery = 0ms;
+        QVERIFY(openTicket(kWaiting));
+        QTRY_COMPARE(QApplication::focusWidget(), find("replyField"));
+        QTest::qWait(50);
+        QCOMPARE(framesOf("typing"), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), find("sendButton"));
     }
 
     void failedRestReply_data()

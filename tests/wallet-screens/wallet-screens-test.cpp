@@ -732,6 +732,12 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("asset-USDT")));
         QCOMPARE(top()->findChild<NoteBox *>(QStringLiteral("withdrawWarning"))->text(),
                  QStringLiteral("Sends ETH on-chain. This is irreversible — double-check the address."));
+        // The address takes the keyboard; Tab goes down the form to the send button.
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("destinationField"));
+        for (const char *next : {"pasteButton", "amountField", "sendButton"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(next));
+        }
         type(top(), QStringLiteral("destinationField"), kTronAddress);
         QCOMPARE(textOf(top(), QStringLiteral("addressFeedback")),
                  QStringLiteral("Looks like a TRC20 (Tron) address — wrong network. Funds would be lost."));
@@ -825,6 +831,15 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("transferDialog")));
         auto *dialog = qobject_cast<TransferDialog *>(top());
         QTRY_VERIFY(shown(QStringLiteral("asset-ETH")));
+        // The only field to type in takes the keyboard; Tab goes on to the send button, back up the form.
+        QTRY_COMPARE(QApplication::focusWidget(), top()->findChild<QWidget *>(QStringLiteral("amountField")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), top()->findChild<QWidget *>(QStringLiteral("sendButton")));
+        for (const char *previous :
+             {"amountField", "destinationPicker", "asset-USDC", "asset-USDT", "asset-ETH", "sendClose"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(previous));
+        }
         QCOMPARE(dialog->_candidates().size(), 1); // the watched ERC20 wallet; not itself, not other networks
         QCOMPARE(dialog->destination()->id, QStringLiteral("w-1"));
         click(top(), QStringLiteral("sendButton"));

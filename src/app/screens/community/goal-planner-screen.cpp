@@ -17,6 +17,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/page-header.h"
@@ -241,6 +242,7 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
         goal ? amountField(QStringLiteral("customGoalField"), QStringLiteral("Custom amount"))
              : amountField(QStringLiteral("customBalanceField"), QStringLiteral("Custom balance"));
     (goal ? _goalField : _balanceField) = field;
+    focusWhenShown(field->edit());
     custom->addWidget(field, 1);
     auto *next = new TextButton(QStringLiteral("Next"), {}, TextButton::Style::filled);
     next->setObjectName(goal ? QStringLiteral("goalNextButton") : QStringLiteral("balanceNextButton"));

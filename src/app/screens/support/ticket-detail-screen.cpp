@@ -21,6 +21,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -379,6 +380,8 @@ QWidget *TicketDetailScreen::_replyBar()
     _input->setSubmitOnEnter(true);
     connect(_input, &TextArea::submitted, this, &TicketDetailScreen::_send);
     connect(_input, &TextArea::textEdited, this, &TicketDetailScreen::_onTyping);
+    // Shown only once an open ticket has loaded, so a closed one leaves the focus where it is.
+    focusWhenShown(_input->edit());
     row->addWidget(_input, 1, Qt::AlignBottom);
     auto *send = new SendButton;
     send->setObjectName(QStringLiteral("sendButton"));

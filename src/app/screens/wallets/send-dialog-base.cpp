@@ -15,6 +15,7 @@
 #include "widgets/choice-chip.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -36,6 +37,7 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
       _gate(new SubmitGate([this] { return _closeUnknown(); }, this))
 {
     auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    _close = close;
     close->setObjectName(QStringLiteral("sendClose"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
@@ -181,13 +183,17 @@ void SendDialogBase::_refreshAssets()
     _assetsLoading->setVisible(_assets.isEmpty());
     _chipBox->setVisible(!_assets.isEmpty());
     _chips->clear();
+    // Made after the rest of the form, the chips are put in its Tab order where they show: at its top.
+    QList<QWidget *> tabOrder{_close};
     for (const SendAsset &asset : std::as_const(_assets)) {
         auto *chip = new ChoiceChip(asset.symbol);
         chip->setObjectName(QStringLiteral("asset-") + asset.symbol);
         chip->setChecked(_selectedAsset && _selectedAsset->symbol == asset.symbol);
         connect(chip, &QAbstractButton::clicked, this, [this, asset] { _selectAsset(asset); });
         _chips->addWidget(chip);
+        tabOrder << chip;
     }
+    chainTabOrder(tabOrder);
     _showSymbol();
     refit();
 }

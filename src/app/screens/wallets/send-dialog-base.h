@@ -101,6 +101,7 @@ private:
     InputField *_amount = nullptr;
     TextView *_amountSuffix = nullptr;
     PrimaryButton *_send = nullptr;
+    QWidget *_close = nullptr;
 };
 
 } // namespace talvix

@@ -1,11 +1,14 @@
 #include "transfer-dialog.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "screens/account/login-screen.h"
 #include "widgets/app-colors.h"
 #include "widgets/drop-down-button.h"
+#include "widgets/form-focus.h"
+#include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"
@@ -62,6 +65,9 @@ TransferDialog::TransferDialog(Wallet wallet, const QList<Wallet> &wallets, QWid
     column->addWidget(_picker);
     addPart(targetPart);
     addPart(amountPart());
+    focusWhenShown(amountField()->edit());
+    // The send button, made before the parts, would come before them.
+    chainTabOrder({_picker, amountField()->edit(), sendButton()});
     _warning = new NoteBox(QStringLiteral("warning_amber"), AppColors::warning());
     _warning->setObjectName(QStringLiteral("transferWarning"));
     addPart(_warning);

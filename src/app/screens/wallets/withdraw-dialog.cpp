@@ -18,6 +18,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
+#include "widgets/primary-button.h"
 #include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
@@ -77,6 +78,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
     _warning = new NoteBox(QStringLiteral("warning_amber"), AppColors::warning());
     _warning->setObjectName(QStringLiteral("withdrawWarning"));
     addPart(_warning);
+    chainTabOrder({_address->edit(), paste, amountField()->edit(), sendButton()});
     symbolChanged();
     _showFeedback();
 }
