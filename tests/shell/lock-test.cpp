@@ -214,6 +214,8 @@ private:
         _app->resize(900, 640);
         _app->show();
         QVERIFY(QTest::qWaitForWindowExposed(_app.get()));
+        // The splash routes once the window has shown it.
+        QTRY_VERIFY(!_app->findChild<QWidget *>(QStringLiteral("splash")));
     }
 
     standin::StandIn _service;

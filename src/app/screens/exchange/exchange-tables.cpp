@@ -162,6 +162,14 @@ QList<TableColumn<ExchangeHolding>> holdingColumns()
     };
 }
 
+// What tells transfers apart across reloads: what moved where, and when (the hash may come later).
+QString transferKey(const TransferEntry &t)
+{
+    return QStringList{t.type,    t.asset,   QString::number(t.amount, 'g', 17),
+                       t.network, t.address, t.time ? t.time->toString(Qt::ISODateWithMs) : QString()}
+        .join(QChar(0));
+}
+
 // Listed in the sheet's column order; the shown columns keep the screen's order, so some values are exported
 // by a column of their own.
 QList<TableColumn<TransferEntry>> transferColumns()
@@ -555,9 +563,11 @@ QWidget *ExchangeTableCard::_buildTitleRow()
 }
 
 template <typename Row>
-RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns, int minimumWidth)
+RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns,
+                                                std::function<QString(const Row &)> key, int minimumWidth)
 {
     auto *table = new RecordTable<Row>(std::move(columns));
+    table->setKey(std::move(key)); // the overview reloads while shown
     table->setObjectName(QStringLiteral("exchangeTable"));
     table->setAccessibleName(kTitles.value(_tab));
     table->setMinimumTableWidth(minimumWidth);
@@ -574,17 +584,21 @@ void ExchangeTableCard::_buildBody()
     TableState *state = nullptr;
     switch (_tab) {
     case 0:
-        _makeTable(holdingColumns(), 620)->setRowHeight(56);
+        _makeTable<ExchangeHolding>(
+            holdingColumns(), [](const ExchangeHolding &h) { return h.asset; }, 620)
+            ->setRowHeight(56);
         state = &_overview->holdingsTable();
         _search = new TableSearchField(QStringLiteral("Search assets"), 180);
         break;
     case 1:
-        _makeTable(transferColumns(), 680)->setRowHeight(60);
+        _makeTable<TransferEntry>(transferColumns(), transferKey, 680)->setRowHeight(60);
         state = &_overview->transfersTable();
         _search = new TableSearchField(QStringLiteral("Search asset, network, status…"), 240);
         break;
     case 3: {
-        auto *table = _makeTable(positionColumns(), 680);
+        auto *table = _makeTable<ExchangePosition>(
+            positionColumns(), [](const ExchangePosition &p) { return p.symbol + QLatin1Char(' ') + p.side; },
+            680);
         table->setRowHeight(60);
         table->setHighlight(
             [this](const ExchangePosition &p) { return _overview->selectedSymbol() == p.symbol; });
@@ -595,7 +609,9 @@ void ExchangeTableCard::_buildBody()
         break;
     }
     default:
-        _makeTable(orderColumns(), 680)->setRowHeight(56);
+        _makeTable<ExchangeOrder>(
+            orderColumns(), [](const ExchangeOrder &o) { return o.orderId; }, 680)
+            ->setRowHeight(56);
         state = &_overview->ordersTable();
         _search = new TableSearchField(QStringLiteral("Search pair, type, status…"), 240);
         break;

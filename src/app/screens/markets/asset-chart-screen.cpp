@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 #include "core/number-text.h"
-#include "screens/markets/chart-web-view.h"
+#include "screens/markets/chart-cover.h"
+#include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
@@ -100,10 +101,10 @@ void AssetChartScreen::_setUp()
     _setUpDone = true;
     _dark = AppColors::of(this).isDark;
     _cover->setDark(_dark);
-    if (ChartWebView::isAvailable()) {
-        _view = new ChartWebView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark), _chartArea);
-        _view->page()->setBackgroundColor(QColor(ChartService::background(_dark)));
-        connect(_view, &ChartWebView::chartLoaded, this, [this] {
+    if (ChartView::isAvailable()) {
+        _view = new ChartView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark),
+                              QColor(ChartService::background(_dark)), _chartArea);
+        connect(_view, &ChartView::chartLoaded, this, [this] {
             _loaded = true;
             _cover->hide();
         });

@@ -8,7 +8,7 @@
 namespace talvix {
 
 class ChartCover;
-class ChartWebView;
+class ChartView;
 
 // The full-page chart of one listed asset: its name, rank, price and day's change over the provider's chart,
 // which a layer with a spinner covers until it has loaded.
@@ -38,7 +38,7 @@ private:
     bool _loaded = false;
     bool _dark = true;
     QWidget *_chartArea;
-    QPointer<ChartWebView> _view;
+    QPointer<ChartView> _view;
     ChartCover *_cover;
 };
 

@@ -229,6 +229,7 @@ QWidget *MarketsScreen::_buildTopBar()
 QWidget *MarketsScreen::_buildTable()
 {
     _table = new RecordTable<MarketAsset>(columns());
+    _table->setKey([](const MarketAsset &a) { return a.symbol; });
     _table->setObjectName(QStringLiteral("marketsTable"));
     _table->setAccessibleName(QStringLiteral("Markets"));
     _table->setMinimumTableWidth(kTableWidth);

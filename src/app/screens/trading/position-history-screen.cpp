@@ -174,6 +174,7 @@ QWidget *PositionHistoryScreen::_buildList()
     column->addWidget(_search, 0, Qt::AlignLeft);
 
     _table = new RecordTable<PositionHistoryEntry>(_columns());
+    _table->setKey(&PositionHistoryScreen::_keyOf); // the refresh button reloads it while shown
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setAccessibleName(QStringLiteral("Positions"));
     _table->setAccessibleDescription(

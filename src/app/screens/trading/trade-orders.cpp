@@ -129,6 +129,21 @@ QString statusText(const TradeHistoryEntry &entry)
     return entry.status.isEmpty() ? QStringLiteral("—") : entry.status.toUpper();
 }
 
+// What tells trades apart across reloads. The service names no order, so it is what was ordered and when
+// (the status and the fill change); a trade without a time matches none.
+QString tradeKey(const TradeHistoryEntry &e)
+{
+    if (!e.time)
+        return {};
+    return QStringList{e.symbol,
+                       e.side,
+                       e.type,
+                       QString::number(e.price, 'g', 17),
+                       QString::number(e.qty, 'g', 17),
+                       QString::number(e.time->toMSecsSinceEpoch())}
+        .join(QChar(0));
+}
+
 // Listed in the sheet's column order; the shown ones keep it.
 QList<TableColumn<TradeHistoryEntry>> historyColumns()
 {
@@ -264,6 +279,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     column->addLayout(header);
 
     _table = new RecordTable<ExchangeOrder>(openOrderColumns());
+    _table->setKey([](const ExchangeOrder &o) { return o.orderId; });
     _table->setObjectName(QStringLiteral("openOrdersTable"));
     _table->setAccessibleName(QStringLiteral("Open Orders"));
     _table->setRowHeight(kRowHeight);
@@ -324,6 +340,7 @@ TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     _table = new RecordTable<TradeHistoryEntry>(historyColumns());
+    _table->setKey(tradeKey); // reloaded while shown, after an order is placed
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setAccessibleName(QStringLiteral("Trade History"));
     _table->setRowHeight(kRowHeight);

@@ -167,6 +167,7 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     column->addWidget(_search);
 
     _table = new RecordTable<HeldAsset>(columns());
+    _table->setKey([](const HeldAsset &a) { return a.symbol; });
     _table->setObjectName(QStringLiteral("assetsGrid"));
     _table->setAccessibleName(QStringLiteral("My Assets"));
     _table->setRowHeight(kRowHeight);

@@ -355,6 +355,12 @@ QWidget *WalletTransactionsScreen::_buildBody()
     column->addWidget(_noMatch);
 
     _table = new RecordTable<WalletTransaction>(columns());
+    // A sync reloads it while shown; one transaction may move several tokens, or one token both ways.
+    _table->setKey([](const WalletTransaction &t) {
+        return t.txHash.isEmpty()
+                   ? QString()
+                   : QStringList{t.txHash, t.direction, t.tokenSymbol, t.valueDecimal}.join(QChar(0));
+    });
     _table->setObjectName(QStringLiteral("transactionsGrid"));
     _table->setAccessibleName(QStringLiteral("Transactions"));
     _table->setRowHeight(kRowHeight);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "core/bundled-image.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
 #include "platform/platform.h"
@@ -139,7 +140,7 @@ QCoro::Task<> MenuBarService::start()
     MenuBarItem &item = Platform::menuBarItem();
     connect(&item, &MenuBarItem::itemClicked, this, &MenuBarService::onTrayMenuItemClick);
     connect(&item, &MenuBarItem::clicked, &item, &MenuBarItem::popUpMenu);
-    item.setIcon(QImage(QStringLiteral(":/assets/tray/menubar.png")));
+    item.setIcon(bundledPng(QStringLiteral(":/assets/tray/menubar.png")));
     item.setTitle(kTitle);
     _buildMenu();
     connect(&Currency::notifier(), &Currency::changed, this, &MenuBarService::_onCurrencyChanged);
