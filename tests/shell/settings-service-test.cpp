@@ -3,6 +3,7 @@
 
 #include "state/settings.h"
 #include "support/fakes.h"
+#include "support/test-run.h"
 
 namespace talvix {
 
@@ -84,5 +85,5 @@ private slots:
 
 } // namespace talvix
 
-QTEST_GUILESS_MAIN(talvix::SettingsTest)
-#include "settings-test.moc"
+TALVIX_TEST(talvix::SettingsTest);
+#include "settings-service-test.moc"

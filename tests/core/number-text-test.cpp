@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "core/number-text.h"
+#include "support/test-run.h"
 
 #include <limits>
 
@@ -228,5 +229,5 @@ private slots:
 
 } // namespace talvix
 
-QTEST_GUILESS_MAIN(talvix::NumberTextTest)
+TALVIX_TEST(talvix::NumberTextTest);
 #include "number-text-test.moc"
