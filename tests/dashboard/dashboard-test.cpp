@@ -13,6 +13,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "dashboard-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "screens/dashboard/add-alert-dialog.h"

@@ -19,6 +19,7 @@
 #include "services/support/support.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
+#include "support-tests.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"

@@ -7,6 +7,7 @@
 #include "services/support/support.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
+#include "support-tests.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"

@@ -13,6 +13,7 @@
 #include "services/support/ticket-chat-connection.h"
 #include "stand-in.h"
 #include "state/api-config.h"
+#include "support-tests.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"
