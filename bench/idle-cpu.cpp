@@ -1,9 +1,12 @@
 // Drives the App as a user would, against a stand-in of the web service in the same process: signed in, it
 // visits every tab, comes back to the Overview tab and sits idle with every periodic load of the visited
 // screens running. It prints the processor time used over that span as a share of one core, the requests
-// the stand-in answered per minute by path, and the resident memory before and after the first web view
-// (an asset's chart page). The stand-in's own work is counted in, so the figures are upper bounds.
+// the stand-in answered per minute by path, and the resident and private memory before any chart page, with
+// one open (an asset's chart page) and after it is closed again. The stand-in's own work is counted in, so
+// the figures are upper bounds. It runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under
+// xvfb-run -a, where the graphics stack counts).
 // Usage: talvix-idle-cpu [seconds] (default 60).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +22,8 @@
 #include "runner.h"
 #include "screens/markets/asset-chart-link.h"
 #include "screens/shell/home-shell.h"
-#include "services/shell/api-config.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/fakes.h"
 #include "support/service.h"
 
@@ -35,6 +38,7 @@ constexpr int kWarmUpMs = 8000;   // start-up, the first loads and the entrances
 constexpr int kPerTabMs = 3000;   // each tab's first load and entrance
 constexpr int kSettleMs = 5000;   // back on the Overview tab
 constexpr int kWebViewMs = 15000; // the chart page's engine start and page load
+constexpr int kClosedMs = 5000;   // the chart page closed
 
 double cpuSeconds()
 {
@@ -60,6 +64,25 @@ double residentMegabytes(const QString &pid)
     return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// This process's resident memory and the part of it no other process shares, in MB.
+std::pair<double, double> ownMemory()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return {};
+    double resident = 0;
+    double privately = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const double megabytes = fields.value(1).toDouble() / 1024;
+        if (fields.value(0) == "Rss:")
+            resident = megabytes;
+        else if (fields.value(0) == "Private_Clean:" || fields.value(0) == "Private_Dirty:")
+            privately += megabytes;
+    }
+    return {resident, privately};
+}
+
 // The resident memory of every process started under this one (the web engine's helpers).
 double descendantsMegabytes()
 {
@@ -83,7 +106,8 @@ double descendantsMegabytes()
 
 void printMemory(const char *when)
 {
-    std::printf("resident memory %s: %.1f MB in the App", when, residentMegabytes(QStringLiteral("self")));
+    const auto [resident, privately] = ownMemory();
+    std::printf("memory %s: %.1f MB resident (%.1f MB private) in the App", when, resident, privately);
     const double helpers = descendantsMegabytes();
     if (helpers > 0)
         std::printf(" + %.1f MB in the web engine's processes", helpers);
@@ -105,7 +129,8 @@ void runSteps(QList<std::pair<int, std::function<void()>>> steps)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) // the web engine's sandbox cannot run as root
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
@@ -149,7 +174,7 @@ int main(int argc, char *argv[])
                           QCoreApplication::exit(1);
                           return;
                       }
-                      printMemory("after visiting every tab, before any web view");
+                      printMemory("after visiting every tab, before any chart page");
                       service.clearRequests();
                       cpuAtStart = cpuSeconds();
                       wall.start();
@@ -173,8 +198,13 @@ int main(int argc, char *argv[])
                       bitcoin.symbol = QStringLiteral("BTC");
                       openAssetChart(shell(), bitcoin);
                   }});
-    steps.append({kWebViewMs, [] {
+    steps.append({kWebViewMs, [window] {
                       printMemory("with a chart page open");
+                      if (auto *back = window->findChild<QAbstractButton *>(QStringLiteral("chartBack")))
+                          back->click();
+                  }});
+    steps.append({kClosedMs, [] {
+                      printMemory("after the chart page closed");
                       QCoreApplication::exit(0);
                   }});
     runSteps(steps);

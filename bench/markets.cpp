@@ -9,7 +9,7 @@
 #include "core/json-reader.h"
 #include "screens/markets/markets-screen.h"
 #include "services/markets/market-models.h"
-#include "services/shell/api-config.h"
+#include "state/api-config.h"
 #include "widgets/app-colors.h"
 
 #include "table-steps.h"

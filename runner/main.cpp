@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "core/bundled-image.h"
 #include "core/detach.h"
 #include "file-dialog-image-chooser.h"
 #include "main-window.h"
@@ -15,7 +17,7 @@
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
 #include "runner.h"
-#include "services/shell/menu-bar.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "single-instance.h"
 #include "tray-menu-bar-item.h"
 
@@ -55,8 +57,6 @@ void watchTerminateSignals(talvix::Runner &runner)
 
 int main(int argc, char *argv[])
 {
-    // The chart pages' web engine shares the windows' graphics context; it must be said before the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Held back until the handler below is in place: a session that ends during start-up still gets a
     // clean quit, never the default kill.
     sigset_t terminateSignals;
@@ -69,10 +69,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Talvix"));
     QApplication::setOrganizationName(QStringLiteral("Talvix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talvix"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/talvix.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace talvix;
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(bundledPng(QStringLiteral(":/assets/talvix.png")))));
     // A second copy would refresh with a token the first has already spent, signing both out.
     SingleInstance instance;
     if (!instance.claim())

@@ -8,11 +8,11 @@
 #include "screens/trading/statistics-views.h"
 #include "screens/trading/trading-desk.h"
 #include "services/account/auth.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/notifications/desktop-notifier.h"
-#include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
-#include "services/shell/menu-bar.service.h"
 #include "services/shell/theme-controller.h"
+#include "state/biometric-lock.h"
 #include "trading-app.h"
 #include "widgets/app-fonts.h"
 

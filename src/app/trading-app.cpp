@@ -7,6 +7,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/detach.h"
 #include "screens/account/login-screen.h"
@@ -14,8 +15,8 @@
 #include "screens/shell/lock-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
-#include "services/shell/biometric-lock.h"
 #include "services/shell/theme-controller.h"
+#include "state/biometric-lock.h"
 #include "widgets/app-colors.h"
 #include "widgets/progress-ring.h"
 
@@ -31,17 +32,47 @@ public:
         setObjectName(QStringLiteral("splash"));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(new ProgressRing(36, 4), 0, Qt::AlignCenter);
-        // From the event loop: a check that answers at once must still find the splash on the navigator.
-        QTimer::singleShot(0, this, [this] { detach(_route()); });
+        // The splash is the window's first frame, also when the check answers at once: the check starts
+        // once the window has been painted, at once when it is not shown, and after a while at the latest.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                _start();
+        });
+        QTimer::singleShot(kFirstFrameWait, this, &SplashRouter::_start);
     }
 
 protected:
+    void showEvent(QShowEvent *) override
+    {
+        if (QWindow *shown = window()->windowHandle())
+            shown->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window paints on this event; from the event loop, the check comes after.
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QTimer::singleShot(0, this, &SplashRouter::_start);
+        return false;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter(this).fillRect(rect(), AppColors::of(this).background());
     }
 
 private:
+    static constexpr std::chrono::milliseconds kFirstFrameWait{1000};
+
+    // From the event loop: a check that answers at once must still find the splash on the navigator.
+    void _start()
+    {
+        if (_started)
+            return;
+        _started = true;
+        detach(_route());
+    }
+
     QCoro::Task<> _route()
     {
         QPointer self(this);
@@ -56,6 +87,8 @@ private:
         QWidget *next = signedIn ? static_cast<QWidget *>(new HomeShell(Tab::dashboard)) : new LoginScreen;
         detach(navigator->pushReplacement(new PageRoute(next)));
     }
+
+    bool _started = false;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "screens/account/login-screen.h"
+#include "services/account/auth.service.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"

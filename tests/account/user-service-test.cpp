@@ -11,6 +11,7 @@
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/service.h"

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/http-client.h"
+#include "core/number-text.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/hub/hub-screen.h"
 #include "screens/support/ticket-detail-screen.h"
@@ -17,6 +18,7 @@
 #include "screens/wallets/wallets-screen.h"
 #include "services/exchange/exchange.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
@@ -133,7 +135,7 @@ private:
             TradePanel *panel = showPage(new TradePanel(*spot, {usdt}, [] {}), kSize);
             if (!QTest::qWaitFor([panel] { return panel->book() && panel->orders(); }))
                 return false;
-            panel->priceField(true)->setText(TradePanel::_num(2, panel->market()->price * 0.8));
+            panel->priceField(true)->setText(trimmedFixed(panel->market()->price * 0.8, 2));
             panel->amountField(true)->setText("0.001");
         } else if (name == QLatin1String("alert")) {
             PriceAlertsCard *card = showPage(new PriceAlertsCard, kSize);

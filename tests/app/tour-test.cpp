@@ -12,6 +12,7 @@
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
@@ -31,6 +32,7 @@ using namespace talvix;
 using testing::AccessibleNode;
 
 namespace {
+const QString kSourceKey = QStringLiteral("dashboard_source");
 const QString kFuturesDesk = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 
 // Roles a user acts on: a screen reader must be able to name each one it reaches.
@@ -287,7 +289,7 @@ private:
     bool openHomeShowing(bool exchange)
     {
         if (exchange)
-            _platform.preferences->values.insert(DashboardScreen::kSourceKey, kFuturesDesk);
+            _platform.preferences->values.insert(kSourceKey, kFuturesDesk);
         return openHome(QSize(1400, 900));
     }
 
@@ -332,7 +334,7 @@ private slots:
     {
         _opened.clear();
         _problems.clear();
-        _platform.preferences->values.remove(DashboardScreen::kSourceKey);
+        _platform.preferences->values.remove(kSourceKey);
         QVERIFY(tearDown());
     }
 

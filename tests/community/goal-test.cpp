@@ -15,6 +15,7 @@
 #include "services/community/goal-planner.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
@@ -37,6 +38,8 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
+const QString kDismissedKey = QStringLiteral("goal_banner_dismissed");
+
 // Clicks the shown button of that name under `root` (the planner's steps share preset names).
 bool clickShown(QWidget *root, const QString &name)
 {
@@ -367,7 +370,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(int, loads);
         if (dismissed)
-            Platform::preferences().setValue(GoalBanner::kDismissedKey, true);
+            Platform::preferences().setValue(kDismissedKey, true);
         if (hasGoal)
             setGoal(10000, 1000);
         if (!signedIn)
@@ -421,7 +424,7 @@ private slots:
         QVERIFY(banner->isVisible());
         QTest::mouseClick(banner->findChild<QAbstractButton *>("dismissGoalBanner"), Qt::LeftButton);
         QVERIFY(!banner->isVisible());
-        QCOMPARE(Platform::preferences().getBool(GoalBanner::kDismissedKey), std::optional<bool>(true));
+        QCOMPARE(Platform::preferences().getBool(kDismissedKey), std::optional<bool>(true));
         await(banner->_decide());
         QVERIFY(!banner->isVisible());
     }

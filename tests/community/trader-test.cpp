@@ -11,6 +11,7 @@
 #include "services/account/user.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"

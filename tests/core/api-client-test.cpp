@@ -10,6 +10,7 @@
 #include "services/account/auth.service.h"
 #include "services/api-client.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service-fixture.h"
@@ -754,15 +755,15 @@ void ApiTest::resultOfEveryCall()
     if (session != QLatin1String("none"))
         await(AuthService::_storeSession(token(QStringLiteral("held")), QStringLiteral("refresh-1"), false));
     // The session cannot be renewed: a 401 to its token ends it.
-    _service->override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
-    _service->override("GET", kProbe, [session, status, body](const RecordedRequest &) {
+    _service.override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
+    _service.override("GET", kProbe, [session, status, body](const RecordedRequest &) {
         if (session == QLatin1String("replaced meanwhile"))
             detach(AuthService::_storeSession(token(QStringLiteral("next")), QStringLiteral("refresh-9"),
                                               false));
         return Reply{.status = status, .body = body};
     });
     if (status < 0)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
     const ApiRequest request = ApiRequest::get(kProbePath);
 
     std::optional<ApiFailure> failure;

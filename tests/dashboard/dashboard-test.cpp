@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "dashboard-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
@@ -50,6 +51,8 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
+const QString kSourceKey = QStringLiteral("dashboard_source");
+const QString kOnChain = QStringLiteral("onchain");
 const QString kHistory = QStringLiteral("/api/3006/exchange/networth/history");
 const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");
 
@@ -111,10 +114,12 @@ private:
 
     Navigator *navigator() const { return navigatorKey().current(); }
 
-    QString storedSource() const
+    static QString toastText()
     {
-        return Platform::preferences().getString(DashboardScreen::kSourceKey).value_or(QString());
+        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
     }
+
+    QString storedSource() const { return Platform::preferences().getString(kSourceKey).value_or(QString()); }
 
     // What the menu offers, by title.
     static QStringList menuTitles(QMenu *menu)
@@ -232,7 +237,7 @@ private slots:
     {
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
-        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(screen->selectedSource(), kOnChain);
         QVERIFY(screen->onChainView());
         auto *pill = screen->findChild<QAbstractButton *>(QStringLiteral("sourcePill"));
         QCOMPARE(pill->accessibleName(), QStringLiteral("On-chain Wallets"));
@@ -261,7 +266,7 @@ private slots:
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("dashboardTab-2")),
                           Qt::LeftButton);
         QCOMPARE(screen->selectedTab(), 2);
-        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("scribbled"));
+        _platform.preferences->values.insert(kSourceKey, QStringLiteral("scribbled"));
         detach(screen->_onSourceSelected(kFutures));
         QTRY_COMPARE(screen->selectedTab(), 0);
         QCOMPARE(storedSource(), kFutures);
@@ -277,7 +282,7 @@ private slots:
         screen->_openDropdown();
         choose(screen->sourceMenu(), QStringLiteral("On-chain Wallets"));
         QTRY_VERIFY(screen->onChainView());
-        QCOMPARE(storedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(storedSource(), kOnChain);
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
     }
@@ -313,7 +318,7 @@ private slots:
     // content, also when it is the selected one already.
     void tabsForScreenReaders()
     {
-        _platform.preferences->values.insert(DashboardScreen::kSourceKey, kFutures);
+        _platform.preferences->values.insert(kSourceKey, kFutures);
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
         QTRY_COMPARE(screen->selectedSource(), kFutures);
@@ -338,7 +343,7 @@ private slots:
     // connections the menu offers no "Manage".
     void storedSourceGone()
     {
-        _platform.preferences->values.insert(DashboardScreen::kSourceKey, QStringLiteral("gone"));
+        _platform.preferences->values.insert(kSourceKey, QStringLiteral("gone"));
         _service.override("GET", kConnections, Reply::json(QJsonArray()));
         QVERIFY(openHome({1400, 900}));
         QTRY_VERIFY(_app->findChild<DashboardScreen *>());
@@ -346,7 +351,7 @@ private slots:
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
         QTRY_VERIFY(!screen->isLoadingBalances());
         QTest::qWait(50);
-        QCOMPARE(screen->selectedSource(), DashboardScreen::kOnChain);
+        QCOMPARE(screen->selectedSource(), kOnChain);
         QVERIFY(screen->onChainView());
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(storedSource(), QStringLiteral("gone"));
@@ -499,10 +504,10 @@ private slots:
         QFETCH(int, index);
         const AllocationSegment segment{QStringLiteral("X"), 1, 1, {}, colour};
         QTEST(AllocationChart::_colorFor(segment, index), "expected");
-        QCOMPARE(AllocationChart::_pct(0.05), QStringLiteral("<0.1%"));
-        QCOMPARE(AllocationChart::_pct(0), QStringLiteral("0.0%"));
-        QCOMPARE(AllocationChart::_pct(10), QStringLiteral("10%"));
-        QCOMPARE(AllocationChart::_pct(9.5), QStringLiteral("9.5%"));
+        QCOMPARE(roundedShareText(0.05), QStringLiteral("<0.1%"));
+        QCOMPARE(roundedShareText(0), QStringLiteral("0.0%"));
+        QCOMPARE(roundedShareText(10), QStringLiteral("10%"));
+        QCOMPARE(roundedShareText(9.5), QStringLiteral("9.5%"));
     }
 
     // Without segments the ring holds 0, whatever the service counts as dust, beside what is held.
@@ -550,11 +555,11 @@ private slots:
 
     void balanceTexts()
     {
-        QCOMPARE(OnChainView::_fmtBalance(1.5), QStringLiteral("1.5"));
-        QCOMPARE(OnChainView::_fmtBalance(2), QStringLiteral("2"));
-        QCOMPARE(OnChainView::_fmtBalance(0.00012), QStringLiteral("0.00012"));
-        QCOMPARE(OnChainView::_fmtBalance(0.0000004), QStringLiteral("0"));
-        QCOMPARE(OnChainView::_fmtBalance(1234.56789), QStringLiteral("1234.5679"));
+        QCOMPARE(coinAmountText(1.5), QStringLiteral("1.5"));
+        QCOMPARE(coinAmountText(2), QStringLiteral("2"));
+        QCOMPARE(coinAmountText(0.00012), QStringLiteral("0.00012"));
+        QCOMPARE(coinAmountText(0.0000004), QStringLiteral("0"));
+        QCOMPARE(coinAmountText(1234.56789), QStringLiteral("1234.5679"));
     }
 
     // The alert card lists the service's alerts; a fired one says at which price, with its badge.
@@ -577,9 +582,9 @@ private slots:
 
     void alertTexts()
     {
-        QCOMPARE(PriceAlertsCard::_fmt(1000), QStringLiteral("1000"));
-        QCOMPARE(PriceAlertsCard::_fmt(999.5), QStringLiteral("999.50"));
-        QCOMPARE(PriceAlertsCard::_fmt(0.5), QStringLiteral("0.5000"));
+        QCOMPARE(roundedPriceText(1000), QStringLiteral("1000"));
+        QCOMPARE(roundedPriceText(999.5), QStringLiteral("999.50"));
+        QCOMPARE(roundedPriceText(0.5), QStringLiteral("0.5000"));
         PriceAlert alert;
         alert.priceAtCreation = 2.5;
         QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
@@ -709,8 +714,8 @@ private slots:
 
         auto *alone = openAlone(new TopAssetsCard);
         QTRY_COMPARE(alone->rows().size(), 5);
-        QCOMPARE(TopAssetsCard::_fmtChange(-0.5), QStringLiteral("-0.50%"));
-        QCOMPARE(TopAssetsCard::_fmtChange(0), QStringLiteral("+0.00%"));
+        QCOMPARE(signedPercentText(-0.5), QStringLiteral("-0.50%"));
+        QCOMPARE(signedPercentText(0), QStringLiteral("+0.00%"));
         QTest::mouseClick(alone->findChild<QAbstractButton *>(QStringLiteral("viewAllMarkets")),
                           Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<MarketsScreen *>(navigator()->top()->content()));

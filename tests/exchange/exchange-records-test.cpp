@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "core/value-history.h"
 #include "exchange-replies.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"

@@ -22,10 +22,11 @@
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
 #include "screens/markets/inline-symbol-chart.h"
-#include "services/shell/api-config.h"
-#include "services/shell/poller.h"
+#include "services/markets/chart.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
+#include "state/poller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -531,13 +532,13 @@ private slots:
         QFETCH(double, value);
         QString shown;
         if (kind == QLatin1String("amount"))
-            shown = ExchangeOverview::_fmtAmount(value);
+            shown = heldAmountText(value);
         else if (kind == QLatin1String("price"))
-            shown = ExchangeOverview::_fmtNum(value);
+            shown = exchangePriceText(value);
         else if (kind == QLatin1String("plain"))
             shown = plainNumberText(value);
         else
-            shown = AllocationDonut::_fmtPct(value);
+            shown = shareText(value);
         QTEST(shown, "text");
     }
 
@@ -924,6 +925,34 @@ private slots:
             click(QStringLiteral("dialogClose"));
         QTRY_VERIFY(answer.has_value());
         QTEST(*answer, "changed");
+    }
+
+    // A removal that fails keeps the row and says why on the dialog's error line.
+    void manageRemovalFails_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << true << QStringLiteral("Connection not found.");
+        QTest::newRow("no reply") << false << QStringLiteral("Connection error. Check your server.");
+    }
+
+    void manageRemovalFails()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, shown);
+        const QString path = kConnections + QStringLiteral("/:id");
+        if (answered)
+            _service.override("DELETE", path, Reply::message(404, QStringLiteral("Connection not found.")));
+        else
+            _service.dropReplies("DELETE", path);
+        showPage(new QWidget, {1100, 800});
+        detach(showExchangeManageDialog(_navigator->top()->content(), _connections));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
+        auto *row = find<QWidget>(QStringLiteral("connection-") + kSpot);
+        QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("disconnectButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(text(QStringLiteral("manageError")), shown);
+        QVERIFY(find<QWidget>(QStringLiteral("connection-") + kSpot));
     }
 
     // --- Deposit and withdraw cards

@@ -8,6 +8,7 @@
 #include "services/account/auth.service.h"
 #include "services/exchange/exchange.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"

@@ -6,6 +6,7 @@
 #include "hub-tests.h"
 #include "services/hub/hub.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "screens/wallets/assets-table.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
 #include "support/accessibility.h"
@@ -74,6 +75,15 @@ QList<TableColumn<Coin>> coinColumns()
              ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("currency")},
          .exportValue = [](const Coin &c) { return QJsonValue(c.price); }},
     };
+}
+
+// Coins written "SYMBOL:price".
+QList<Coin> coins(const QStringList &written)
+{
+    QList<Coin> made;
+    for (const QString &coin : written)
+        made << Coin{coin.section(QLatin1Char(':'), 0, 0), {}, coin.section(QLatin1Char(':'), 1).toDouble()};
+    return made;
 }
 
 QStringList symbols(const TableView *table)
@@ -318,6 +328,93 @@ private slots:
         QCOMPARE(rows.first(), (QJsonObject{{"symbol", "usdt"}, {"name", "Tether"}, {"price", 1}}));
         QCOMPARE(table.tableModel()->exportColumns().size(), 3);
         QCOMPARE(table.tableModel()->columnCount(), 2); // the name is not shown
+    }
+
+    // A keyed table changes in place: the selected and the current row stay on their record wherever it
+    // moves, no reset reaches the view, and the search and the sort read the new values.
+    void keyedUpdate_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("view"); // "": the order given; "by price": highest first; else a search
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("stillSelected"); // empty: no row is selected
+
+        const QStringList three{"BTC:60000", "ETH:3000", "SOL:150"};
+        const auto add = [&three](const char *name, const QStringList &after, const QString &view,
+                                  const QString &selected, const QStringList &shown, const QString &still) {
+            QTest::newRow(name) << three << after << view << selected << shown << still;
+        };
+        add("a row changed", {"BTC:60000", "ETH:3100", "SOL:150"}, "", "ETH", {"BTC", "ETH", "SOL"}, "ETH");
+        add("rows added", {"ADA:1", "BTC:60000", "DOT:5", "XRP:2", "ETH:3000", "SOL:150", "TRX:1"}, "", "ETH",
+            {"ADA", "BTC", "DOT", "XRP", "ETH", "SOL", "TRX"}, "ETH");
+        add("rows removed", {"ETH:3000"}, "", "ETH", {"ETH"}, "ETH");
+        // As in any list, the row after a removed selected one takes its place.
+        add("the selected row removed", {"BTC:60000", "SOL:150"}, "", "ETH", {"BTC", "SOL"}, "SOL");
+        add("reordered", {"SOL:150", "ETH:3000", "BTC:60000"}, "", "BTC", {"SOL", "ETH", "BTC"}, "BTC");
+        add("reordered, added and removed", {"SOL:150", "ADA:1", "BTC:60000"}, "", "BTC",
+            {"SOL", "ADA", "BTC"}, "BTC");
+        add("reordered while searching", {"ETH:3000", "SOL:150", "BTC:60000"}, "e", "ETH", {"ETH"}, "ETH");
+        add("every row replaced", {"ADA:1", "DOT:5"}, "", "ETH", {"ADA", "DOT"}, "");
+        add("a change moves the sorted row", {"BTC:60000", "ETH:3000", "SOL:90000"}, "by price", "SOL",
+            {"SOL", "BTC", "ETH"}, "SOL");
+        add("sorted, a row added above the selected", {"BTC:60000", "ETH:3000", "SOL:150", "XBT:70000"},
+            "by price", "BTC", {"XBT", "BTC", "ETH", "SOL"}, "BTC");
+        add("a key given twice", {"BTC:1", "ETH:3000", "BTC:60000"}, "", "BTC", {"BTC", "ETH", "BTC"}, "BTC");
+    }
+
+    void keyedUpdate()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, view);
+        QFETCH(QString, selected);
+        RecordTable<Coin> table(coinColumns());
+        table.setKey([](const Coin &c) { return c.symbol; });
+        table.setRows(coins(before));
+        if (view == QLatin1String("by price"))
+            table.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+        else
+            table.setQuery(view);
+        table.resize(400, 300);
+        table.show();
+        const QModelIndex chosen = table.model()->index(int(symbols(&table).indexOf(selected)), 0);
+        table.selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+        QSignalSpy modelResets(table.tableModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy viewResets(table.model(), &QAbstractItemModel::modelReset);
+
+        table.setRows(coins(after));
+
+        QCOMPARE(modelResets.count(), 0);
+        QCOMPARE(viewResets.count(), 0);
+        QTEST(symbols(&table), "shown");
+        const auto recordAt = [&table](const QModelIndex &index) {
+            return index.isValid() ? table.rowAt(index).symbol : QString();
+        };
+        const QModelIndexList selection = table.selectionModel()->selectedRows();
+        QTEST(selection.size() == 1 ? recordAt(selection.first()) : QString(), "stillSelected");
+        QFETCH(QString, stillSelected);
+        if (!stillSelected.isEmpty())
+            QCOMPARE(recordAt(table.currentIndex()), stillSelected);
+        for (int row = 0; row < table.model()->rowCount(); ++row) {
+            const Coin &coin = table.rowAt(table.model()->index(row, 0));
+            QCOMPARE(table.model()->index(row, 1).data().toString(), QString::number(coin.price));
+        }
+
+        // The worked-out keys follow the rows: the sort by price and a search give what the new rows hold.
+        QList<Coin> expected = coins(after);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Coin &a, const Coin &b) { return a.price < b.price; });
+        QStringList byPrice;
+        for (const Coin &coin : expected)
+            byPrice << coin.symbol;
+        table.setQuery({});
+        table.sortBy(QStringLiteral("price"), Qt::AscendingOrder);
+        QCOMPARE(symbols(&table), byPrice);
+        table.setQuery(expected.last().symbol);
+        QCOMPARE(symbols(&table).first(), expected.last().symbol);
     }
 
     // A sort menu over a table: a chosen order sorts the table, a header sort makes its order current, and

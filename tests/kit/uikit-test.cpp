@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
+#include "widgets/bordered-box.h"
 #include "widgets/choice-chip.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/fade-slide-in.h"
@@ -38,6 +41,7 @@
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -676,6 +680,73 @@ private slots:
         QCOMPARE(count != nullptr, counts);
         if (count)
             QCOMPARE(count->text(), QStringLiteral("1234.50"));
+    }
+
+    // A tall box's straight sides, drawn in pieces, are the filled pixel columns of its border over its fill
+    // at a whole scale and at another, all the way down and inside a clip; the rows between them hold the
+    // fill.
+    void tallBoxSides_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRect>("clip"); // empty: none
+        QTest::newRow("scale 1") << 1.0 << QRect();
+        QTest::newRow("scale 2") << 2.0 << QRect();
+        QTest::newRow("scale 1.5") << 1.5 << QRect();
+        QTest::newRow("scale 1, clipped") << 1.0 << QRect(0, 137, 240, 390);
+        QTest::newRow("scale 2, clipped") << 2.0 << QRect(0, 137, 240, 390);
+    }
+
+    void tallBoxSides()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QRect, clip);
+        const QRectF bounds(10, 20, 200, 1000);
+        const qreal radius = 14;
+        const QColor background(13, 17, 23);
+        const QColor fill(22, 27, 34, 230);
+        const QColor border(255, 255, 255, 15);
+        const auto canvas = [&] {
+            QImage image(QSize(240, 1040) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(background);
+            return image;
+        };
+        QImage drawn = canvas();
+        {
+            QPainter painter(&drawn);
+            if (!clip.isEmpty())
+                painter.setClipRect(clip);
+            paintBorderedBox(painter, bounds, fill, border, radius);
+        }
+        // The straight part as a fill and two filled columns.
+        QImage expected = canvas();
+        {
+            QPainter painter(&expected);
+            if (!clip.isEmpty())
+                painter.setClipRect(clip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+            const qreal end = std::ceil(radius) + 2;
+            painter.fillRect(QRectF(bounds.left(), bounds.top() + end, 1, bounds.height() - 2 * end), border);
+            painter.fillRect(QRectF(bounds.right() - 1, bounds.top() + end, 1, bounds.height() - 2 * end),
+                             border);
+        }
+        const int first = int((bounds.top() + radius + 3) * scale);
+        const int last = int((bounds.bottom() - radius - 3) * scale);
+        for (int y = first; y < last; ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+        // The border shows on both sides of a row inside the clip, brighter than the fill beside it.
+        const int row = int((clip.isEmpty() ? 500 : clip.center().y()) * scale);
+        QVERIFY(qRed(drawn.pixel(int(bounds.left() * scale), row)) >
+                qRed(drawn.pixel(int(bounds.left() * scale) + 4, row)));
+        QVERIFY(qRed(drawn.pixel(int(bounds.right() * scale) - 1, row)) >
+                qRed(drawn.pixel(int(bounds.right() * scale) - 5, row)));
     }
 
     // A card at rest is not drawn again and again.

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "screens/markets/asset-chart-screen.h"
-#include "screens/markets/chart-web-view.h"
+#include "screens/markets/chart-view.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
 #include "services/markets/market-models.h"
@@ -86,10 +86,10 @@ private slots:
     // With the provider out of reach the page still finishes, but no chart came: the spinner stays.
     void chartWaitsWithoutProvider()
     {
-        QVERIFY(ChartWebView::isAvailable());
+        QVERIFY(ChartView::isAvailable());
         auto *chart = new InlineSymbolChart(QStringLiteral("BTCUSDT"), 320);
         QVERIFY(showPage(chart, {700, 400}));
-        auto *view = chart->findChild<ChartWebView *>();
+        auto *view = chart->findChild<ChartView *>();
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
         QVERIFY(!chart->isLoaded());

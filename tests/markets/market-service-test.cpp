@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "services/markets/market.service.h"
+#include "services/shared-texts.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/service-fixture.h"

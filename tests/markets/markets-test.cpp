@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,14 +7,22 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/detach.h"
+#include "core/number-text.h"
+#include "screens/markets/asset-chart-screen.h"
+#include "screens/markets/chart-cover.h"
+#include "screens/markets/chart-view.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
+#include "services/markets/market.service.h"
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
+#include "support/web-engine.h"
+#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
@@ -54,6 +63,13 @@ QJsonObject asset(int rank, const QString &name, double price, double change = 0
             {"marketCap", price * 1e6},
             {"volume", price * 1e4}};
 }
+
+// Whether the process has mapped a library whose file name starts so.
+bool mapped(const QString &library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + library).toUtf8());
+}
 } // namespace
 
 class MarketsTest : public QObject, public testing::ScreenFixture
@@ -92,7 +108,11 @@ private:
     QList<RecordedRequest> listings() const { return _service.requestsTo(kAssets); }
 
 private slots:
-    void initTestCase() { MarketsScreen::searchDelay = 150ms; }
+    void initTestCase()
+    {
+        testing::keepWebEngineOffline();
+        MarketsScreen::searchDelay = 150ms;
+    }
 
     void init()
     {
@@ -129,9 +149,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(double, value);
-        const QString text = kind == "price"     ? MarketsScreen::_fmtPrice(value)
-                             : kind == "compact" ? MarketsScreen::_fmtCompact(value)
-                                                 : MarketsScreen::_fmtChange(value);
+        const QString text = kind == "price"     ? marketPriceText(value)
+                             : kind == "compact" ? compactDollarText(value)
+                                                 : percentText(value);
         QTEST(text, "text");
     }
 
@@ -374,6 +394,41 @@ private slots:
         }));
         for (const QString &button : QStringList{"Previous page", "Next page", "Export to Excel"})
             QVERIFY2(has(QAccessible::Button, button), qPrintable(button));
+    }
+
+    // The web engine stays out of the process through a whole session, every tab visited, until a chart page
+    // opens; that page then shows its cover (no provider is in reach here). Runs before any other test opens
+    // a chart.
+    void webEngineLoadsWithTheFirstChart()
+    {
+        const QString engine = QStringLiteral("libQt6WebEngineCore.so");
+        QVERIFY(!mapped(engine));
+        auto app = std::make_unique<TradingApp>();
+        app->resize(1280, 860);
+        app->show();
+        QTRY_VERIFY(app->findChild<HomeShell *>());
+        auto *shell = app->findChild<HomeShell *>();
+        for (const TabInfo &info : kTabs) {
+            shell->select(info.tab);
+            QTest::qWait(300); // its first load and entrance
+        }
+        shell->select(Tab::markets);
+        auto *screen = qobject_cast<MarketsScreen *>(shell->tabScreen(Tab::markets));
+        QTRY_VERIFY(screen->table()->shownRowCount() > 0);
+        QVERIFY2(!mapped(engine), "the web engine is loaded before any chart page");
+
+        const QModelIndex first = screen->table()->model()->index(0, 1);
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {},
+                          screen->table()->visualRect(first).center());
+        QTRY_VERIFY(app->findChild<AssetChartScreen *>());
+        auto *chart = app->findChild<AssetChartScreen *>();
+        QTRY_VERIFY(chart->isVisible());
+        QVERIFY(mapped(engine));
+        auto *view = chart->findChild<ChartView *>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QVERIFY(!chart->isLoaded());
+        QVERIFY(chart->findChild<ChartCover *>()->isVisible());
     }
 
     // The tab inside the app, in both looks.

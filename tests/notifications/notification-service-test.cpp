@@ -6,6 +6,7 @@
 #include "notifications-tests.h"
 #include "services/notifications/notification.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"

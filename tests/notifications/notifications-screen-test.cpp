@@ -9,6 +9,7 @@
 #include "services/notifications/notification.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "services/account/auth.service.h"
-#include "services/shell/biometric-lock.h"
+#include "state/biometric-lock.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"

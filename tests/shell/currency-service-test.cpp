@@ -2,10 +2,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "services/shell/api-config.h"
+#include "services/markets/market.service.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service-fixture.h"

@@ -19,6 +19,7 @@
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/shots.h"

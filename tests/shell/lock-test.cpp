@@ -9,9 +9,10 @@
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
-#include "services/shell/biometric-lock.h"
+#include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
+#include "state/api-config.h"
+#include "state/biometric-lock.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -213,6 +214,8 @@ private:
         _app->resize(900, 640);
         _app->show();
         QVERIFY(QTest::qWaitForWindowExposed(_app.get()));
+        // The splash routes once the window has shown it.
+        QTRY_VERIFY(!_app->findChild<QWidget *>(QStringLiteral("splash")));
     }
 
     standin::StandIn _service;

@@ -4,9 +4,9 @@
 
 #include <QCoro/QCoroSignal>
 
-#include "services/account/session.h"
-#include "services/shell/biometric-lock.h"
-#include "services/shell/poller.h"
+#include "state/biometric-lock.h"
+#include "state/poller.h"
+#include "state/session.h"
 #include "support/fakes.h"
 #include "support/test-run.h"
 

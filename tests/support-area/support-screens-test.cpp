@@ -18,6 +18,7 @@
 #include "services/shell/theme-controller.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support-tests.h"
 #include "support/accessibility.h"
 #include "support/await.h"

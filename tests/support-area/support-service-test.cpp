@@ -6,6 +6,7 @@
 #include "core/json-reader.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support-tests.h"
 #include "support/await.h"
 #include "support/service-fixture.h"

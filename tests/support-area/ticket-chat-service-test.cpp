@@ -10,9 +10,9 @@
 #include <QWebSocketServer>
 
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
 #include "services/support/ticket-chat-connection.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support-tests.h"
 #include "support/await.h"
 #include "support/service-fixture.h"

@@ -12,8 +12,6 @@ int main(int argc, char **argv)
 {
     return talvix::testing::runTests(argc, argv, [](int &count, char **arguments) {
 #ifdef QT_WIDGETS_LIB
-        // Before the application, as the runner does, for the web views of chart pages.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         auto application = std::make_unique<QApplication>(count, arguments);
 #else
         auto application = std::make_unique<QGuiApplication>(count, arguments);

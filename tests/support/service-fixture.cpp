@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
+#include "state/api-config.h"
 #include "support/service.h"
 
 namespace talvix::testing {

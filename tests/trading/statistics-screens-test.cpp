@@ -20,15 +20,16 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
+#include "core/number-text.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/exchange/exchange-overview.h"
-#include "screens/trading/pnl-calendar.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/statistics-views.h"
 #include "screens/trading/trade-journal-sheet.h"
 #include "screens/trading/trading-stats-card.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shell/export.service.h"
+#include "services/shell/theme-controller.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
@@ -37,6 +38,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
+#include "widgets/pnl-calendar.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-search-field.h"
 #include "widgets/table-view.h"
@@ -433,7 +435,7 @@ private slots:
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(PositionHistoryScreen::_fmtNum(value), "text");
+        QTEST(sizedFigureText(value), "text");
     }
 
     void durations_data()

@@ -9,6 +9,7 @@
 
 #include "core/detach.h"
 #include "core/json-reader.h"
+#include "core/number-text.h"
 #include "exchange/exchange-replies.h"
 #include "notifications/alert-prefs-replies.h"
 #include "screens/exchange/exchange-overview.h"
@@ -21,9 +22,9 @@
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
-#include "services/shell/api-config.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/service.h"
@@ -339,7 +340,7 @@ private slots:
     void compactNumbers()
     {
         QFETCH(double, value);
-        QTEST(TradePanel::_compact(value), "text");
+        QTEST(compactFigureText(value), "text");
     }
 
     // The book of the market left behind answers after the new one's: it never replaces the new market's.
@@ -469,7 +470,7 @@ private slots:
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)}, [&changes] { ++changes; });
         QTRY_VERIFY(panel->book() && panel->orders());
         const qsizetype before = panel->orders()->orders.size();
-        const QString price = TradePanel::_num(2, panel->market()->price * 0.8);
+        const QString price = trimmedFixed(panel->market()->price * 0.8, 2);
         panel->priceField(true)->setText(price);
         panel->amountField(true)->setText(QStringLiteral("0.001"));
         click(QStringLiteral("buySubmit"));
@@ -479,7 +480,7 @@ private slots:
         QTRY_COMPARE(panel->orders()->orders.size(), before + 1);
         const auto placed =
             std::find_if(panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
-                         [&price](const ExchangeOrder &o) { return TradePanel::_num(2, o.price) == price; });
+                         [&price](const ExchangeOrder &o) { return trimmedFixed(o.price, 2) == price; });
         QVERIFY(placed != panel->orders()->orders.cend());
         const QString orderId = placed->orderId;
 
@@ -510,7 +511,7 @@ private slots:
     {
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
         QTRY_VERIFY(panel->book() && panel->orders() && panel->history());
-        const QString price = TradePanel::_num(2, panel->market()->price * 1.05);
+        const QString price = trimmedFixed(panel->market()->price * 1.05, 2);
         panel->priceField(true)->setText(price);
         panel->amountField(true)->setText(QStringLiteral("0.001"));
         click(QStringLiteral("buySubmit"));
@@ -518,13 +519,13 @@ private slots:
         const auto resting = [panel, &price] {
             return std::any_of(
                 panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
-                [&price](const ExchangeOrder &o) { return TradePanel::_num(2, o.price) == price; });
+                [&price](const ExchangeOrder &o) { return trimmedFixed(o.price, 2) == price; });
         };
         const standin::DemoConnection *spot = nullptr;
         for (const standin::DemoConnection &c : std::as_const(_service.data().exchange.connections))
             spot = c.id == kSpot ? &c : spot;
         QVERIFY(spot);
-        QTRY_COMPARE(TradePanel::_num(2, spot->trades.first().price), price);
+        QTRY_COMPARE(trimmedFixed(spot->trades.first().price, 2), price);
         QCOMPARE(spot->trades.first().status, QStringLiteral("FILLED"));
         const int polls =
             int(_service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders"))
@@ -727,7 +728,7 @@ private slots:
         const int direction = position.isLong() ? 1 : -1;
         auto *tp = find<QLineEdit>(QStringLiteral("takeProfitField"));
         auto *sl = find<QLineEdit>(QStringLiteral("stopLossField"));
-        tp->setText(TpSlEditor::_trim(ref * (1 - direction * 0.05)));
+        tp->setText(orderPriceText(ref * (1 - direction * 0.05)));
         sl->clear();
         click(QStringLiteral("tpSlSave"));
         QTRY_VERIFY(!text(QStringLiteral("tpSlError")).isEmpty());
@@ -735,8 +736,8 @@ private slots:
             _service
                 .requestsTo(kConnections + QStringLiteral("/") + kFutures + QStringLiteral("/positions/tpsl"))
                 .isEmpty());
-        tp->setText(TpSlEditor::_trim(ref * (1 + direction * 0.05)));
-        sl->setText(TpSlEditor::_trim(ref * (1 - direction * 0.03)));
+        tp->setText(orderPriceText(ref * (1 + direction * 0.05)));
+        sl->setText(orderPriceText(ref * (1 - direction * 0.03)));
         shot(QStringLiteral("tp-sl-editor"));
         click(QStringLiteral("tpSlSave"));
         QTRY_VERIFY(done);
@@ -810,9 +811,9 @@ private slots:
         const double ref = TpSlEditor::_ref(position);
         const int direction = position.isLong() ? 1 : -1;
         find<QLineEdit>(QStringLiteral("takeProfitField"))
-            ->setText(TpSlEditor::_trim(ref * (1 + direction * 0.1)));
+            ->setText(orderPriceText(ref * (1 + direction * 0.1)));
         find<QLineEdit>(QStringLiteral("stopLossField"))
-            ->setText(TpSlEditor::_trim(ref * (1 - direction * 0.1)));
+            ->setText(orderPriceText(ref * (1 - direction * 0.1)));
         click(QStringLiteral("tpSlSave"));
         QTRY_COMPARE(
             int(find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))->findChildren<TpSlGauge *>().size()),

@@ -29,6 +29,7 @@
 #include "services/shell/theme-controller.h"
 #include "services/wallets/known-send-addresses.h"
 #include "stand-in.h"
+#include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"

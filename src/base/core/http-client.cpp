@@ -1,5 +1,6 @@
 #include "http-client.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -83,6 +84,10 @@ QNetworkAccessManager &HttpClient::manager()
         auto *m = new QNetworkAccessManager;
         m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         m->setAutoDeleteReplies(false);
+        // The manager outlives the application, but its worker thread must not: left running, it may handle
+        // a socket's event after the application object is gone, which crashes the exit. Clearing the
+        // connection cache ends that thread while the application is still there.
+        qAddPostRoutine([] { manager().clearConnectionCache(); });
         return m;
     }();
     return *instance;

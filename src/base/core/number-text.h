@@ -4,8 +4,56 @@
 
 namespace talvix {
 
+// The texts of numbers and dollar amounts that screens show; each rule once, whatever screen shows it.
+// Money in the user's display currency is Currency's.
+
 // A number as plain text: the shortest decimal that reads back as the same double, with ".0" after a whole
 // value (10 gives "10.0"), and exponent form below 0.000001 and from 1e21 on ("1e-7", "1e+21").
 QString plainNumberText(double value);
+
+// Thousands separated by commas: "1234567.891" gives "1,234,567.891".
+QString groupedDigits(const QString &fixedPoint);
+// The zeros after the point dropped, and the point with them: "1.2300" gives "1.23", "2.000" gives "2".
+QString withoutTrailingZeros(QString fixedPoint);
+// `value` at `decimals` places (0 to 20), without trailing zeros: an order's price or amount.
+QString trimmedFixed(double value, int decimals);
+
+// A coin's market price: "$", 2 places from 1 on (grouped from 1,000), 4 from 0.01, 6 below.
+QString marketPriceText(double price);
+// A price to set an order at: 2 places from 1,000, 4 from 1, 6 below.
+QString orderPriceText(double price);
+// A price in a short list: whole from 1,000, 2 places from 1, 4 below.
+QString roundedPriceText(double price);
+// A price in an exchange table: "—" for none, 2 places from 1 (grouped from 1,000), 6 below.
+QString exchangePriceText(double price);
+
+// A coin amount: "0", else 4 places from 1, 6 below, without trailing zeros.
+QString coinAmountText(double amount);
+// A held amount: "0", else whole from 1,000, 4 places from 1, 6 below.
+QString heldAmountText(double amount);
+// Units of a position: "0", else 2 places from 1,000, 3 from 1, 6 below without trailing zeros.
+QString unitsText(double units);
+// A figure by its size: "0", else whole from 1,000, 2 places from 1, 4 below.
+QString sizedFigureText(double value);
+// A short figure: "0", else 2 places from 1, 4 below.
+QString shortFigureText(double value);
+
+// A dollar amount in short: "$1.23T", "$4.56B", "$7.8M", "$9.1K", else whole dollars.
+QString compactDollarText(double value);
+// A figure in short with its sign: "1.23B", "-4.56M", "7.89K", else 2 places.
+QString compactFigureText(double value);
+// A profit or loss in dollars with its sign: "+$12.30", "-$4.00".
+QString signedDollarText(double pnl);
+
+// A percentage's size: "1.23%" for 1.23 and -1.23.
+QString percentText(double percent);
+// A percentage with its sign: "+1.23%", "-1.23%".
+QString signedPercentText(double percent);
+// A change as the number reads, "+" when not negative: "+1.23%", "-1.23%".
+QString changeText(double percent);
+// A share of a whole: "<0.1%" for a sliver, else 1 place.
+QString shareText(double percent);
+// A share of a whole: "<0.1%" for a sliver, whole from 10 on, else 1 place.
+QString roundedShareText(double percent);
 
 } // namespace talvix

@@ -3,8 +3,8 @@
 #include <QDebug>
 
 #include "core/http-client.h"
-#include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
+#include "state/api-config.h"
+#include "state/token-provider.h"
 
 #include <stdexcept>
 
@@ -43,7 +43,7 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     quint64 session = 0;
     if (request.auth() == ApiRequest::Auth::session || request.auth() == ApiRequest::Auth::optional) {
         const std::optional<QString> token =
-            co_await AuthService::getValidToken(request.endsSessionOnExpiry());
+            co_await TokenProvider::instance().validToken(request.endsSessionOnExpiry());
         const bool none = !token || token->isEmpty();
         if (none && request.auth() == ApiRequest::Auth::session) {
             ApiReply notSent;
@@ -52,7 +52,7 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
         }
         if (!none) {
             sessionToken = token;
-            session = AuthService::sessionEpoch();
+            session = TokenProvider::instance().sessionEpoch();
         }
     }
     HttpRequest first = http;
@@ -64,15 +64,15 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     // the call goes once more with the new token; a session signed out, replaced or not renewable meanwhile
     // makes the call one of a signed-out user, and the refusal says nothing of a session held now.
     if (response.status == 401 && sessionToken) {
-        const AuthService::Renewal renewal =
-            co_await AuthService::renewRefusedToken(*sessionToken, session, request.endsSessionOnExpiry());
+        const TokenProvider::Renewal renewal = co_await TokenProvider::instance().renewRefused(
+            *sessionToken, session, request.endsSessionOnExpiry());
         if (renewal.token) {
             HttpRequest again = http;
             again.headers.append(bearerHeader(*renewal.token));
-            session = AuthService::sessionEpoch();
+            session = TokenProvider::instance().sessionEpoch();
             const HttpResponse repeated = co_await HttpClient::send(again);
             response = repeated;
-            signedOut = response.status == 401 && session != AuthService::sessionEpoch();
+            signedOut = response.status == 401 && session != TokenProvider::instance().sessionEpoch();
         } else {
             signedOut = renewal.sessionGone;
         }

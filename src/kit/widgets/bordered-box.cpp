@@ -1,5 +1,6 @@
 #include "bordered-box.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -45,9 +46,39 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
             radius);
         painter.restore();
     }
-    const qreal sides = bounds.height() - 2 * end;
-    painter.fillRect(QRectF(bounds.left(), bounds.top() + end, 1, sides), border);
-    painter.fillRect(QRectF(bounds.right() - 1, bounds.top() + end, 1, sides), border);
+    // The straight sides. Qt hands a fill of more than 96 pixel rows to its thread pool, and waking it costs
+    // the UI thread more than the pixels (a tall card's sides were a third of its paint): at a whole scale
+    // they go as lines of the border's width on whole pixels, in pieces of 64 device rows, which give the
+    // pixels of the filled columns; at another scale, as those columns.
+    const QTransform &device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const qreal sidesTop = bounds.top() + end;
+    const qreal sidesBottom = bounds.bottom() - end;
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || !whole(scale)) {
+        painter.fillRect(QRectF(bounds.left(), sidesTop, 1, sidesBottom - sidesTop), border);
+        painter.fillRect(QRectF(bounds.right() - 1, sidesTop, 1, sidesBottom - sidesTop), border);
+        return;
+    }
+    // Only the rows that can show: inside the painter's clip and the region being painted.
+    QRectF shown = bounds;
+    if (painter.hasClipping())
+        shown &= painter.clipBoundingRect();
+    if (const QPaintEngine *engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        shown &= device.inverted().mapRect(QRectF(engine->systemClip().boundingRect()));
+    const qreal from = std::max(sidesTop, std::floor(shown.top()));
+    const qreal to = std::min(sidesBottom, std::ceil(shown.bottom()));
+    painter.save();
+    QPen side(border, 1);
+    side.setCapStyle(Qt::FlatCap);
+    painter.setPen(side);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const qreal piece = std::floor(64 / scale);
+    for (qreal y = from; y < to; y += piece) {
+        const qreal until = std::min(y + piece, to);
+        painter.drawLine(QPointF(bounds.left() + 0.5, y), QPointF(bounds.left() + 0.5, until));
+        painter.drawLine(QPointF(bounds.right() - 0.5, y), QPointF(bounds.right() - 0.5, until));
+    }
+    painter.restore();
 }
 
 } // namespace talvix

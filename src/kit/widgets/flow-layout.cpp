@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "widgets/clear-layout.h"
+
 namespace talvix {
 
 FlowLayout::FlowLayout(int spacing, int lineSpacing, QWidget *parent)
@@ -28,10 +30,7 @@ QLayoutItem *FlowLayout::takeAt(int index)
 
 void FlowLayout::clear()
 {
-    while (QLayoutItem *item = takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(this);
 }
 
 int FlowLayout::heightForWidth(int width) const

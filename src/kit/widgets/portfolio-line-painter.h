@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "services/wallets/wallet-models.h"
+#include "core/value-history.h"
 
 class QPainter;
 

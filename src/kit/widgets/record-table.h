@@ -15,6 +15,7 @@ namespace talvix {
 //          .exportAs = ExportColumn{"symbol", "Asset", "text"}},
 //         {.id = "name", .search = ..., .exportAs = ..., .exportValue = ...}, // searched and exported only
 //     });
+//     table->setKey([](const HeldAsset &a) { return a.symbol; }); // a reload then keeps the selection
 //     table->setRows(assets);
 template <typename Row> class RecordTable : public TableView
 {
@@ -24,6 +25,8 @@ public:
     {}
 
     RecordModel<Row> *records() const { return static_cast<RecordModel<Row> *>(tableModel()); }
+    // What tells one record from another across reloads, for a table that is filled again while shown.
+    void setKey(std::function<QString(const Row &)> key) { records()->setKey(std::move(key)); }
     void setRows(QList<Row> rows) { records()->setRows(std::move(rows)); }
     void appendRows(const QList<Row> &rows) { records()->appendRows(rows); }
     // The record shown at `index` of the view.

@@ -6,9 +6,9 @@
 
 #include "core/detach.h"
 #include "core/http-client.h"
-#include "services/account/session.h"
 #include "services/api-client.h"
-#include "services/shell/api-config.h"
+#include "state/api-config.h"
+#include "state/session.h"
 
 namespace talvix {
 

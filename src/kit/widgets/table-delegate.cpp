@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "services/account/session.h"
+#include "state/session.h"
 #include "widgets/app-colors.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"

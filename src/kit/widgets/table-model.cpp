@@ -54,24 +54,75 @@ int TableModel::compare(int column, int left, int right) const
 
 void TableModel::indexRows(int first, int last)
 {
-    _search.resize(size_t(first));
-    _search.reserve(size_t(last));
-    for (int row = first; row < last; ++row)
-        _search.push_back(searchText(row));
+    removeIndexedRows(first, int(_search.size()) - first);
+    insertIndexedRows(first, last - first);
+}
+
+void TableModel::insertIndexedRows(int first, int count)
+{
+    std::vector<QString> search;
+    search.reserve(size_t(count));
+    for (int row = first; row < first + count; ++row)
+        search.push_back(searchText(row));
+    _search.insert(_search.begin() + first, std::make_move_iterator(search.begin()),
+                   std::make_move_iterator(search.end()));
     for (qsizetype column = 0; column < _columns.size(); ++column) {
-        std::vector<SortKey> &keys = _keys[size_t(column)];
         if (!_columns.at(column).sortable)
             continue;
-        keys.resize(size_t(first));
-        keys.reserve(size_t(last));
-        for (int row = first; row < last; ++row) {
-            const QVariant value = sortValue(row, int(column));
-            if (value.typeId() == QMetaType::QString)
-                keys.push_back({0, _collator.sortKey(value.toString())});
-            else
-                keys.push_back({value.toDouble(), std::nullopt});
-        }
+        std::vector<SortKey> keys;
+        keys.reserve(size_t(count));
+        for (int row = first; row < first + count; ++row)
+            keys.push_back(sortKey(row, int(column)));
+        std::vector<SortKey> &stored = _keys[size_t(column)];
+        stored.insert(stored.begin() + first, std::make_move_iterator(keys.begin()),
+                      std::make_move_iterator(keys.end()));
     }
+}
+
+void TableModel::removeIndexedRows(int first, int count)
+{
+    _search.erase(_search.begin() + first, _search.begin() + first + count);
+    for (qsizetype column = 0; column < _columns.size(); ++column) {
+        std::vector<SortKey> &keys = _keys[size_t(column)];
+        if (_columns.at(column).sortable)
+            keys.erase(keys.begin() + first, keys.begin() + first + count);
+    }
+}
+
+void TableModel::reindexRows(int first, int last)
+{
+    for (int row = first; row < last; ++row)
+        _search[size_t(row)] = searchText(row);
+    for (qsizetype column = 0; column < _columns.size(); ++column) {
+        if (!_columns.at(column).sortable)
+            continue;
+        for (int row = first; row < last; ++row)
+            _keys[size_t(column)][size_t(row)] = sortKey(row, int(column));
+    }
+}
+
+void TableModel::reorderIndexedRows(const QList<int> &order)
+{
+    const auto reorder = [&order](auto &values) {
+        std::remove_reference_t<decltype(values)> moved;
+        moved.reserve(values.size());
+        for (const int from : order)
+            moved.push_back(std::move(values[size_t(from)]));
+        values = std::move(moved);
+    };
+    reorder(_search);
+    for (qsizetype column = 0; column < _columns.size(); ++column) {
+        if (_columns.at(column).sortable)
+            reorder(_keys[size_t(column)]);
+    }
+}
+
+TableModel::SortKey TableModel::sortKey(int row, int column) const
+{
+    const QVariant value = sortValue(row, column);
+    if (value.typeId() == QMetaType::QString)
+        return {0, _collator.sortKey(value.toString())};
+    return {value.toDouble(), std::nullopt};
 }
 
 } // namespace talvix

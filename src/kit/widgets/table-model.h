@@ -63,6 +63,12 @@ protected:
     virtual QVariant sortValue(int row, int column) const = 0;
     // Works out the keys of rows [first, last) once they are stored; forgets those from `first` on.
     void indexRows(int first, int last);
+    // Keep the keys in step with rows changed in place: `count` rows stored at `first` were inserted or are
+    // about to be removed, the rows [first, last) hold new values, or the row now at i was at order[i].
+    void insertIndexedRows(int first, int count);
+    void removeIndexedRows(int first, int count);
+    void reindexRows(int first, int last);
+    void reorderIndexedRows(const QList<int> &order);
 
 private:
     struct SortKey
@@ -70,6 +76,8 @@ private:
         double number = 0;
         std::optional<QCollatorSortKey> text;
     };
+
+    SortKey sortKey(int row, int column) const;
 
     QList<Column> _columns;
     QList<ExportColumn> _exports;

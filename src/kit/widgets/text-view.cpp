@@ -135,4 +135,17 @@ void TextView::paintEvent(QPaintEvent *)
     layOut(&p, {0, 0}, width(), text(), font(), _maxLines, alignment());
 }
 
+TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines)
+{
+    return new TextView(
+        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
+}
+
+TextView *fieldCaption(const QString &caption)
+{
+    QFont font = TextView::font(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    return new TextView(caption, font, [](const AppColors &c) { return c.text(0.45); });
+}
+
 } // namespace talvix

@@ -53,4 +53,9 @@ private:
     int _maxLines;
 };
 
+// Text in the look's text colour at `opacity`: what most cards, screens and dialogs show.
+TextView *text(const QString &content, const QFont &font, qreal opacity = 1, int maxLines = 1);
+// The upper-case caption above a form field.
+TextView *fieldCaption(const QString &caption);
+
 } // namespace talvix

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "services/wallets/wallet-models.h"
+#include "core/value-history.h"
 
 class QAbstractButton;
 class QBoxLayout;

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/account/user.service.h"
 #include "widgets/app-toast.h"
 #include "widgets/form-banner.h"
@@ -26,7 +25,7 @@ InputField *addPasswordField(QVBoxLayout *column, const QString &caption, const 
     field->edit()->setObjectName(objectName);
     field->setDialogLook();
     field->setSecret(true);
-    column->addWidget(LoginScreen::_fieldLabel(caption));
+    column->addWidget(fieldCaption(caption));
     column->addSpacing(8);
     column->addWidget(field);
     column->addSpacing(16);

@@ -12,10 +12,10 @@
 #include "screens/account/register-screen.h"
 #include "screens/account/signed-out-layout.h"
 #include "screens/account/two-factor-verify-dialog.h"
-#include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-root.h"
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
@@ -48,13 +48,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(new SignedOutLayout(kHero, _buildForm()));
 }
 
-TextView *LoginScreen::_fieldLabel(const QString &text)
-{
-    QFont font = TextView::font(11, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
-    return new TextView(text, font, [](const AppColors &c) { return c.text(0.45); });
-}
-
 QWidget *LoginScreen::_buildForm()
 {
     auto *form = new QWidget;
@@ -82,7 +75,7 @@ QWidget *LoginScreen::_buildForm()
     _errorBanner->setObjectName(QStringLiteral("errorBanner"));
     column->addWidget(_errorBanner);
 
-    column->addWidget(_fieldLabel(QStringLiteral("USERNAME")));
+    column->addWidget(fieldCaption(QStringLiteral("USERNAME")));
     column->addSpacing(8);
     _identifier = new InputField(QStringLiteral("Username or email"), QStringLiteral("mail_outline"),
                                  QStringLiteral("you@example.com"));
@@ -93,7 +86,7 @@ QWidget *LoginScreen::_buildForm()
 
     auto *passwordCaption = new QHBoxLayout;
     passwordCaption->setSpacing(12);
-    passwordCaption->addWidget(_fieldLabel(QStringLiteral("PASSWORD")), 1);
+    passwordCaption->addWidget(fieldCaption(QStringLiteral("PASSWORD")), 1);
     auto *forgot = new TextLink(QStringLiteral("Forgot password?"), 13);
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
     connect(forgot, &QAbstractButton::clicked, this, [this] { detach(_openForgotPassword()); });
@@ -145,7 +138,7 @@ void LoginScreen::_setSuccess(const std::optional<QString> &text)
 void LoginScreen::_openHome()
 {
     if (Navigator *navigator = Navigator::of(this))
-        detach(navigator->pushReplacement(new PageRoute(new HomeShell(Tab::dashboard))));
+        detach(navigator->pushReplacement(new PageRoute(AppRoot::instance().makeHome())));
 }
 
 QCoro::Task<> LoginScreen::_login()

@@ -13,7 +13,6 @@ class FormBanner;
 class InputField;
 class PrimaryButton;
 class SocialButton;
-class TextView;
 
 // The signed-out user's screen: password sign-in, with the second factor when the account has one, or
 // Google sign-in in the browser. On success it gives its place to the home shell. It opens registration
@@ -23,9 +22,6 @@ class LoginScreen : public QWidget
     Q_OBJECT
 public:
     explicit LoginScreen(QWidget *parent = nullptr);
-
-    // The upper-case caption above a field, shared by every form with this look.
-    static TextView *_fieldLabel(const QString &text);
 
 private:
     QWidget *_buildForm();

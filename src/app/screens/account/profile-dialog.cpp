@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "platform/image-chooser.h"
-#include "platform/platform.h"
 #include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
@@ -23,6 +21,7 @@
 #include "widgets/form-banner.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/image-pick.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
 #include "widgets/pill.h"
@@ -271,30 +270,20 @@ QCoro::Task<> ProfileDialog::_load()
     _buildContent();
 }
 
-QCoro::Task<std::optional<QString>> ProfileDialog::_pickImagePath()
-{
-    QPointer self(this);
-    try {
-        const std::optional<QString> path =
-            co_await Platform::imageChooser().chooseImage(QStringLiteral("Choose a profile photo"));
-        if (path && !path->trimmed().isEmpty())
-            co_return path->trimmed();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ File picker error:" << e.what();
-        if (self) {
-            _error = QStringLiteral("Changing the photo is only supported on desktop for now.");
-            _buildContent();
-        }
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> ProfileDialog::_changePhoto()
 {
     if (_uploading)
         co_return;
     QPointer self(this);
-    const std::optional<QString> path = co_await _pickImagePath();
+    const auto unsupported = [self] {
+        if (!self)
+            return;
+        self->_error = QStringLiteral("Changing the photo is only supported on desktop for now.");
+        self->_buildContent();
+    };
+    QCoro::Task<std::optional<QString>> picking =
+        pickImagePath(QStringLiteral("Choose a profile photo"), unsupported);
+    const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path)
         co_return;
     _uploading = true;

@@ -25,7 +25,6 @@ private:
     void _close();
     QCoro::Task<> _load();
     QCoro::Task<> _changePhoto();
-    QCoro::Task<std::optional<QString>> _pickImagePath();
 
     std::optional<UserProfile> _profile;
     bool _loading = true;

@@ -9,10 +9,10 @@
 #include "screens/account/email-pattern.h"
 #include "screens/account/google-sign-in.h"
 #include "screens/account/signed-out-layout.h"
-#include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-root.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
@@ -168,6 +168,6 @@ QCoro::Task<> RegisterScreen::_loginWithGoogle()
     }
     // Signed in: nothing of the signed-out pages stays behind the home shell.
     if (Navigator *navigator = Navigator::of(this))
-        detach(navigator->pushAndRemoveAll(new PageRoute(new HomeShell(Tab::dashboard))));
+        detach(navigator->pushAndRemoveAll(new PageRoute(AppRoot::instance().makeHome())));
 }
 } // namespace talvix

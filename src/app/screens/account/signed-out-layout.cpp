@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "screens/account/login-screen.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
@@ -309,7 +308,7 @@ InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const
                               InputField *field, int gapBelow)
 {
     field->edit()->setObjectName(objectName);
-    column->addWidget(LoginScreen::_fieldLabel(caption));
+    column->addWidget(fieldCaption(caption));
     column->addSpacing(8);
     column->addWidget(field);
     column->addSpacing(gapBelow);

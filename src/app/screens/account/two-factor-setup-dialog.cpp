@@ -37,12 +37,6 @@ QFont monoFont(int pixelSize)
     return font;
 }
 
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 4)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
-
 void paintFrame(QPainter &p, const QRectF &box, const AppColors &colors, bool active = false)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -175,7 +169,7 @@ QWidget *loadErrorBody(const QString &message)
     auto *icon = new IconView(QStringLiteral("error_outline"), 48);
     icon->setColor(AppColors::of(body).text(0.25));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    TextView *error = text(message, TextView::font(14), 0.6);
+    TextView *error = text(message, TextView::font(14), 0.6, 4);
     error->setObjectName(QStringLiteral("twoFactorSetupError"));
     column->addWidget(error, 0, Qt::AlignHCenter);
     return body;
@@ -227,7 +221,7 @@ QWidget *TwoFactorSetupDialog::_buildSetupForm()
     column->addSpacing(6);
     column->addWidget(
         text(QStringLiteral("Open Google Authenticator (or any TOTP app), tap +, and scan the code below."),
-             TextView::font(13), 0.55));
+             TextView::font(13), 0.55, 4));
     column->addSpacing(20);
     column->addWidget(new QrTile(_qrCode), 0, Qt::AlignHCenter);
     column->addSpacing(20);
@@ -279,7 +273,7 @@ QWidget *TwoFactorSetupDialog::_buildBackupCodes()
     column->addWidget(
         text(QStringLiteral("Save these backup codes in a secure place. Each code can be used only "
                             "once to sign in if you lose access to your authenticator app."),
-             TextView::font(13), 0.55));
+             TextView::font(13), 0.55, 4));
     column->addSpacing(16);
     column->addWidget(new CodeList(*_backupCodes));
     column->addSpacing(16);

@@ -8,10 +8,9 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "platform/platform.h"
-#include "platform/preferences.h"
 #include "screens/community/goal-planner-screen.h"
 #include "services/community/goal-planner.service.h"
+#include "state/settings.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -129,7 +128,7 @@ GoalBanner::GoalBanner(QWidget *parent) : QWidget(parent)
 
 QCoro::Task<> GoalBanner::_decide()
 {
-    if (Platform::preferences().getBool(kDismissedKey).value_or(false)) {
+    if (Settings::goalBannerDismissed.value()) {
         setVisible(false);
         co_return;
     }
@@ -151,7 +150,7 @@ QCoro::Task<> GoalBanner::_open()
 void GoalBanner::_dismiss()
 {
     setVisible(false);
-    Platform::preferences().setValue(kDismissedKey, true);
+    Settings::goalBannerDismissed.set(true);
 }
 
 } // namespace talvix

@@ -19,8 +19,6 @@ class GoalBanner : public QWidget
 public:
     explicit GoalBanner(QWidget *parent = nullptr);
 
-    static inline const QString kDismissedKey = QStringLiteral("goal_banner_dismissed");
-
     QCoro::Task<> _decide();
     QCoro::Task<> _open();
     void _dismiss();

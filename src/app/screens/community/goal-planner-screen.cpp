@@ -17,6 +17,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -42,12 +43,6 @@ const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Pl
 
 constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
 constexpr std::array<double, 3> kBalancePresets{1000, 10000, 100000};
-
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
 
 QFont captionFont()
 {
@@ -376,11 +371,7 @@ void GoalPlannerScreen::_refresh()
     if (shown == Step::plan && _planShown != _working) {
         _planShown = _working;
         QLayout *layout = _planPage->layout();
-        while (QLayoutItem *old = layout->takeAt(0)) {
-            old->widget()->hide();
-            old->widget()->deleteLater(); // its own buttons may be what asked for this
-            delete old;
-        }
+        clearLayoutLater(layout);
         layout->addWidget(_buildPlanView());
     }
     _pages->setCurrentIndex(static_cast<int>(shown));

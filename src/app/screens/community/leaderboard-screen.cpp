@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-views.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -205,10 +207,7 @@ void LeaderboardScreen::_buildBody()
         _body->showEmpty(QStringLiteral("emoji_events"), kEmptyText);
         return;
     }
-    while (QLayoutItem *old = _list->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_list);
     const bool compact = _header->isCompact();
     for (qsizetype i = 0; i < _rows->size(); ++i) {
         QWidget *tile = _entryTile(_rows->at(i), compact);
@@ -224,7 +223,7 @@ QWidget *LeaderboardScreen::_entryTile(const LeaderboardEntry &entry, bool compa
 {
     const std::optional<QColor> medal = _medalColour(entry.rank);
     auto *tile = new EntryTile(medal);
-    const QString result = signedDollars(entry.pnl);
+    const QString result = signedDollarText(entry.pnl);
     const QString percent = signedPercent(entry.pnlPercent, entry.pnl);
     const QString days =
         QStringLiteral("%1W · %2L · %3 days").arg(entry.profitDays).arg(entry.lossDays).arg(entry.tradedDays);

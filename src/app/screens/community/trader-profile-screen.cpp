@@ -7,16 +7,18 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-views.h"
-#include "screens/trading/pnl-calendar.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
+#include "widgets/pnl-calendar.h"
 #include "widgets/progress-ring.h"
 #include "widgets/remote-icon.h"
 #include "widgets/scroll-column.h"
@@ -31,11 +33,6 @@ namespace talvix {
 namespace {
 constexpr int kMaxWidth = 900;
 constexpr int kSideBySideCards = 640;
-
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
 
 QString dayCounts(const TraderProfile &p)
 {
@@ -277,10 +274,7 @@ void TraderProfileScreen::_refresh()
 
 void TraderProfileScreen::_buildContent()
 {
-    while (QLayoutItem *old = _content->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_content);
     _follow = nullptr;
     _content->addWidget(_buildHeaderCard());
     _content->addWidget(_buildStatCards());
@@ -337,7 +331,7 @@ QWidget *TraderProfileScreen::_buildStatCards()
     const TraderProfile &p = *_profile;
     const QColor result = p.pnl >= 0 ? AppColors::gain() : AppColors::loss();
     const StatCard::Fields net{.label = QStringLiteral("NET P&L"),
-                               .valueText = signedDollars(p.pnl),
+                               .valueText = signedDollarText(p.pnl),
                                .valueColour = result,
                                .subText = signedPercent(p.pnlPercent, p.pnl) + QStringLiteral(" on equity")};
     // Half a percent rounds up.

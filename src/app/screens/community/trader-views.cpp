@@ -1,5 +1,6 @@
 #include "trader-views.h"
 
+#include "core/number-text.h"
 #include "services/account/user.service.h"
 #include "widgets/app-colors.h"
 #include "widgets/page-back-button.h"
@@ -21,15 +22,9 @@ RemoteIcon *traderAvatar(const QString &username, const QString &fileId, int siz
     return avatar;
 }
 
-QString signedDollars(double pnl)
-{
-    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
-}
-
 QString signedPercent(double percent, double pnl)
 {
-    return (pnl >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
+    return (pnl >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + percentText(percent);
 }
 
 PageHeader *pageHeaderWithBack(const QString &title, int maxWidth)

@@ -15,9 +15,6 @@ class RemoteIcon;
 RemoteIcon *traderAvatar(const QString &username, const QString &fileId, int size,
                          bool letterFallback = true);
 
-// A result in US dollars as the service sent it: "+" for 0 and above, else "-", "$", two decimals and no
-// thousands separators ("+$1234.50", "-$12.50").
-QString signedDollars(double pnl);
 // A percentage with the sign of the result it belongs to, not its own ("-3.10%" for a loss of 3.1 %).
 QString signedPercent(double percent, double pnl);
 

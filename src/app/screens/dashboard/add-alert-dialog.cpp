@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/shell/dialog-helpers.h"
 #include "services/markets/market.service.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -106,7 +107,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF badge(0, (height() - 18) / 2.0, 18, 18);
         paintRemoteIcon(p, badge, _segment.icon, IconShape::circle, IconFallback{{}, _colour, _colour}, this);
-        const QString pct = AllocationChart::_pct(_segment.percent);
+        const QString pct = roundedShareText(_segment.percent);
         const QString value = Currency::format(_segment.valueUsd, true);
         const QFont pctFont = TextView::font(13, QFont::DemiBold);
         const QFont valueFont = TextView::font(12);
@@ -131,7 +132,7 @@ private:
     void refresh()
     {
         setAccessibleName(QStringList{_segment.symbol, Currency::format(_segment.valueUsd, true),
-                                      AllocationChart::_pct(_segment.percent)}
+                                      roundedShareText(_segment.percent)}
                               .join(QStringLiteral(", ")));
         update();
     }
@@ -304,13 +305,6 @@ QList<double> AllocationChart::_sweeps(const QList<AllocationSegment> &segments)
 QColor AllocationChart::_colorFor(const AllocationSegment &segment, int index)
 {
     return AppColors::fromHex(segment.color).value_or(kPalette.at(size_t(index) % kPalette.size()));
-}
-
-QString AllocationChart::_pct(double percent)
-{
-    if (percent > 0 && percent < 0.1)
-        return QStringLiteral("<0.1%");
-    return QString::number(percent, 'f', percent >= 10 ? 0 : 1) + QLatin1Char('%');
 }
 
 void AllocationChart::resizeEvent(QResizeEvent *event)

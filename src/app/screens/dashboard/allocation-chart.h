@@ -42,7 +42,6 @@ public:
     static QList<double> _sweeps(const QList<AllocationSegment> &segments);
     // The segment's own "#rrggbb" colour, else the palette's by position.
     static QColor _colorFor(const AllocationSegment &segment, int index);
-    static QString _pct(double percent);
     // From this inner width on the legend stands beside the donut.
     static constexpr int kSideBySideWidth = 340;
 

@@ -12,18 +12,17 @@
 #include <QVariantAnimation>
 
 #include "core/detach.h"
-#include "platform/platform.h"
-#include "platform/preferences.h"
 #include "screens/community/goal-banner.h"
 #include "screens/dashboard/exchange-views.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
 #include "services/account/user.service.h"
 #include "services/exchange/exchange.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/shell/currency.h"
-#include "services/shell/menu-bar.service.h"
 #include "services/shell/source-mode.h"
 #include "services/wallets/wallet.service.h"
+#include "state/settings.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -310,7 +309,7 @@ QCoro::Task<> DashboardScreen::_loadSources()
 {
     QPointer self(this);
     try {
-        const std::optional<QString> stored = Platform::preferences().getString(kSourceKey);
+        const std::optional<QString> stored = Settings::dashboardSource.stored();
         ExchangeService exchange;
         const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
         if (!self)
@@ -321,12 +320,12 @@ QCoro::Task<> DashboardScreen::_loadSources()
             return std::any_of(_connections.cbegin(), _connections.cend(),
                                [&id](const ExchangeConnection &c) { return c.id == id; });
         };
-        if (stored && (*stored == kOnChain || listed(*stored)))
+        if (stored && (*stored == Settings::kOnChainSource || listed(*stored)))
             _selectedSource = *stored;
-        else if (_selectedSource != kOnChain && !listed(_selectedSource))
-            _selectedSource = kOnChain; // the connection shown is gone
+        else if (_selectedSource != Settings::kOnChainSource && !listed(_selectedSource))
+            _selectedSource = Settings::kOnChainSource; // the connection shown is gone
         _refresh();
-        SourceMode::set(_selectedSource != kOnChain);
+        SourceMode::set(_selectedSource != Settings::kOnChainSource);
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Sources load error:" << e.what();
     }
@@ -365,8 +364,8 @@ void DashboardScreen::_setSource(const QString &id)
     _selectedSource = id;
     _selectedTab = 0;
     _refresh();
-    SourceMode::set(id != kOnChain);
-    Platform::preferences().setValue(kSourceKey, id);
+    SourceMode::set(id != Settings::kOnChainSource);
+    Settings::dashboardSource.set(id);
     // The menu bar reads the stored source itself, so it is told after the write.
     detach(MenuBarService::instance().refresh());
 }
@@ -397,8 +396,8 @@ void DashboardScreen::_openDropdown()
 {
     QList<Choice> choices{{QStringLiteral("On-chain Wallets"),
                            {},
-                           kOnChain,
-                           _selectedSource == kOnChain,
+                           Settings::kOnChainSource,
+                           _selectedSource == Settings::kOnChainSource,
                            false,
                            QStringLiteral("account_balance_wallet")}};
     for (const ExchangeConnection &connection : std::as_const(_connections))
@@ -510,7 +509,7 @@ void DashboardScreen::_refreshTopBar()
     _header->title()->setText(_greeting(QTime::currentTime().hour(), _profile));
     _header->subtitle()->setText(_todayLabel(QDate::currentDate()));
     const std::optional<ExchangeConnection> connection = _selectedConnection();
-    if (_selectedSource == kOnChain)
+    if (_selectedSource == Settings::kOnChainSource)
         _sourcePill->setSource(false, QStringLiteral("On-chain Wallets"), {});
     else if (connection)
         _sourcePill->setSource(true, _displayName(*connection), connection->exchangeName);
@@ -520,7 +519,7 @@ void DashboardScreen::_refreshTopBar()
 
 void DashboardScreen::_refreshTabs()
 {
-    const QStringList labels = _tabs(_selectedSource != kOnChain);
+    const QStringList labels = _tabs(_selectedSource != Settings::kOnChainSource);
     if (_tabChips.size() != labels.size()) {
         qDeleteAll(_tabChips);
         _tabChips.clear();
@@ -539,7 +538,7 @@ void DashboardScreen::_refreshTabs()
 
 void DashboardScreen::_refreshContent()
 {
-    if (_selectedSource == kOnChain) {
+    if (_selectedSource == Settings::kOnChainSource) {
         delete _overview;
         _overview = nullptr;
         if (!_onChain) {

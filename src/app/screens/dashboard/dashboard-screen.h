@@ -13,6 +13,7 @@
 #include "services/account/user-models.h"
 #include "services/exchange/exchange-models.h"
 #include "services/wallets/wallet-models.h"
+#include "state/settings.h"
 #include "widgets/choice-menu.h"
 
 #include <optional>
@@ -38,9 +39,6 @@ class DashboardScreen : public QWidget
     Q_OBJECT
 public:
     explicit DashboardScreen(QWidget *parent = nullptr);
-
-    static inline const QString kOnChain = QStringLiteral("onchain");
-    static inline const QString kSourceKey = QStringLiteral("dashboard_source");
 
     QString selectedSource() const { return _selectedSource; }
     int selectedTab() const { return _selectedTab; }
@@ -80,7 +78,7 @@ private:
     void _refreshContent();
     std::optional<ExchangeConnection> _selectedConnection() const;
 
-    QString _selectedSource = kOnChain;
+    QString _selectedSource = Settings::kOnChainSource;
     int _selectedTab = 0;
     QList<ExchangeConnection> _connections;
     std::optional<UserProfile> _profile;

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/number-text.h"
 #include "screens/dashboard/allocation-chart.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/dashboard/top-assets-card.h"
@@ -16,6 +17,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
@@ -92,7 +94,7 @@ public:
             auto *row = new QHBoxLayout;
             row->setSpacing(6);
             row->setContentsMargins(26, 0, 0, 0);
-            auto *amount = new TextView(OnChainView::_fmtBalance(holding.amount), TextView::font(13),
+            auto *amount = new TextView(coinAmountText(holding.amount), TextView::font(13),
                                         [](const AppColors &c) { return c.text(0.85); });
             amount->setObjectName(QStringLiteral("holdingAmount"));
             row->addWidget(amount);
@@ -235,23 +237,6 @@ bool OnChainView::_twoColumnCharts(int width)
     return width >= 900;
 }
 
-QString OnChainView::_fmtBalance(double amount)
-{
-    if (amount == 0)
-        return QStringLiteral("0");
-    QString text = QString::number(amount, 'f', amount >= 1 ? 4 : 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
-QString OnChainView::_usdShort(double amount)
-{
-    return Currency::format(amount, true);
-}
-
 void OnChainView::_arrangeStatCards()
 {
     while (_statGrid->count() > 0)
@@ -320,8 +305,8 @@ void OnChainView::_refresh()
     if (summary) {
         const bool up = summary->isUp();
         const QColor colour = up ? AppColors::gain() : AppColors::loss();
-        pnl.valueText =
-            (up ? QStringLiteral("+") : QStringLiteral("-")) + _usdShort(std::abs(summary->change24hUsd));
+        pnl.valueText = (up ? QStringLiteral("+") : QStringLiteral("-")) +
+                        Currency::format(std::abs(summary->change24hUsd), true);
         pnl.valueColour = colour;
         pnl.trendColour = colour;
         pnl.subText = (up ? QStringLiteral("+") : QString()) +
@@ -329,7 +314,7 @@ void OnChainView::_refresh()
         held.valueText = QString::number(summary->assetCount);
         held.subText = QStringLiteral("Across ") + counted(summary->walletCount, QStringLiteral("wallet")) +
                        QStringLiteral(" · ") + counted(summary->networkCount, QStringLiteral("network"));
-        stable.valueText = _usdShort(summary->stableUsd);
+        stable.valueText = Currency::format(summary->stableUsd, true);
         stable.subText = QString::number(summary->stablePercent, 'f', 1) + QStringLiteral("% of portfolio");
     }
     _statCards.at(1)->setFields(pnl);
@@ -339,10 +324,7 @@ void OnChainView::_refresh()
     const bool noWallets = !_state.balances || _state.balances->wallets.isEmpty();
     _balancesCard->setVisible(_state.loadingBalances || !noWallets);
     _balancesSpinner->setVisible(waiting);
-    while (QLayoutItem *item = _walletGroups->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_walletGroups);
     if (!waiting && _state.balances) {
         for (const WalletBalances &wallet : std::as_const(_state.balances->wallets))
             _walletGroups->addWidget(new WalletGroup(wallet));

@@ -51,9 +51,6 @@ public:
 
     static int _cardsPerRow(int width);
     static bool _twoColumnCharts(int width);
-    // A holding's amount: 4 decimals from 1, else 6, without trailing zeros.
-    static QString _fmtBalance(double amount);
-    static QString _usdShort(double amount);
 
 private:
     void _refresh();

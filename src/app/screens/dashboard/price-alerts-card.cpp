@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/dashboard/add-alert-dialog.h"
 #include "services/markets/market.service.h"
 #include "services/shell/theme-controller.h"
@@ -14,6 +15,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -138,20 +140,15 @@ QCoro::Task<> PriceAlertsCard::_add()
         co_await _load();
 }
 
-QString PriceAlertsCard::_fmt(double price)
-{
-    return QString::number(price, 'f', price >= 1000 ? 0 : price >= 1 ? 2 : 4);
-}
-
 QString PriceAlertsCard::_subtitle(const PriceAlert &alert)
 {
     if (!alert.active && alert.triggeredPrice)
-        return QStringLiteral("Fired at $") + _fmt(*alert.triggeredPrice);
+        return QStringLiteral("Fired at $") + roundedPriceText(*alert.triggeredPrice);
     if (alert.note && !alert.note->isEmpty())
         return *alert.note;
     if (!alert.priceAtCreation)
         return QStringLiteral("Watching…");
-    return QStringLiteral("Set when price was $") + _fmt(*alert.priceAtCreation);
+    return QStringLiteral("Set when price was $") + roundedPriceText(*alert.priceAtCreation);
 }
 
 QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
@@ -170,7 +167,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
     layout->addWidget(trend);
 
     const QString direction = alert.isAbove() ? QStringLiteral("above") : QStringLiteral("below");
-    const QString price = QStringLiteral("$") + _fmt(alert.targetPrice);
+    const QString price = QStringLiteral("$") + roundedPriceText(alert.targetPrice);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *first = new QHBoxLayout;
@@ -200,10 +197,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
 
 void PriceAlertsCard::_build()
 {
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     if (_loading) {
         _body->showLoading();
     } else if (_error) {

@@ -33,8 +33,6 @@ public:
     QCoro::Task<> _delete(PriceAlert alert);
     QCoro::Task<> _add();
 
-    // A price in US dollars without its "$": whole from 1000, with 2 decimals from 1, else with 4.
-    static QString _fmt(double price);
     // The row's second line: when it fired, its note, or the price it was set at.
     static QString _subtitle(const PriceAlert &alert);
 

@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/markets-screen.h"
-#include "screens/shell/home-shell.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-root.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/remote-icon.h"
@@ -28,13 +30,6 @@ std::chrono::milliseconds TopAssetsCard::refreshInterval = std::chrono::seconds(
 namespace {
 constexpr int kStateHeight = 120;
 constexpr int kIcon = 30;
-
-TextView *text(const QString &content, const QFont &font, TextView::ColourRole colour, const QString &name)
-{
-    auto *view = new TextView(content, font, std::move(colour));
-    view->setObjectName(name);
-    return view;
-}
 
 // One asset; a thin line under every row but the last.
 class AssetRow : public QWidget
@@ -120,18 +115,10 @@ QCoro::Task<> TopAssetsCard::_load()
 
 void TopAssetsCard::_openMarkets()
 {
-    if (HomeShell *shell = HomeShell::of(this)) {
-        shell->select(Tab::markets);
+    if (AppRoot::instance().selectTab(this, Tab::markets))
         return;
-    }
     if (Navigator *navigator = Navigator::of(this))
         detach(navigator->pushReplacement(new PageRoute(new MarketsScreen)));
-}
-
-QString TopAssetsCard::_fmtChange(double percent)
-{
-    return (percent >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + QString::number(std::abs(percent), 'f', 2) +
-           QLatin1Char('%');
 }
 
 QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
@@ -145,24 +132,23 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
     layout->addWidget(coin);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(
-        asset.name, TextView::font(14, QFont::Bold), [](const AppColors &c) { return c.text(); },
-        QStringLiteral("topAssetName")));
-    names->addWidget(text(
-        asset.symbol, TextView::font(11), [](const AppColors &c) { return c.text(0.45); },
-        QStringLiteral("topAssetSymbol")));
+    TextView *name = text(asset.name, TextView::font(14, QFont::Bold));
+    name->setObjectName(QStringLiteral("topAssetName"));
+    names->addWidget(name);
+    TextView *symbol = text(asset.symbol, TextView::font(11), 0.45);
+    symbol->setObjectName(QStringLiteral("topAssetSymbol"));
+    names->addWidget(symbol);
     layout->addLayout(names, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    auto *price = text(
-        MarketsScreen::_fmtPrice(asset.price), TextView::font(14, QFont::DemiBold),
-        [](const AppColors &c) { return c.text(); }, QStringLiteral("topAssetPrice"));
+    TextView *price = text(marketPriceText(asset.price), TextView::font(14, QFont::DemiBold));
+    price->setObjectName(QStringLiteral("topAssetPrice"));
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(price);
     const QColor colour = asset.priceChange1d >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *change = text(
-        _fmtChange(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
-        [colour](const AppColors &) { return colour; }, QStringLiteral("topAssetChange"));
+    auto *change = new TextView(signedPercentText(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
+                                [colour](const AppColors &) { return colour; });
+    change->setObjectName(QStringLiteral("topAssetChange"));
     change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(change);
     layout->addLayout(figures);
@@ -171,10 +157,7 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
 
 void TopAssetsCard::_build()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_list);
     if (_loading) {
         _body->showLoading();
         return;

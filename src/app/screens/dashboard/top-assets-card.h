@@ -35,9 +35,6 @@ public:
     QCoro::Task<> _load();
     void _openMarkets();
 
-    // The signed change with 2 decimals: "+0.00%", "-0.50%".
-    static QString _fmtChange(double percent);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "screens/exchange/asset-picker-dialog.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -230,7 +229,7 @@ AssetNetworkCard::AssetNetworkCard(QString connectionId, Texts texts, QWidget *p
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(LoginScreen::_fieldLabel(caption));
+        layout->addWidget(fieldCaption(caption));
         layout->addWidget(field);
         return box;
     };

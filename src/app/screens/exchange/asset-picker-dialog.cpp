@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/navigator.h"
 #include "widgets/picker-row.h"
 #include "widgets/remote-icon.h"

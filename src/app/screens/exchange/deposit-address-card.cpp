@@ -6,10 +6,9 @@
 #include <QVBoxLayout>
 
 #include "core/number-text.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/flow-layout.h"
 #include "widgets/note-box.h"
@@ -82,7 +81,7 @@ QWidget *DepositAddressCard::_addressPanel(const DepositNetwork &network)
     auto *lines = new QVBoxLayout(details);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(10);
-    lines->addWidget(LoginScreen::_fieldLabel(QStringLiteral("DEPOSIT ADDRESS")));
+    lines->addWidget(fieldCaption(QStringLiteral("DEPOSIT ADDRESS")));
     lines->addWidget(addressBox(network.address, QStringLiteral("depositAddress")));
     auto *copy = new TextButton(QStringLiteral("Copy address"), QStringLiteral("content_copy"),
                                 TextButton::Style::filled);

@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/number-text.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/clear-layout.h"
 #include "widgets/donut-painter.h"
 #include "widgets/remote-icon.h"
 #include "widgets/split-row.h"
@@ -86,11 +88,6 @@ QImage blurred(QImage image, qreal sigma)
 int qtAngle(double radians)
 {
     return qRound(-radians * 180 / std::numbers::pi * 16);
-}
-
-QString compactMoney(double value)
-{
-    return Currency::format(value, true);
 }
 
 QFont spacedFont(int pixelSize)
@@ -258,8 +255,8 @@ public:
         setAttribute(Qt::WA_Hover);
         const double percent = total > 0 ? segment.value / total * 100 : 0;
         setAccessibleRole(this, QAccessible::StaticText);
-        setAccessibleName(segment.label + QStringLiteral(", ") + compactMoney(segment.value) +
-                          QStringLiteral(", ") + AllocationDonut::_fmtPct(percent));
+        setAccessibleName(segment.label + QStringLiteral(", ") + Currency::format(segment.value, true) +
+                          QStringLiteral(", ") + shareText(percent));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(10);
@@ -272,11 +269,11 @@ public:
         row->addWidget(label, 1);
         auto *figures = new QVBoxLayout;
         figures->setSpacing(2);
-        auto *value = new TextView(compactMoney(segment.value), TextView::font(13, QFont::DemiBold),
+        auto *value = new TextView(Currency::format(segment.value, true), TextView::font(13, QFont::DemiBold),
                                    [](const AppColors &c) { return c.text(); });
         value->setAlignment(Qt::AlignRight);
         figures->addWidget(value, 0, Qt::AlignRight);
-        auto *share = new TextView(AllocationDonut::_fmtPct(percent), TextView::font(11),
+        auto *share = new TextView(shareText(percent), TextView::font(11),
                                    [](const AppColors &c) { return c.text(0.45); });
         figures->addWidget(share, 0, Qt::AlignRight);
         row->addLayout(figures);
@@ -388,21 +385,18 @@ QStringList AllocationDonut::centreLines() const
     const double total = _total();
     if (_hovered && *_hovered >= 0 && *_hovered < _segments.size()) {
         const DonutSegment &segment = _segments.at(*_hovered);
-        return {segment.label.toUpper(), compactMoney(segment.value),
-                _fmtPct(total > 0 ? segment.value / total * 100 : 0)};
+        return {segment.label.toUpper(), Currency::format(segment.value, true),
+                shareText(total > 0 ? segment.value / total * 100 : 0)};
     }
     const qsizetype count = _segments.size();
-    return {QStringLiteral("TOTAL"), compactMoney(total),
+    return {QStringLiteral("TOTAL"), Currency::format(total, true),
             QString::number(count) + QStringLiteral(" asset") +
                 (count == 1 ? QString() : QStringLiteral("s"))};
 }
 
 void AllocationDonut::_rebuildRows()
 {
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     const double total = _total();
     for (qsizetype i = 0; i < _segments.size(); ++i)
         _rows->addWidget(new AssetRow(this, int(i), _segments.at(i), total, i < _segments.size() - 1));
@@ -468,13 +462,6 @@ std::optional<int> AllocationDonut::_sliceAt(const QPointF &position, const QLis
         from += sweeps.at(i);
     }
     return std::nullopt;
-}
-
-QString AllocationDonut::_fmtPct(double percent)
-{
-    if (percent > 0 && percent < 0.1)
-        return QStringLiteral("<0.1%");
-    return QString::number(percent, 'f', 1) + QLatin1Char('%');
 }
 
 } // namespace talvix

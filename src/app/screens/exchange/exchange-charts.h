@@ -63,7 +63,6 @@ public:
     static QList<double> _normalizedSweeps(const QList<DonutSegment> &segments, double total);
     // The slice under a point of the ring's square (its centre at 75, 75), counted from the top clockwise.
     static std::optional<int> _sliceAt(const QPointF &position, const QList<double> &sweeps);
-    static QString _fmtPct(double percent);
 
 private:
     friend class DonutRing;

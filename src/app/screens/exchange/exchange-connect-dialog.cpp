@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
+#include "widgets/clear-layout.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
@@ -118,7 +121,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     form().setErrorView(banner);
     column->addWidget(banner);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("EXCHANGE")));
+    column->addWidget(fieldCaption(QStringLiteral("EXCHANGE")));
     column->addSpacing(8);
     _catalogSpinner = new ProgressRing(20, 2.5);
     column->addWidget(_catalogSpinner);
@@ -133,7 +136,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     column->addSpacing(18);
 
     const auto field = [column](const QString &caption, InputField *input) {
-        column->addWidget(LoginScreen::_fieldLabel(caption));
+        column->addWidget(fieldCaption(caption));
         column->addSpacing(8);
         input->setDialogLook();
         column->addWidget(input);
@@ -267,10 +270,7 @@ QCoro::Task<> ExchangeManageDialog::_delete(ExchangeConnection connection)
 
 void ExchangeManageDialog::_refresh()
 {
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     for (const ExchangeConnection &connection : std::as_const(_connections))
         _rows->addWidget(new ConnectionRow(connection, this));
     if (_connections.isEmpty()) {

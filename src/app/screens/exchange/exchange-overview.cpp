@@ -11,7 +11,7 @@
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -40,12 +40,6 @@ const QString kPermissionsHint =
 QWidget *entering(QWidget *block, std::chrono::milliseconds delay)
 {
     return new FadeSlideIn(block, delay, kEntrance, kOffset);
-}
-
-QString signedMoney(double value)
-{
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           ExchangeOverview::_fmtUsd(std::abs(value));
 }
 
 // A titled card around a view: the allocation.
@@ -238,14 +232,14 @@ void ExchangeOverview::_updateSummary()
                              .valueText = kUnknown,
                              .subText = _connection.exchangeName + QStringLiteral(" account"),
                              .numericValue = totalValue,
-                             .formatter = [](double v) { return _fmtUsd(v); }});
+                             .formatter = [](double v) { return Currency::format(v); }});
     _cards.at(1)->setFields({.label = QStringLiteral("UNREALIZED P&L"),
                              .valueText = kUnknown,
                              .valueColour = pnlColour,
                              .subText = QStringLiteral("Across open positions"),
                              .trendColour = pnlColour,
                              .numericValue = totalPnl,
-                             .formatter = signedMoney});
+                             .formatter = Currency::formatSigned});
     _cards.at(1)->setVisible(!_positions || _positions->positions.isEmpty());
     _cards.at(2)->setFields(
         {.label = QStringLiteral("OPEN POSITIONS"),
@@ -370,30 +364,9 @@ void ExchangeOverview::resizeEvent(QResizeEvent *event)
     _layOutSummary();
 }
 
-QString ExchangeOverview::_fmtAmount(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', value >= 1000 ? 0 : value >= 1 ? 4 : 6);
-}
-
-QString ExchangeOverview::_fmtNum(double value)
-{
-    if (value == 0)
-        return QStringLiteral("—");
-    if (value >= 1000)
-        return Currency::grouped(QString::number(value, 'f', 2));
-    return QString::number(value, 'f', value >= 1 ? 2 : 6);
-}
-
 QString ExchangeOverview::_clock(const QDateTime &time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString ExchangeOverview::_fmtUsd(double value)
-{
-    return Currency::format(value);
 }
 
 } // namespace talvix

@@ -94,13 +94,8 @@ public:
 
     // Columns of the summary at this width: 4, 2 or 1.
     static int _summaryColumns(int width);
-    // Amounts: "0", no decimals from 1000, 4 from 1, else 6.
-    static QString _fmtAmount(double value);
-    // Prices: "—" for 0, grouped with 2 decimals from 1000, 2 decimals from 1, else 6.
-    static QString _fmtNum(double value);
     // "14:05:09", in the time's own zone.
     static QString _clock(const QDateTime &time);
-    static QString _fmtUsd(double value);
 
 signals:
     // New records were applied (or the display currency changed): embedded views read them again.

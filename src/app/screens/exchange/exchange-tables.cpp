@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/shell/currency.h"
@@ -37,17 +38,6 @@ const QStringList kTitles{QStringLiteral("Holdings"), QStringLiteral("Transfers"
 QString dashIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("—") : text;
-}
-
-QString signedMoney(double value)
-{
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + Currency::format(std::abs(value));
-}
-
-QString returnText(double percent)
-{
-    return (percent >= 0 ? QStringLiteral("+") : QString()) + QString::number(percent, 'f', 2) +
-           QLatin1Char('%');
 }
 
 QJsonValue number(double value)
@@ -124,22 +114,22 @@ QList<TableColumn<ExchangeHolding>> holdingColumns()
          .header = QStringLiteral("Available"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); },
+         .text = [](const Row &h) { return heldAmountText(h.free); },
          .sortKey = [](const Row &h) { return QVariant(h.free); },
          .exportAs =
              ExportColumn{QStringLiteral("free"), QStringLiteral("Available"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.free); },
-         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.free); })},
+         .paint = numberCell<Row>([](const Row &h) { return heldAmountText(h.free); })},
         {.id = QStringLiteral("orders"),
          .header = QStringLiteral("In orders"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); },
+         .text = [](const Row &h) { return heldAmountText(h.locked); },
          .sortKey = [](const Row &h) { return QVariant(h.locked); },
          .exportAs =
              ExportColumn{QStringLiteral("locked"), QStringLiteral("In orders"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.locked); },
-         .paint = numberCell<Row>([](const Row &h) { return ExchangeOverview::_fmtAmount(h.locked); })},
+         .paint = numberCell<Row>([](const Row &h) { return heldAmountText(h.locked); })},
         {.id = QStringLiteral("total"),
          .exportAs = ExportColumn{QStringLiteral("total"), QStringLiteral("Total"), QStringLiteral("number")},
          .exportValue = [](const Row &h) { return number(h.total); }},
@@ -172,6 +162,14 @@ QList<TableColumn<ExchangeHolding>> holdingColumns()
     };
 }
 
+// What tells transfers apart across reloads: what moved where, and when (the hash may come later).
+QString transferKey(const TransferEntry &t)
+{
+    return QStringList{t.type,    t.asset,   QString::number(t.amount, 'g', 17),
+                       t.network, t.address, t.time ? t.time->toString(Qt::ISODateWithMs) : QString()}
+        .join(QChar(0));
+}
+
 // Listed in the sheet's column order; the shown columns keep the screen's order, so some values are exported
 // by a column of their own.
 QList<TableColumn<TransferEntry>> transferColumns()
@@ -182,8 +180,7 @@ QList<TableColumn<TransferEntry>> transferColumns()
                       : QStringLiteral("—");
     };
     const auto amountText = [](const Row &t) {
-        return (t.isDeposit() ? QStringLiteral("+") : QStringLiteral("-")) +
-               ExchangeOverview::_fmtAmount(t.amount);
+        return (t.isDeposit() ? QStringLiteral("+") : QStringLiteral("-")) + heldAmountText(t.amount);
     };
     return {
         {.id = QStringLiteral("timeExport"),
@@ -289,7 +286,7 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
 {
     using Row = ExchangeOrder;
     const auto priceText = [](const Row &o) {
-        return o.price > 0 ? ExchangeOverview::_fmtNum(o.price) : QStringLiteral("Market");
+        return o.price > 0 ? exchangePriceText(o.price) : QStringLiteral("Market");
     };
     QList<TableColumn<Row>> columns{
         {.id = QStringLiteral("pair"),
@@ -341,11 +338,11 @@ QList<TableColumn<ExchangeOrder>> orderColumns()
          .header = QStringLiteral("Amount"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); },
+         .text = [](const Row &o) { return heldAmountText(o.qty); },
          .sortKey = [](const Row &o) { return QVariant(o.qty); },
          .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
          .exportValue = [](const Row &o) { return number(o.qty); },
-         .paint = numberCell<Row>([](const Row &o) { return ExchangeOverview::_fmtAmount(o.qty); })},
+         .paint = numberCell<Row>([](const Row &o) { return heldAmountText(o.qty); })},
         {.id = QStringLiteral("status"),
          .header = QStringLiteral("Status"),
          .flex = 2,
@@ -400,35 +397,35 @@ QList<TableColumn<ExchangePosition>> positionColumns()
          .header = QStringLiteral("Size"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtAmount(p.size); })},
+         .text = [](const Row &p) { return heldAmountText(p.size); },
+         .paint = numberCell<Row>([](const Row &p) { return heldAmountText(p.size); })},
         {.id = QStringLiteral("entry"),
          .header = QStringLiteral("Entry"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.entryPrice); })},
+         .text = [](const Row &p) { return exchangePriceText(p.entryPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return exchangePriceText(p.entryPrice); })},
         {.id = QStringLiteral("mark"),
          .header = QStringLiteral("Mark"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); },
-         .paint = numberCell<Row>([](const Row &p) { return ExchangeOverview::_fmtNum(p.markPrice); })},
+         .text = [](const Row &p) { return exchangePriceText(p.markPrice); },
+         .paint = numberCell<Row>([](const Row &p) { return exchangePriceText(p.markPrice); })},
         {.id = QStringLiteral("pnl"),
          .header = QStringLiteral("PnL"),
          .flex = 3,
          .alignment = Qt::AlignRight,
          .text =
              [](const Row &p) {
-                 return signedMoney(p.unrealizedPnl) + QStringLiteral(", ") +
-                        returnText(ExchangeTableCard::_returnOnMargin(p));
+                 return Currency::formatSigned(p.unrealizedPnl) + QStringLiteral(", ") +
+                        changeText(ExchangeTableCard::_returnOnMargin(p));
              },
          .paint =
              [](QPainter &painter, const QRectF &box, const Row &p, const CellContext &) {
                  const QColor colour = p.unrealizedPnl >= 0 ? AppColors::gain() : AppColors::loss();
-                 TableDelegate::paintLines(painter, box, signedMoney(p.unrealizedPnl),
+                 TableDelegate::paintLines(painter, box, Currency::formatSigned(p.unrealizedPnl),
                                            TextView::font(13, QFont::DemiBold), colour,
-                                           returnText(ExchangeTableCard::_returnOnMargin(p)),
+                                           changeText(ExchangeTableCard::_returnOnMargin(p)),
                                            TextView::font(11), colour, Qt::AlignRight);
              }},
     };
@@ -566,9 +563,11 @@ QWidget *ExchangeTableCard::_buildTitleRow()
 }
 
 template <typename Row>
-RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns, int minimumWidth)
+RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns,
+                                                std::function<QString(const Row &)> key, int minimumWidth)
 {
     auto *table = new RecordTable<Row>(std::move(columns));
+    table->setKey(std::move(key)); // the overview reloads while shown
     table->setObjectName(QStringLiteral("exchangeTable"));
     table->setAccessibleName(kTitles.value(_tab));
     table->setMinimumTableWidth(minimumWidth);
@@ -585,17 +584,21 @@ void ExchangeTableCard::_buildBody()
     TableState *state = nullptr;
     switch (_tab) {
     case 0:
-        _makeTable(holdingColumns(), 620)->setRowHeight(56);
+        _makeTable<ExchangeHolding>(
+            holdingColumns(), [](const ExchangeHolding &h) { return h.asset; }, 620)
+            ->setRowHeight(56);
         state = &_overview->holdingsTable();
         _search = new TableSearchField(QStringLiteral("Search assets"), 180);
         break;
     case 1:
-        _makeTable(transferColumns(), 680)->setRowHeight(60);
+        _makeTable<TransferEntry>(transferColumns(), transferKey, 680)->setRowHeight(60);
         state = &_overview->transfersTable();
         _search = new TableSearchField(QStringLiteral("Search asset, network, status…"), 240);
         break;
     case 3: {
-        auto *table = _makeTable(positionColumns(), 680);
+        auto *table = _makeTable<ExchangePosition>(
+            positionColumns(), [](const ExchangePosition &p) { return p.symbol + QLatin1Char(' ') + p.side; },
+            680);
         table->setRowHeight(60);
         table->setHighlight(
             [this](const ExchangePosition &p) { return _overview->selectedSymbol() == p.symbol; });
@@ -606,7 +609,9 @@ void ExchangeTableCard::_buildBody()
         break;
     }
     default:
-        _makeTable(orderColumns(), 680)->setRowHeight(56);
+        _makeTable<ExchangeOrder>(
+            orderColumns(), [](const ExchangeOrder &o) { return o.orderId; }, 680)
+            ->setRowHeight(56);
         state = &_overview->ordersTable();
         _search = new TableSearchField(QStringLiteral("Search pair, type, status…"), 240);
         break;

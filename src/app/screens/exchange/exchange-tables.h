@@ -69,7 +69,9 @@ private:
     QWidget *_buildTitleRow();
     void _toggleChart(const QModelIndex &index);
     void _buildBody();
-    template <typename Row> RecordTable<Row> *_makeTable(QList<TableColumn<Row>> columns, int minimumWidth);
+    template <typename Row>
+    RecordTable<Row> *_makeTable(QList<TableColumn<Row>> columns, std::function<QString(const Row &)> key,
+                                 int minimumWidth);
     void _refresh();
     void _showChart();
     bool _hasExport() const;

@@ -7,10 +7,9 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/dialog-panel.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/flow-layout.h"
@@ -108,7 +107,7 @@ QWidget *WithdrawCard::_buildForm()
     _disabledNote->setObjectName(QStringLiteral("withdrawDisabled"));
     column->addWidget(_disabledNote);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("DESTINATION ADDRESS")));
+    column->addWidget(fieldCaption(QStringLiteral("DESTINATION ADDRESS")));
     _address = new InputField(QStringLiteral("Destination address"), {}, {});
     _address->setDialogLook();
     _address->edit()->setObjectName(QStringLiteral("withdrawAddress"));
@@ -121,7 +120,7 @@ QWidget *WithdrawCard::_buildForm()
     auto *amountColumn = new QVBoxLayout;
     amountColumn->setSpacing(10);
     auto *amountCaption = new QHBoxLayout;
-    amountCaption->addWidget(LoginScreen::_fieldLabel(QStringLiteral("AMOUNT")));
+    amountCaption->addWidget(fieldCaption(QStringLiteral("AMOUNT")));
     amountCaption->addStretch(1);
     _max = new TextLink({}, 11);
     _max->setObjectName(QStringLiteral("withdrawMax"));
@@ -137,7 +136,7 @@ QWidget *WithdrawCard::_buildForm()
     amounts->addLayout(amountColumn, 3);
     auto *memoColumn = new QVBoxLayout;
     memoColumn->setSpacing(10);
-    memoColumn->addWidget(LoginScreen::_fieldLabel(QStringLiteral("MEMO (OPTIONAL)")));
+    memoColumn->addWidget(fieldCaption(QStringLiteral("MEMO (OPTIONAL)")));
     _memo = new InputField(QStringLiteral("Memo (optional)"), {}, QStringLiteral("—"));
     _memo->setDialogLook();
     _memo->edit()->setObjectName(QStringLiteral("withdrawMemo"));

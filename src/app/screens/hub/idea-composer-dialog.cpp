@@ -12,19 +12,19 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "platform/image-chooser.h"
-#include "platform/platform.h"
 #include "screens/hub/screenshot-view.h"
-#include "screens/shell/dialog-helpers.h"
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/clear-layout.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/image-pick.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -40,11 +40,6 @@ std::chrono::milliseconds IdeaComposer::searchDelay{300};
 
 namespace {
 const QString kUploadFailedText = QStringLiteral("Could not upload the image.");
-
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
 
 // A found coin: its symbol in bold over its name.
 class CoinRow : public QAbstractButton
@@ -223,12 +218,7 @@ void IdeaComposer::_refreshAssetPicker()
 {
     _clearCoin->setVisible(!_coin->text().isEmpty());
     _coinSpinner->setVisible(_searching);
-    while (QLayoutItem *old = _resultRows->takeAt(0)) {
-        // Later: the row may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_resultRows);
     const bool found = _coinResults && !_coinResults->isEmpty();
     if (found) {
         for (const MarketAsset &asset : std::as_const(*_coinResults)) {
@@ -245,11 +235,7 @@ void IdeaComposer::_refreshAssetPicker()
 void IdeaComposer::_refreshImageAttach()
 {
     QLayout *holder = _imageAttach->layout();
-    while (QLayoutItem *old = holder->takeAt(0)) {
-        old->widget()->hide();
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(holder);
     const std::optional<QUrl> existing = _existingImageUrl();
     if (!_localPath && !(existing && !_removed)) {
         auto *attach = new AttachBox;
@@ -351,25 +337,13 @@ QCoro::Task<> IdeaComposer::_submit()
     _gate->finish(outcome);
 }
 
-QCoro::Task<std::optional<QString>> IdeaComposer::_pickImagePath()
-{
-    try {
-        const std::optional<QString> path =
-            co_await Platform::imageChooser().chooseImage(QStringLiteral("Choose a screenshot"));
-        if (path && !path->trimmed().isEmpty())
-            co_return path->trimmed();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ File picker error:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> IdeaComposer::_attachImage()
 {
     if (_uploading)
         co_return;
     QPointer self(this);
-    const std::optional<QString> path = co_await _pickImagePath();
+    QCoro::Task<std::optional<QString>> picking = pickImagePath(QStringLiteral("Choose a screenshot"));
+    const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path)
         co_return;
     _localPath = path;

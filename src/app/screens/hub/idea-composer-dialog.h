@@ -50,7 +50,6 @@ private:
 
     QCoro::Task<> _submit();
     QCoro::Task<> _attachImage();
-    QCoro::Task<std::optional<QString>> _pickImagePath();
     void _removeImage();
     void _onAssetQueryChanged(const QString &text);
     QCoro::Task<> _search(QString text);

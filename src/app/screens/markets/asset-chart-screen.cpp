@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "screens/markets/chart-web-view.h"
+#include "core/number-text.h"
+#include "screens/markets/chart-cover.h"
+#include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
@@ -64,7 +66,7 @@ QWidget *AssetChartScreen::_buildHeader()
     row->addLayout(names, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    auto *price = new TextView(_fmtPrice(_asset.price), TextView::font(17, QFont::Bold),
+    auto *price = new TextView(marketPriceText(_asset.price), TextView::font(17, QFont::Bold),
                                [](const AppColors &c) { return c.text(); });
     price->setObjectName(QStringLiteral("chartPrice"));
     figures->addWidget(price, 0, Qt::AlignRight);
@@ -82,17 +84,9 @@ QString AssetChartScreen::chartSymbol(const QString &symbol)
     return ChartService::symbolLetters(symbol) + QStringLiteral("USD");
 }
 
-QString AssetChartScreen::_fmtPrice(double price)
-{
-    if (price >= 1000)
-        return QLatin1Char('$') + Currency::grouped(QString::number(price, 'f', 2));
-    return QLatin1Char('$') + QString::number(price, 'f', price >= 1 ? 2 : price >= 0.01 ? 4 : 6);
-}
-
 QString AssetChartScreen::changeText(double change)
 {
-    return (change >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           QString::number(std::abs(change), 'f', 2) + QStringLiteral("% today");
+    return signedPercentText(change) + QStringLiteral(" today");
 }
 
 void AssetChartScreen::showEvent(QShowEvent *event)
@@ -107,10 +101,10 @@ void AssetChartScreen::_setUp()
     _setUpDone = true;
     _dark = AppColors::of(this).isDark;
     _cover->setDark(_dark);
-    if (ChartWebView::isAvailable()) {
-        _view = new ChartWebView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark), _chartArea);
-        _view->page()->setBackgroundColor(QColor(ChartService::background(_dark)));
-        connect(_view, &ChartWebView::chartLoaded, this, [this] {
+    if (ChartView::isAvailable()) {
+        _view = new ChartView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark),
+                              QColor(ChartService::background(_dark)), _chartArea);
+        connect(_view, &ChartView::chartLoaded, this, [this] {
             _loaded = true;
             _cover->hide();
         });

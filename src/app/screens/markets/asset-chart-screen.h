@@ -8,7 +8,7 @@
 namespace talvix {
 
 class ChartCover;
-class ChartWebView;
+class ChartView;
 
 // The full-page chart of one listed asset: its name, rank, price and day's change over the provider's chart,
 // which a layer with a spinner covers until it has loaded.
@@ -20,8 +20,6 @@ public:
 
     // The charted symbol: the asset's, upper case, only A-Z and 0-9, followed by "USD".
     static QString chartSymbol(const QString &symbol);
-    // "$" with 2 decimals grouped from 1000, 2 decimals from 1, 4 from 0.01, else 6.
-    static QString _fmtPrice(double price);
     // "+2.35% today"; "-1.20% today".
     static QString changeText(double change);
 
@@ -40,7 +38,7 @@ private:
     bool _loaded = false;
     bool _dark = true;
     QWidget *_chartArea;
-    QPointer<ChartWebView> _view;
+    QPointer<ChartView> _view;
     ChartCover *_cover;
 };
 

@@ -4,7 +4,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
-#include "screens/markets/chart-web-view.h"
+#include "screens/markets/chart-cover.h"
+#include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -50,10 +51,10 @@ void InlineSymbolChart::_setUp()
     _setUpDone = true;
     // The look in force when the chart first shows stays the chart's.
     _dark = AppColors::of(this).isDark;
-    if (ChartWebView::isAvailable()) {
-        _view = new ChartWebView(ChartService::embedHtml(tvSymbol(_symbol), _dark), this);
-        _view->page()->setBackgroundColor(QColor(ChartService::background(_dark)));
-        connect(_view, &ChartWebView::chartLoaded, this, [this] {
+    if (ChartView::isAvailable()) {
+        _view = new ChartView(ChartService::embedHtml(tvSymbol(_symbol), _dark),
+                              QColor(ChartService::background(_dark)), this);
+        connect(_view, &ChartView::chartLoaded, this, [this] {
             _loaded = true;
             _cover->hide();
         });

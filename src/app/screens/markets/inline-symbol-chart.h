@@ -5,7 +5,7 @@
 
 namespace talvix {
 
-class ChartWebView;
+class ChartView;
 class ChartCover;
 
 // A compact chart card for one trading symbol: the provider's chart page in a rounded card, covered by a
@@ -37,7 +37,7 @@ private:
     bool _setUpDone = false;
     bool _loaded = false;
     bool _dark = true;
-    QPointer<ChartWebView> _view;
+    QPointer<ChartView> _view;
     ChartCover *_cover;
 };
 

@@ -5,9 +5,10 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/asset-chart-link.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -46,7 +47,7 @@ void paintChange(QPainter &p, const QRectF &box, double percent)
 {
     const bool up = percent >= 0;
     const QColor colour = up ? AppColors::gain() : AppColors::loss();
-    const QString text = MarketsScreen::_fmtChange(percent);
+    const QString text = percentText(percent);
     const QFont font = TextView::font(13, QFont::DemiBold);
     const qreal width = QFontMetricsF(font).horizontalAdvance(text);
     const QRectF icon(box.right() - width - 16, box.center().y() - 7, 14, 14);
@@ -56,8 +57,7 @@ void paintChange(QPainter &p, const QRectF &box, double percent)
 
 QString spokenChange(double percent)
 {
-    return (percent >= 0 ? QStringLiteral("up ") : QStringLiteral("down ")) +
-           MarketsScreen::_fmtChange(percent);
+    return (percent >= 0 ? QStringLiteral("up ") : QStringLiteral("down ")) + percentText(percent);
 }
 
 QList<TableColumn<MarketAsset>> columns()
@@ -102,14 +102,14 @@ QList<TableColumn<MarketAsset>> columns()
          .header = QStringLiteral("Price"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &a) { return MarketsScreen::_fmtPrice(a.price); },
+         .text = [](const Row &a) { return marketPriceText(a.price); },
          .sortKey = [](const Row &a) { return QVariant(a.price); },
          .exportAs =
              ExportColumn{QStringLiteral("price"), QStringLiteral("Price (USD)"), QStringLiteral("currency")},
          .exportValue = [](const Row &a) { return number(a.price); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
-                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtPrice(a.price),
+                 TableDelegate::paintLine(p, box, marketPriceText(a.price),
                                           TextView::font(13, QFont::DemiBold), cell.colors.text(),
                                           Qt::AlignRight);
              }},
@@ -139,28 +139,28 @@ QList<TableColumn<MarketAsset>> columns()
          .header = QStringLiteral("Market Cap"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &a) { return MarketsScreen::_fmtCompact(a.marketCap); },
+         .text = [](const Row &a) { return compactDollarText(a.marketCap); },
          .sortKey = [](const Row &a) { return QVariant(a.marketCap); },
          .exportAs = ExportColumn{QStringLiteral("marketCap"), QStringLiteral("Market Cap (USD)"),
                                   QStringLiteral("currency")},
          .exportValue = [](const Row &a) { return number(a.marketCap); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
-                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtCompact(a.marketCap), TextView::font(13),
+                 TableDelegate::paintLine(p, box, compactDollarText(a.marketCap), TextView::font(13),
                                           cell.colors.text(0.75), Qt::AlignRight);
              }},
         {.id = QStringLiteral("volume"),
          .header = QStringLiteral("Volume (24h)"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &a) { return MarketsScreen::_fmtCompact(a.volume); },
+         .text = [](const Row &a) { return compactDollarText(a.volume); },
          .sortKey = [](const Row &a) { return QVariant(a.volume); },
          .exportAs = ExportColumn{QStringLiteral("volume"), QStringLiteral("Volume 24h (USD)"),
                                   QStringLiteral("currency")},
          .exportValue = [](const Row &a) { return number(a.volume); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
-                 TableDelegate::paintLine(p, box, MarketsScreen::_fmtCompact(a.volume), TextView::font(13),
+                 TableDelegate::paintLine(p, box, compactDollarText(a.volume), TextView::font(13),
                                           cell.colors.text(0.75), Qt::AlignRight);
              }},
     };
@@ -229,6 +229,7 @@ QWidget *MarketsScreen::_buildTopBar()
 QWidget *MarketsScreen::_buildTable()
 {
     _table = new RecordTable<MarketAsset>(columns());
+    _table->setKey([](const MarketAsset &a) { return a.symbol; });
     _table->setObjectName(QStringLiteral("marketsTable"));
     _table->setAccessibleName(QStringLiteral("Markets"));
     _table->setMinimumTableWidth(kTableWidth);
@@ -368,32 +369,6 @@ void MarketsScreen::_refresh()
     else
         _body->showEmpty(QStringLiteral("search_off"), QStringLiteral("No assets found"),
                          QStringLiteral("Try a different name or symbol."));
-}
-
-QString MarketsScreen::_fmtPrice(double price)
-{
-    if (price >= 1000)
-        return QLatin1Char('$') + Currency::grouped(QString::number(price, 'f', 2));
-    const int decimals = price >= 1 ? 2 : price >= 0.01 ? 4 : 6;
-    return QLatin1Char('$') + QString::number(price, 'f', decimals);
-}
-
-QString MarketsScreen::_fmtCompact(double value)
-{
-    if (value >= 1e12)
-        return QStringLiteral("$%1T").arg(value / 1e12, 0, 'f', 2);
-    if (value >= 1e9)
-        return QStringLiteral("$%1B").arg(value / 1e9, 0, 'f', 2);
-    if (value >= 1e6)
-        return QStringLiteral("$%1M").arg(value / 1e6, 0, 'f', 1);
-    if (value >= 1e3)
-        return QStringLiteral("$%1K").arg(value / 1e3, 0, 'f', 1);
-    return QStringLiteral("$%1").arg(value, 0, 'f', 0);
-}
-
-QString MarketsScreen::_fmtChange(double percent)
-{
-    return QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
 }
 
 void MarketsScreen::resizeEvent(QResizeEvent *event)

@@ -55,11 +55,6 @@ public:
     QCoro::Task<ExportResult> _export() const;
     void _openChart(const MarketAsset &asset);
 
-    static QString _fmtPrice(double price);
-    static QString _fmtCompact(double value);
-    // The change without its sign: the arrow and the colour carry it.
-    static QString _fmtChange(double percent);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

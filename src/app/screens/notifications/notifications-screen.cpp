@@ -14,6 +14,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/filter-chip.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -45,12 +46,6 @@ TypeLook lookOf(const QString &type)
     if (type == QLatin1String("error"))
         return {QStringLiteral("error"), AppColors::loss()};
     return {QStringLiteral("info"), AppColors::accent()};
-}
-
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
 }
 
 // The type's icon on a tint of its colour.
@@ -242,13 +237,7 @@ void NotificationsScreen::_buildBody()
     }
     _totalLine->setText(QString::number(_total) + QStringLiteral(" notification") +
                         (_total == 1 ? QString() : QStringLiteral("s")));
-    while (QLayoutItem *old = _cards->takeAt(0)) {
-        // Later: the card may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->setParent(nullptr);
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_cards);
     for (const AppNotification &item : std::as_const(_items))
         _cards->addWidget(_notificationCard(item));
     _body->showContent();

@@ -10,7 +10,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/url-opener.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -30,12 +30,6 @@ std::chrono::milliseconds TelegramDialog::pollInterval{3000};
 namespace {
 const QString kLoadFailedText = QStringLiteral("Could not load Telegram status.");
 const QString kLinkFailedText = QStringLiteral("Could not start Telegram linking. Please try again.");
-
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
 
 // A box tinted with a colour, holding a row of views.
 class TintedPanel : public QWidget

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -62,7 +61,7 @@ DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(40
         TextView::font(13), [](const AppColors &c) { return c.text(0.55); }, 4));
     column->addSpacing(22);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("CURRENT PASSWORD")));
+    column->addWidget(fieldCaption(QStringLiteral("CURRENT PASSWORD")));
     column->addSpacing(8);
     _password = new InputField(QStringLiteral("Current password"), {}, QStringLiteral("Enter your password"));
     _password->edit()->setObjectName(QStringLiteral("disablePasswordField"));
@@ -73,7 +72,7 @@ DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(40
     column->addWidget(_password);
     column->addSpacing(16);
 
-    _codeCaption = LoginScreen::_fieldLabel({});
+    _codeCaption = fieldCaption({});
     column->addWidget(_codeCaption);
     column->addSpacing(8);
     _code = codeField(QStringLiteral("disableCodeField"), kCodeLength);

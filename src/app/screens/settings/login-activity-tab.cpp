@@ -7,6 +7,7 @@
 #include "core/detach.h"
 #include "core/short-date-time.h"
 #include "widgets/app-colors.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
@@ -78,10 +79,7 @@ QCoro::Task<ApiResult<LoginLogPage>> LoginActivityTab::_beginFirstPage()
 void LoginActivityTab::_showFirstPage(const LoginLogPage &page)
 {
     _pages.tookFirst(page);
-    while (QLayoutItem *item = _cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_cards);
     if (page.data.isEmpty()) {
         _states->setContentsMargins(0, kMessageTop, 0, 0);
         _states->showEmpty(QStringLiteral("history"), QStringLiteral("No login activity yet"));

@@ -12,7 +12,6 @@
 #include "core/detach.h"
 #include "screens/account/change-password-dialog.h"
 #include "screens/account/confirm-password-dialog.h"
-#include "screens/account/login-screen.h"
 #include "screens/account/sessions-dialog.h"
 #include "screens/account/two-factor-setup-dialog.h"
 #include "screens/community/following-dialog.h"
@@ -26,7 +25,7 @@
 #include "screens/trading/trade-settings-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shell/auto-launch.service.h"
-#include "services/shell/biometric-lock.h"
+#include "state/biometric-lock.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -207,7 +206,7 @@ void SettingsScreen::_selectTab(int n)
 
 QWidget *SettingsScreen::_sectionLabel(const QString &text)
 {
-    TextView *label = LoginScreen::_fieldLabel(text);
+    TextView *label = fieldCaption(text);
     label->setContentsMargins(4, 0, 0, 0);
     return label;
 }

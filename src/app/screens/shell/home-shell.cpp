@@ -57,6 +57,29 @@ HomeShell::HomeShell(Tab initialTab, QWidget *parent)
         new FadeSlideIn(_dock, std::chrono::milliseconds(150), std::chrono::milliseconds(450), 28, this);
 }
 
+namespace {
+class ShellRoot final : public AppRoot
+{
+public:
+    QWidget *makeHome() const override { return new HomeShell(Tab::dashboard); }
+    bool selectTab(const QWidget *view, Tab tab) const override
+    {
+        HomeShell *shell = HomeShell::of(view);
+        if (shell)
+            shell->select(tab);
+        return shell;
+    }
+};
+
+// When the library loads: a sign-in screen may be the first thing shown.
+void installShellRoot()
+{
+    static const ShellRoot root;
+    AppRoot::install(root);
+}
+Q_CONSTRUCTOR_FUNCTION(installShellRoot)
+} // namespace
+
 HomeShell *HomeShell::of(const QWidget *view)
 {
     for (QWidget *w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget()) {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "services/shell/biometric-lock.h"
+#include "state/biometric-lock.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

@@ -8,6 +8,8 @@
 #include "widgets/app-colors.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace talvix {
 
@@ -36,9 +38,12 @@ void RingPainter::paint(QPainter &painter, const QRectF &square) const
     painter.restore();
 }
 
-bool RingPainter::shouldRepaint(const RingPainter &old) const
+bool RingPainter::shouldRepaint(const RingPainter &old, qreal diameter) const
 {
-    return progress != old.progress || ringColour != old.ringColour || trackColour != old.trackColour;
+    if (ringColour != old.ringColour || trackColour != old.trackColour || strokeWidth != old.strokeWidth)
+        return true;
+    const double moved = std::abs(std::clamp(progress, 0.0, 1.0) - std::clamp(old.progress, 0.0, 1.0));
+    return moved * std::numbers::pi * diameter >= 0.5 || (moved > 0 && (progress <= 0 || progress >= 1));
 }
 
 SessionRing::SessionRing(QWidget *child, qreal avatarSize, qreal strokeWidth, qreal gap, QWidget *parent)
@@ -118,7 +123,8 @@ void SessionRing::_tick()
         setAccessibleDescription(text()); // read out when the profile button is reached
     }
     const auto next = painter();
-    if (next.has_value() != _painted.has_value() || (next && next->shouldRepaint(*_painted)))
+    if (next.has_value() != _painted.has_value() ||
+        (next && next->shouldRepaint(*_painted, width() * devicePixelRatioF())))
         update();
 }
 

@@ -22,7 +22,10 @@ struct RingPainter
     qreal strokeWidth = 2.5;
 
     void paint(QPainter &painter, const QRectF &square) const;
-    bool shouldRepaint(const RingPainter &old) const;
+    // Whether it draws visibly other pixels than `old` on a ring `diameter` device pixels across: another
+    // colour, an arc whose end has moved by half a pixel (a session of 15 minutes moves it by a seventh of a
+    // pixel a second, and every repaint redraws the dock under its shadow), or one that has reached its end.
+    bool shouldRepaint(const RingPainter &old, qreal diameter) const;
 };
 
 // A ring around a child (the avatar) showing how much of the sign-in session is left; its hover text

@@ -1,22 +1,10 @@
 #pragma once
 
+#include "widgets/app-root.h"
+
 #include <array>
 
 namespace talvix {
-
-// The seven tabs of the home shell, in dock order; Ctrl-1 selects the first.
-enum class Tab
-{
-    dashboard,
-    wallets,
-    markets,
-    leaderboard,
-    hub,
-    notifications,
-    settings,
-};
-
-constexpr int kTabCount = 7;
 
 // What the dock and the command palette show of a tab.
 struct TabInfo

@@ -7,10 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
+#include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
@@ -57,7 +60,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : FormDialog(440, 0.9, parent)
     form().setErrorView(errorLine);
     column->addWidget(errorLine);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("SUBJECT")));
+    column->addWidget(fieldCaption(QStringLiteral("SUBJECT")));
     _subject = new InputField(QStringLiteral("Subject"), {}, QStringLiteral("Brief summary of the issue"));
     _subject->setDialogLook();
     _subject->edit()->setObjectName(QStringLiteral("ticketSubjectField"));
@@ -65,7 +68,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : FormDialog(440, 0.9, parent)
     column->addWidget(_subject);
     column->addSpacing(8);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("CATEGORY")));
+    column->addWidget(fieldCaption(QStringLiteral("CATEGORY")));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(8, 8, chips);
     auto *group = new QButtonGroup(this);
@@ -80,7 +83,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : FormDialog(440, 0.9, parent)
     column->addWidget(chips);
     column->addSpacing(8);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("MESSAGE")));
+    column->addWidget(fieldCaption(QStringLiteral("MESSAGE")));
     _message =
         new TextArea(QStringLiteral("Message"), QStringLiteral("Describe your issue in detail…"), 5, 5);
     _message->edit()->setObjectName(QStringLiteral("ticketMessageField"));

@@ -14,6 +14,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -28,11 +29,6 @@ namespace talvix {
 namespace {
 constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 800;
-
-TextView *text(const QString &content, const QFont &font, qreal opacity)
-{
-    return new TextView(content, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
 
 // One ticket; a tap anywhere on it opens the thread.
 class TicketCard : public QAbstractButton
@@ -155,13 +151,7 @@ void SupportScreen::_showTickets(const TicketPage &page)
                          QStringLiteral("Need help? Open a ticket and our team will reply."));
         return;
     }
-    while (QLayoutItem *old = _cards->takeAt(0)) {
-        // Later: the card may be the one whose click is being handled.
-        old->widget()->hide();
-        old->widget()->setParent(nullptr);
-        old->widget()->deleteLater();
-        delete old;
-    }
+    clearLayoutLater(_cards);
     for (const Ticket &ticket : page.data) {
         QWidget *card = _ticketCard(ticket);
         _cards->addWidget(card);

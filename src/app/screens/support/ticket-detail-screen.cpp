@@ -19,6 +19,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -48,12 +49,6 @@ QString asShown(const QString &reply)
 
 const QString kReplyUnknownText =
     QStringLiteral("No reply from the service: your reply may have arrived. The thread loads again first.");
-
-TextView *text(const QString &content, const QFont &font, qreal opacity, int maxLines = 1)
-{
-    return new TextView(
-        content, font, [opacity](const AppColors &c) { return c.text(opacity); }, maxLines);
-}
 
 // A band with a faint line along its top or bottom edge, optionally on the card colour.
 class EdgeLined : public QWidget
@@ -401,10 +396,7 @@ bool TicketDetailScreen::_isClosed() const
 void TicketDetailScreen::_refreshTopBar()
 {
     _title->setText(_ticket ? _ticket->subject : QStringLiteral("Ticket"));
-    while (QLayoutItem *old = _metaRow->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_metaRow);
     _meta->setVisible(_ticket.has_value());
     if (_ticket) {
         _metaRow->addWidget(ticketStatusChip(_ticket->status));
@@ -427,10 +419,7 @@ void TicketDetailScreen::_refreshConnection()
 
 void TicketDetailScreen::_buildThread()
 {
-    while (QLayoutItem *old = _bubbles->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(_bubbles);
     if (!_ticket)
         return;
     const int bubbleWidth = int(window()->width() * kBubbleShare);

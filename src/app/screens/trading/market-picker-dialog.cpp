@@ -2,8 +2,9 @@
 
 #include <QPainter>
 
-#include "screens/shell/dialog-helpers.h"
+#include "core/number-text.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/picker-row.h"
 #include "widgets/table-delegate.h"
 #include "widgets/text-view.h"
@@ -11,12 +12,6 @@
 namespace talvix {
 
 namespace {
-QString changeText(double change)
-{
-    return (change >= 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2) +
-           QLatin1Char('%');
-}
-
 QString priceText(const Market &market)
 {
     return QString::number(market.price, 'f', qBound(0, int(market.pricePrecision), 20));

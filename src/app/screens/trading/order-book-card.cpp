@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -206,7 +207,7 @@ void OrderBookCard::_fill(bool bid, const QList<DepthLevel> &levels)
         }
         const DepthLevel &level = levels.at(i);
         row->setLevel(QString::number(level.price, 'f', qBound(0, pricePrecision, 20)),
-                      TradePanel::_num(amountPrecision, level.quantity), TradePanel::_compact(level.total),
+                      trimmedFixed(level.quantity, amountPrecision), compactFigureText(level.total),
                       fractions.at(i));
         row->show();
     }

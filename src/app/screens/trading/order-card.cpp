@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
+#include "core/number-text.h"
 #include "screens/trading/trade-panel.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -192,7 +192,7 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     auto *priceColumn = new QVBoxLayout(_priceBlock);
     priceColumn->setContentsMargins(0, 0, 0, 0);
     priceColumn->setSpacing(8);
-    _priceLabel = LoginScreen::_fieldLabel({});
+    _priceLabel = fieldCaption({});
     priceColumn->addWidget(_priceLabel);
     _price = new InputField(title + QStringLiteral(" price"), {}, QStringLiteral("Price"));
     _price->setDialogLook();
@@ -204,7 +204,7 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     priceColumn->addWidget(_notice);
     column->addWidget(_priceBlock);
 
-    _amountLabel = LoginScreen::_fieldLabel({});
+    _amountLabel = fieldCaption({});
     column->addWidget(_amountLabel);
     _amount = new InputField(title + QStringLiteral(" amount"), {}, QStringLiteral("Amount"));
     _amount->setDialogLook();
@@ -270,7 +270,7 @@ void OrderCard::refresh()
 {
     const OrderFigures f = _panel->_figures(_isBuy);
     const QString asset = _isBuy ? f.quote : f.base;
-    _avail->setText(QStringLiteral("Avail ") + TradePanel::_fmt(f.avail) + QLatin1Char(' ') + asset);
+    _avail->setText(QStringLiteral("Avail ") + shortFigureText(f.avail) + QLatin1Char(' ') + asset);
     _priceBlock->setVisible(_panel->isLimit());
     _priceLabel->setText(QStringLiteral("PRICE (") + f.quote + QLatin1Char(')'));
     const std::optional<QString> notice = _panel->_offMarketNotice(_isBuy);
@@ -286,8 +286,8 @@ void OrderCard::refresh()
         _chips.at(i)->setEnabled(f.avail > 0);
         _chips.at(i)->setChecked(percents.at(i) == chosen);
     }
-    _total->setText(QStringLiteral("≈ ") + TradePanel::_fmt(f.amount * f.price) + QLatin1Char(' ') + f.quote);
-    _receive->setText(TradePanel::_fmt(f.amount) + QLatin1Char(' ') + f.base);
+    _total->setText(QStringLiteral("≈ ") + shortFigureText(f.amount * f.price) + QLatin1Char(' ') + f.quote);
+    _receive->setText(shortFigureText(f.amount) + QLatin1Char(' ') + f.base);
 
     const std::optional<QString> &error = _panel->error(_isBuy);
     _error->setVisible(error.has_value());

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "screens/trading/trade-journal-sheet.h"
 #include "services/trading/trade-history.h"
@@ -173,6 +174,7 @@ QWidget *PositionHistoryScreen::_buildList()
     column->addWidget(_search, 0, Qt::AlignLeft);
 
     _table = new RecordTable<PositionHistoryEntry>(_columns());
+    _table->setKey(&PositionHistoryScreen::_keyOf); // the refresh button reloads it while shown
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setAccessibleName(QStringLiteral("Positions"));
     _table->setAccessibleDescription(
@@ -291,18 +293,19 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
          .alignment = Qt::AlignRight,
          .text =
              [](const Row &e) {
-                 return _fmtNum(e.size) + QStringLiteral(" @ ") + _fmtNum(e.entryPrice) +
+                 return sizedFigureText(e.size) + QStringLiteral(" @ ") + sizedFigureText(e.entryPrice) +
                         (e.isOpen() ? QStringLiteral(", mark ") : QStringLiteral(", exit ")) +
-                        _fmtNum(e.markPrice);
+                        sizedFigureText(e.markPrice);
              },
          .exportAs = ExportColumn{QStringLiteral("size"), QStringLiteral("Size"), QStringLiteral("number")},
          .exportValue = [](const Row &e) { return QJsonValue(e.size); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
                  TableDelegate::paintLines(
-                     p, box, _fmtNum(e.size) + QStringLiteral(" @ ") + _fmtNum(e.entryPrice),
+                     p, box, sizedFigureText(e.size) + QStringLiteral(" @ ") + sizedFigureText(e.entryPrice),
                      TextView::font(13), cell.colors.text(0.85),
-                     (e.isOpen() ? QStringLiteral("mark ") : QStringLiteral("exit ")) + _fmtNum(e.markPrice),
+                     (e.isOpen() ? QStringLiteral("mark ") : QStringLiteral("exit ")) +
+                         sizedFigureText(e.markPrice),
                      TextView::font(12), cell.colors.text(0.5), Qt::AlignRight);
              }},
         {.id = QStringLiteral("entryPrice"),
@@ -323,7 +326,8 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
          .alignment = Qt::AlignRight,
          .text =
              [](const Row &e) {
-                 return _fmtPnl(e.pnl) + (e.isOpen() ? QStringLiteral(", open") : QStringLiteral(", closed"));
+                 return signedDollarText(e.pnl) +
+                        (e.isOpen() ? QStringLiteral(", open") : QStringLiteral(", closed"));
              },
          .sortKey = [](const Row &e) { return QVariant(e.pnl); },
          .exportAs =
@@ -334,9 +338,9 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
                  const QFont font = TextView::font(14, QFont::Bold);
                  const qreal lineHeight = QFontMetricsF(font).height();
                  const qreal top = box.center().y() - (lineHeight + 24) / 2;
-                 TableDelegate::paintLine(p, QRectF(box.left(), top, box.width(), lineHeight), _fmtPnl(e.pnl),
-                                          font, e.pnl >= 0 ? AppColors::gain() : AppColors::loss(),
-                                          Qt::AlignRight);
+                 TableDelegate::paintLine(p, QRectF(box.left(), top, box.width(), lineHeight),
+                                          signedDollarText(e.pnl), font,
+                                          e.pnl >= 0 ? AppColors::gain() : AppColors::loss(), Qt::AlignRight);
                  const QRectF badge(box.left(), top + lineHeight + 4, box.width(), 20);
                  if (e.isOpen())
                      paintBadge(p, badge, QStringLiteral("OPEN"), AppColors::accent(),
@@ -543,14 +547,6 @@ bool PositionHistoryScreen::_isLong(const PositionHistoryEntry &entry)
     return entry.side == QLatin1String("buy") || entry.side == QLatin1String("long");
 }
 
-QString PositionHistoryScreen::_fmtNum(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    const double magnitude = std::abs(value);
-    return QString::number(value, 'f', magnitude >= 1000 ? 0 : magnitude >= 1 ? 2 : 4);
-}
-
 QString PositionHistoryScreen::_fmtDate(const std::optional<QDateTime> &time)
 {
     return time ? time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("—");
@@ -568,11 +564,6 @@ QString PositionHistoryScreen::_duration(const PositionHistoryEntry &entry)
     if (hours < 48)
         return QStringLiteral(" · %1h").arg(hours);
     return QStringLiteral(" · %1d").arg(seconds / 86400);
-}
-
-QString PositionHistoryScreen::_fmtPnl(double pnl)
-{
-    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
 }
 
 QString PositionHistoryScreen::_dateLine(const PositionHistoryEntry &entry)

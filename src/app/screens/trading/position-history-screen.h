@@ -59,14 +59,10 @@ public:
     static qint64 _openTs(const PositionHistoryEntry &entry);
     // Long only for "buy" and "long" exactly as the service sends them.
     static bool _isLong(const PositionHistoryEntry &entry);
-    // "0", no decimals from 1000, 2 from 1, else 4.
-    static QString _fmtNum(double value);
     // "2024-03-05 09:07" in local time; "—" for none.
     static QString _fmtDate(const std::optional<QDateTime> &time);
     // " · 59m", " · 47h", " · 2d"; empty without both times.
     static QString _duration(const PositionHistoryEntry &entry);
-    // "+$12.50", "-$3.00".
-    static QString _fmtPnl(double pnl);
     // "Opened … · still open", or the open and close times with the holding time.
     static QString _dateLine(const PositionHistoryEntry &entry);
 

@@ -7,14 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/number-text.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/hairline.h"
 #include "widgets/icon-button.h"
@@ -203,7 +202,7 @@ InputField *RiskCalculatorDialog::_field(QList<QWidget *> &row, const QString &l
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(LoginScreen::_fieldLabel(label));
+    column->addWidget(fieldCaption(label));
     QString readable = label.toLower();
     readable[0] = readable.at(0).toUpper();
     auto *field = new InputField(readable, {}, QStringLiteral("0"));
@@ -237,7 +236,7 @@ QWidget *RiskCalculatorDialog::_buildResults()
     auto *results = new QVBoxLayout(_results);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(8);
-    results->addWidget(LoginScreen::_fieldLabel(QStringLiteral("POSITION SIZE")));
+    results->addWidget(fieldCaption(QStringLiteral("POSITION SIZE")));
     _size = new TextView({}, TextView::font(26, QFont::Bold), [](const AppColors &c) { return c.text(); });
     _size->setObjectName(QStringLiteral("positionSize"));
     _size->setAccessibleDescription(QStringLiteral("Position size"));
@@ -296,25 +295,9 @@ double RiskCalculatorDialog::_num(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-QString RiskCalculatorDialog::_fmtUnits(double units)
-{
-    if (units == 0)
-        return QStringLiteral("0");
-    if (units >= 1000)
-        return fixed(units, 2);
-    if (units >= 1)
-        return fixed(units, 3);
-    QString text = fixed(units, 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 QString RiskCalculatorDialog::_money(double amount)
 {
-    return Currency::grouped(fixed(amount, 2));
+    return groupedDigits(fixed(amount, 2));
 }
 
 void RiskCalculatorDialog::_recompute()
@@ -339,7 +322,7 @@ void RiskCalculatorDialog::_recompute()
     if (f.valid) {
         const QString unit = QLatin1Char(' ') + _quoteAsset;
         const QString lever = fixed(leverage, 0) + QLatin1Char('x');
-        _size->setText(_fmtUnits(f.units));
+        _size->setText(unitsText(f.units));
         _notional->setText(_money(f.notional) + unit + QStringLiteral(" notional"));
         _riskValue->setText(_money(f.riskAmount) + unit);
         _stopDistance->setText(fixed(f.stopPct, 2) + QLatin1Char('%'));

@@ -47,8 +47,6 @@ public:
                                 double leverage, bool isLong);
     // A field's text, trimmed and without ",", as a number; 0 when it is none.
     static double _num(const QString &text);
-    // "0"; 2 decimals from 1000 on, 3 from 1 on, else 6 without trailing zeros.
-    static QString _fmtUnits(double units);
     // 2 decimals, grouped with ",".
     static QString _money(double amount);
 

@@ -5,13 +5,13 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
+#include "core/number-text.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/decimal-filter.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
@@ -59,8 +59,8 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto *prices = new TextView(
-        QStringLiteral("Current price ") + _trim(_ref(_position)) + QStringLiteral(" · entry ") +
-            _trim(_position.entryPrice),
+        QStringLiteral("Current price ") + orderPriceText(_ref(_position)) + QStringLiteral(" · entry ") +
+            orderPriceText(_position.entryPrice),
         TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
     prices->setObjectName(QStringLiteral("tpSlPrices"));
     column->addWidget(prices);
@@ -98,7 +98,7 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    TextView *caption = LoginScreen::_fieldLabel(label.toUpper());
+    TextView *caption = fieldCaption(label.toUpper());
     caption->setColourRole([colour](const AppColors &) { return colour; });
     column->addWidget(caption);
     auto *field = new InputField(label, {}, QStringLiteral("Price (leave empty to skip)"));
@@ -109,7 +109,7 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
     field->edit()->setObjectName(name);
     acceptDecimalsOnly(field->edit());
     if (value > 0)
-        field->edit()->setText(_trim(value));
+        field->edit()->setText(orderPriceText(value));
     column->addWidget(field);
     return field;
 }
@@ -117,11 +117,6 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
 double TpSlEditor::_ref(const ExchangePosition &position)
 {
     return position.markPrice > 0 ? position.markPrice : position.entryPrice;
-}
-
-QString TpSlEditor::_trim(double price)
-{
-    return TpSlGauge::_price(price);
 }
 
 std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::optional<double> sl, bool isLong,

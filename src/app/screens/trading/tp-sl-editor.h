@@ -23,8 +23,6 @@ public:
 
     // The mark price, else the entry price.
     static double _ref(const ExchangePosition &position);
-    // 2 decimals from 1000 up, 4 from 1 up, else 6.
-    static QString _trim(double price);
     // The first rule the values break, in order: the take-profit, the stop-loss, neither given. A value of
     // 0 counts as not given.
     static std::optional<QString> _validate(std::optional<double> tp, std::optional<double> sl, bool isLong,

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "core/number-text.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon.h"
@@ -42,10 +43,10 @@ TpSlGauge::TpSlGauge(double entry, double current, double tp, double sl, bool is
     setFixedHeight(sizeHint().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(QStringLiteral("Stop loss $") + _price(sl) + QStringLiteral(", take profit $") +
-                      _price(tp) + QStringLiteral(", price $") + _price(current) + QStringLiteral(", ") +
-                      _pct(current, sl) + QStringLiteral(" to SL, ") + _pct(current, tp) +
-                      QStringLiteral(" to TP"));
+    setAccessibleName(QStringLiteral("Stop loss $") + orderPriceText(sl) + QStringLiteral(", take profit $") +
+                      orderPriceText(tp) + QStringLiteral(", price $") + orderPriceText(current) +
+                      QStringLiteral(", ") + _pct(current, sl) + QStringLiteral(" to SL, ") +
+                      _pct(current, tp) + QStringLiteral(" to TP"));
 }
 
 double TpSlGauge::_frac(double entry, double current, double tp, double sl, bool isLong)
@@ -68,11 +69,6 @@ QString TpSlGauge::_pct(double current, double target)
     return QString::number(std::abs(target - current) / current * 100, 'f', 1) + QLatin1Char('%');
 }
 
-QString TpSlGauge::_price(double price)
-{
-    return QString::number(price, 'f', price >= 1000 ? 2 : price >= 1 ? 4 : 6);
-}
-
 qreal TpSlGauge::_labelLeft(qreal markerX, qreal barWidth)
 {
     return std::clamp(markerX - kLabelWidth / 2.0, 0.0, std::max(0.0, barWidth - kLabelWidth));
@@ -92,9 +88,9 @@ void TpSlGauge::paintEvent(QPaintEvent *)
                              colors.text(0.45), Qt::AlignLeft);
     TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("TAKE PROFIT"), caption,
                              colors.text(0.45), Qt::AlignRight);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_sl), value,
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + orderPriceText(_sl), value,
                              AppColors::loss(), Qt::AlignLeft);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + _price(_tp), value,
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + orderPriceText(_tp), value,
                              AppColors::gain(), Qt::AlignRight);
 
     const QRectF bar(0, kBarTop, width, kBarHeight);
@@ -115,8 +111,8 @@ void TpSlGauge::paintEvent(QPaintEvent *)
     p.setBrush(kMarker);
     p.drawEllipse(QPointF(x, bar.center().y()), 7, 7);
     TableDelegate::paintLine(p, QRectF(_labelLeft(x, width), bar.bottom() + 8, kLabelWidth, 16),
-                             QStringLiteral("$") + _price(_current), TextView::font(11, QFont::Bold), kMarker,
-                             Qt::AlignHCenter);
+                             QStringLiteral("$") + orderPriceText(_current), TextView::font(11, QFont::Bold),
+                             kMarker, Qt::AlignHCenter);
 
     const QRectF chips(0, height() - kChipHeight, width, kChipHeight);
     paintDistanceChip(p, chips, true, QStringLiteral("arrow_downward"),

@@ -20,8 +20,6 @@ public:
     static double _frac(double entry, double current, double tp, double sl, bool isLong);
     // "2.5%": the distance from current to the target as a share of current; "" when current is not above 0.
     static QString _pct(double current, double target);
-    // 2 decimals from 1000 up, 4 from 1 up, else 6.
-    static QString _price(double price);
     // The left edge of the current price's label, centred on the marker but kept on the bar.
     static qreal _labelLeft(qreal markerX, qreal barWidth);
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -39,11 +40,6 @@ TextView *sectionLabel(const QString &text)
     QFont font = TextView::font(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     return new TextView(text, font, [](const AppColors &c) { return c.text(0.5); });
-}
-
-QString signedDollars(double pnl)
-{
-    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
 }
 
 // The grip at the sheet's top: pulling it down far enough closes the sheet.
@@ -171,7 +167,7 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     setAccessibleRole(title, QAccessible::Heading);
     header->addWidget(title, 1);
     const QColor pnlColour = pnl >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *result = new TextView(signedDollars(pnl), TextView::font(15, QFont::Bold),
+    auto *result = new TextView(signedDollarText(pnl), TextView::font(15, QFont::Bold),
                                 [pnlColour](const AppColors &) { return pnlColour; });
     result->setObjectName(QStringLiteral("journalPnl"));
     header->addWidget(result);

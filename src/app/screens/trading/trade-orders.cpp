@@ -129,6 +129,21 @@ QString statusText(const TradeHistoryEntry &entry)
     return entry.status.isEmpty() ? QStringLiteral("—") : entry.status.toUpper();
 }
 
+// What tells trades apart across reloads. The service names no order, so it is what was ordered and when
+// (the status and the fill change); a trade without a time matches none.
+QString tradeKey(const TradeHistoryEntry &e)
+{
+    if (!e.time)
+        return {};
+    return QStringList{e.symbol,
+                       e.side,
+                       e.type,
+                       QString::number(e.price, 'g', 17),
+                       QString::number(e.qty, 'g', 17),
+                       QString::number(e.time->toMSecsSinceEpoch())}
+        .join(QChar(0));
+}
+
 // Listed in the sheet's column order; the shown ones keep it.
 QList<TableColumn<TradeHistoryEntry>> historyColumns()
 {
@@ -137,7 +152,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
     const auto text = [](const QString &value) { return QJsonValue(value); };
     const auto numberCell = [](std::function<double(const Row &)> value) {
         return [value](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
-            TableDelegate::paintLine(p, box, TradePanel::_fmt(value(e)), TextView::font(13, QFont::DemiBold),
+            TableDelegate::paintLine(p, box, shortFigureText(value(e)), TextView::font(13, QFont::DemiBold),
                                      cell.colors.text(0.85), Qt::AlignRight);
         };
     };
@@ -181,7 +196,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Price"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return TradePanel::_fmt(TradeHistoryCard::_effectivePrice(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectivePrice(e)); },
          .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectivePrice(e)); },
          .exportAs = ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(TradeHistoryCard::_effectivePrice(e)); },
@@ -190,7 +205,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Amount"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return TradePanel::_fmt(TradeHistoryCard::_effectiveAmount(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectiveAmount(e)); },
          .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectiveAmount(e)); },
          .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(e.qty); },
@@ -264,6 +279,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     column->addLayout(header);
 
     _table = new RecordTable<ExchangeOrder>(openOrderColumns());
+    _table->setKey([](const ExchangeOrder &o) { return o.orderId; });
     _table->setObjectName(QStringLiteral("openOrdersTable"));
     _table->setAccessibleName(QStringLiteral("Open Orders"));
     _table->setRowHeight(kRowHeight);
@@ -324,6 +340,7 @@ TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     _table = new RecordTable<TradeHistoryEntry>(historyColumns());
+    _table->setKey(tradeKey); // reloaded while shown, after an order is placed
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setAccessibleName(QStringLiteral("Trade History"));
     _table->setRowHeight(kRowHeight);

@@ -6,13 +6,14 @@
 #include <QPointer>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/trading/market-picker-dialog.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/order-card.h"
 #include "screens/trading/risk-calculator-dialog.h"
 #include "screens/trading/trade-orders.h"
 #include "services/shared-texts.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -490,7 +491,7 @@ std::optional<QString> TradePanel::_offMarketNotice(bool isBuy) const
         return std::nullopt;
     return QStringLiteral("Price is ") + fixed(pct, 1) + QStringLiteral("% ") +
            (diff > 0 ? QStringLiteral("above") : QStringLiteral("below")) + QStringLiteral(" market (") +
-           _fmt(mid) + QLatin1Char(' ') + f.quote + QLatin1Char(')');
+           shortFigureText(mid) + QLatin1Char(' ') + f.quote + QLatin1Char(')');
 }
 
 QCoro::Task<> TradePanel::_place(bool isBuy)
@@ -639,40 +640,9 @@ QCoro::Task<ExportResult> TradePanel::_exportHistory() const
                                                   QStringLiteral("-trade-history"));
 }
 
-QString TradePanel::_num(int decimals, double value)
-{
-    QString text = fixed(value, decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
-
-QString TradePanel::_compact(double value)
-{
-    const double size = std::abs(value);
-    if (size >= 1e9)
-        return fixed(value / 1e9, 2) + QLatin1Char('B');
-    if (size >= 1e6)
-        return fixed(value / 1e6, 2) + QLatin1Char('M');
-    if (size >= 1e3)
-        return fixed(value / 1e3, 2) + QLatin1Char('K');
-    return fixed(value, 2);
-}
-
-QString TradePanel::_fmt(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    return fixed(value, std::abs(value) >= 1 ? 2 : 4);
-}
-
 QString TradePanel::_trim(double value) const
 {
-    return _num(_market ? int(_market->amountPrecision) : 6, value);
+    return trimmedFixed(value, _market ? int(_market->amountPrecision) : 6);
 }
 
 } // namespace talvix

@@ -115,12 +115,6 @@ public:
     bool _historyPerMarket() const;
     QCoro::Task<ExportResult> _exportHistory() const;
 
-    // Number texts. Fixed to n decimals, then without trailing zeros and point: 1.5 at 6 gives "1.5".
-    static QString _num(int decimals, double value);
-    // 1.23K, -2.50M, 0.00.
-    static QString _compact(double value);
-    // "0"; 2 decimals from 1 in size up; 4 below.
-    static QString _fmt(double value);
     // The market's amount precision (6 without a market), without trailing zeros.
     QString _trim(double value) const;
     int _pricePrecision() const;

@@ -57,11 +57,6 @@ QString percent(double fraction)
     return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
 }
 
-TextView *text(const QString &value, const QFont &font, qreal opacity = 1)
-{
-    return new TextView(value, font, [opacity](const AppColors &c) { return c.text(opacity); });
-}
-
 TextView *coloured(const QString &value, const QFont &font, const QColor &colour)
 {
     return new TextView(value, font, [colour](const AppColors &) { return colour; });
@@ -72,7 +67,7 @@ TextView *signedMoney(double value, qreal size)
 {
     const bool gain = value >= 0;
     return coloured((gain ? QStringLiteral("+") : QStringLiteral("-")) +
-                        TradingStatsCard::_fmt(std::abs(value)),
+                        Currency::format(std::abs(value), true),
                     TextView::font(size, QFont::Bold), gain ? up() : down());
 }
 
@@ -201,8 +196,8 @@ public:
         const auto [lo, range] = EquityCurvePainter::scale(_points);
         setAccessibleDescription(QStringLiteral("%1 trades, ending at %2, lowest %3, highest %4")
                                      .arg(_points.size() - 1)
-                                     .arg(TradingStatsCard::_fmt(_points.last()), TradingStatsCard::_fmt(lo),
-                                          TradingStatsCard::_fmt(lo + range)));
+                                     .arg(Currency::format(_points.last(), true), Currency::format(lo, true),
+                                          Currency::format(lo + range, true)));
     }
 
 protected:
@@ -235,7 +230,7 @@ public:
         for (int i = 0; i < 7; ++i)
             lines << days.at(i) + QLatin1Char(' ') +
                          (_sums.at(i) >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-                         TradingStatsCard::_fmt(std::abs(_sums.at(i)));
+                         Currency::format(std::abs(_sums.at(i)), true);
         setAccessibleDescription(lines.join(QStringLiteral(", ")));
     }
 
@@ -418,7 +413,7 @@ QWidget *exposureTile(const QString &label, double value, const QColor &colour)
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(3);
     column->addWidget(text(label, TextView::font(11), 0.55));
-    column->addWidget(coloured(TradingStatsCard::_fmt(value), TextView::font(15, QFont::Bold), colour));
+    column->addWidget(coloured(Currency::format(value, true), TextView::font(15, QFont::Bold), colour));
     return tile;
 }
 
@@ -716,8 +711,8 @@ QWidget *TradingStatsCard::_accountSection(bool withHeading) const
         line->setLayout(layout);
         layout->addWidget(text(QStringLiteral("Margin usage"), TextView::font(13), 0.75));
         layout->addStretch(1);
-        auto *usage = text(percent(figures.marginUsage) + QStringLiteral("  ·  ") + _fmt(_account.usdtFree) +
-                               QStringLiteral(" free"),
+        auto *usage = text(percent(figures.marginUsage) + QStringLiteral("  ·  ") +
+                               Currency::format(_account.usdtFree, true) + QStringLiteral(" free"),
                            TextView::font(13), 0.6);
         usage->setObjectName(QStringLiteral("marginUsage"));
         layout->addWidget(usage);
@@ -753,19 +748,23 @@ QList<TradingStatsCard::Tile> TradingStatsCard::_tiles(const Stats &s)
                            : std::isinf(*profitFactor) ? QStringLiteral("∞")
                                                        : QString::number(*profitFactor, 'f', 2);
     return {
-        shown(s.wins >= 1 && s.best, QStringLiteral("Best trade"), s.best ? _fmt(s.best->pnl) : QString(),
-              up(), s.best ? s.best->symbol : QString()),
+        shown(s.wins >= 1 && s.best, QStringLiteral("Best trade"),
+              s.best ? Currency::format(s.best->pnl, true) : QString(), up(),
+              s.best ? s.best->symbol : QString()),
         shown(s.losses >= 1 && s.worst, QStringLiteral("Worst trade"),
-              s.worst ? _fmt(s.worst->pnl) : QString(), down(), s.worst ? s.worst->symbol : QString()),
-        shown(s.wins >= 1, QStringLiteral("Avg win"), _fmt(s.avgWin), up()),
-        shown(s.losses >= 1, QStringLiteral("Avg loss"), _fmt(-s.avgLoss), down()),
+              s.worst ? Currency::format(s.worst->pnl, true) : QString(), down(),
+              s.worst ? s.worst->symbol : QString()),
+        shown(s.wins >= 1, QStringLiteral("Avg win"), Currency::format(s.avgWin, true), up()),
+        shown(s.losses >= 1, QStringLiteral("Avg loss"), Currency::format(-s.avgLoss, true), down()),
         shown(riskReward.has_value(), QStringLiteral("Risk / reward"),
               QString::number(riskReward.value_or(0), 'f', 2), std::nullopt),
         shown(profitFactor.has_value(), QStringLiteral("Profit factor"), factor, std::nullopt),
-        {QStringLiteral("Expectancy"), _fmt(s.expectancy), s.expectancy >= 0 ? up() : down(),
-         QStringLiteral("per trade")},
-        shown(s.maxDrawdown > 0, QStringLiteral("Max drawdown"), _fmt(-s.maxDrawdown), down()),
-        shown(s.currentDrawdown > 0, QStringLiteral("Current DD"), _fmt(-s.currentDrawdown), down()),
+        {QStringLiteral("Expectancy"), Currency::format(s.expectancy, true),
+         s.expectancy >= 0 ? up() : down(), QStringLiteral("per trade")},
+        shown(s.maxDrawdown > 0, QStringLiteral("Max drawdown"), Currency::format(-s.maxDrawdown, true),
+              down()),
+        shown(s.currentDrawdown > 0, QStringLiteral("Current DD"), Currency::format(-s.currentDrawdown, true),
+              down()),
         {QStringLiteral("Streak"),
          s.streakLabel(),
          s.streak > 0   ? std::optional<QColor>(up())
@@ -775,8 +774,8 @@ QList<TradingStatsCard::Tile> TradingStatsCard::_tiles(const Stats &s)
         shown(s.avgLeverage > 0, QStringLiteral("Avg leverage"),
               QString::number(s.avgLeverage, 'f', 1) + QLatin1Char('x'), std::nullopt),
         {QStringLiteral("Avg hold"), s.avgHoldLabel(), std::nullopt, {}},
-        shown(s.totalFees > 0, QStringLiteral("Total fees"), _fmt(-s.totalFees), down()),
-        shown(s.totalFunding != 0, QStringLiteral("Funding"), _fmt(s.totalFunding),
+        shown(s.totalFees > 0, QStringLiteral("Total fees"), Currency::format(-s.totalFees, true), down()),
+        shown(s.totalFunding != 0, QStringLiteral("Funding"), Currency::format(s.totalFunding, true),
               s.totalFunding > 0 ? up() : down()),
     };
 }
@@ -789,11 +788,6 @@ int TradingStatsCard::_tileColumns(int width)
 QColor TradingStatsCard::_marginColour(double usage)
 {
     return usage > 0.8 ? down() : AppColors::accent();
-}
-
-QString TradingStatsCard::_fmt(double value)
-{
-    return Currency::format(value, true);
 }
 
 QCoro::Task<ExportResult> TradingStatsCard::_export() const

@@ -83,8 +83,6 @@ public:
     static int _tileColumns(int width);
     // The margin bar's colour: red above 80 %, the accent up to it.
     static QColor _marginColour(double usage);
-    // The card's money: the display currency, compact.
-    static QString _fmt(double value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

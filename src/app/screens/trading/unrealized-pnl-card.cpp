@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/tp-sl-editor.h"
 #include "screens/trading/tp-sl-gauge.h"
@@ -15,6 +16,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/hairline.h"
 #include "widgets/icon.h"
 #include "widgets/pill.h"
@@ -25,11 +27,6 @@
 namespace talvix {
 
 namespace {
-QString signedMoney(double value)
-{
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + Currency::format(std::abs(value));
-}
-
 QColor pnlColour(double value)
 {
     return value >= 0 ? AppColors::gain() : AppColors::loss();
@@ -127,7 +124,7 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent
     figures->addWidget(caption);
     // Made with the figure it shows, so that it does not count up from nothing when it appears.
     _total = new AnimatedCount(overview.positions() ? overview.positions()->totalUnrealizedPnl : 0,
-                               signedMoney, TextView::font(28, QFont::Bold));
+                               Currency::formatSigned, TextView::font(28, QFont::Bold));
     _total->setObjectName(QStringLiteral("pnlTotal"));
     figures->addWidget(_total);
     _margin =
@@ -162,7 +159,7 @@ void UnrealizedPnlCard::_refresh()
     _total->setColour(colour);
     _total->reformat();
     _total->setValue(total);
-    _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + signedMoney(total));
+    _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + Currency::formatSigned(total));
     _margin->setColourRole([colour](const AppColors &) { return colour; });
     _margin->setText((total >= 0 ? QStringLiteral("+") : QString()) +
                      QString::number(_marginPct(held.positions, total), 'f', 2) +
@@ -172,10 +169,7 @@ void UnrealizedPnlCard::_refresh()
                      12, QStringLiteral("pnlOpenCount"));
     _openSlot->layout()->addWidget(_open);
 
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_rows);
     for (qsizetype i = 0; i < held.positions.size(); ++i) {
         if (i > 0)
             _rows->addWidget(new Hairline);
@@ -208,7 +202,7 @@ QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &positi
     top->addWidget(edit);
     top->addStretch(1);
     const QColor colour = pnlColour(position.unrealizedPnl);
-    auto *pnl = new TextView(signedMoney(position.unrealizedPnl), TextView::font(15, QFont::Bold),
+    auto *pnl = new TextView(Currency::formatSigned(position.unrealizedPnl), TextView::font(15, QFont::Bold),
                              [colour](const AppColors &) { return colour; });
     pnl->setObjectName(QStringLiteral("positionPnl"));
     top->addWidget(pnl);
@@ -317,7 +311,7 @@ QString UnrealizedPnlCard::_fmtPrice(double price)
 {
     if (price <= 0)
         return QStringLiteral("—");
-    return QStringLiteral("$") + TpSlGauge::_price(price);
+    return QStringLiteral("$") + orderPriceText(price);
 }
 
 void UnrealizedPnlCard::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "services/api-client.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
@@ -30,12 +31,6 @@ constexpr int kIcon = 30;
 QString subline(const HeldAsset &asset)
 {
     return asset.networks.isEmpty() ? asset.name : asset.networks.join(QStringLiteral(", "));
-}
-
-QString changeText(double change)
-{
-    return (change >= 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 2) +
-           QLatin1Char('%');
 }
 
 void paintIcon(QPainter &p, const QRectF &circle, const HeldAsset &asset, QWidget *view)
@@ -172,6 +167,7 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     column->addWidget(_search);
 
     _table = new RecordTable<HeldAsset>(columns());
+    _table->setKey([](const HeldAsset &a) { return a.symbol; });
     _table->setObjectName(QStringLiteral("assetsGrid"));
     _table->setAccessibleName(QStringLiteral("My Assets"));
     _table->setRowHeight(kRowHeight);
@@ -240,22 +236,12 @@ QString AssetsTable::_price(double usd)
         return Currency::format(usd);
     if (usd > 0 && usd < 0.0001)
         return QStringLiteral("<$0.0001");
-    const int decimals = usd >= 1000 ? 0 : usd >= 1 ? 2 : 4;
-    return QLatin1Char('$') + QString::number(usd, 'f', decimals);
+    return QLatin1Char('$') + roundedPriceText(usd);
 }
 
 QString AssetsTable::_amount(double amount)
 {
-    if (amount == 0)
-        return QStringLiteral("0");
-    if (amount >= 1000)
-        return QString::number(amount, 'f', 2);
-    QString text = QString::number(amount, 'f', amount >= 1 ? 4 : 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return amount >= 1000 ? QString::number(amount, 'f', 2) : coinAmountText(amount);
 }
 
 QColor AssetsTable::_brand(const QString &color)

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-button.h"

@@ -6,9 +6,12 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/shell/dialog-helpers.h"
+#include "services/shared-texts.h"
+#include "widgets/accessible-alerts.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/primary-button.h"

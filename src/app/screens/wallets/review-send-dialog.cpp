@@ -2,10 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"
@@ -29,7 +28,7 @@ ReviewSendDialog::ReviewSendDialog(const ReviewSend &review, QWidget *parent) : 
     column->addSpacing(10);
     column->addWidget(reviewRow(QStringLiteral("Network"), review.network, QStringLiteral("reviewNetwork")));
     column->addSpacing(18);
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("TO ADDRESS")));
+    column->addWidget(fieldCaption(QStringLiteral("TO ADDRESS")));
     column->addSpacing(8);
     column->addWidget(addressBox(review.address, QStringLiteral("reviewAddress")));
     column->addSpacing(16);

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
+#include "services/api-client.h"
 #include "widgets/app-colors.h"
 #include "widgets/choice-chip.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
@@ -96,7 +96,7 @@ QWidget *SendDialogBase::assetPart()
     auto *column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("ASSET")));
+    column->addWidget(fieldCaption(QStringLiteral("ASSET")));
     _assetsLoading = new QWidget;
     auto *loading = new QHBoxLayout(_assetsLoading);
     loading->setContentsMargins(0, 4, 0, 4);
@@ -120,7 +120,7 @@ QWidget *SendDialogBase::amountPart()
     auto *column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("AMOUNT")));
+    column->addWidget(fieldCaption(QStringLiteral("AMOUNT")));
     _amount = new InputField(QStringLiteral("Amount"), {}, QStringLiteral("0.0"));
     _amount->edit()->setObjectName(QStringLiteral("amountField"));
     _amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "screens/account/login-screen.h"
+#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/form-focus.h"
@@ -50,7 +50,7 @@ TransferDialog::TransferDialog(Wallet wallet, const QList<Wallet> &wallets, QWid
     auto *column = new QVBoxLayout(targetPart);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("TO WALLET")));
+    column->addWidget(fieldCaption(QStringLiteral("TO WALLET")));
     _picker = new DropDownButton;
     _picker->setObjectName(QStringLiteral("destinationPicker"));
     _picker->setAccessibleDescription(QStringLiteral("To wallet"));

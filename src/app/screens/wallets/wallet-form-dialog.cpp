@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "screens/account/login-screen.h"
-#include "screens/shell/dialog-helpers.h"
+#include "services/shared-texts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
+#include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
@@ -95,7 +95,7 @@ QWidget *WalletFormDialog::_buildBody()
     form().setErrorView(errorBox);
     column->addWidget(errorBox);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("NETWORK")));
+    column->addWidget(fieldCaption(QStringLiteral("NETWORK")));
     column->addSpacing(8);
     auto *chips = new QWidget;
     _chips = new FlowLayout(8, 8, chips);
@@ -113,7 +113,7 @@ QWidget *WalletFormDialog::_buildBody()
     auto *address = new QVBoxLayout(_addressBlock);
     address->setContentsMargins(0, 0, 0, 0);
     address->setSpacing(8);
-    address->addWidget(LoginScreen::_fieldLabel(QStringLiteral("ADDRESS")));
+    address->addWidget(fieldCaption(QStringLiteral("ADDRESS")));
     _address = new InputField(QStringLiteral("Address"), {}, {});
     _address->edit()->setObjectName(QStringLiteral("walletAddressField"));
     focusWhenShown(_address->edit());
@@ -121,7 +121,7 @@ QWidget *WalletFormDialog::_buildBody()
     column->addWidget(_addressBlock);
     column->addSpacing(16);
 
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("LABEL (OPTIONAL)")));
+    column->addWidget(fieldCaption(QStringLiteral("LABEL (OPTIONAL)")));
     column->addSpacing(8);
     _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("My USDT wallet"));
     _label->edit()->setObjectName(QStringLiteral("walletLabelField"));

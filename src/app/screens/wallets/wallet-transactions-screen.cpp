@@ -10,11 +10,15 @@
 
 #include "core/detach.h"
 #include "core/json-reader.h"
+#include "core/number-text.h"
+#include "services/api-client.h"
+#include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
@@ -62,15 +66,6 @@ QString signedAmount(const WalletTransaction &tx)
 }
 
 // Strips trailing zeros and then a trailing point; "0" for what is zero at its decimals.
-QString trimmedDecimals(QString text)
-{
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
 QList<TableColumn<WalletTransaction>> columns()
 {
     using Row = WalletTransaction;
@@ -360,6 +355,12 @@ QWidget *WalletTransactionsScreen::_buildBody()
     column->addWidget(_noMatch);
 
     _table = new RecordTable<WalletTransaction>(columns());
+    // A sync reloads it while shown; one transaction may move several tokens, or one token both ways.
+    _table->setKey([](const WalletTransaction &t) {
+        return t.txHash.isEmpty()
+                   ? QString()
+                   : QStringList{t.txHash, t.direction, t.tokenSymbol, t.valueDecimal}.join(QChar(0));
+    });
     _table->setObjectName(QStringLiteral("transactionsGrid"));
     _table->setAccessibleName(QStringLiteral("Transactions"));
     _table->setRowHeight(kRowHeight);
@@ -512,10 +513,7 @@ void WalletTransactionsScreen::_refreshBalances()
     _balancesSpinner->setVisible(!failed && !_balances);
     _balancesError->setVisible(failed && !_balances);
     _balancesTotal->setVisible(_balances.has_value());
-    while (QLayoutItem *item = _balanceRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_balanceRows);
     if (!_balances)
         return;
     double total = 0;
@@ -540,17 +538,16 @@ QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transacti
 
 QString WalletTransactionsScreen::_fmtUsd(double amount)
 {
-    const QString digits = Currency::grouped(QString::number(std::abs(amount), 'f', 2));
+    const QString digits = groupedDigits(QString::number(std::abs(amount), 'f', 2));
     return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
 }
 
 QString WalletTransactionsScreen::_fmtAmount(double amount)
 {
-    if (amount == 0)
-        return QStringLiteral("0");
     if (amount >= 1000)
-        return Currency::grouped(QString::number(amount, 'f', 2));
-    return trimmedDecimals(QString::number(amount, 'f', amount >= 1 ? 4 : 6));
+        return groupedDigits(QString::number(amount, 'f', 2));
+    const QString text = coinAmountText(amount);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 void WalletTransactionsScreen::resizeEvent(QResizeEvent *event)

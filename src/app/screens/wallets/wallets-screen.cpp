@@ -21,6 +21,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
+#include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -241,10 +242,7 @@ void WalletsScreen::_refresh()
     }
     _chart->setWallets(_wallets.value_or(QList<Wallet>()));
 
-    while (QLayoutItem *item = _cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_cards);
     if (!_wallets) // the list's load shows its state
         return;
     if (_wallets->isEmpty()) {

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "screens/account/login-screen.h"
 #include "screens/wallets/review-send-dialog.h"
 #include "services/wallets/known-send-addresses.h"
 #include "widgets/accessible-role.h"
@@ -42,7 +41,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
     auto *column = new QVBoxLayout(addressPart);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(LoginScreen::_fieldLabel(QStringLiteral("DESTINATION ADDRESS")));
+    column->addWidget(fieldCaption(QStringLiteral("DESTINATION ADDRESS")));
     _address =
         new InputField(QStringLiteral("Destination address"), {},
                        WalletService::isEvm(_wallet.network) ? QStringLiteral("0x…") : QStringLiteral("T…"));

@@ -11,10 +11,10 @@
 #include "core/detach.h"
 #include "core/errors.h"
 #include "platform/platform.h"
-#include "platform/preferences.h"
 #include "platform/secure-store.h"
-#include "services/account/session.h"
 #include "services/api-client.h"
+#include "state/session.h"
+#include "state/settings.h"
 
 #include <cmath>
 #include <memory>
@@ -94,14 +94,10 @@ qint64 nowSeconds()
     return QDateTime::currentMSecsSinceEpoch() / 1000;
 }
 
-// Where older versions kept the tokens, in the clear.
-const QString kLegacyAccessKey = QStringLiteral("access_token");
-const QString kLegacyRefreshKey = QStringLiteral("refresh_token");
-
 void removeLegacyKeys()
 {
-    Platform::preferences().remove(kLegacyAccessKey);
-    Platform::preferences().remove(kLegacyRefreshKey);
+    Settings::legacyAccessToken.remove();
+    Settings::legacyRefreshToken.remove();
 }
 
 struct PersistedSession
@@ -149,9 +145,8 @@ QCoro::Task<PersistedSession> loadPersisted()
         co_return PersistedSession{stored, storedRefresh};
     }
 
-    Preferences &preferences = Platform::preferences();
-    const std::optional<QString> access = preferences.getString(kLegacyAccessKey);
-    const std::optional<QString> refresh = preferences.getString(kLegacyRefreshKey);
+    const std::optional<QString> access = Settings::legacyAccessToken.stored();
+    const std::optional<QString> refresh = Settings::legacyRefreshToken.stored();
     if (!access && !refresh)
         co_return PersistedSession{};
     removeLegacyKeys();
@@ -376,11 +371,11 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     co_return outcome;
 }
 
-QCoro::Task<AuthService::Renewal> AuthService::renewRefusedToken(QString token, quint64 epoch,
-                                                                 bool triggerOnExpiry)
+QCoro::Task<TokenProvider::Renewal> AuthService::renewRefusedToken(QString token, quint64 epoch,
+                                                                   bool triggerOnExpiry)
 {
     TokenState &s = state();
-    Renewal renewal;
+    TokenProvider::Renewal renewal;
     if (s.epoch != epoch || !hasText(s.accessToken)) {
         renewal.sessionGone = true; // signed out or replaced since the call went out
         co_return renewal;
@@ -492,6 +487,32 @@ QCoro::Task<> AuthService::_handleSessionExpired()
     if (s.onSessionExpired)
         s.onSessionExpired();
 }
+
+namespace {
+// The request helper and the app lock sit below the account area and reach the tokens through this.
+class AuthTokens final : public TokenProvider
+{
+public:
+    QCoro::Task<std::optional<QString>> validToken(bool endSessionOnRefusal) override
+    {
+        return AuthService::getValidToken(endSessionOnRefusal);
+    }
+    QCoro::Task<Renewal> renewRefused(QString token, quint64 epoch, bool endSessionOnRefusal) override
+    {
+        return AuthService::renewRefusedToken(std::move(token), epoch, endSessionOnRefusal);
+    }
+    quint64 sessionEpoch() const override { return AuthService::sessionEpoch(); }
+    QCoro::Task<bool> keepSession() override { return AuthService::persistCurrentSession(); }
+};
+
+// When the library loads, before any request can be sent.
+void provideTokens()
+{
+    static AuthTokens tokens;
+    TokenProvider::install(tokens);
+}
+Q_CONSTRUCTOR_FUNCTION(provideTokens)
+} // namespace
 
 } // namespace talvix
 

@@ -8,6 +8,7 @@
 
 #include "core/api-result.h"
 #include "services/account/auth-models.h"
+#include "state/token-provider.h"
 
 #include <chrono>
 #include <functional>
@@ -45,18 +46,13 @@ public:
     // `triggerOnExpiry` is set.
     static QCoro::Task<std::optional<QString>> getValidToken(bool triggerOnExpiry = true);
 
-    // What a call whose access token the service refused (401) does next.
-    struct Renewal
-    {
-        std::optional<QString> token; // send the call once more with this token
-        bool sessionGone = false;     // the session ended, was replaced or cannot be renewed: signed out
-    };
     // After the service answered 401 to `token`, sent for the session of `epoch`: renews that session (one
     // refresh for every caller that meets the refusal at the same time) and gives the token to repeat the
     // call with. A refused refresh ends the session as getValidToken does, when `triggerOnExpiry` is set;
     // one that gets no answer gives neither a token nor an end, and the token is refreshed before it is
     // given out again.
-    static QCoro::Task<Renewal> renewRefusedToken(QString token, quint64 epoch, bool triggerOnExpiry);
+    static QCoro::Task<TokenProvider::Renewal> renewRefusedToken(QString token, quint64 epoch,
+                                                                 bool triggerOnExpiry);
     static QCoro::Task<bool> isLoggedIn();
     // Forgets the session everywhere at once and tells the service in the background (when the token
     // names its session), with the token it ends. Completes without waiting for the service.

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "services/account/loopback-page.h"
 #include "services/api-client.h"
-#include "services/shell/open-url.h"
+#include "state/open-url.h"
 
 #include <memory>
 

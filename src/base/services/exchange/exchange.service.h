@@ -6,10 +6,11 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-history.h"
+#include "core/value-or-error.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shared-texts.h"
-#include "services/wallets/wallet-models.h"
 
 #include <optional>
 

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-or-error.h"
 #include "services/hub/hub-models.h"
 
 #include <chrono>

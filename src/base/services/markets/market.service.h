@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-or-error.h"
 #include "services/markets/market-models.h"
 
 #include <optional>

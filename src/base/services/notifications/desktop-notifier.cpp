@@ -6,10 +6,10 @@
 #include "core/detach.h"
 #include "platform/desktop-notifications.h"
 #include "platform/platform.h"
-#include "platform/preferences.h"
 #include "services/account/auth.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/notifications/notification.service.h"
-#include "services/shell/menu-bar.service.h"
+#include "state/settings.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ QCoro::Task<> DesktopNotifier::start()
     // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
     QCoro::Task<> setup = banners.setup(kAppName);
     co_await std::move(setup);
-    const std::optional<qint64> seen = Platform::preferences().getInt(kLastSeenKey);
+    const std::optional<qint64> seen = Settings::desktopNotifLastSeen.stored();
     // The first run on this machine: what is already in the feed is not news.
     _remember(seen.value_or(QDateTime::currentMSecsSinceEpoch()));
     _poller.start();
@@ -101,7 +101,7 @@ QCoro::Task<> DesktopNotifier::_poll()
 void DesktopNotifier::_remember(qint64 time)
 {
     _lastSeen = time;
-    Platform::preferences().setValue(kLastSeenKey, time);
+    Settings::desktopNotifLastSeen.set(time);
 }
 
 } // namespace talvix

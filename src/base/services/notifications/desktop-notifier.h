@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "services/shell/poller.h"
+#include "state/poller.h"
 
 #include <chrono>
 
@@ -35,8 +35,6 @@ public:
     void _remember(qint64 time);
 
     qint64 lastSeen() const { return _lastSeen; }
-
-    static inline const QString kLastSeenKey = QStringLiteral("desktop_notif_last_seen");
 
 private:
     Poller _poller;

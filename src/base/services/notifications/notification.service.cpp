@@ -2,9 +2,9 @@
 
 #include <QJsonObject>
 
-#include "services/account/session.h"
 #include "services/api-client.h"
 #include "services/shared-texts.h"
+#include "state/session.h"
 
 #include <algorithm>
 #include <climits>

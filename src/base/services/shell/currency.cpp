@@ -3,15 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
-#include "platform/preferences.h"
+#include "core/number-text.h"
 #include "services/markets/market.service.h"
+#include "state/settings.h"
 
 namespace talvix {
 
 namespace {
-const QString kCurrencyKey = QStringLiteral("display_currency");
-
 // The C library's fixed-point text of the exact double, rounded to `decimals` places.
 QString fixed(double value, int decimals)
 {
@@ -29,7 +27,7 @@ Currency &Currency::notifier()
 
 QCoro::Task<> Currency::init()
 {
-    if (Platform::preferences().getString(kCurrencyKey) == QLatin1String("toman"))
+    if (Settings::displayCurrency.value() == QLatin1String("toman"))
         notifier()._current = DisplayCurrency::toman;
     co_await refreshRate();
 }
@@ -49,8 +47,8 @@ QCoro::Task<> Currency::set(DisplayCurrency currency)
         co_return;
     notifier()._current = currency;
     emit notifier().changed();
-    Platform::preferences().setValue(
-        kCurrencyKey, currency == DisplayCurrency::toman ? QStringLiteral("toman") : QStringLiteral("usd"));
+    Settings::displayCurrency.set(currency == DisplayCurrency::toman ? QStringLiteral("toman")
+                                                                     : QStringLiteral("usd"));
 }
 
 QCoro::Task<> Currency::toggle()
@@ -72,6 +70,11 @@ QString Currency::format(double usd, bool compact)
     return dollarText(usd, compact);
 }
 
+QString Currency::formatSigned(double usd)
+{
+    return (usd >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + format(std::abs(usd));
+}
+
 QString Currency::dollarText(double amount, bool compact)
 {
     const double a = std::abs(amount);
@@ -83,7 +86,7 @@ QString Currency::dollarText(double amount, bool compact)
     else if (a > 0 && a < 0.01)
         text = QStringLiteral("<$0.01");
     else
-        text = QStringLiteral("$") + grouped(fixed(a, 2));
+        text = QStringLiteral("$") + groupedDigits(fixed(a, 2));
     return amount < 0 ? QStringLiteral("-") + text : text;
 }
 
@@ -96,22 +99,8 @@ QString Currency::tomanText(double amount, bool compact)
     else if (compact && a >= 1'000'000)
         text = fixed(a / 1'000'000, 1) + QStringLiteral("M");
     else
-        text = grouped(fixed(a, 0));
+        text = groupedDigits(fixed(a, 0));
     return amount < 0 ? QStringLiteral("-") + text : text;
-}
-
-QString Currency::grouped(const QString &fixedPoint)
-{
-    const qsizetype dot = fixedPoint.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? fixedPoint : fixedPoint.left(dot);
-    const QString rest = dot < 0 ? QString() : fixedPoint.mid(dot);
-    QString out;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += whole.at(i);
-    }
-    return out + rest;
 }
 
 } // namespace talvix

@@ -31,12 +31,12 @@ public:
     // Toman per US dollar; only ever above 0.
     static std::optional<double> rate() { return notifier()._rate; }
     static QString format(double usd, bool compact = false);
+    // A gain or loss: "+" or "-", then the size in the display currency.
+    static QString formatSigned(double usd);
 
     // The text of an amount in dollars, whatever the display currency.
     static QString dollarText(double amount, bool compact);
     static QString tomanText(double amount, bool compact);
-    // "1234567.891" -> "1,234,567.891"
-    static QString grouped(const QString &fixedPoint);
 
     // Puts the process-wide state back to its start (tests).
     static void reset();

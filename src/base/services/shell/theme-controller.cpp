@@ -1,13 +1,8 @@
 #include "theme-controller.h"
 
-#include "platform/platform.h"
-#include "platform/preferences.h"
+#include "state/settings.h"
 
 namespace talvix {
-
-namespace {
-const QString kThemeKey = QStringLiteral("theme_mode");
-}
 
 ThemeController &ThemeController::instance()
 {
@@ -26,7 +21,7 @@ void ThemeController::setMode(ThemeMode mode)
 
 QCoro::Task<> ThemeController::load()
 {
-    if (Platform::preferences().getString(kThemeKey) == QLatin1String("light"))
+    if (Settings::themeMode.value() == QLatin1String("light"))
         instance().setMode(ThemeMode::light);
     co_return;
 }
@@ -34,7 +29,7 @@ QCoro::Task<> ThemeController::load()
 QCoro::Task<> ThemeController::setDark(bool dark)
 {
     instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
-    Platform::preferences().setValue(kThemeKey, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    Settings::themeMode.set(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     co_return;
 }
 

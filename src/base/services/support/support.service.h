@@ -5,7 +5,9 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-or-error.h"
 #include "services/support/support-models.h"
+#include <optional>
 
 namespace talvix {
 

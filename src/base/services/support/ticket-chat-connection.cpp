@@ -10,7 +10,7 @@
 #include "core/detach.h"
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
-#include "services/shell/api-config.h"
+#include "state/api-config.h"
 
 #include <algorithm>
 

@@ -2,14 +2,11 @@
 
 #include <QStringList>
 
-#include "platform/platform.h"
-#include "platform/preferences.h"
+#include "state/settings.h"
 
 namespace talvix {
 
 namespace {
-const QString kKey = QStringLiteral("known_send_addresses");
-
 QString normalised(const QString &address)
 {
     return address.trimmed().toLower();
@@ -17,7 +14,7 @@ QString normalised(const QString &address)
 
 QStringList known()
 {
-    return Platform::preferences().getStringList(kKey).value_or(QStringList());
+    return Settings::knownSendAddresses.value();
 }
 } // namespace
 
@@ -33,7 +30,7 @@ void KnownSendAddresses::remember(const QString &address)
     if (entry.isEmpty() || addresses.contains(entry))
         return;
     addresses << entry;
-    Platform::preferences().setValue(kKey, addresses);
+    Settings::knownSendAddresses.set(addresses);
 }
 
 } // namespace talvix

@@ -93,19 +93,6 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
     return tx;
 }
 
-WalletTransactionPage WalletTransactionPage::read(const JsonReader &json, int requestedPage)
-{
-    const QString rows = QStringLiteral("data");
-    if (!json.has(rows))
-        JsonReader::throwTypeError(rows, QStringLiteral("a list"));
-    WalletTransactionPage page;
-    page.data = json.objectListStrict(rows, WalletTransaction::read);
-    page.total = int(json.integer(QStringLiteral("total"), 0));
-    page.page = int(json.integer(QStringLiteral("page"), requestedPage));
-    page.pages = int(json.integer(QStringLiteral("pages"), 1));
-    return page;
-}
-
 WalletSummary WalletSummary::read(const JsonReader &json)
 {
     WalletSummary summary;
@@ -178,18 +165,6 @@ HeldAsset HeldAsset::read(const JsonReader &json)
 HeldAssets HeldAssets::read(const JsonReader &json)
 {
     return {json.objectListStrict(QStringLiteral("assets"), HeldAsset::read)};
-}
-
-WalletChartData WalletChartData::read(const JsonReader &json)
-{
-    json.optionalText(QStringLiteral("type")); // not kept, but it must be a text
-    WalletChartData chart;
-    chart.syncing = json.flag(QStringLiteral("syncing"));
-    chart.points = json.objectListLenient(QStringLiteral("points"), [](const JsonReader &point) {
-        return WalletChartPoint{QDateTime::fromMSecsSinceEpoch(point.integer(QStringLiteral("t"))),
-                                point.number(QStringLiteral("usd"))};
-    });
-    return chart;
 }
 
 AllocationSegment AllocationSegment::read(const JsonReader &json)

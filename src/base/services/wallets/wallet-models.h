@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/record-page.h"
+
 #include <optional>
 
 namespace talvix {
@@ -13,15 +15,6 @@ class JsonReader;
 
 // The first 8 characters, "…" and the last 6 of a text longer than 16 characters; a shorter one whole.
 QString shortenMiddle(const QString &text);
-
-// A value or the text that says why there is none; exactly one of the two is set.
-template <typename T> struct ValueOrError
-{
-    std::optional<T> value;
-    std::optional<QString> error;
-    // No reply came, or none that could be read: the service may have done what was asked all the same.
-    bool unanswered = false;
-};
 
 // One stored wallet of the user: an address it watches, or a deposit wallet whose key the service holds.
 struct Wallet
@@ -67,16 +60,7 @@ struct WalletTransaction
     static WalletTransaction read(const JsonReader &json);
 };
 
-struct WalletTransactionPage
-{
-    QList<WalletTransaction> data;
-    int total = 0;
-    int page = 1;
-    int pages = 1;
-
-    // `data` must be a list of objects; the counts take their defaults when missing.
-    static WalletTransactionPage read(const JsonReader &json, int requestedPage);
-};
+using WalletTransactionPage = RecordPage<WalletTransaction>;
 
 // All wallets together.
 struct WalletSummary
@@ -150,22 +134,6 @@ struct HeldAssets
     QList<HeldAsset> assets;
 
     static HeldAssets read(const JsonReader &json);
-};
-
-// One point of a value history.
-struct WalletChartPoint
-{
-    QDateTime time;
-    double usd = 0;
-};
-
-// A value history: of the wallets, or of an exchange account's net worth.
-struct WalletChartData
-{
-    bool syncing = false;
-    QList<WalletChartPoint> points;
-
-    static WalletChartData read(const JsonReader &json);
 };
 
 // One slice of the allocation.

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/value-history.h"
+#include "core/value-or-error.h"
 #include "services/wallets/wallet-models.h"
 
 #include <optional>

@@ -4,18 +4,19 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "core/bundled-image.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
 #include "platform/platform.h"
-#include "platform/preferences.h"
 #include "services/account/auth.service.h"
-#include "services/account/session.h"
 #include "services/exchange/exchange.service.h"
-#include "services/shell/biometric-lock.h"
 #include "services/shell/currency.h"
-#include "services/shell/poller.h"
 #include "services/shell/source-mode.h"
 #include "services/wallets/wallet.service.h"
+#include "state/biometric-lock.h"
+#include "state/poller.h"
+#include "state/session.h"
+#include "state/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@
 namespace talvix {
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kOnChain = QStringLiteral("onchain");
 const QString kTitle = QStringLiteral("Talvix");
 const QString kSourcePrefix = QStringLiteral("src:");
 constexpr int kTitleTicks = 16;
@@ -141,7 +140,7 @@ QCoro::Task<> MenuBarService::start()
     MenuBarItem &item = Platform::menuBarItem();
     connect(&item, &MenuBarItem::itemClicked, this, &MenuBarService::onTrayMenuItemClick);
     connect(&item, &MenuBarItem::clicked, &item, &MenuBarItem::popUpMenu);
-    item.setIcon(QImage(QStringLiteral(":/assets/tray/menubar.png")));
+    item.setIcon(bundledPng(QStringLiteral(":/assets/tray/menubar.png")));
     item.setTitle(kTitle);
     _buildMenu();
     connect(&Currency::notifier(), &Currency::changed, this, &MenuBarService::_onCurrencyChanged);
@@ -170,10 +169,10 @@ QCoro::Task<> MenuBarService::_update()
         co_return;
     }
     try {
-        const QString source = Platform::preferences().getString(kSourceKey).value_or(kOnChain);
+        const QString source = Settings::dashboardSource.value();
         const bool switched = source != _source;
         _source = source;
-        _onChain = source == kOnChain;
+        _onChain = source == Settings::kOnChainSource;
 
         ExchangeService exchange;
         const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
@@ -297,7 +296,8 @@ void MenuBarService::_buildMenu()
             items << MenuItem::separator();
     }
     QList<MenuItem> sources{
-        {kSourcePrefix + kOnChain, sourceLabel(QStringLiteral("On-chain Wallets"), _source == kOnChain)}};
+        {kSourcePrefix + Settings::kOnChainSource,
+         sourceLabel(QStringLiteral("On-chain Wallets"), _source == Settings::kOnChainSource)}};
     for (const ExchangeConnection &connection : std::as_const(_connections)) {
         const QString label = connection.label.isEmpty() ? connection.exchangeName : connection.label;
         sources << MenuItem{kSourcePrefix + connection.id, sourceLabel(label, _source == connection.id)};
@@ -344,8 +344,8 @@ QCoro::Task<> MenuBarService::_switchSource(QString source)
 {
     if (source == _source)
         co_return;
-    Platform::preferences().setValue(kSourceKey, source);
-    SourceMode::set(source != kOnChain);
+    Settings::dashboardSource.set(source);
+    SourceMode::set(source != Settings::kOnChainSource);
     co_await _update();
 }
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "services/exchange/exchange.service.h"
-#include "services/shell/poller.h"
+#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"

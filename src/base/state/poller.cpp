@@ -5,8 +5,8 @@
 #include <QVariant>
 
 #include "core/detach.h"
-#include "services/account/session.h"
-#include "services/shell/biometric-lock.h"
+#include "state/biometric-lock.h"
+#include "state/session.h"
 
 namespace talvix {
 

@@ -4,13 +4,12 @@
 
 #include "platform/local-authenticator.h"
 #include "platform/platform.h"
-#include "platform/preferences.h"
-#include "services/account/auth.service.h"
+#include "state/settings.h"
+#include "state/token-provider.h"
 
 namespace talvix {
 
 namespace {
-const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
 const QString kEnableReason = QStringLiteral("Confirm to enable Touch ID unlock");
 const QString kUnlockReason = QStringLiteral("Unlock Talvix");
 } // namespace
@@ -23,7 +22,7 @@ BiometricLock &BiometricLock::instance()
 
 QCoro::Task<> BiometricLock::init()
 {
-    instance()._enabled = Platform::preferences().getBool(kEnabledKey).value_or(false);
+    instance()._enabled = Settings::biometricLockEnabled.value();
     if (instance()._enabled)
         setLocked(true);
     co_return;
@@ -49,9 +48,9 @@ QCoro::Task<bool> BiometricLock::setEnabled(bool wanted)
         const bool confirmed = co_await authenticate(kEnableReason);
         if (!confirmed)
             co_return enabled();
-        co_await AuthService::persistCurrentSession();
+        co_await TokenProvider::instance().keepSession();
     }
-    Platform::preferences().setValue(kEnabledKey, wanted);
+    Settings::biometricLockEnabled.set(wanted);
     if (instance()._enabled != wanted) {
         instance()._enabled = wanted;
         emit instance().changed();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPainter>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -13,12 +12,9 @@
 #include <QWebEngineSettings>
 
 #include "core/detach.h"
+#include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
-#include "services/shell/open-url.h"
-#include "widgets/accessible-role.h"
-#include "widgets/progress-ring.h"
-
-#include <unistd.h>
+#include "state/open-url.h"
 
 namespace talvix {
 
@@ -61,9 +57,7 @@ void openOutside(const QUrl &url)
 class ChartPage : public QWebEnginePage
 {
 public:
-    bool documentLoaded() const { return _documentLoaded; }
-
-    ChartPage(ChartWebView *view) : QWebEnginePage(chartProfile(), view)
+    ChartPage(ChartView *host, QWebEngineView *view) : QWebEnginePage(chartProfile(), view)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
@@ -80,10 +74,9 @@ public:
                 ChartService::Action::openInBrowser)
                 openOutside(request.requestedUrl());
         });
-        connect(this, &QWebEnginePage::loadFinished, this, [this, view](bool ok) {
+        connect(this, &QWebEnginePage::loadFinished, this, [this, host](bool ok) {
             _documentLoaded = true;
-            if (ok && _chartFrame)
-                emit view->chartLoaded();
+            host->pageFinished(ok && _chartFrame);
         });
     }
 
@@ -127,47 +120,14 @@ private:
 };
 } // namespace
 
-ChartWebView::ChartWebView(const QString &html, QWidget *parent) : QWebEngineView(parent)
+ChartWebView::ChartWebView(ChartView *host, const QString &html, const QColor &background)
+    : QWebEngineView(host)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
-    auto *page = new ChartPage(this);
+    auto *page = new ChartPage(host, this);
+    page->setBackgroundColor(background);
     setPage(page);
     page->setHtml(html, ChartService::siteAddress());
-}
-
-bool ChartWebView::hasFinished() const
-{
-    return static_cast<const ChartPage *>(page())->documentLoaded();
-}
-
-bool ChartWebView::isAvailable()
-{
-    return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
-}
-
-ChartCover::ChartCover(int spinnerSize, QWidget *parent)
-    : QWidget(parent), _spinner(new ProgressRing(spinnerSize, spinnerSize > 24 ? 3 : 2.5, this))
-{
-    _spinner->setObjectName(QStringLiteral("chartSpinner"));
-    setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(QStringLiteral("Loading chart"));
-}
-
-void ChartCover::setDark(bool dark)
-{
-    _dark = dark;
-    update();
-}
-
-void ChartCover::resizeEvent(QResizeEvent *)
-{
-    _spinner->move(rect().center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
-}
-
-void ChartCover::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(ChartService::background(_dark)));
 }
 
 } // namespace talvix

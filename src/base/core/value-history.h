@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+
+namespace talvix {
+
+class JsonReader;
+
+// One point of a value history.
+struct WalletChartPoint
+{
+    QDateTime time;
+    double usd = 0;
+};
+
+// A value history: of the wallets, or of an exchange account's net worth.
+struct WalletChartData
+{
+    bool syncing = false;
+    QList<WalletChartPoint> points;
+
+    static WalletChartData read(const JsonReader &json);
+};
+
+} // namespace talvix

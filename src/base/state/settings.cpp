@@ -1,0 +1,46 @@
+#include "settings.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+
+#include <type_traits>
+
+namespace talvix {
+
+Settings &Settings::instance()
+{
+    static Settings settings;
+    return settings;
+}
+
+template <typename T> std::optional<T> Setting<T>::stored() const
+{
+    const Preferences &preferences = Platform::preferences();
+    if constexpr (std::is_same_v<T, bool>)
+        return preferences.getBool(_key);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return preferences.getInt(_key);
+    else if constexpr (std::is_same_v<T, QStringList>)
+        return preferences.getStringList(_key);
+    else
+        return preferences.getString(_key);
+}
+
+template <typename T> void Setting<T>::set(const T &value) const
+{
+    Platform::preferences().setValue(_key, QVariant::fromValue(value));
+    emit Settings::instance().changed(_key);
+}
+
+template <typename T> void Setting<T>::remove() const
+{
+    Platform::preferences().remove(_key);
+    emit Settings::instance().changed(_key);
+}
+
+template class Setting<QString>;
+template class Setting<bool>;
+template class Setting<qint64>;
+template class Setting<QStringList>;
+
+} // namespace talvix
