@@ -158,7 +158,8 @@ private:
             // The chat is down, so the reply goes through the reply call.
             TicketChatConnection::firstDelay = 3600s;
             TicketDetailScreen *screen = showPage(new TicketDetailScreen(_ticket), kSize);
-            if (!QTest::qWaitFor([screen] { return screen->ticket() && screen->chat()->isConnected(); }))
+            if (!QTest::qWaitFor(
+                    [screen] { return screen->chat()->ticket() && screen->chat()->isConnected(); }))
                 return false;
             HttpRequest drop;
             drop.method = "POST";

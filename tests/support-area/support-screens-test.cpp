@@ -45,11 +45,6 @@ const QString kWaiting = QStringLiteral("Kestrel API key refused");
 const QString kLongThread = QStringLiteral("Chart page does not load");
 const QString kClosedOne = QStringLiteral("How do I change my e-mail address?");
 
-QString toast()
-{
-    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-}
-
 QString snackBar()
 {
     const SnackBarHost *host = scaffoldMessengerKey().current();
@@ -188,7 +183,7 @@ private slots:
     void initTestCase()
     {
         AppToast::lifetime = 60s;
-        TicketDetailScreen::typingShownFor = 3s;
+        TicketChat::typingShownFor = 3s;
     }
 
     void init()
@@ -197,8 +192,8 @@ private slots:
         _service.data().support.typingAfter = 100ms;
         _service.data().support.replyAfter = 900ms;
         TicketChatConnection::firstDelay = 2s;
-        TicketDetailScreen::echoTimeout = 5s;
-        TicketDetailScreen::typingEvery = 2s;
+        TicketChat::echoTimeout = 5s;
+        TicketChat::typingEvery = 2s;
         signInAfresh();
     }
 
@@ -266,7 +261,7 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         const std::optional<QDateTime> time =
             minutesAgo == -1 ? std::nullopt : std::optional(now.addSecs(-qint64(minutesAgo) * 60));
-        QTEST(SupportScreen::_categoryLabel(category) + " · " + SupportScreen::_ago(time, now), "meta");
+        QTEST(SupportScreen::categoryLabel(category) + " · " + SupportScreen::ago(time, now), "meta");
     }
 
     void loadFailures_data()
@@ -322,7 +317,7 @@ private slots:
         shot("support-new-ticket-dark");
         click("submitTicket");
         QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
-        QCOMPARE(toast(), QString("Ticket created — support will reply soon"));
+        QCOMPARE(toastText(), QString("Ticket created — support will reply soon"));
         const QJsonObject body = _service.requestsTo(kTicketsPath).at(1).body.toObject();
         QCOMPARE(body, (QJsonObject{{"subject", "Export does nothing"},
                                     {"message", "The export button does nothing."},
@@ -365,7 +360,7 @@ private slots:
     void time()
     {
         QFETCH(QDateTime, time);
-        QTEST(TicketDetailScreen::_time(time.isValid() ? std::optional(time) : std::nullopt), "text");
+        QTEST(TicketDetailScreen::time(time.isValid() ? std::optional(time) : std::nullopt), "text");
     }
 
     // A thread, a reply over the live chat that shows when it comes back, support typing and answering.
@@ -447,7 +442,7 @@ private slots:
     // A reply the chat loses goes through the reply call once its echo is overdue, and shows once.
     void lostLiveReplyIsSentAgain()
     {
-        TicketDetailScreen::echoTimeout = 200ms;
+        TicketChat::echoTimeout = 200ms;
         _service.data().support.losesMessages = true;
         QVERIFY(openTicket(kWaiting));
         write("Hello?");
@@ -485,7 +480,7 @@ private slots:
         QFETCH(bool, stored);
         QFETCH(int, echoAfter);
         QFETCH(bool, drops);
-        TicketDetailScreen::echoTimeout = 150ms;
+        TicketChat::echoTimeout = 150ms;
         TicketChatConnection::firstDelay = 3600s;
         standin::SupportData &support = _service.data().support;
         support.losesMessages = !stored;
@@ -523,7 +518,7 @@ private slots:
     // The field emptied after a send is not the user typing.
     void noTypingNoticeForTheClearedField()
     {
-        TicketDetailScreen::typingEvery = 0ms;
+        TicketChat::typingEvery = 0ms;
         QVERIFY(openTicket(kWaiting));
         write("Hi");
         QTRY_COMPARE(framesOf("typing"), 2);
@@ -538,7 +533,7 @@ private slots:
     // to the send button.
     void replyTakesTheKeyboard()
     {
-        TicketDetailScreen::typingEvery = 0ms;
+        TicketChat::typingEvery = 0ms;
         QVERIFY(openTicket(kWaiting));
         QTRY_COMPARE(QApplication::focusWidget(), find("replyField"));
         QTest::qWait(50);
@@ -587,22 +582,23 @@ private slots:
                                   {"authorName", "Ana"},
                                   {"body", "On it."},
                                   {"createdAt", "2026-03-05T09:07:00Z"}};
-        screen->_onChatEvent({"message", {{"ticketId", "another"}, {"message", message}}});
+        screen->chat()->onChatEvent({"message", {{"ticketId", "another"}, {"message", message}}});
         QCOMPARE(thread().size(), 1);
-        screen->_onChatEvent({"typing", {{"from", "user"}}});
+        screen->chat()->onChatEvent({"typing", {{"from", "user"}}});
         QVERIFY(!screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
-        screen->_onChatEvent({"typing", {{"from", "support"}}});
+        screen->chat()->onChatEvent({"typing", {{"from", "support"}}});
         QVERIFY(screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
-        screen->_onChatEvent({"message", {{"ticketId", id}, {"message", message}}});
+        screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", message}}});
         QCOMPARE(thread().size(), 2);
         QCOMPARE(thread().last(), QString("Ana · Support: On it."));
         QVERIFY(!screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
-        screen->_onChatEvent({"message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}});
+        screen->chat()->onChatEvent(
+            {"message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}});
         QCOMPARE(thread().size(), 2);
         QCOMPARE(textOf("ticketStatus"), QString("Answered"));
-        screen->_onChatEvent({"message", {{"ticketId", id}, {"message", QJsonObject{{"body", 3}}}}});
+        screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", QJsonObject{{"body", 3}}}}});
         QCOMPARE(thread().size(), 2);
-        screen->_onChatEvent({"status", {{"status", "closed"}}});
+        screen->chat()->onChatEvent({"status", {{"status", "closed"}}});
         QTRY_VERIFY(shown("closedBand"));
         QVERIFY(!shown("replyBar"));
         QVERIFY(!shown("closeTicketButton"));

@@ -132,14 +132,14 @@ void SupportScreen::resizeEvent(QResizeEvent *event)
     _buildNewButton();
 }
 
-QString SupportScreen::_categoryLabel(const QString &category)
+QString SupportScreen::categoryLabel(const QString &category)
 {
     if (category.isEmpty())
         return QStringLiteral("General");
     return category.left(1).toUpper() + category.mid(1);
 }
 
-QString SupportScreen::_ago(const std::optional<QDateTime> &lastMessageAt, const QDateTime &now)
+QString SupportScreen::ago(const std::optional<QDateTime> &lastMessageAt, const QDateTime &now)
 {
     return lastMessageAt ? ageText(*lastMessageAt, now, QStringLiteral("just now")) : QString();
 }
@@ -164,7 +164,7 @@ QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
     auto *card = new TicketCard;
     card->setObjectName(QStringLiteral("ticketCard"));
     const QString preview = ticket.lastPreview().value_or(QString());
-    const QString meta = _categoryLabel(ticket.category) + QStringLiteral(" · ") + _ago(ticket.lastMessageAt);
+    const QString meta = categoryLabel(ticket.category) + QStringLiteral(" · ") + ago(ticket.lastMessageAt);
     card->setAccessibleName(ticket.subject);
     card->setAccessibleDescription(QStringList{preview, meta}.join(QStringLiteral(". ")));
     connect(card, &QAbstractButton::clicked, this, [this, ticket] { detach(_openTicket(ticket)); });

@@ -26,10 +26,10 @@ public:
     explicit SupportScreen(QWidget *parent = nullptr);
 
     // "General" for an empty category, else the category with a capital first letter.
-    static QString _categoryLabel(const QString &category);
+    static QString categoryLabel(const QString &category);
     // How long ago the last message came, at `now`: "just now", "5m ago", "3h ago", "2d ago".
-    static QString _ago(const std::optional<QDateTime> &lastMessageAt,
-                        const QDateTime &now = QDateTime::currentDateTime());
+    static QString ago(const std::optional<QDateTime> &lastMessageAt,
+                       const QDateTime &now = QDateTime::currentDateTime());
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

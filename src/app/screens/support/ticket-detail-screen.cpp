@@ -6,13 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "core/json-reader.h"
 #include "screens/support/support-screen.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -33,23 +31,9 @@
 
 namespace talvix {
 
-std::chrono::milliseconds TicketDetailScreen::echoTimeout{5000};
-std::chrono::milliseconds TicketDetailScreen::typingShownFor{3000};
-std::chrono::milliseconds TicketDetailScreen::typingEvery{2000};
-
 namespace {
 constexpr int kMaxWidth = 760;
 constexpr qreal kBubbleShare = 0.72;
-const QString kClosed = QStringLiteral("closed");
-// A reply as the thread shows it once it is there.
-QString asShown(const QString &reply)
-{
-    return JsonReader::shown(reply, JsonReader::kParagraphLength);
-}
-
-const QString kReplyUnknownText =
-    QStringLiteral("No reply from the service: your reply may have arrived. The thread loads again first.");
-
 // A band with a faint line along its top or bottom edge, optionally on the card colour.
 class EdgeLined : public QWidget
 {
@@ -181,7 +165,7 @@ QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
     auto *bubble = new Bubble(message);
     bubble->setMaximumWidth(bubbleWidth);
     column->addWidget(bubble, 0, side);
-    const QString time = TicketDetailScreen::_time(message.createdAt);
+    const QString time = TicketDetailScreen::time(message.createdAt);
     if (!time.isEmpty()) {
         TextView *when = text(time, TextView::font(11), 0.4);
         when->setObjectName(QStringLiteral("messageTime"));
@@ -238,9 +222,7 @@ private:
 };
 } // namespace
 
-TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
-    : QWidget(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _gate(new SubmitGate([this] { return _reloadThread(); }, this)), _echoTimer(new QTimer(this))
+TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ticketDetailScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -297,32 +279,34 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     _closedBand = band;
     layout->addWidget(_closedBand);
 
-    _typingTimer->setSingleShot(true);
-    connect(_typingTimer, &QTimer::timeout, this, [this] {
-        _supportTyping = false;
-        _refresh();
-    });
-    _echoTimer->setSingleShot(true);
-    connect(_echoTimer, &QTimer::timeout, this, &TicketDetailScreen::_liveReplyUnconfirmed);
-    connect(_gate, &SubmitGate::busyChanged, this, &TicketDetailScreen::_refresh);
-
+    _chat = std::make_unique<TicketChat>(std::move(ticketId), _body);
+    _followChat();
     _refresh();
-    _ticketLoad.setView(_body);
-    _ticketLoad.setKeepsShownValue(true);
-    _ticketLoad.start();
-    _chat =
-        new TicketChatConnection([this](const ChatEvent &event) { _onChatEvent(event); }, _ticketId, this);
-    connect(_chat, &TicketChatConnection::connectedChanged, this, [this](bool connected) {
-        _refreshConnection();
-        if (!connected && _echoTimer->isActive())
-            _liveReplyUnconfirmed(); // its echo cannot come any more
-    });
     _refreshConnection();
 }
 
-TicketDetailScreen::~TicketDetailScreen()
+void TicketDetailScreen::_followChat()
 {
-    _chat->dispose(); // no event reaches the screen while it goes
+    TicketChat *chat = _chat.get();
+    connect(chat, &TicketChat::threadChanged, this, [this](bool toEnd) {
+        _buildThread();
+        if (toEnd)
+            _scrollToBottom();
+    });
+    connect(chat, &TicketChat::changed, this, &TicketDetailScreen::_refresh);
+    connect(chat, &TicketChat::connectedChanged, this, &TicketDetailScreen::_refreshConnection);
+    connect(chat, &TicketChat::delivered, this, [this](const QString &text) {
+        if (_input->text().trimmed() == text)
+            _input->setText({});
+    });
+    connect(chat, &TicketChat::replyFailed, this, [this](const QString &text) { _snack(text, true); });
+    connect(chat, &TicketChat::closeSucceeded, this, [this] { _snack(QStringLiteral("Ticket closed")); });
+    connect(chat, &TicketChat::closeFailed, this, [this](const QString &text, SubmitGate::Outcome outcome) {
+        if (outcome == SubmitGate::Outcome::unknown)
+            AppToast::error(text);
+        else
+            _snack(text, true);
+    });
 }
 
 QWidget *TicketDetailScreen::_topBar()
@@ -354,7 +338,7 @@ QWidget *TicketDetailScreen::_topBar()
     _closeButton = new IconButton(QStringLiteral("check_circle_outline"), 22, QStringLiteral("Close ticket"));
     _closeButton->setObjectName(QStringLiteral("closeTicketButton"));
     _closeButton->setColourRole([](const AppColors &) { return AppColors::gain(); });
-    connect(_closeButton, &QAbstractButton::clicked, this, [this] { detach(_close()); });
+    connect(_closeButton, &QAbstractButton::clicked, this, [this] { detach(_chat->close()); });
     row->addSpacing(4);
     row->addWidget(_closeButton);
     return bar;
@@ -372,45 +356,42 @@ QWidget *TicketDetailScreen::_replyBar()
     _input = new TextArea(QStringLiteral("Reply"), QStringLiteral("Write a reply…"), 1, 5);
     _input->edit()->setObjectName(QStringLiteral("replyField"));
     _input->setSubmitOnEnter(true);
-    connect(_input, &TextArea::submitted, this, &TicketDetailScreen::_send);
-    connect(_input, &TextArea::textEdited, this, &TicketDetailScreen::_onTyping);
+    const auto send = [this] { _chat->send(_input->text()); };
+    connect(_input, &TextArea::submitted, this, send);
+    connect(_input, &TextArea::textEdited, this, [this] { _chat->userTyped(); });
     // Shown only once an open ticket has loaded, so a closed one leaves the focus where it is.
     focusWhenShown(_input->edit());
     row->addWidget(_input, 1, Qt::AlignBottom);
-    auto *send = new SendButton;
-    send->setObjectName(QStringLiteral("sendButton"));
-    connect(send, &QAbstractButton::clicked, this, &TicketDetailScreen::_send);
-    _sendButton = send;
-    row->addWidget(send, 0, Qt::AlignBottom);
+    auto *sendButton = new SendButton;
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    connect(sendButton, &QAbstractButton::clicked, this, send);
+    _sendButton = sendButton;
+    row->addWidget(sendButton, 0, Qt::AlignBottom);
     centred->column()->addLayout(row);
     frame->addWidget(centred);
     _replyArea = bar;
     return bar;
 }
 
-bool TicketDetailScreen::_isClosed() const
-{
-    return _ticket && _ticket->status == kClosed;
-}
-
 void TicketDetailScreen::_refreshTopBar()
 {
-    _title->setText(_ticket ? _ticket->subject : QStringLiteral("Ticket"));
+    const std::optional<Ticket> &ticket = _chat->ticket();
+    _title->setText(ticket ? ticket->subject : QStringLiteral("Ticket"));
     clearLayout(_metaRow);
-    _meta->setVisible(_ticket.has_value());
-    if (_ticket) {
-        _metaRow->addWidget(ticketStatusChip(_ticket->status));
-        TextView *number = text(QLatin1Char('#') + _ticket->id.right(6), TextView::font(12), 0.45);
+    _meta->setVisible(ticket.has_value());
+    if (ticket) {
+        _metaRow->addWidget(ticketStatusChip(ticket->status));
+        TextView *number = text(QLatin1Char('#') + ticket->id.right(6), TextView::font(12), 0.45);
         number->setObjectName(QStringLiteral("ticketNumber"));
         _metaRow->addWidget(number);
         _metaRow->addStretch(1);
     }
-    _closeButton->setVisible(_ticket && !_isClosed());
+    _closeButton->setVisible(ticket && !_chat->isClosed());
 }
 
 void TicketDetailScreen::_refreshConnection()
 {
-    const bool live = _chat && _chat->isConnected();
+    const bool live = _chat->isConnected();
     static_cast<ConnectionDot *>(_connectionDot)->setLive(live);
     _connectionText->setText(live ? QStringLiteral("Live") : QStringLiteral("Connecting…"));
     _connectionText->setColourRole(
@@ -420,21 +401,22 @@ void TicketDetailScreen::_refreshConnection()
 void TicketDetailScreen::_buildThread()
 {
     clearLayout(_bubbles);
-    if (!_ticket)
+    const std::optional<Ticket> &ticket = _chat->ticket();
+    if (!ticket)
         return;
     const int bubbleWidth = int(window()->width() * kBubbleShare);
-    for (const TicketMessage &message : std::as_const(_ticket->messages))
+    for (const TicketMessage &message : std::as_const(ticket->messages))
         _bubbles->addWidget(messageRow(message, bubbleWidth));
 }
 
 void TicketDetailScreen::_refresh()
 {
     _refreshTopBar();
-    const bool open = _ticket && !_isClosed();
-    _typing->setVisible(_supportTyping && !_isClosed());
-    _replyArea->setVisible(open);
-    _closedBand->setVisible(_isClosed());
-    static_cast<SendButton *>(_sendButton)->setBusy(_gate->isBusy());
+    const bool closed = _chat->isClosed();
+    _typing->setVisible(_chat->isSupportTyping() && !closed);
+    _replyArea->setVisible(_chat->ticket() && !closed);
+    _closedBand->setVisible(closed);
+    static_cast<SendButton *>(_sendButton)->setBusy(_chat->isSending());
 }
 
 void TicketDetailScreen::resizeEvent(QResizeEvent *event)
@@ -455,7 +437,7 @@ void TicketDetailScreen::_scrollToBottom()
     });
 }
 
-QString TicketDetailScreen::_time(const std::optional<QDateTime> &time)
+QString TicketDetailScreen::time(const std::optional<QDateTime> &time)
 {
     if (!time)
         return {};
@@ -463,222 +445,6 @@ QString TicketDetailScreen::_time(const std::optional<QDateTime> &time)
     return QLocale::c().monthName(local.date().month(), QLocale::ShortFormat) + QLatin1Char(' ') +
            QString::number(local.date().day()) + QStringLiteral(", ") +
            local.toString(QStringLiteral("HH:mm"));
-}
-
-void TicketDetailScreen::_showTicket(const Ticket &ticket)
-{
-    _ticket = ticket;
-    _buildThread();
-    _refresh();
-    _scrollToBottom();
-}
-
-void TicketDetailScreen::_send()
-{
-    const QString text = _input->text().trimmed();
-    if (text.isEmpty() || !_gate->admits())
-        return;
-    _gate->begin();
-    _outgoing = Outgoing{text, _copiesOf(text)};
-    if (_chat->isConnected() && _chat->sendMessage(text)) {
-        // The text stays in the input until the service sends the message back.
-        _echoTimer->start(echoTimeout);
-        return;
-    }
-    detach(_sendOverRest(text));
-}
-
-void TicketDetailScreen::_liveReplyUnconfirmed()
-{
-    _echoTimer->stop();
-    if (_outgoing)
-        detach(_settleLiveReply(_outgoing->text, _outgoing->before));
-}
-
-// The thread tells whether the chat delivered the reply; the reply call sends it only when it did not.
-QCoro::Task<> TicketDetailScreen::_settleLiveReply(QString text, int before)
-{
-    QPointer self(this);
-    const bool reloaded = co_await _ticketLoad.reload();
-    if (!self)
-        co_return;
-    if (!reloaded) {
-        _snack(kReplyUnknownText, true);
-        _gate->finish(SubmitGate::Outcome::unknown);
-    } else if (_copiesOf(text) > before) {
-        _delivered(text);
-        _gate->finish(SubmitGate::Outcome::done);
-    } else {
-        co_await _sendOverRest(text);
-    }
-}
-
-QCoro::Task<> TicketDetailScreen::_sendOverRest(QString text)
-{
-    QPointer self(this);
-    const QString id = _ticketId;
-    QCoro::Task<ApiResult<Ticket>> replying = _service.reply(id, text);
-    const ApiResult<Ticket> answered = co_await std::move(replying);
-    if (!self)
-        co_return;
-    if (!answered) {
-        const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(answered.failure());
-        _snack(outcome == SubmitGate::Outcome::unknown ? kReplyUnknownText : answered.failure().text, true);
-        _gate->finish(outcome);
-        co_return;
-    }
-    _ticket = answered.value();
-    _buildThread();
-    _scrollToBottom();
-    _delivered(text);
-    _gate->finish(SubmitGate::Outcome::done);
-}
-
-// After a reply without an answer: the thread shows whether it arrived.
-QCoro::Task<bool> TicketDetailScreen::_reloadThread()
-{
-    QPointer self(this);
-    const bool reloaded = co_await _ticketLoad.reload();
-    if (self && reloaded && _outgoing && _copiesOf(_outgoing->text) > _outgoing->before)
-        _delivered(_outgoing->text);
-    co_return reloaded;
-}
-
-int TicketDetailScreen::_copiesOf(const QString &text) const
-{
-    if (!_ticket)
-        return 0;
-    const QString shown = asShown(text);
-    return int(
-        std::count_if(_ticket->messages.cbegin(), _ticket->messages.cend(), [&shown](const TicketMessage &m) {
-            return !m.isSupport() && m.body.trimmed() == shown;
-        }));
-}
-
-void TicketDetailScreen::_delivered(const QString &text)
-{
-    if (_input->text().trimmed() == text)
-        _input->setText({});
-    if (_outgoing && _outgoing->text == text)
-        _outgoing.reset();
-}
-
-void TicketDetailScreen::_onTyping()
-{
-    if (!_chat->isConnected())
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    if (_lastTypingSent.msecsTo(now) < typingEvery.count())
-        return;
-    _lastTypingSent = now;
-    _chat->sendTyping();
-}
-
-void TicketDetailScreen::_onChatEvent(const ChatEvent &event)
-{
-    const QJsonObject &data = event.data;
-    const auto textOf = [&data](const char *key) -> std::optional<QString> {
-        const QJsonValue value = data.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return JsonReader::toText(value);
-    };
-    if (event.event == QLatin1String("message")) {
-        const QJsonValue message = data.value(QLatin1String("message"));
-        if (textOf("ticketId") != _ticketId || !message.isObject())
-            return;
-        try {
-            _appendLiveMessage(TicketMessage::read(JsonReader(message.toObject())), textOf("status"));
-        } catch (const std::exception &) {
-            // A message that cannot be read is left out.
-        }
-        return;
-    }
-    if (event.event == QLatin1String("status")) {
-        const std::optional<QString> status = textOf("status");
-        if (status && _ticket && *status != _ticket->status) {
-            _ticket = _copyTicket(*_ticket, status, std::nullopt);
-            _refresh();
-        }
-        return;
-    }
-    if (event.event == QLatin1String("typing") && textOf("from") == QLatin1String("support")) {
-        _supportTyping = true;
-        _typingTimer->start(typingShownFor);
-        _refresh();
-    }
-}
-
-void TicketDetailScreen::_appendLiveMessage(const TicketMessage &message,
-                                            const std::optional<QString> &status)
-{
-    if (!_ticket)
-        return;
-    const bool duplicate = std::any_of(
-        _ticket->messages.cbegin(), _ticket->messages.cend(), [&message](const TicketMessage &each) {
-            return each.body == message.body && each.sender == message.sender &&
-                   each.createdAt == message.createdAt;
-        });
-    const bool ours = _outgoing && !message.isSupport() && message.body.trimmed() == asShown(_outgoing->text);
-    // A reply the thread already holds (through the reply call or a reload) is not shown again.
-    if (duplicate || (ours && _copiesOf(_outgoing->text) > _outgoing->before)) {
-        if (status && *status != _ticket->status) {
-            _ticket = _copyTicket(*_ticket, status, std::nullopt);
-            _refresh();
-        }
-    } else {
-        if (message.isSupport()) {
-            _typingTimer->stop();
-            _supportTyping = false;
-        }
-        QList<TicketMessage> messages = _ticket->messages;
-        messages.append(message);
-        _ticket = _copyTicket(*_ticket, status, messages);
-        _buildThread();
-        _refresh();
-        _scrollToBottom();
-    }
-    if (!ours)
-        return;
-    _delivered(_outgoing->text);
-    if (_echoTimer->isActive()) {
-        _echoTimer->stop();
-        _gate->finish(SubmitGate::Outcome::done);
-    }
-}
-
-Ticket TicketDetailScreen::_copyTicket(const Ticket &ticket, const std::optional<QString> &status,
-                                       const std::optional<QList<TicketMessage>> &messages)
-{
-    Ticket copy = ticket;
-    copy.status = status.value_or(ticket.status);
-    copy.messages = messages.value_or(ticket.messages);
-    copy.lastMessageAt = QDateTime::currentDateTime();
-    return copy;
-}
-
-QCoro::Task<> TicketDetailScreen::_close()
-{
-    if (_closing)
-        co_return;
-    QPointer self(this);
-    _closing = true;
-    const QString id = _ticketId;
-    QCoro::Task<ApiResult<Ticket>> closing = _service.close(id);
-    const ApiResult<Ticket> closed = co_await std::move(closing);
-    if (!self)
-        co_return;
-    _closing = false;
-    if (closed) {
-        _ticket = closed.value();
-        _buildThread();
-        _refresh();
-        _snack(QStringLiteral("Ticket closed"));
-    } else if (SubmitGate::outcomeOf(closed.failure()) == SubmitGate::Outcome::unknown) {
-        AppToast::error(closed.failure().text);
-    } else {
-        _snack(closed.failure().text, true);
-    }
 }
 
 void TicketDetailScreen::_snack(const QString &text, bool isError)

@@ -3,57 +3,36 @@
 #include <QDateTime>
 #include <QWidget>
 
-#include <QCoro/QCoroTask>
+#include "screens/support/ticket-chat.h"
 
-#include "services/support/support.service.h"
-#include "services/support/ticket-chat-connection.h"
-#include "widgets/load.h"
-#include "widgets/submit-gate.h"
-
-#include <chrono>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QHBoxLayout;
-class QTimer;
 class QVBoxLayout;
 
 namespace talvix {
 
 class IconButton;
 class LoadStateView;
-class ProgressRing;
 class ScrollColumn;
 class TextArea;
 class TextView;
 
-// One support ticket as a chat thread. Messages arrive live over the ticket's chat, which the screen keeps
-// open while it is shown; replies go over the chat while it is up and through the reply call otherwise. A
-// reply reaches the service once: it stays in the input until the service has it, and when it is not known
-// whether the chat delivered it, the thread is loaded again and the reply call sends it only if it is not
-// there. Shows when support is typing, tells support when the user types, and closes the ticket.
+// One support ticket as a chat thread: the messages, the ticket's title, status and connection above them,
+// and the reply field below, or a note once the ticket is closed. What it shows and sends is its
+// TicketChat's.
 class TicketDetailScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit TicketDetailScreen(QString ticketId, QWidget *parent = nullptr);
-    ~TicketDetailScreen() override;
 
-    const std::optional<Ticket> &ticket() const { return _ticket; }
-    TicketChatConnection *chat() const { return _chat; }
-
-    // Every frame of the ticket's chat arrives here.
-    void _onChatEvent(const ChatEvent &event);
+    TicketChat *chat() const { return _chat.get(); }
 
     // "Mar 5, 09:07" in local time; "" without a time.
-    static QString _time(const std::optional<QDateTime> &time);
-
-    // How long a reply sent over the chat waits for its echo before the thread is checked for it: 5 s;
-    // how long "Support is typing…" stays after the last notice: 3 s; the least time between two typing
-    // notices: 2 s (tests shorten them).
-    static std::chrono::milliseconds echoTimeout;
-    static std::chrono::milliseconds typingShownFor;
-    static std::chrono::milliseconds typingEvery;
+    static QString time(const std::optional<QDateTime> &time);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -66,45 +45,9 @@ private:
     void _buildThread();
     void _refresh();
     void _scrollToBottom();
-
-    void _showTicket(const Ticket &ticket);
-    void _send();
-    // The reply was handed to the chat, but neither its echo came in time nor does the chat still run.
-    void _liveReplyUnconfirmed();
-    QCoro::Task<> _settleLiveReply(QString text, int before);
-    QCoro::Task<> _sendOverRest(QString text);
-    QCoro::Task<bool> _reloadThread();
-    // The user's messages in the thread whose text is `text`.
-    int _copiesOf(const QString &text) const;
-    // The thread holds the reply: the input lets go of it.
-    void _delivered(const QString &text);
-    void _onTyping();
-    void _appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status);
-    static Ticket _copyTicket(const Ticket &ticket, const std::optional<QString> &status,
-                              const std::optional<QList<TicketMessage>> &messages);
-    QCoro::Task<> _close();
+    void _followChat();
     void _snack(const QString &text, bool isError = false);
-    bool _isClosed() const;
 
-    // A reply on its way: its text, and how many of the user's messages with that text the thread held
-    // when it went.
-    struct Outgoing
-    {
-        QString text;
-        int before = 0;
-    };
-
-    QString _ticketId;
-    SupportService _service;
-    std::optional<Ticket> _ticket;
-    bool _closing = false;
-    TicketChatConnection *_chat;
-    bool _supportTyping = false;
-    QTimer *_typingTimer;
-    QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
-    SubmitGate *_gate;
-    std::optional<Outgoing> _outgoing; // until the thread shows it
-    QTimer *_echoTimer;                // runs while a reply sent over the chat waits for its echo
     bool _followEnd = true;
 
     TextView *_title = nullptr;
@@ -122,9 +65,9 @@ private:
     QAbstractButton *_sendButton = nullptr;
     QWidget *_closedBand = nullptr;
 
-    // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.
-    Load<Ticket> _ticketLoad{[this] { return _service.ticket(_ticketId); },
-                             [this](const Ticket &ticket) { _showTicket(ticket); }};
+    // Deleted before QWidget deletes the widgets, so nothing it tells on its way out reaches a screen half
+    // gone.
+    std::unique_ptr<TicketChat> _chat;
 };
 
 } // namespace talvix

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/support/support.service.h"
+#include "services/support/ticket-chat-connection.h"
+#include "widgets/load.h"
+#include "widgets/submit-gate.h"
+
+#include <chrono>
+#include <optional>
+
+class QTimer;
+
+namespace talvix {
+
+class LoadStateView;
+
+// One support ticket as a chat, without widgets. Its thread arrives live over the ticket's chat, which stays
+// open as long as this object; replies go over the chat while it is up and through the reply call otherwise.
+// A reply reaches the service once: when it is not known whether the chat delivered it, the thread is loaded
+// again and the reply call sends it only if it is not there. Typing notices go both ways.
+class TicketChat : public QObject
+{
+    Q_OBJECT
+public:
+    // Loads the thread, its loading and failure shown on `view` when one is given, and opens the chat.
+    TicketChat(QString ticketId, LoadStateView *view, QObject *parent = nullptr);
+
+    const std::optional<Ticket> &ticket() const { return _ticket; }
+    bool isClosed() const;
+    bool isConnected() const { return _connection->isConnected(); }
+    bool isSupportTyping() const { return _supportTyping; }
+    // A reply is on its way: the next one waits.
+    bool isSending() const { return _gate->isBusy(); }
+
+    // Sends the reply `text` (trimmed), unless it is empty or one is still on its way.
+    void send(const QString &text);
+    // The user edited the reply: support hears of it while the chat is up, at most once per `typingEvery`.
+    void userTyped();
+    QCoro::Task<> close();
+    // Every frame of the ticket's chat arrives here.
+    void onChatEvent(const ChatEvent &event);
+
+    // How long a reply sent over the chat waits for its echo before the thread is checked for it: 5 s;
+    // how long support stays typing after its last notice: 3 s; the least time between two typing notices:
+    // 2 s (tests shorten them).
+    static std::chrono::milliseconds echoTimeout;
+    static std::chrono::milliseconds typingShownFor;
+    static std::chrono::milliseconds typingEvery;
+
+signals:
+    // The thread is another: built again, and with `toEnd` shown from its newest message.
+    void threadChanged(bool toEnd);
+    // The status, support's typing or whether a reply is on its way changed.
+    void changed();
+    void connectedChanged(bool connected);
+    // The thread holds the reply `text`: the composer lets go of it.
+    void delivered(const QString &text);
+    // The reply did not go, or may not have: `text` says which.
+    void replyFailed(const QString &text);
+    void closeSucceeded();
+    void closeFailed(const QString &text, SubmitGate::Outcome outcome);
+
+private:
+    void _showTicket(const Ticket &ticket);
+    // The reply was handed to the chat, but neither its echo came in time nor does the chat still run.
+    void _liveReplyUnconfirmed();
+    QCoro::Task<> _settleLiveReply(QString text, int before);
+    QCoro::Task<> _sendOverRest(QString text);
+    QCoro::Task<bool> _reloadThread();
+    // The user's messages in the thread whose text is `text`.
+    int _copiesOf(const QString &text) const;
+    // The thread holds the reply.
+    void _delivered(const QString &text);
+    void _appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status);
+    void _setStatus(const std::optional<QString> &status);
+    static Ticket _copyTicket(const Ticket &ticket, const std::optional<QString> &status,
+                              const std::optional<QList<TicketMessage>> &messages);
+
+    // A reply on its way: its text, and how many of the user's messages with that text the thread held
+    // when it went.
+    struct Outgoing
+    {
+        QString text;
+        int before = 0;
+    };
+
+    QString _ticketId;
+    SupportService _service;
+    std::optional<Ticket> _ticket;
+    bool _closing = false;
+    bool _supportTyping = false;
+    QTimer *_typingTimer;
+    QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
+    SubmitGate *_gate;
+    std::optional<Outgoing> _outgoing; // until the thread shows it
+    QTimer *_echoTimer;                // runs while a reply sent over the chat waits for its echo
+    TicketChatConnection *_connection = nullptr;
+
+    // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.
+    Load<Ticket> _ticketLoad{[this] { return _service.ticket(_ticketId); },
+                             [this](const Ticket &ticket) { _showTicket(ticket); }};
+};
+
+} // namespace talvix
