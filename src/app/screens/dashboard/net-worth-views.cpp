@@ -174,7 +174,7 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     column->setSpacing(16);
     _header = new ValueCardHeader(QStringLiteral("public"), QStringLiteral("Net Worth"),
                                   QStringLiteral("Wallets + exchanges combined"), ranges());
-    connect(_header, &ValueCardHeader::rangeChosen, this, &NetWorthChart::_setType);
+    connect(_header, &ValueCardHeader::rangeChosen, this, &NetWorthChart::setType);
     column->addWidget(_header);
 
     _chart = new ValueChart(QStringLiteral("Net worth chart"), kChartHeight);
@@ -184,15 +184,15 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kChartHeight);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
 
     connect(&Currency::notifier(), &Currency::changed, this, &NetWorthChart::_build);
     _build();
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> NetWorthChart::_load()
+QCoro::Task<> NetWorthChart::load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
@@ -210,7 +210,7 @@ QCoro::Task<> NetWorthChart::_load()
     _build();
 }
 
-void NetWorthChart::_setType(const QString &key)
+void NetWorthChart::setType(const QString &key)
 {
     if (key == _type)
         return;
@@ -218,7 +218,7 @@ void NetWorthChart::_setType(const QString &key)
     _data.reset();
     _error.reset();
     _build();
-    detach(_load());
+    detach(load());
 }
 
 void NetWorthChart::_build()

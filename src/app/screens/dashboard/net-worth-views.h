@@ -66,8 +66,8 @@ public:
     const std::optional<WalletChartData> &data() const { return _data; }
     const std::optional<QString> &error() const { return _error; }
 
-    QCoro::Task<> _load();
-    void _setType(const QString &key);
+    QCoro::Task<> load();
+    void setType(const QString &key);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -32,13 +32,12 @@ public:
     bool isLoading() const { return _loading; }
     bool hasError() const { return _error; }
 
-    QCoro::Task<> _load();
-    void _openMarkets();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QCoro::Task<> _load();
+    void _openMarkets();
     void _build();
     QWidget *_assetRow(const MarketAsset &asset, bool last);
 
