@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -186,6 +185,8 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     _body->setFixedStateHeight(kChartHeight);
     connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
+    // A failed reload keeps the chart shown.
+    _history.onFailure([this](const ApiFailure &) { _build(); });
 
     connect(&Currency::notifier(), &Currency::changed, this, &NetWorthChart::_build);
     _build();
@@ -194,20 +195,14 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
 
 QCoro::Task<> NetWorthChart::load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const QString type = _type;
-    ExchangeService exchange;
-    const ApiResult<WalletChartData> history = co_await exchange.networthHistory(type);
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or another range took over
-    if (history) {
-        _data = *history;
-        _error.reset();
-    } else if (!_data) {
-        _error = history.error();
-    }
-    _build();
+    return _history.run();
+}
+
+std::optional<QString> NetWorthChart::error() const
+{
+    if (_data || !_history.failure())
+        return std::nullopt;
+    return _history.failure()->text;
 }
 
 void NetWorthChart::setType(const QString &key)
@@ -216,9 +211,9 @@ void NetWorthChart::setType(const QString &key)
         return;
     _type = key;
     _data.reset();
-    _error.reset();
+    _history.drop(); // neither the former range's answer nor its failure shows
     _build();
-    detach(load());
+    _history.start();
 }
 
 void NetWorthChart::_build()
@@ -228,8 +223,8 @@ void NetWorthChart::_build()
     _header->setPoints(points);
     // The clock labels the day's points; every other range is labelled by date.
     _chart->setPoints(points, _type == QLatin1String("1d") ? QStringLiteral("24h") : _type);
-    if (_error)
-        _body->showError(*_error);
+    if (const std::optional<QString> failure = error())
+        _body->showError(*failure);
     else if (!_data)
         _body->showLoading();
     else if (points.size() >= 2)
