@@ -92,9 +92,12 @@ private:
         if (!openHome({width, height}))
             return nullptr;
         auto *screen = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
-        if (!screen ||
-            !QTest::qWaitFor(
-                [screen] { return !screen->isLoadingBalances() && !screen->connections().isEmpty(); }, 3000))
+        if (!screen || !QTest::qWaitFor(
+                           [screen] {
+                               return !screen->state().onChain().loadingBalances &&
+                                      !screen->state().connections().isEmpty();
+                           },
+                           3000))
             return nullptr;
         return screen;
     }
@@ -204,7 +207,7 @@ private slots:
         user.username = QStringLiteral("demo");
         user.firstName = first;
         user.lastName = last;
-        QTEST(DashboardScreen::_greeting(hour, profile ? std::optional(user) : std::nullopt), "greeting");
+        QTEST(DashboardScreen::greeting(hour, profile ? std::optional(user) : std::nullopt), "greeting");
     }
 
     // The menu hangs 4 px under the pill, right edges in line, and keeps 8 px inside the window.
@@ -222,13 +225,13 @@ private slots:
     {
         QFETCH(int, windowWidth);
         QFETCH(QPoint, pillCorner);
-        QTEST(DashboardScreen::_menuPlacement(windowWidth, pillCorner), "topLeft");
+        QTEST(DashboardScreen::menuPlacement(windowWidth, pillCorner), "topLeft");
     }
 
     void todayLabel()
     {
-        QCOMPARE(DashboardScreen::_todayLabel(QDate(2024, 3, 5)), QStringLiteral("Tue, 5 Mar"));
-        QCOMPARE(DashboardScreen::_todayLabel(QDate(2025, 12, 28)), QStringLiteral("Sun, 28 Dec"));
+        QCOMPARE(DashboardScreen::todayLabel(QDate(2024, 3, 5)), QStringLiteral("Tue, 5 Mar"));
+        QCOMPARE(DashboardScreen::todayLabel(QDate(2025, 12, 28)), QStringLiteral("Sun, 28 Dec"));
     }
 
     // The source menu lists the on-chain wallets, each connection and the actions; a choice shows the
@@ -237,7 +240,7 @@ private slots:
     {
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
-        QCOMPARE(screen->selectedSource(), kOnChain);
+        QCOMPARE(screen->state().source(), kOnChain);
         QVERIFY(screen->onChainView());
         auto *pill = screen->findChild<QAbstractButton *>(QStringLiteral("sourcePill"));
         QCOMPARE(pill->accessibleName(), QStringLiteral("On-chain Wallets"));
@@ -249,7 +252,7 @@ private slots:
                               "Connect exchange…", "Manage"}));
         _service.clearRequests();
         choose(screen->sourceMenu(), QStringLiteral("Futures desk"));
-        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_COMPARE(screen->state().source(), kFutures);
         QVERIFY(!screen->sourceMenu());
         QCOMPARE(storedSource(), kFutures);
         QVERIFY(SourceMode::isExchange());
@@ -267,7 +270,7 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(screen->selectedTab(), 2);
         _platform.preferences->values.insert(kSourceKey, QStringLiteral("scribbled"));
-        detach(screen->_onSourceSelected(kFutures));
+        detach(screen->onSourceSelected(kFutures));
         QTRY_COMPARE(screen->selectedTab(), 0);
         QCOMPARE(storedSource(), kFutures);
 
@@ -276,10 +279,10 @@ private slots:
         SourceMode::set(false);
         screen = openDashboard();
         QVERIFY(screen);
-        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_COMPARE(screen->state().source(), kFutures);
         QVERIFY(SourceMode::isExchange());
 
-        screen->_openDropdown();
+        screen->openDropdown();
         choose(screen->sourceMenu(), QStringLiteral("On-chain Wallets"));
         QTRY_VERIFY(screen->onChainView());
         QCOMPARE(storedSource(), kOnChain);
@@ -310,7 +313,7 @@ private slots:
                                        "Futures desk, Orbix Futures", "Connect exchange…", "Manage"}));
         QVERIFY(testing::act(testing::findAccessible(
             _app.get(), testing::isShown(QAccessible::MenuItem, "Futures desk, Orbix Futures"))));
-        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_COMPARE(screen->state().source(), kFutures);
         QTRY_VERIFY(!screen->sourceMenu());
     }
 
@@ -321,7 +324,7 @@ private slots:
         _platform.preferences->values.insert(kSourceKey, kFutures);
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
-        QTRY_COMPARE(screen->selectedSource(), kFutures);
+        QTRY_COMPARE(screen->state().source(), kFutures);
         const QStringList tabs{"Overview", "Transfers", "Trade", "Positions"};
         for (const int tab : {2, 1, 1, 3, 0}) {
             QTRY_VERIFY(
@@ -349,15 +352,15 @@ private slots:
         QTRY_VERIFY(_app->findChild<DashboardScreen *>());
         auto *screen = _app->findChild<DashboardScreen *>();
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
-        QTRY_VERIFY(!screen->isLoadingBalances());
+        QTRY_VERIFY(!screen->state().onChain().loadingBalances);
         QTest::qWait(50);
-        QCOMPARE(screen->selectedSource(), kOnChain);
+        QCOMPARE(screen->state().source(), kOnChain);
         QVERIFY(screen->onChainView());
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(storedSource(), QStringLiteral("gone"));
-        screen->_openDropdown();
+        screen->openDropdown();
         QCOMPARE(menuTitles(screen->sourceMenu()), (QStringList{"On-chain Wallets", "Connect exchange…"}));
-        screen->_closeDropdown();
+        screen->closeDropdown();
     }
 
     // The strip shows the total and a chip per part; a refresh that nothing answers keeps them.
@@ -452,9 +455,9 @@ private slots:
 
         // A refused reload keeps the chart; a refused load of a new range shows the error with "Retry".
         _service.override("GET", kHistory, Reply::message(503, "Net worth is being rebuilt."));
-        await(chart->_load());
+        await(chart->load());
         QCOMPARE(chart->findChild<LoadStateView *>()->state(), LoadStateView::State::content);
-        chart->_setType(QStringLiteral("all"));
+        chart->setType(QStringLiteral("all"));
         QTRY_COMPARE(chart->error(), std::optional<QString>(QStringLiteral("Net worth is being rebuilt.")));
         QCOMPARE(chart->findChild<LoadStateView *>()->state(), LoadStateView::State::error);
     }
@@ -476,7 +479,7 @@ private slots:
         QList<AllocationSegment> segments;
         for (const double percent : percents)
             segments << AllocationSegment{QStringLiteral("X"), 1, percent, {}, {}};
-        const QList<double> got = AllocationChart::_sweeps(segments);
+        const QList<double> got = AllocationChart::sweeps(segments);
         QCOMPARE(got.size(), sweeps.size());
         for (qsizetype i = 0; i < got.size(); ++i)
             QVERIFY2(std::abs(got.at(i) - sweeps.at(i)) < 1e-5, qPrintable(QString::number(got.at(i))));
@@ -503,7 +506,7 @@ private slots:
         QFETCH(QString, colour);
         QFETCH(int, index);
         const AllocationSegment segment{QStringLiteral("X"), 1, 1, {}, colour};
-        QTEST(AllocationChart::_colorFor(segment, index), "expected");
+        QTEST(AllocationChart::colorFor(segment, index), "expected");
         QCOMPARE(roundedShareText(0.05), QStringLiteral("<0.1%"));
         QCOMPARE(roundedShareText(0), QStringLiteral("0.0%"));
         QCOMPARE(roundedShareText(10), QStringLiteral("10%"));
@@ -549,8 +552,8 @@ private slots:
     void layoutWidths()
     {
         QFETCH(int, width);
-        QTEST(OnChainView::_cardsPerRow(width), "perRow");
-        QTEST(OnChainView::_twoColumnCharts(width), "twoColumns");
+        QTEST(OnChainView::cardsPerRow(width), "perRow");
+        QTEST(OnChainView::twoColumnCharts(width), "twoColumns");
     }
 
     void balanceTexts()
@@ -576,7 +579,7 @@ private slots:
         QCOMPARE(card->findChildren<QWidget *>(QStringLiteral("alertTriggered")).size(), 1);
 
         _service.override("GET", kAlerts, Reply::json(QJsonObject()));
-        await(card->_load());
+        await(card->load());
         QCOMPARE(card->body()->message(), QStringLiteral("No alerts yet.\nTap “New” to watch a price."));
     }
 
@@ -587,13 +590,13 @@ private slots:
         QCOMPARE(roundedPriceText(0.5), QStringLiteral("0.5000"));
         PriceAlert alert;
         alert.priceAtCreation = 2.5;
-        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
+        QCOMPARE(PriceAlertsCard::subtitle(alert), QStringLiteral("Set when price was $2.50"));
         alert.note = QString();
-        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Set when price was $2.50"));
+        QCOMPARE(PriceAlertsCard::subtitle(alert), QStringLiteral("Set when price was $2.50"));
         alert.priceAtCreation.reset();
-        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Watching…"));
+        QCOMPARE(PriceAlertsCard::subtitle(alert), QStringLiteral("Watching…"));
         alert.triggeredPrice = 0.00012345;
-        QCOMPARE(PriceAlertsCard::_subtitle(alert), QStringLiteral("Fired at $0.0001"));
+        QCOMPARE(PriceAlertsCard::subtitle(alert), QStringLiteral("Fired at $0.0001"));
         const PriceAlert read = PriceAlert::read(
             JsonReader(QJsonObject{{"id", 7}, {"active", "true"}, {"direction", "sideways"}}));
         QCOMPARE(read.id, QStringLiteral("7"));
@@ -619,7 +622,7 @@ private slots:
     {
         // Nothing is sent, so nothing needs loading again.
         auto *dialog = openAlone(
-            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::_load)));
+            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::load)));
         QFETCH(QString, symbol);
         QFETCH(QString, target);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);
@@ -788,11 +791,11 @@ private slots:
         QTRY_VERIFY(screen->findChild<NetWorthChart *>()->data().has_value());
         QTest::qWait(600); // the entrances and the coin pictures
         shot(_app.get(), QStringLiteral("dashboard-onchain"));
-        screen->_setSource(kSpot);
+        screen->state().choose(kSpot);
         QTRY_VERIFY(!screen->onChainView());
         QTest::qWait(300);
         shot(_app.get(), QStringLiteral("dashboard-exchange"));
-        QCOMPARE(screen->selectedSource(), kSpot);
+        QCOMPARE(screen->state().source(), kSpot);
     }
 
     // Below 700 px the page narrows its margins and its type.
@@ -805,7 +808,7 @@ private slots:
         QTest::qWait(500); // the entrances
         QVERIFY(qAbs(strip->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("greeting"))->font().pixelSize(), 19);
-        QCOMPARE(OnChainView::_cardsPerRow(660), 2);
+        QCOMPARE(OnChainView::cardsPerRow(660), 2);
         shot(_app.get(), QStringLiteral("dashboard-compact"));
     }
 

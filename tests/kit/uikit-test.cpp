@@ -120,7 +120,8 @@ struct LoadingScreen : QWidget
                    [this](const int &value) { this->applied->append(value); }};
 };
 
-// A form with one send: its button, its error line and the values its sends were done with.
+// A form with one send: its button, its error line, the values its sends were done with and the kinds of
+// those that failed.
 struct SendingForm : QWidget
 {
     SendingForm()
@@ -137,7 +138,8 @@ struct SendingForm : QWidget
             return answerOnceOpen(gate, answer);
         };
         const auto done = [this](const int &value) { this->done.append(value); };
-        co_await form->send(call, done);
+        const auto failed = [this](const ApiFailure &failure) { failures.append(failure.kind); };
+        co_await form->send(call, done, failed);
     }
 
     FormSubmit *form = new FormSubmit(this);
@@ -145,6 +147,7 @@ struct SendingForm : QWidget
     TextView *errorLine = FormSubmit::errorLine(QStringLiteral("formError"));
     int calls = 0;
     QList<int> done;
+    QList<ApiFailureKind> failures;
 };
 
 // Counts the paint events a widget gets.
@@ -309,7 +312,7 @@ private slots:
     }
 
     // A form sends one at a time with its button busy; a failure shows its text, read out, until the next
-    // send; a form closed while it sends is left alone.
+    // send, and hands its kind on; a form closed while it sends is left alone.
     void formSendsOnceAndShowsItsFailure()
     {
         SendingForm form;
@@ -327,11 +330,13 @@ private slots:
         QVERIFY(form.errorLine->isVisible());
         QCOMPARE(alerts.size(), 1);
         QVERIFY(form.done.isEmpty());
+        QCOMPARE(form.failures, QList<ApiFailureKind>{ApiFailureKind::refused});
 
         talvix::detach(form.send(&taken, 7));
         QVERIFY(form.errorLine->isHidden());
         taken.open();
         QTRY_COMPARE(form.done, QList<int>{7});
+        QCOMPARE(form.failures.size(), 1);
 
         Gate late;
         auto *closing = new SendingForm;

@@ -8,6 +8,7 @@
 #include "core/api-result.h"
 
 #include <optional>
+#include <utility>
 
 namespace talvix {
 
@@ -41,6 +42,14 @@ public:
     // service's task (an ApiResult) and is no coroutine itself. Name both in locals before awaiting this.
     template <typename Call, typename Done> QCoro::Task<> send(Call call, Done done)
     {
+        return send(std::move(call), std::move(done), [](const ApiFailure &) {});
+    }
+
+    // The same, and `failed` gets the failure of a send that failed, once its text shows, while the form is
+    // still there: a form that acts on the failure's kind.
+    template <typename Call, typename Done, typename Failed>
+    QCoro::Task<> send(Call call, Done done, Failed failed)
+    {
         if (_sending)
             co_return;
         const QPointer<FormSubmit> self(this);
@@ -52,6 +61,7 @@ public:
         _setSending(false);
         if (!result) {
             showError(result.failure().text);
+            failed(result.failure());
             co_return;
         }
         done(result.value());

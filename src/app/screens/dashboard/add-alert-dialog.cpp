@@ -2,19 +2,15 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "services/markets/market.service.h"
-#include "widgets/accessible-alerts.h"
-#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/form-focus.h"
 #include "widgets/input-field.h"
-#include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
 
@@ -44,7 +40,7 @@ InputField *field(QVBoxLayout *column, const QString &label, const QString &hint
 } // namespace
 
 AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
-    : DialogPanel(380, 1.0, parent), _gate(new SubmitGate(std::move(reloadAlerts), this))
+    : FormDialog(380, 1.0, parent), _gate(new SubmitGate(std::move(reloadAlerts), this))
 {
     setObjectName(QStringLiteral("addAlertDialog"));
     auto *body = new QWidget;
@@ -70,11 +66,9 @@ AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
     for (InputField *input : {_symbol, _target, _note})
         connect(input, &InputField::submitted, this, [this] { detach(_save()); });
 
-    _errorText = new TextView(
-        {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 4);
-    _errorText->setObjectName(QStringLiteral("alertError"));
-    setAccessibleRole(_errorText, QAccessible::AlertMessage);
-    column->addWidget(_errorText);
+    TextView *errorLine = FormSubmit::errorLine(QStringLiteral("alertError"));
+    form().setErrorView(errorLine);
+    column->addWidget(errorLine);
 
     _create = new PrimaryButton(QStringLiteral("Create alert"));
     _create->setObjectName(QStringLiteral("alertCreate"));
@@ -83,8 +77,8 @@ AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
     column->addLayout(cancelAndConfirm(this, _create, QStringLiteral("alertCancel")));
     _cancel = body->findChild<QWidget *>(QStringLiteral("alertCancel"));
     setBody(body);
-    connect(_gate, &SubmitGate::busyChanged, this, &AddAlertDialog::_refresh);
-    _refresh();
+    // The gate, not the send, holds the form busy: after a send without a reply it loads the alerts again.
+    connect(_gate, &SubmitGate::busyChanged, this, &AddAlertDialog::_showBusy);
 }
 
 std::optional<double> AddAlertDialog::_readPrice(const QString &text)
@@ -104,49 +98,27 @@ QCoro::Task<> AddAlertDialog::_save()
     const QString symbol = _symbol->text().trimmed().toUpper();
     const std::optional<double> price = _readPrice(_target->text());
     if (symbol.isEmpty()) {
-        _error = QStringLiteral("Enter an asset symbol (e.g. BTC).");
-        _refresh();
+        form().showError(QStringLiteral("Enter an asset symbol (e.g. BTC)."));
         co_return;
     }
     if (!price || !std::isfinite(*price) || *price <= 0) {
-        _error = QStringLiteral("Enter a valid target price.");
-        _refresh();
+        form().showError(QStringLiteral("Enter a valid target price."));
         co_return;
     }
-    QPointer self(this);
     _gate->begin();
-    _error.reset();
-    _refresh();
     const QString note = _note->text();
-    MarketService markets;
-    const ApiResult<PriceAlert> created = co_await markets.createAlert(note, symbol, *price);
-    if (!self)
-        co_return;
-    if (created) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-        co_return;
-    }
-    // Without a reply that can be read, the alert may have been made.
-    const bool unknown =
-        created.failedWith(ApiFailureKind::noReply) || created.failedWith(ApiFailureKind::wrongShape);
-    const SubmitGate::Outcome outcome = unknown ? SubmitGate::Outcome::unknown : SubmitGate::Outcome::refused;
-    _error = created.error();
-    _refresh();
-    _gate->finish(outcome);
+    const double target = *price;
+    const auto create = [note, symbol, target] { return MarketService().createAlert(note, symbol, target); };
+    const auto created = [this](const PriceAlert &) { closeWith(true); };
+    const auto failed = [this](const ApiFailure &failure) { _gate->finish(SubmitGate::outcomeOf(failure)); };
+    co_await form().send(create, created, failed);
 }
 
-void AddAlertDialog::_refresh()
+void AddAlertDialog::_showBusy(bool busy)
 {
-    _errorText->setText(_error.value_or(QString()));
-    _errorText->setVisible(_error.has_value());
-    _errorText->setContentsMargins(0, 0, 0, _error ? 14 : 0);
-    if (_error && isVisible())
-        AccessibleAlerts::announce(_errorText, *_error);
-    _create->setBusy(_gate->isBusy());
+    _create->setBusy(busy);
     if (_cancel)
-        _cancel->setEnabled(!_gate->isBusy());
-    refit();
+        _cancel->setEnabled(!busy);
 }
 
 QCoro::Task<bool> showAddAlertDialog(QWidget *from, SubmitGate::Reload reloadAlerts)

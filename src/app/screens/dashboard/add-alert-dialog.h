@@ -2,7 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 #include "widgets/submit-gate.h"
 
 #include <optional>
@@ -11,13 +11,12 @@ namespace talvix {
 
 class InputField;
 class PrimaryButton;
-class TextView;
 
 // "New Price Alert": an asset symbol, a target price in US dollars and an optional note. Checks both before
 // it sends anything; closes with true once the service made the alert, and stays open with the inputs as
 // typed when it refused. After a send without a reply, `reloadAlerts` shows whether the alert was made
 // before another goes out.
-class AddAlertDialog : public DialogPanel
+class AddAlertDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -25,20 +24,17 @@ public:
 
     bool isSaving() const { return _gate->isBusy(); }
 
+private:
     QCoro::Task<> _save();
+    void _showBusy(bool busy);
 
     // A decimal number as typed (a sign, digits with a point, an exponent); none for anything else.
     static std::optional<double> _readPrice(const QString &text);
 
-private:
-    void _refresh();
-
     SubmitGate *_gate;
-    std::optional<QString> _error;
     InputField *_symbol = nullptr;
     InputField *_target = nullptr;
     InputField *_note = nullptr;
-    TextView *_errorText = nullptr;
     PrimaryButton *_create = nullptr;
     QWidget *_cancel = nullptr;
 };

@@ -256,8 +256,8 @@ void AllocationChart::_build()
     } else if (segments) {
         QList<QColor> colours;
         for (qsizetype i = 0; i < _data->segments.size(); ++i)
-            colours << _colorFor(_data->segments.at(i), int(i));
-        _donut = new DonutView(_sweeps(_data->segments), colours, _data->totalUsd);
+            colours << colorFor(_data->segments.at(i), int(i));
+        _donut = new DonutView(sweeps(_data->segments), colours, _data->totalUsd);
         for (qsizetype i = 0; i < _data->segments.size(); ++i)
             _sideColumn->addWidget(new LegendRow(_data->segments.at(i), colours.at(i)));
         if (_data->dustCount > 0)
@@ -294,7 +294,7 @@ void AllocationChart::_arrange()
     _frame->addWidget(_side, 1);
 }
 
-QList<double> AllocationChart::_sweeps(const QList<AllocationSegment> &segments)
+QList<double> AllocationChart::sweeps(const QList<AllocationSegment> &segments)
 {
     QList<double> percents;
     for (const AllocationSegment &segment : segments)
@@ -302,7 +302,7 @@ QList<double> AllocationChart::_sweeps(const QList<AllocationSegment> &segments)
     return DonutPainter::sweeps(percents);
 }
 
-QColor AllocationChart::_colorFor(const AllocationSegment &segment, int index)
+QColor AllocationChart::colorFor(const AllocationSegment &segment, int index)
 {
     return AppColors::fromHex(segment.color).value_or(kPalette.at(size_t(index) % kPalette.size()));
 }

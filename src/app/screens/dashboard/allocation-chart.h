@@ -36,12 +36,9 @@ public:
     // Whether the legend stands beside the donut (else under it).
     bool isSideBySide() const;
 
-    // Starts a load; the task ends with it.
-    QCoro::Task<> _load();
-
-    static QList<double> _sweeps(const QList<AllocationSegment> &segments);
+    static QList<double> sweeps(const QList<AllocationSegment> &segments);
     // The segment's own "#rrggbb" colour, else the palette's by position.
-    static QColor _colorFor(const AllocationSegment &segment, int index);
+    static QColor colorFor(const AllocationSegment &segment, int index);
     // From this inner width on the legend stands beside the donut.
     static constexpr int kSideBySideWidth = 340;
 
@@ -50,6 +47,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Starts a load; the task ends with it.
+    QCoro::Task<> _load();
     void _build();
     void _arrange();
 

@@ -1,7 +1,6 @@
 #include "dashboard-screen.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -16,12 +15,7 @@
 #include "screens/dashboard/exchange-views.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
-#include "services/account/user.service.h"
-#include "services/exchange/exchange.service.h"
-#include "services/menubar/menu-bar.service.h"
 #include "services/shell/currency.h"
-#include "services/shell/source-mode.h"
-#include "services/wallets/wallet.service.h"
 #include "state/settings.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -58,6 +52,20 @@ QFont pillFont()
 QFont pillDetailFont()
 {
     return TextView::font(12);
+}
+
+QStringList tabsOf(bool exchange)
+{
+    if (!exchange)
+        return {QStringLiteral("Overview")};
+    return {QStringLiteral("Overview"), QStringLiteral("Transfers"), QStringLiteral("Trade"),
+            QStringLiteral("Positions")};
+}
+
+// The connection's label, else its exchange's name.
+QString displayName(const ExchangeConnection &connection)
+{
+    return connection.label.isEmpty() ? connection.exchangeName : connection.label;
 }
 } // namespace
 
@@ -245,10 +253,15 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(scroll, 1);
 
     _scroll->viewport()->installEventFilter(this);
+    connect(&_state, &DashboardState::sourceChosen, this, [this] {
+        _selectedTab = 0;
+        _refresh();
+    });
+    connect(&_state, &DashboardState::sourcesChanged, this, &DashboardScreen::_refresh);
+    connect(&_state, &DashboardState::profileChanged, this, &DashboardScreen::_refreshTopBar);
+    connect(&_state, &DashboardState::onChainChanged, this, &DashboardScreen::_refreshContent);
+    _state.start();
     _refresh();
-    detach(_loadProfile());
-    detach(_loadSources());
-    detach(_loadWalletBalances());
 }
 
 QWidget *DashboardScreen::_buildTopBar()
@@ -262,9 +275,9 @@ QWidget *DashboardScreen::_buildTopBar()
     _sourcePill = new SourcePill;
     connect(_sourcePill, &QAbstractButton::clicked, this, [this] {
         if (_menu)
-            _closeDropdown();
+            closeDropdown();
         else
-            _openDropdown();
+            openDropdown();
     });
     _header->addControl(_sourcePill);
     return _header;
@@ -292,124 +305,47 @@ QWidget *DashboardScreen::_buildTabBar()
     return area;
 }
 
-QCoro::Task<> DashboardScreen::_loadProfile()
-{
-    QPointer self(this);
-    UserService users;
-    const ApiResult<UserProfile> profile = co_await users.fetchMe();
-    // Without a reply, the profile shown before stays.
-    if (!self || profile.failedWith(ApiFailureKind::noReply) ||
-        profile.failedWith(ApiFailureKind::wrongShape))
-        co_return;
-    _profile = profile.toOptional();
-    _refreshTopBar();
-}
-
-QCoro::Task<> DashboardScreen::_loadSources()
-{
-    QPointer self(this);
-    try {
-        const std::optional<QString> stored = Settings::dashboardSource.stored();
-        ExchangeService exchange;
-        const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
-        if (!self)
-            co_return;
-        if (connections)
-            _connections = *connections;
-        const auto listed = [this](const QString &id) {
-            return std::any_of(_connections.cbegin(), _connections.cend(),
-                               [&id](const ExchangeConnection &c) { return c.id == id; });
-        };
-        if (stored && (*stored == Settings::kOnChainSource || listed(*stored)))
-            _selectedSource = *stored;
-        else if (_selectedSource != Settings::kOnChainSource && !listed(_selectedSource))
-            _selectedSource = Settings::kOnChainSource; // the connection shown is gone
-        _refresh();
-        SourceMode::set(_selectedSource != Settings::kOnChainSource);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "❌ Sources load error:" << e.what();
-    }
-}
-
-QCoro::Task<> DashboardScreen::_loadWalletBalances()
-{
-    QPointer self(this);
-    if (!_balances) {
-        _loadingBalances = true;
-        _refreshContent();
-    }
-    // Fresh services, each living as long as its call; the three run together.
-    WalletService balancesService, listService, summaryService;
-    auto balancesCall = balancesService.allWalletBalances();
-    auto listCall = listService.list();
-    auto summaryCall = summaryService.summary();
-    const ApiResult<AllWalletBalances> balances = co_await std::move(balancesCall);
-    const ApiResult<QList<Wallet>> wallets = co_await std::move(listCall);
-    const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
-    if (!self)
-        co_return;
-    // A part that failed keeps what it showed.
-    if (balances)
-        _balances = *balances;
-    if (wallets)
-        _wallets = *wallets;
-    if (summary)
-        _summary = *summary;
-    _loadingBalances = false;
-    _refreshContent();
-}
-
-void DashboardScreen::_setSource(const QString &id)
-{
-    _selectedSource = id;
-    _selectedTab = 0;
-    _refresh();
-    SourceMode::set(id != Settings::kOnChainSource);
-    Settings::dashboardSource.set(id);
-    // The menu bar reads the stored source itself, so it is told after the write.
-    detach(MenuBarService::instance().refresh());
-}
-
-QCoro::Task<> DashboardScreen::_onSourceSelected(QString id)
+QCoro::Task<> DashboardScreen::onSourceSelected(QString id)
 {
     QPointer self(this);
     if (id == kConnect) {
         const bool connected = co_await connectExchange(this);
         if (!self || !connected)
             co_return;
-        co_await _loadSources();
+        co_await _state.loadSources();
         // The first of the reloaded list, which need not be the one just added.
-        if (self && !_connections.isEmpty())
-            _setSource(_connections.first().id);
+        if (self && !_state.connections().isEmpty())
+            _state.choose(_state.connections().first().id);
         co_return;
     }
     if (id == kManage) {
-        const bool removed = co_await manageExchanges(this, _connections);
+        const bool removed = co_await manageExchanges(this, _state.connections());
         if (self && removed)
-            co_await _loadSources();
+            co_await _state.loadSources();
         co_return;
     }
-    _setSource(id);
+    _state.choose(id);
 }
 
-void DashboardScreen::_openDropdown()
+void DashboardScreen::openDropdown()
 {
+    const QList<ExchangeConnection> &connections = _state.connections();
     QList<Choice> choices{{QStringLiteral("On-chain Wallets"),
                            {},
                            Settings::kOnChainSource,
-                           _selectedSource == Settings::kOnChainSource,
+                           !_state.showsExchange(),
                            false,
                            QStringLiteral("account_balance_wallet")}};
-    for (const ExchangeConnection &connection : std::as_const(_connections))
-        choices << Choice{_displayName(connection),
+    for (const ExchangeConnection &connection : connections)
+        choices << Choice{displayName(connection),
                           connection.exchangeName,
                           connection.id,
-                          _selectedSource == connection.id,
+                          _state.source() == connection.id,
                           false,
                           QStringLiteral("swap_horiz")};
     choices.last().dividerAfter = true;
     choices << Choice{QStringLiteral("Connect exchange…"), {}, kConnect, false, false, QStringLiteral("add")};
-    if (!_connections.isEmpty())
+    if (!connections.isEmpty())
         choices << Choice{QStringLiteral("Manage"), {}, kManage, false, false, QStringLiteral("settings")};
 
     _menu = new ChoiceMenu(choices, _sourcePill);
@@ -417,7 +353,7 @@ void DashboardScreen::_openDropdown()
     _menu->setAttribute(Qt::WA_DeleteOnClose);
     _menu->setFixedWidth(kMenuWidth);
     connect(_menu, &ChoiceMenu::chosen, this,
-            [this](const QVariant &value) { detach(_onSourceSelected(value.toString())); });
+            [this](const QVariant &value) { detach(onSourceSelected(value.toString())); });
     connect(_menu, &QMenu::aboutToHide, this, [this] {
         _sourcePill->setOpen(false);
         _menu = nullptr;
@@ -425,10 +361,10 @@ void DashboardScreen::_openDropdown()
     QWidget *frame = window();
     const QPoint corner = _sourcePill->mapTo(frame, QPoint(_sourcePill->width(), _sourcePill->height()));
     _sourcePill->setOpen(true);
-    _menu->popup(frame->mapToGlobal(_menuPlacement(frame->width(), corner)));
+    _menu->popup(frame->mapToGlobal(menuPlacement(frame->width(), corner)));
 }
 
-QPoint DashboardScreen::_menuPlacement(int windowWidth, const QPoint &pillCorner)
+QPoint DashboardScreen::menuPlacement(int windowWidth, const QPoint &pillCorner)
 {
     // Under the pill, right edges in line, and at least 8 px inside both window edges.
     const int fromRight =
@@ -436,7 +372,7 @@ QPoint DashboardScreen::_menuPlacement(int windowWidth, const QPoint &pillCorner
     return {windowWidth - fromRight - kMenuWidth, pillCorner.y() + 4};
 }
 
-void DashboardScreen::_closeDropdown()
+void DashboardScreen::closeDropdown()
 {
     if (_menu)
         _menu->close();
@@ -449,7 +385,7 @@ void DashboardScreen::_selectTab(int tab)
     _refreshContent();
 }
 
-QString DashboardScreen::_greeting(int hour, const std::optional<UserProfile> &profile)
+QString DashboardScreen::greeting(int hour, const std::optional<UserProfile> &profile)
 {
     const QString greeting = hour < 12   ? QStringLiteral("Good morning")
                              : hour < 18 ? QStringLiteral("Good afternoon")
@@ -460,7 +396,7 @@ QString DashboardScreen::_greeting(int hour, const std::optional<UserProfile> &p
     return name.isEmpty() ? greeting : greeting + QStringLiteral(", ") + name;
 }
 
-QString DashboardScreen::_todayLabel(const QDate &date)
+QString DashboardScreen::todayLabel(const QDate &date)
 {
     static const QStringList days{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
                                   QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
@@ -475,28 +411,6 @@ QString DashboardScreen::_todayLabel(const QDate &date)
         .arg(months.at(date.month() - 1));
 }
 
-QStringList DashboardScreen::_tabs(bool exchange)
-{
-    if (!exchange)
-        return {QStringLiteral("Overview")};
-    return {QStringLiteral("Overview"), QStringLiteral("Transfers"), QStringLiteral("Trade"),
-            QStringLiteral("Positions")};
-}
-
-QString DashboardScreen::_displayName(const ExchangeConnection &connection)
-{
-    return connection.label.isEmpty() ? connection.exchangeName : connection.label;
-}
-
-std::optional<ExchangeConnection> DashboardScreen::_selectedConnection() const
-{
-    for (const ExchangeConnection &connection : _connections) {
-        if (connection.id == _selectedSource)
-            return connection;
-    }
-    return std::nullopt;
-}
-
 void DashboardScreen::_refresh()
 {
     _refreshTopBar();
@@ -506,20 +420,20 @@ void DashboardScreen::_refresh()
 
 void DashboardScreen::_refreshTopBar()
 {
-    _header->title()->setText(_greeting(QTime::currentTime().hour(), _profile));
-    _header->subtitle()->setText(_todayLabel(QDate::currentDate()));
-    const std::optional<ExchangeConnection> connection = _selectedConnection();
-    if (_selectedSource == Settings::kOnChainSource)
+    _header->title()->setText(greeting(QTime::currentTime().hour(), _state.profile()));
+    _header->subtitle()->setText(todayLabel(QDate::currentDate()));
+    const std::optional<ExchangeConnection> connection = _state.selectedConnection();
+    if (!_state.showsExchange())
         _sourcePill->setSource(false, QStringLiteral("On-chain Wallets"), {});
     else if (connection)
-        _sourcePill->setSource(true, _displayName(*connection), connection->exchangeName);
+        _sourcePill->setSource(true, displayName(*connection), connection->exchangeName);
     else
         _sourcePill->setSource(true, QStringLiteral("Exchange"), {});
 }
 
 void DashboardScreen::_refreshTabs()
 {
-    const QStringList labels = _tabs(_selectedSource != Settings::kOnChainSource);
+    const QStringList labels = tabsOf(_state.showsExchange());
     if (_tabChips.size() != labels.size()) {
         qDeleteAll(_tabChips);
         _tabChips.clear();
@@ -538,20 +452,20 @@ void DashboardScreen::_refreshTabs()
 
 void DashboardScreen::_refreshContent()
 {
-    if (_selectedSource == Settings::kOnChainSource) {
+    if (!_state.showsExchange()) {
         delete _overview;
         _overview = nullptr;
         if (!_onChain) {
-            _onChain = new OnChainView([this] { return _loadWalletBalances(); });
+            _onChain = new OnChainView([this] { return _state.loadWalletBalances(); });
             _content->addWidget(_onChain);
         }
-        _onChain->setState({_balances, _summary, _wallets, _loadingBalances});
+        _onChain->setState(_state.onChain());
         _onChain->setLayoutWidth(_scroll->viewport()->width());
         return;
     }
     delete _onChain;
     _onChain = nullptr;
-    const std::optional<ExchangeConnection> connection = _selectedConnection();
+    const std::optional<ExchangeConnection> connection = _state.selectedConnection();
     QWidget *overview = connection ? exchangeOverviewFor(_overview, *connection, _selectedTab) : nullptr;
     if (overview == _overview)
         return;

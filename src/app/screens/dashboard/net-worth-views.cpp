@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -174,7 +173,7 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     column->setSpacing(16);
     _header = new ValueCardHeader(QStringLiteral("public"), QStringLiteral("Net Worth"),
                                   QStringLiteral("Wallets + exchanges combined"), ranges());
-    connect(_header, &ValueCardHeader::rangeChosen, this, &NetWorthChart::_setType);
+    connect(_header, &ValueCardHeader::rangeChosen, this, &NetWorthChart::setType);
     column->addWidget(_header);
 
     _chart = new ValueChart(QStringLiteral("Net worth chart"), kChartHeight);
@@ -184,41 +183,37 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kChartHeight);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
+    // A failed reload keeps the chart shown.
+    _history.onFailure([this](const ApiFailure &) { _build(); });
 
     connect(&Currency::notifier(), &Currency::changed, this, &NetWorthChart::_build);
     _build();
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> NetWorthChart::_load()
+QCoro::Task<> NetWorthChart::load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const QString type = _type;
-    ExchangeService exchange;
-    const ApiResult<WalletChartData> history = co_await exchange.networthHistory(type);
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or another range took over
-    if (history) {
-        _data = *history;
-        _error.reset();
-    } else if (!_data) {
-        _error = history.error();
-    }
-    _build();
+    return _history.run();
 }
 
-void NetWorthChart::_setType(const QString &key)
+std::optional<QString> NetWorthChart::error() const
+{
+    if (_data || !_history.failure())
+        return std::nullopt;
+    return _history.failure()->text;
+}
+
+void NetWorthChart::setType(const QString &key)
 {
     if (key == _type)
         return;
     _type = key;
     _data.reset();
-    _error.reset();
+    _history.drop(); // neither the former range's answer nor its failure shows
     _build();
-    detach(_load());
+    _history.start();
 }
 
 void NetWorthChart::_build()
@@ -228,8 +223,8 @@ void NetWorthChart::_build()
     _header->setPoints(points);
     // The clock labels the day's points; every other range is labelled by date.
     _chart->setPoints(points, _type == QLatin1String("1d") ? QStringLiteral("24h") : _type);
-    if (_error)
-        _body->showError(*_error);
+    if (const std::optional<QString> failure = error())
+        _body->showError(*failure);
     else if (!_data)
         _body->showLoading();
     else if (points.size() >= 2)

@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/dashboard/net-worth.service.h"
+#include "services/exchange/exchange.service.h"
 #include "services/wallets/wallet-models.h"
 #include "widgets/load.h"
 #include "widgets/value-card-header.h"
@@ -64,10 +64,11 @@ public:
 
     QString type() const { return _type; }
     const std::optional<WalletChartData> &data() const { return _data; }
-    const std::optional<QString> &error() const { return _error; }
+    // The failure shown while no history is.
+    std::optional<QString> error() const;
 
-    QCoro::Task<> _load();
-    void _setType(const QString &key);
+    QCoro::Task<> load();
+    void setType(const QString &key);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,8 +78,11 @@ private:
 
     QString _type = QStringLiteral("1w");
     std::optional<WalletChartData> _data;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    Load<WalletChartData> _history{[this] { return ExchangeService().networthHistory(_type); },
+                                   [this](const WalletChartData &history) {
+                                       _data = history;
+                                       _build();
+                                   }};
 
     ValueCardHeader *_header = nullptr;
     LoadStateView *_body = nullptr;

@@ -218,8 +218,8 @@ void OnChainView::setLayoutWidth(int width)
 {
     if (width == _width)
         return;
-    const bool cardsChange = _cardsPerRow(width) != _cardsPerRow(_width);
-    const bool chartsChange = _twoColumnCharts(width) != _twoColumnCharts(_width);
+    const bool cardsChange = cardsPerRow(width) != cardsPerRow(_width);
+    const bool chartsChange = twoColumnCharts(width) != twoColumnCharts(_width);
     _width = width;
     if (cardsChange)
         _arrangeStatCards();
@@ -227,12 +227,12 @@ void OnChainView::setLayoutWidth(int width)
         _arrangeChartsRow();
 }
 
-int OnChainView::_cardsPerRow(int width)
+int OnChainView::cardsPerRow(int width)
 {
     return width >= 1050 ? 4 : width >= 520 ? 2 : 1;
 }
 
-bool OnChainView::_twoColumnCharts(int width)
+bool OnChainView::twoColumnCharts(int width)
 {
     return width >= 900;
 }
@@ -241,7 +241,7 @@ void OnChainView::_arrangeStatCards()
 {
     while (_statGrid->count() > 0)
         delete _statGrid->takeAt(0);
-    const int perRow = _cardsPerRow(_width);
+    const int perRow = cardsPerRow(_width);
     for (int column = 0; column < 4; ++column)
         _statGrid->setColumnStretch(column, column < perRow ? 1 : 0);
     const QList<QWidget *> cards{_balanceSlot, _statCards.at(1), _statCards.at(2), _statCards.at(3)};
@@ -252,7 +252,7 @@ void OnChainView::_arrangeStatCards()
 void OnChainView::_arrangeChartsRow()
 {
     delete _chartsRow->layout();
-    if (_twoColumnCharts(_width)) {
+    if (twoColumnCharts(_width)) {
         auto *row = new QHBoxLayout(_chartsRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(kChartGap);

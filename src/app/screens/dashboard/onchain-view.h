@@ -5,10 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "services/wallets/wallet-models.h"
+#include "screens/dashboard/dashboard-state.h"
 
 #include <functional>
-#include <optional>
 
 class QGridLayout;
 class QStackedWidget;
@@ -22,16 +21,6 @@ class PriceAlertsCard;
 class StatCard;
 class TopAssetsCard;
 class WalletChart;
-
-// What the dashboard holds of the on-chain wallets.
-struct OnChainState
-{
-    std::optional<AllWalletBalances> balances;
-    std::optional<WalletSummary> summary;
-    QList<Wallet> wallets;
-    // A wallet load runs that started while no balances were held.
-    bool loadingBalances = true;
-};
 
 // The dashboard's on-chain view: four stat cards of the wallet totals, the wallets' balances, and the cards
 // about the wallets, the market and the price alerts, laid out for the width the dashboard gives. Shows the
@@ -49,8 +38,8 @@ public:
     // The width of the dashboard's scrolling area, which decides the layouts.
     void setLayoutWidth(int width);
 
-    static int _cardsPerRow(int width);
-    static bool _twoColumnCharts(int width);
+    static int cardsPerRow(int width);
+    static bool twoColumnCharts(int width);
 
 private:
     void _refresh();

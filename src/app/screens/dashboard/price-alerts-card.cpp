@@ -9,7 +9,6 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/dashboard/add-alert-dialog.h"
-#include "services/markets/market.service.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -85,34 +84,26 @@ PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("alertsBody"));
     _body->setSpinnerSize(20);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
+    _list.onFailure([this](const ApiFailure &failure) {
+        // A refusal shows no alerts; only a call without a usable reply says why.
+        if (failure.kind == ApiFailureKind::refused || failure.kind == ApiFailureKind::signedOut)
+            _alerts.clear();
+        _build();
+    });
 
     // The dimmed trend icon of a fired alert takes the text colour of the look.
     connect(&ThemeController::instance(), &ThemeController::changed, this, &PriceAlertsCard::_build);
     _build();
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<bool> PriceAlertsCard::_load()
+QCoro::Task<bool> PriceAlertsCard::load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _error.reset();
+    QCoro::Task<bool> loading = _list.reload();
     _build();
-    MarketService markets;
-    const ApiResult<QList<PriceAlert>> alerts = co_await markets.listAlerts();
-    if (!self || !_loads.isNewest(ticket))
-        co_return false;
-    // A refusal shows no alerts; only a call without a usable reply says why.
-    if (alerts.failedWith(ApiFailureKind::noReply) || alerts.failedWith(ApiFailureKind::wrongShape))
-        _error = alerts.error();
-    else
-        _alerts = alerts.toOptional().value_or(QList<PriceAlert>());
-    _loading = false;
-    _build();
-    co_return alerts.ok();
+    return loading;
 }
 
 QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
@@ -135,12 +126,12 @@ QCoro::Task<> PriceAlertsCard::_add()
 {
     QPointer self(this);
     const bool created =
-        co_await showAddAlertDialog(this, SubmitGate::reloadOf(this, &PriceAlertsCard::_load));
+        co_await showAddAlertDialog(this, SubmitGate::reloadOf(this, &PriceAlertsCard::load));
     if (self && created)
-        co_await _load();
+        co_await load();
 }
 
-QString PriceAlertsCard::_subtitle(const PriceAlert &alert)
+QString PriceAlertsCard::subtitle(const PriceAlert &alert)
 {
     if (!alert.active && alert.triggeredPrice)
         return QStringLiteral("Fired at $") + roundedPriceText(*alert.triggeredPrice);
@@ -178,7 +169,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
     first->addWidget(line(price, TextView::font(14, QFont::DemiBold), 1, QStringLiteral("alertPrice")));
     first->addStretch(1);
     texts->addLayout(first);
-    texts->addWidget(line(_subtitle(alert), TextView::font(12), 0.45, QStringLiteral("alertSubtitle")));
+    texts->addWidget(line(subtitle(alert), TextView::font(12), 0.45, QStringLiteral("alertSubtitle")));
     layout->addLayout(texts, 1);
 
     if (!alert.active)
@@ -198,10 +189,12 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
 void PriceAlertsCard::_build()
 {
     clearLayout(_rows);
-    if (_loading) {
+    const std::optional<ApiFailure> &failure = _list.failure();
+    if (_list.isLoading()) {
         _body->showLoading();
-    } else if (_error) {
-        _body->showError(*_error);
+    } else if (failure &&
+               (failure->kind == ApiFailureKind::noReply || failure->kind == ApiFailureKind::wrongShape)) {
+        _body->showError(failure->text);
     } else if (_alerts.isEmpty()) {
         _body->showEmpty(QStringLiteral("notifications_none"),
                          QStringLiteral("No alerts yet.\nTap “New” to watch a price."));

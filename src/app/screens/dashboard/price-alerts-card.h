@@ -5,10 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
-#include "services/markets/market-models.h"
-
-#include <optional>
+#include "services/markets/market.service.h"
+#include "widgets/load.h"
 
 class QVBoxLayout;
 
@@ -25,28 +23,30 @@ public:
     explicit PriceAlertsCard(QWidget *parent = nullptr);
 
     const QList<PriceAlert> &alerts() const { return _alerts; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _list.isLoading(); }
     LoadStateView *body() const { return _body; }
 
     // True once the service answered with the alerts.
-    QCoro::Task<bool> _load();
-    QCoro::Task<> _delete(PriceAlert alert);
-    QCoro::Task<> _add();
+    QCoro::Task<bool> load();
 
     // The row's second line: when it fired, its note, or the price it was set at.
-    static QString _subtitle(const PriceAlert &alert);
+    static QString subtitle(const PriceAlert &alert);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QCoro::Task<> _delete(PriceAlert alert);
+    QCoro::Task<> _add();
     void _build();
     QWidget *_row(const PriceAlert &alert);
 
     QList<PriceAlert> _alerts;
-    bool _loading = true;
-    std::optional<QString> _error;
-    NewestLoad _loads;
+    Load<QList<PriceAlert>> _list{[] { return MarketService().listAlerts(); },
+                                  [this](const QList<PriceAlert> &alerts) {
+                                      _alerts = alerts;
+                                      _build();
+                                  }};
 
     LoadStateView *_body = nullptr;
     QVBoxLayout *_rows = nullptr;

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -83,34 +82,19 @@ TopAssetsCard::TopAssetsCard(QWidget *parent) : QWidget(parent)
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kStateHeight);
     connect(_body, &LoadStateView::retry, this, [this] {
-        _loading = true;
+        _page.drop(); // the spinner until the answer
         _build();
-        detach(_load());
+        _page.start();
     });
     column->addWidget(_body);
+    // A failure shows only while no rows are held.
+    _page.onFailure([this](const ApiFailure &) { _build(); });
 
     _build();
-    detach(_load());
+    _page.start();
     _poller = new Poller(
-        refreshInterval, [this] { return _load(); }, this);
+        refreshInterval, [this] { return _page.run(); }, this);
     _poller->start();
-}
-
-QCoro::Task<> TopAssetsCard::_load()
-{
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    const ApiResult<MarketPage> page = co_await _service.list(1, 5);
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // removed, or a later load took over
-    _loading = false;
-    if (page) {
-        _rows = page->data;
-        _error = false;
-    } else if (_rows.isEmpty()) {
-        _error = true;
-    }
-    _build();
 }
 
 void TopAssetsCard::_openMarkets()
@@ -158,11 +142,11 @@ QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
 void TopAssetsCard::_build()
 {
     clearLayout(_list);
-    if (_loading) {
+    if (isLoading()) {
         _body->showLoading();
         return;
     }
-    if (_error) {
+    if (hasError()) {
         _body->showError(QStringLiteral("Couldn't load prices"));
         return;
     }

@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/markets/market.service.h"
+#include "widgets/load.h"
 
 #include <chrono>
 
@@ -29,24 +29,26 @@ public:
     static std::chrono::milliseconds refreshInterval;
 
     const QList<MarketAsset> &rows() const { return _rows; }
-    bool isLoading() const { return _loading; }
-    bool hasError() const { return _error; }
-
-    QCoro::Task<> _load();
-    void _openMarkets();
+    // Nothing answered since the card was made or "Retry" was tapped.
+    bool isLoading() const { return !_page.hasValue() && !_page.failure(); }
+    // The latest load failed and no rows are held.
+    bool hasError() const { return _page.failure() && _rows.isEmpty(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _openMarkets();
     void _build();
     QWidget *_assetRow(const MarketAsset &asset, bool last);
 
     MarketService _service;
     QList<MarketAsset> _rows;
-    bool _loading = true;
-    bool _error = false;
-    NewestLoad _loads;
+    Load<MarketPage> _page{[this] { return _service.list(1, 5); },
+                           [this](const MarketPage &page) {
+                               _rows = page.data;
+                               _build();
+                           }};
     Poller *_poller = nullptr;
 
     LoadStateView *_body = nullptr;

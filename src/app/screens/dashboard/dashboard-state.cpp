@@ -1,0 +1,127 @@
+#include "dashboard-state.h"
+
+#include "core/detach.h"
+#include "services/account/user.service.h"
+#include "services/exchange/exchange.service.h"
+#include "services/menubar/menu-bar.service.h"
+#include "services/shell/source-mode.h"
+#include "services/wallets/wallet.service.h"
+
+#include <algorithm>
+
+namespace talvix {
+
+DashboardState::DashboardState(QObject *parent)
+    : QObject(parent), _profileLoad([] { return UserService().fetchMe(); },
+                                    [this](const UserProfile &profile) {
+                                        _profile = profile;
+                                        emit profileChanged();
+                                    }),
+      _sources([] { return ExchangeService().list(); },
+               [this](const QList<ExchangeConnection> &connections) {
+                   _connections = connections;
+                   _settleSource();
+               }),
+      _walletFigures(&DashboardState::_fetchWalletFigures,
+                     [this](const WalletFigures &figures) { _applyWalletFigures(figures); })
+{
+    _profileLoad.onFailure([this](const ApiFailure &failure) {
+        // Without a reply, the profile shown before stays.
+        if (failure.kind == ApiFailureKind::noReply || failure.kind == ApiFailureKind::wrongShape)
+            return;
+        _profile.reset();
+        emit profileChanged();
+    });
+    // A failed load keeps the connections, and still settles on the stored source.
+    _sources.onFailure([this](const ApiFailure &) { _settleSource(); });
+}
+
+void DashboardState::start()
+{
+    _profileLoad.start();
+    _sources.start();
+    detach(loadWalletBalances());
+}
+
+std::optional<ExchangeConnection> DashboardState::selectedConnection() const
+{
+    for (const ExchangeConnection &connection : _connections) {
+        if (connection.id == _source)
+            return connection;
+    }
+    return std::nullopt;
+}
+
+OnChainState DashboardState::onChain() const
+{
+    return {_balances, _summary, _wallets, _walletFigures.isLoading() && !_balances};
+}
+
+void DashboardState::choose(const QString &id)
+{
+    _source = id;
+    emit sourceChosen();
+    SourceMode::set(showsExchange());
+    Settings::dashboardSource.set(id);
+    // The menu bar reads the stored source itself, so it is told after the write.
+    detach(MenuBarService::instance().refresh());
+}
+
+QCoro::Task<> DashboardState::loadSources()
+{
+    return _sources.run();
+}
+
+QCoro::Task<> DashboardState::loadWalletBalances()
+{
+    QCoro::Task<> loading = _walletFigures.run();
+    if (!_balances)
+        emit onChainChanged();
+    return loading;
+}
+
+void DashboardState::_settleSource()
+{
+    const auto listed = [this](const QString &id) {
+        return std::any_of(_connections.cbegin(), _connections.cend(),
+                           [&id](const ExchangeConnection &c) { return c.id == id; });
+    };
+    const std::optional<QString> stored = Settings::dashboardSource.stored();
+    if (stored && (*stored == Settings::kOnChainSource || listed(*stored)))
+        _source = *stored;
+    else if (showsExchange() && !listed(_source))
+        _source = Settings::kOnChainSource; // the connection shown is gone
+    emit sourcesChanged();
+    SourceMode::set(showsExchange());
+}
+
+QCoro::Task<ApiResult<DashboardState::WalletFigures>> DashboardState::_fetchWalletFigures()
+{
+    // Fresh services, each living as long as its call; the three run together.
+    WalletService balancesService, listService, summaryService;
+    auto balancesCall = balancesService.allWalletBalances();
+    auto listCall = listService.list();
+    auto summaryCall = summaryService.summary();
+    const ApiResult<AllWalletBalances> balances = co_await std::move(balancesCall);
+    const ApiResult<QList<Wallet>> wallets = co_await std::move(listCall);
+    const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
+    WalletFigures figures;
+    figures.balances = balances.toOptional();
+    figures.wallets = wallets.toOptional();
+    figures.summary = summary.toOptional();
+    co_return figures;
+}
+
+void DashboardState::_applyWalletFigures(const WalletFigures &figures)
+{
+    // A part that failed keeps what it showed.
+    if (figures.balances)
+        _balances = figures.balances;
+    if (figures.wallets)
+        _wallets = *figures.wallets;
+    if (figures.summary)
+        _summary = figures.summary;
+    emit onChainChanged();
+}
+
+} // namespace talvix
