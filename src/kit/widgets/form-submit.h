@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -8,6 +9,8 @@
 #include "core/api-result.h"
 
 #include <optional>
+
+class QWidget;
 
 namespace talvix {
 
@@ -28,9 +31,14 @@ public:
     static TextView *errorLine(const QString &objectName);
 
     void setButton(PrimaryButton *button);
+    // The form's other controls that take no input while a send is on its way (its fields, "Cancel"); they
+    // replace the ones set before.
+    void disableWhileSending(const QList<QWidget *> &controls);
     // Where the failure's text shows: a line made by errorLine, or a banner.
     void setErrorView(TextView *line);
     void setErrorView(FormBanner *banner);
+    // Or a text of the form's own look inside `row` (beside an icon, say), which shows and hides with it.
+    void setErrorView(TextView *text, QWidget *row);
 
     bool isSending() const { return _sending; }
     // Shows a text of the form's own (a field the service would refuse) or, with none, hides the error.
@@ -52,6 +60,7 @@ public:
         _setSending(false);
         if (!result) {
             showError(result.failure().text);
+            emit failed(result.failure().text);
             co_return;
         }
         done(result.value());
@@ -60,12 +69,15 @@ public:
 signals:
     // The error was shown or hidden: the form may need another size.
     void errorChanged();
+    // A send failed with this text, now shown; the form is open for another.
+    void failed(const QString &text);
 
 private:
     void _setSending(bool sending);
 
     bool _sending = false;
     QPointer<PrimaryButton> _button;
+    QList<QPointer<QWidget>> _controls;
     std::function<void(const std::optional<QString> &)> _showError;
 };
 
