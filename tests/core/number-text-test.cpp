@@ -22,10 +22,13 @@ Rule rule(const QByteArray &name)
         {"units", unitsText},
         {"sizedFigure", sizedFigureText},
         {"shortFigure", shortFigureText},
+        {"groupedAmount", groupedAmountText},
         {"compactDollar", compactDollarText},
         {"compactFigure", compactFigureText},
         {"signedDollar", signedDollarText},
         {"percent", percentText},
+        {"roughPercent", roughPercentText},
+        {"wholePercent", wholePercentText},
         {"signedPercent", signedPercentText},
         {"change", changeText},
         {"share", shareText},
@@ -139,6 +142,15 @@ private slots:
         row("percent", 0, "0.00%");
         row("percent", -1.234, "1.23%");
         row("percent", 12.345, "12.35%");
+        row("roughPercent", 0, "0.0%");
+        row("roughPercent", 2.46, "2.5%");
+        row("roughPercent", -2.46, "2.5%");
+        row("roughPercent", 0.04, "0.0%");
+        row("wholePercent", 0, "0%");
+        row("wholePercent", 2.0 / 3, "67%");
+        row("wholePercent", 0.005, "1%");
+        row("wholePercent", 1, "100%");
+        row("wholePercent", 1.5, "150%");
         row("signedPercent", 0, "+0.00%");
         row("signedPercent", -0.5, "-0.50%");
         row("signedPercent", 2.349, "+2.35%");
@@ -147,6 +159,18 @@ private slots:
         row("change", 1.234, "+1.23%");
         row("change", -1.235, "-1.24%");
         row("change", -0.001, "-0.00%");
+
+        row("groupedAmount", 1234567.891, "1,234,567.89");
+        row("groupedAmount", 0, "0.00");
+        row("groupedAmount", 999.999, "1,000.00");
+        row("groupedAmount", 1234.5, "1,234.50");
+        row("groupedAmount", 12.5, "12.50");
+        row("groupedAmount", 3, "3.00");
+        row("groupedAmount", 0.000123, "0.00");
+        row("groupedAmount", 0.0000001, "0.00");
+        row("groupedAmount", -1234.5, "-1,234.50");
+        row("groupedAmount", -123, "-123.00");
+        row("groupedAmount", -0.001, "0.00");
 
         row("share", 0, "0.0%");
         row("share", 0.05, "<0.1%");

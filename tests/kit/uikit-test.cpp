@@ -120,14 +120,15 @@ struct LoadingScreen : QWidget
                    [this](const int &value) { this->applied->append(value); }};
 };
 
-// A form with one send: its button, its error line, the values its sends were done with and the kinds of
-// those that failed.
+// A form with one send: its button, its field, its error line, the values its sends were done with and the
+// kinds of those that failed.
 struct SendingForm : QWidget
 {
     SendingForm()
     {
         errorLine->setParent(this);
         form->setButton(button);
+        form->disableWhileSending({field});
         form->setErrorView(errorLine);
     }
 
@@ -144,6 +145,7 @@ struct SendingForm : QWidget
 
     FormSubmit *form = new FormSubmit(this);
     PrimaryButton *button = new PrimaryButton(QStringLiteral("Save"), {}, this);
+    QWidget *field = new QWidget(this);
     TextView *errorLine = FormSubmit::errorLine(QStringLiteral("formError"));
     int calls = 0;
     QList<int> done;
@@ -344,6 +346,42 @@ private slots:
         delete closing;
         late.open();
         QTest::qWait(50); // the answer comes; nothing of the closed form is touched (sanitizers would say)
+    }
+
+    // The form's fields take no input while a send is on its way, and take it again once it failed; one
+    // shows its failure through its own row and says that it failed.
+    void formHoldsItsFieldsWhileSending()
+    {
+        SendingForm form;
+        auto *row = new QWidget(&form);
+        form.errorLine->setParent(row);
+        form.form->setErrorView(form.errorLine, row);
+        form.show();
+        QSignalSpy failures(form.form, &FormSubmit::failed);
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        Gate refused;
+        talvix::detach(form.send(&refused, ApiFailure{ApiFailureKind::refused, QStringLiteral("Nope")}));
+        QVERIFY(!form.field->isEnabled());
+        QVERIFY(row->isHidden());
+        refused.open();
+        QTRY_VERIFY(form.field->isEnabled());
+        QVERIFY(row->isVisible());
+        QCOMPARE(form.errorLine->text(), QStringLiteral("Nope"));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(), QStringLiteral("Nope"));
+
+        // Controls set while a send is on its way start without input.
+        Gate taken;
+        talvix::detach(form.send(&taken, 2));
+        auto *later = new QWidget(&form);
+        form.form->disableWhileSending({later});
+        QVERIFY(!later->isEnabled());
+        QVERIFY(row->isHidden());
+        taken.open();
+        QTRY_COMPARE(form.done, QList<int>{2});
+        QVERIFY(later->isEnabled());
+        QCOMPARE(failures.size(), 1);
     }
 
     // Only the newest toast is on screen, and it gets the whole lifetime.

@@ -594,6 +594,29 @@ private slots:
         QCOMPARE(read->value(entry.id).tags, (QStringList{"plan", "patience"}));
     }
 
+    // A save the service refuses says so by toast; the sheet stays open with what was written, and saves it
+    // once the service takes it.
+    void journalSaveRefused()
+    {
+        openWindow(QSize(1100, 860), SnackBars::shown);
+        _service.override("PUT", route(QStringLiteral("journal")), Reply::message(500, "Journal down"));
+        auto *sheet =
+            new JournalSheet(kFutures, std::nullopt, QStringLiteral("BTCUSDT"), QStringLiteral("T1"), 5);
+        const std::shared_ptr<testing::Closed> closed = openDialog(sheet);
+        QTest::keyClicks(sheet->noteEdit(), QStringLiteral("Too early."));
+        click(QStringLiteral("journalSave"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Could not save the journal entry."));
+        QVERIFY(!closed->done);
+        QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("journalSave"))->isEnabled());
+
+        _service.clearOverrides();
+        click(QStringLiteral("journalSave"));
+        QTRY_VERIFY(closed->done);
+        QCOMPARE(toastText(), QStringLiteral("Journal saved."));
+        QCOMPARE(closed->value->value<JournalEntry>().note, QStringLiteral("Too early."));
+        QCOMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 2);
+    }
+
     void tagRules_data()
     {
         QTest::addColumn<QString>("typed");
@@ -611,7 +634,7 @@ private slots:
         QFETCH(bool, added);
         JournalSheet sheet(kFutures, JournalEntry{{}, {"breakout"}}, QStringLiteral("BTCUSDT"),
                            QStringLiteral("T1"), 5);
-        sheet._addTag(typed);
+        sheet.addTag(typed);
         QCOMPARE(sheet.tags().size(), added ? 2 : 1);
         if (added)
             QCOMPARE(sheet.tags().last(), typed.trimmed().toLower());
@@ -621,7 +644,7 @@ private slots:
         for (int i = 0; i < JournalSheet::kMaxTags; ++i)
             full.tags << QStringLiteral("t%1").arg(i);
         JournalSheet fullSheet(kFutures, full, QStringLiteral("BTCUSDT"), QStringLiteral("T1"), 5);
-        fullSheet._addTag(QStringLiteral("one more"));
+        fullSheet.addTag(QStringLiteral("one more"));
         QCOMPARE(fullSheet.tags().size(), JournalSheet::kMaxTags);
     }
 
@@ -656,8 +679,8 @@ private slots:
         note->insertPlainText(QStringLiteral("!"));
         QCOMPARE(note->toPlainText(), stored);
 
-        sheet._addTag(QStringLiteral("swing"));
-        await(sheet._save());
+        sheet.addTag(QStringLiteral("swing"));
+        await(sheet.save());
         const QList<RecordedRequest> saves = _service.requestsTo(futuresPath(QStringLiteral("journal")));
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves.first().method, QByteArray("PUT"));

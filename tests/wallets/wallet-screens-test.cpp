@@ -788,32 +788,21 @@ private slots:
     void numberTexts_data()
     {
         QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("usd");
         QTest::addColumn<QString>("amount");
-        QTest::newRow("large") << 1234567.891 << "1,234,567.89"
-                               << "1,234,567.89";
-        QTest::newRow("zero") << 0.0 << "0.00"
-                              << "0";
-        QTest::newRow("rounds up") << 999.999 << "1,000.00"
-                                   << "999.999";
-        QTest::newRow("1234.5") << 1234.5 << "1,234.50"
-                                << "1,234.50";
-        QTest::newRow("12.5") << 12.5 << "12.50"
-                              << "12.5";
-        QTest::newRow("3") << 3.0 << "3.00"
-                           << "3";
-        QTest::newRow("small") << 0.000123 << "0.00"
-                               << "0.000123";
-        QTest::newRow("zero at six places") << 0.0000001 << "0.00"
-                                            << "0";
-        QTest::newRow("negative") << -1234.5 << "-1,234.50"
-                                  << "-1234.5";
+        QTest::newRow("large") << 1234567.891 << "1,234,567.89";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("rounds up") << 999.999 << "999.999";
+        QTest::newRow("1234.5") << 1234.5 << "1,234.50";
+        QTest::newRow("12.5") << 12.5 << "12.5";
+        QTest::newRow("3") << 3.0 << "3";
+        QTest::newRow("small") << 0.000123 << "0.000123";
+        QTest::newRow("zero at six places") << 0.0000001 << "0";
+        QTest::newRow("negative") << -1234.5 << "-1234.5";
     }
 
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(WalletTransactionsScreen::_fmtUsd(value), "usd");
         QTEST(WalletTransactionsScreen::_fmtAmount(value), "amount");
     }
 

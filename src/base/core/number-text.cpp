@@ -123,6 +123,12 @@ QString shortFigureText(double value)
     return QString::number(value, 'f', std::abs(value) >= 1 ? 2 : 4);
 }
 
+QString groupedAmountText(double amount)
+{
+    const QString digits = groupedDigits(QString::number(std::abs(amount), 'f', 2));
+    return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
+}
+
 QString compactDollarText(double value)
 {
     if (value >= 1e12)
@@ -156,6 +162,16 @@ QString signedDollarText(double pnl)
 QString percentText(double percent)
 {
     return QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
+}
+
+QString roughPercentText(double percent)
+{
+    return QString::number(std::abs(percent), 'f', 1) + QLatin1Char('%');
+}
+
+QString wholePercentText(double fraction)
+{
+    return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
 }
 
 QString signedPercentText(double percent)

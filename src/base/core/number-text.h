@@ -37,6 +37,9 @@ QString unitsText(double units);
 QString sizedFigureText(double value);
 // A short figure: "0", else 2 places from 1, 4 below.
 QString shortFigureText(double value);
+// An amount at 2 places, thousands grouped, "-" before a negative that does not round to zero:
+// "1,234.50", "-1,234.50", "0.00" for -0.001.
+QString groupedAmountText(double amount);
 
 // A dollar amount in short: "$1.23T", "$4.56B", "$7.8M", "$9.1K", else whole dollars.
 QString compactDollarText(double value);
@@ -47,6 +50,10 @@ QString signedDollarText(double pnl);
 
 // A percentage's size: "1.23%" for 1.23 and -1.23.
 QString percentText(double percent);
+// A percentage's size at 1 place: "2.5%" for 2.46 and -2.46.
+QString roughPercentText(double percent);
+// A fraction as a whole percent: "67%" for 0.667.
+QString wholePercentText(double fraction);
 // A percentage with its sign: "+1.23%", "-1.23%".
 QString signedPercentText(double percent);
 // A change as the number reads, "+" when not negative: "+1.23%", "-1.23%".

@@ -27,6 +27,15 @@ void FormSubmit::setButton(PrimaryButton *button)
     button->setBusy(_sending);
 }
 
+void FormSubmit::disableWhileSending(const QList<QWidget *> &controls)
+{
+    _controls.clear();
+    for (QWidget *control : controls) {
+        _controls.append(control);
+        control->setEnabled(!_sending);
+    }
+}
+
 void FormSubmit::setErrorView(TextView *line)
 {
     _showError = [line = QPointer<TextView>(line)](const std::optional<QString> &text) {
@@ -48,6 +57,19 @@ void FormSubmit::setErrorView(FormBanner *banner)
     };
 }
 
+void FormSubmit::setErrorView(TextView *text, QWidget *row)
+{
+    _showError = [text = QPointer<TextView>(text),
+                  row = QPointer<QWidget>(row)](const std::optional<QString> &error) {
+        if (!text || !row)
+            return;
+        text->setText(error.value_or(QString()));
+        row->setVisible(error.has_value());
+        if (error && row->window()->isVisible())
+            AccessibleAlerts::announce(text, *error);
+    };
+}
+
 void FormSubmit::showError(const std::optional<QString> &text)
 {
     if (_showError)
@@ -60,6 +82,10 @@ void FormSubmit::_setSending(bool sending)
     _sending = sending;
     if (_button)
         _button->setBusy(sending);
+    for (const QPointer<QWidget> &control : std::as_const(_controls)) {
+        if (control)
+            control->setEnabled(!sending);
+    }
 }
 
 } // namespace talvix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -9,6 +10,8 @@
 
 #include <optional>
 #include <utility>
+
+class QWidget;
 
 namespace talvix {
 
@@ -29,9 +32,14 @@ public:
     static TextView *errorLine(const QString &objectName);
 
     void setButton(PrimaryButton *button);
+    // The form's other controls that take no input while a send is on its way (its fields, "Cancel"); they
+    // replace the ones set before.
+    void disableWhileSending(const QList<QWidget *> &controls);
     // Where the failure's text shows: a line made by errorLine, or a banner.
     void setErrorView(TextView *line);
     void setErrorView(FormBanner *banner);
+    // Or a text of the form's own look inside `row` (beside an icon, say), which shows and hides with it.
+    void setErrorView(TextView *text, QWidget *row);
 
     bool isSending() const { return _sending; }
     // Shows a text of the form's own (a field the service would refuse) or, with none, hides the error.
@@ -45,10 +53,10 @@ public:
         return send(std::move(call), std::move(done), [](const ApiFailure &) {});
     }
 
-    // The same, and `failed` gets the failure of a send that failed, once its text shows, while the form is
-    // still there: a form that acts on the failure's kind.
-    template <typename Call, typename Done, typename Failed>
-    QCoro::Task<> send(Call call, Done done, Failed failed)
+    // The same, and `onFailure` gets the failure of a send that failed, once its text shows, while the form
+    // is still there: a form that acts on the failure's kind.
+    template <typename Call, typename Done, typename OnFailure>
+    QCoro::Task<> send(Call call, Done done, OnFailure onFailure)
     {
         if (_sending)
             co_return;
@@ -61,7 +69,9 @@ public:
         _setSending(false);
         if (!result) {
             showError(result.failure().text);
-            failed(result.failure());
+            onFailure(result.failure());
+            if (self)
+                emit failed(result.failure().text);
             co_return;
         }
         done(result.value());
@@ -70,12 +80,15 @@ public:
 signals:
     // The error was shown or hidden: the form may need another size.
     void errorChanged();
+    // A send failed with this text, now shown; the form is open for another.
+    void failed(const QString &text);
 
 private:
     void _setSending(bool sending);
 
     bool _sending = false;
     QPointer<PrimaryButton> _button;
+    QList<QPointer<QWidget>> _controls;
     std::function<void(const std::optional<QString> &)> _showError;
 };
 

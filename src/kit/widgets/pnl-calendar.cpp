@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "core/number-text.h"
 #include "services/exchange/exchange.service.h"
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
@@ -343,9 +344,7 @@ void PnlCalendar::_refresh()
         _grid->setDays(*_days);
         const Totals totals = _stats(*_days);
         auto *net = static_cast<Figure *>(_figures.at(0));
-        net->set(QStringLiteral("NET P&L"),
-                 (totals.net >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-                     dollars(std::abs(totals.net)),
+        net->set(QStringLiteral("NET P&L"), signedDollarText(totals.net),
                  totals.net >= 0 ? AppColors::gain() : AppColors::loss());
         static_cast<Figure *>(_figures.at(1))
             ->set(QStringLiteral("PROFIT · ") + plural(totals.profitDays, "DAY", "DAYS"),

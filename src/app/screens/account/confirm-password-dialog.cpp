@@ -2,25 +2,34 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "services/account/auth.service.h"
-#include "services/account/user.service.h"
-#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-focus.h"
 #include "widgets/input-field.h"
-#include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
 
-ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
+namespace {
+// Signs in again, remembered; a refusal says the password is wrong.
+QCoro::Task<ApiResult<LoginResult>> signInAgain(QString username, QString password)
+{
+    AuthService auth;
+    ApiResult<LoginResult> result = co_await auth.login(username, password, true);
+    if (result.failedWith(ApiFailureKind::refused))
+        co_return ApiFailure{ApiFailureKind::refused, QStringLiteral("Incorrect password."),
+                             result.failure().status};
+    co_return result;
+}
+} // namespace
+
+ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : FormDialog(380, 1.0, parent)
 {
     setObjectName(QStringLiteral("confirmPasswordDialog"));
     setHeader(dialogHeader(nullptr, QStringLiteral("Confirm your password"), nullptr, 18, QFont::Bold));
@@ -41,94 +50,56 @@ ConfirmPasswordDialog::ConfirmPasswordDialog(QWidget *parent) : DialogPanel(380,
     _password->setDialogLook();
     connect(_password, &InputField::submitted, this, [this] { detach(_confirm()); });
     column->addWidget(_password);
-    _error = new TextView(
+    auto *error = new TextView(
         {}, TextView::font(12), [](const AppColors &) { return AppColors::loss(); }, 3);
-    _error->setObjectName(QStringLiteral("confirmPasswordError"));
-    setAccessibleRole(_error, QAccessible::AlertMessage);
-    _error->setContentsMargins(0, 8, 0, 0);
-    _error->hide();
-    column->addWidget(_error);
+    error->setObjectName(QStringLiteral("confirmPasswordError"));
+    setAccessibleRole(error, QAccessible::AlertMessage);
+    error->setContentsMargins(0, 8, 0, 0);
+    error->hide();
+    form().setErrorView(error, error);
+    connect(&form(), &FormSubmit::failed, _password->edit(), [this] { _password->edit()->setFocus(); });
+    column->addWidget(error);
     column->addSpacing(20);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    _cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::plain);
-    _cancel->setColourRole([](const AppColors &c) { return c.text(0.6); });
-    _cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(_cancel, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), false);
-    });
-    buttons->addWidget(_cancel);
-    _confirmButton = new PrimaryButton(QStringLiteral("Confirm"));
-    _confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    _confirmButton->setCompact(38);
-    _confirmButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    _confirmButton->setFixedWidth(104);
-    connect(_confirmButton, &QAbstractButton::clicked, this, [this] { detach(_confirm()); });
-    buttons->addWidget(_confirmButton);
+    auto *cancel = new TextButton(QStringLiteral("Cancel"), {}, TextButton::Style::plain);
+    cancel->setColourRole([](const AppColors &c) { return c.text(0.6); });
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+    buttons->addWidget(cancel);
+    auto *confirm = new PrimaryButton(QStringLiteral("Confirm"));
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setCompact(38);
+    confirm->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    confirm->setFixedWidth(104);
+    form().setButton(confirm);
+    form().disableWhileSending({_password, cancel});
+    connect(confirm, &QAbstractButton::clicked, this, [this] { detach(_confirm()); });
+    buttons->addWidget(confirm);
     column->addLayout(buttons);
     setBody(body);
-    detach(_loadUsername());
-}
-
-QCoro::Task<> ConfirmPasswordDialog::_loadUsername()
-{
-    QPointer self(this);
-    UserService users;
-    // A failure shows only when the user confirms without the name.
-    const ApiResult<UserProfile> profile = co_await users.fetchMe();
-    if (self && profile)
-        _username = profile->username;
-}
-
-void ConfirmPasswordDialog::_setBusy(bool busy)
-{
-    _busy = busy;
-    _password->setEnabled(!busy);
-    _cancel->setEnabled(!busy);
-    _confirmButton->setBusy(busy);
-}
-
-void ConfirmPasswordDialog::_setError(const std::optional<QString> &error)
-{
-    _error->setText(error.value_or(QString()));
-    _error->setVisible(error.has_value());
-    refit();
-    if (error)
-        AccessibleAlerts::announce(_error, *error);
+    _profile.start();
 }
 
 QCoro::Task<> ConfirmPasswordDialog::_confirm()
 {
-    if (_busy)
+    if (form().isSending())
         co_return;
     if (!_username || _username->isEmpty()) {
-        _setError(QStringLiteral("Could not read your account. Try again."));
+        form().showError(QStringLiteral("Could not read your account. Try again."));
         co_return;
     }
     const QString password = _password->text(); // exactly as typed
     if (password.isEmpty()) {
-        _setError(QStringLiteral("Enter your password."));
+        form().showError(QStringLiteral("Enter your password."));
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
-    _setError(std::nullopt);
-    AuthService auth;
-    const ApiResult<LoginResult> result = co_await auth.login(*_username, password, true);
-    if (!self)
-        co_return;
-    if (result) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-        co_return;
-    }
-    _setBusy(false);
-    _setError(result.failedWith(ApiFailureKind::refused) ? QStringLiteral("Incorrect password.")
-                                                         : result.error());
-    _password->edit()->setFocus();
+    const QString username = *_username;
+    const auto check = [username, password] { return signInAgain(username, password); };
+    const auto confirmed = [this](const LoginResult &) { closeWith(true); };
+    co_await form().send(check, confirmed);
 }
 
 } // namespace talvix

@@ -2,37 +2,33 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "services/account/user.service.h"
+#include "widgets/form-dialog.h"
+#include "widgets/load.h"
 
 #include <optional>
 
 namespace talvix {
 
 class InputField;
-class PrimaryButton;
-class TextButton;
-class TextView;
 
 // Asks for the account password before unlocking by the device owner's check is turned on, and proves it
 // by signing in again with it (remembered). Closes with true once confirmed, false on "Cancel".
-class ConfirmPasswordDialog : public DialogPanel
+class ConfirmPasswordDialog : public FormDialog
 {
     Q_OBJECT
 public:
     explicit ConfirmPasswordDialog(QWidget *parent = nullptr);
 
 private:
-    QCoro::Task<> _loadUsername();
     QCoro::Task<> _confirm();
-    void _setBusy(bool busy);
-    void _setError(const std::optional<QString> &error);
 
+    UserService _users;
     std::optional<QString> _username;
-    bool _busy = false;
+    // A failure shows only when the user confirms without the name.
+    Load<UserProfile> _profile{[this] { return _users.fetchMe(); },
+                               [this](const UserProfile &profile) { _username = profile.username; }};
     InputField *_password = nullptr;
-    TextView *_error = nullptr;
-    TextButton *_cancel = nullptr;
-    PrimaryButton *_confirmButton = nullptr;
 };
 
 } // namespace talvix

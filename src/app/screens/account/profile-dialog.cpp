@@ -55,14 +55,17 @@ public:
         _spinner->hide();
     }
 
-    void setUploading(bool uploading)
+protected:
+    // It takes no clicks while a photo is on its way.
+    void changeEvent(QEvent *event) override
     {
-        setEnabled(!uploading);
-        _spinner->setVisible(uploading);
-        update();
+        if (event->type() == QEvent::EnabledChange) {
+            _spinner->setVisible(!isEnabled());
+            update();
+        }
+        QAbstractButton::changeEvent(event);
     }
 
-protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -78,6 +81,47 @@ protected:
 private:
     ProgressRing *_spinner;
 };
+
+// "Change photo", which takes no clicks and says so while a photo is on its way.
+class ChangePhotoButton : public PrimaryButton
+{
+public:
+    ChangePhotoButton() : PrimaryButton(kChangePhotoText, QStringLiteral("photo_camera"))
+    {
+        setObjectName(QStringLiteral("changePhotoButton"));
+        setCompact(44);
+        setIconLeading(true);
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            const QString label = isEnabled() ? kChangePhotoText : QStringLiteral("Uploading…");
+            setText(label);
+            setAccessibleName(label);
+        }
+        PrimaryButton::changeEvent(event);
+    }
+};
+
+// Uploads the photo and makes it the avatar, also when the dialog was closed meanwhile: the photo is on the
+// service by then.
+QCoro::Task<ApiResult<>> changeAvatar(QString path)
+{
+    UserService users;
+    ApiResult<QString> fileId = ApiFailure{ApiFailureKind::refused, kConnectionErrorText};
+    try {
+        fileId = co_await users.uploadAvatar(path);
+    } catch (const std::exception &e) {
+        // The chosen file could not be read.
+        qWarning().noquote() << "❌ Avatar change error:" << e.what();
+    }
+    if (!fileId)
+        co_return fileId.failure();
+    const ApiResult<> saved = co_await users.setAvatar(*fileId);
+    co_return saved;
+}
 
 // An icon, a one-line text and, optionally, something at the end.
 QWidget *infoRow(const QString &icon, const QString &text, const QString &objectName,
@@ -116,14 +160,18 @@ QCoro::Task<> signOut()
 }
 } // namespace
 
-ProfileDialog::ProfileDialog(QWidget *parent) : DialogPanel(380, 1.0, parent)
+ProfileDialog::ProfileDialog(QWidget *parent) : FormDialog(380, 1.0, parent)
 {
     setObjectName(QStringLiteral("profileDialog"));
     setPadding({28, 28, 28, 28});
     _header = _buildHeader();
     setHeader(_header);
-    _buildContent();
-    detach(_load());
+    _profileLoad.onFailure([this](const ApiFailure &failure) { _loadFailed(failure); });
+    connect(&form(), &FormSubmit::failed, this, [this](const QString &text) {
+        _error = text;
+        _buildContent();
+    });
+    _load();
 }
 
 QWidget *ProfileDialog::_buildHeader()
@@ -142,12 +190,13 @@ void ProfileDialog::_close()
 
 void ProfileDialog::_buildContent()
 {
-    _header->setVisible(!_loading);
+    const bool loading = _profileLoad.isLoading();
+    _header->setVisible(!loading);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (_loading) {
+    if (loading) {
         auto *spinner = new ProgressRing(32, 3);
         spinner->setObjectName(QStringLiteral("profileSpinner"));
         body->setFixedHeight(180);
@@ -168,7 +217,7 @@ void ProfileDialog::_buildContent()
         auto *retry =
             new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+        connect(retry, &QAbstractButton::clicked, this, &ProfileDialog::_load);
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     setBody(body);
@@ -194,7 +243,6 @@ QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)
     auto *badge = new CameraBadge;
     badge->setParent(portrait);
     badge->move(portrait->width() - badge->width(), portrait->height() - badge->height());
-    badge->setUploading(_uploading);
     connect(badge, &QAbstractButton::clicked, this, [this] { detach(_changePhoto()); });
     column->addWidget(centred(portrait));
     column->addSpacing(14);
@@ -232,12 +280,8 @@ QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)
                               QStringLiteral("profileFullName")));
     column->addSpacing(24);
 
-    auto *change = new PrimaryButton(_uploading ? QStringLiteral("Uploading…") : kChangePhotoText,
-                                     QStringLiteral("photo_camera"));
-    change->setObjectName(QStringLiteral("changePhotoButton"));
-    change->setCompact(44);
-    change->setIconLeading(true);
-    change->setEnabled(!_uploading);
+    auto *change = new ChangePhotoButton;
+    form().disableWhileSending({badge, change});
     connect(change, &QAbstractButton::clicked, this, [this] { detach(_changePhoto()); });
     column->addWidget(change);
     column->addSpacing(10);
@@ -251,28 +295,25 @@ QWidget *ProfileDialog::_buildProfile(const UserProfile &profile)
     return content;
 }
 
-QCoro::Task<> ProfileDialog::_load()
+void ProfileDialog::_load()
 {
-    QPointer self(this);
-    _loading = true;
     _error.reset();
-    _buildContent();
-    UserService users;
-    const ApiResult<UserProfile> profile = co_await users.fetchMe();
-    if (!self)
-        co_return;
-    _error = profile.error();
-    // Without a reply, the profile shown before stays.
-    if (profile || profile.failedWith(ApiFailureKind::refused) ||
-        profile.failedWith(ApiFailureKind::signedOut))
-        _profile = profile.toOptional();
-    _loading = false;
+    _profileLoad.start();
+    if (_profileLoad.isLoading())
+        _buildContent(); // the spinner while it runs
+}
+
+void ProfileDialog::_loadFailed(const ApiFailure &failure)
+{
+    _error = failure.text;
+    if (failure.kind == ApiFailureKind::refused || failure.kind == ApiFailureKind::signedOut)
+        _profile.reset();
     _buildContent();
 }
 
 QCoro::Task<> ProfileDialog::_changePhoto()
 {
-    if (_uploading)
+    if (form().isSending())
         co_return;
     QPointer self(this);
     const auto unsupported = [self] {
@@ -286,37 +327,15 @@ QCoro::Task<> ProfileDialog::_changePhoto()
     const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path)
         co_return;
-    _uploading = true;
     _error.reset();
     _buildContent();
-    try {
-        UserService users;
-        const ApiResult<QString> fileId = co_await users.uploadAvatar(*path);
-        if (!fileId) {
-            if (self)
-                _error = fileId.error();
-        } else {
-            // Made the avatar also when the dialog was closed during the upload: the photo is on the service.
-            const ApiResult<> saved = co_await users.setAvatar(*fileId);
-            if (!self)
-                co_return;
-            if (saved) {
-                AppToast::success(QStringLiteral("Profile photo updated"));
-                co_await _load();
-            } else {
-                _error = saved.error();
-            }
-        }
-    } catch (const std::exception &e) {
-        // The chosen file could not be read.
-        qWarning().noquote() << "❌ Avatar change error:" << e.what();
-        if (self)
-            _error = kConnectionErrorText;
-    }
-    if (!self)
-        co_return;
-    _uploading = false;
-    _buildContent();
+    const QString chosen = *path;
+    const auto change = [chosen] { return changeAvatar(chosen); };
+    const auto changed = [this](const Accepted &) {
+        AppToast::success(QStringLiteral("Profile photo updated"));
+        _load();
+    };
+    co_await form().send(change, changed);
 }
 
 } // namespace talvix

@@ -2,8 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "services/account/user-models.h"
-#include "widgets/dialog-panel.h"
+#include "services/account/user.service.h"
+#include "widgets/form-dialog.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -11,7 +12,7 @@ namespace talvix {
 
 // The signed-in user's profile: the photo (which can be changed), the name, the address and whether it is
 // confirmed, and signing out.
-class ProfileDialog : public DialogPanel
+class ProfileDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -23,12 +24,18 @@ private:
     void _buildContent();
     QWidget *_buildProfile(const UserProfile &profile);
     void _close();
-    QCoro::Task<> _load();
+    void _load();
+    // Without a reply, the profile shown before stays.
+    void _loadFailed(const ApiFailure &failure);
     QCoro::Task<> _changePhoto();
 
+    UserService _users;
     std::optional<UserProfile> _profile;
-    bool _loading = true;
-    bool _uploading = false;
+    Load<UserProfile> _profileLoad{[this] { return _users.fetchMe(); },
+                                   [this](const UserProfile &profile) {
+                                       _profile = profile;
+                                       _buildContent();
+                                   }};
     std::optional<QString> _error;
     QWidget *_header = nullptr;
 };

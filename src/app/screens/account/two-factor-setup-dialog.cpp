@@ -176,12 +176,17 @@ QWidget *loadErrorBody(const QString &message)
 }
 } // namespace
 
-TwoFactorSetupDialog::TwoFactorSetupDialog(QWidget *parent) : DialogPanel(460, 0.85, parent)
+TwoFactorSetupDialog::TwoFactorSetupDialog(QWidget *parent) : FormDialog(460, 0.85, parent)
 {
     setObjectName(QStringLiteral("twoFactorSetupDialog"));
     setHeader(buildHeader());
+    _setup.onFailure([this](const ApiFailure &failure) {
+        _loadError = failure.text;
+        _buildContent();
+    });
+    connect(&form(), &FormSubmit::failed, this, &TwoFactorSetupDialog::_refreshForm);
+    _setup.start();
     _buildContent();
-    detach(_loadSetup());
 }
 
 QWidget *TwoFactorSetupDialog::buildHeader()
@@ -197,9 +202,8 @@ QWidget *TwoFactorSetupDialog::buildHeader()
 void TwoFactorSetupDialog::_buildContent()
 {
     _code = nullptr;
-    _codeError = nullptr;
     _enableButton = nullptr;
-    if (_loading)
+    if (_setup.isLoading())
         setBody(spinnerBody());
     else if (_loadError)
         setBody(loadErrorBody(*_loadError));
@@ -241,14 +245,17 @@ QWidget *TwoFactorSetupDialog::_buildSetupForm()
     focusWhenShown(_code->edit());
     connect(_code->edit(), &QLineEdit::textChanged, this, &TwoFactorSetupDialog::_refreshForm);
     column->addWidget(_code);
-    _codeError = new TextView(
+    auto *codeError = new TextView(
         {}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); }, 3);
-    _codeError->setObjectName(QStringLiteral("twoFactorSetupCodeError"));
+    codeError->setObjectName(QStringLiteral("twoFactorSetupCodeError"));
+    codeError->hide();
+    form().setErrorView(codeError, codeError);
     column->addSpacing(10);
-    column->addWidget(_codeError);
+    column->addWidget(codeError);
     column->addSpacing(10);
     _enableButton = new PrimaryButton(QStringLiteral("Verify & enable"));
     _enableButton->setObjectName(QStringLiteral("twoFactorEnableButton"));
+    form().setButton(_enableButton);
     connect(_enableButton, &QAbstractButton::clicked, this, [this] { detach(_enable()); });
     column->addWidget(_enableButton);
     _refreshForm();
@@ -287,73 +294,47 @@ QWidget *TwoFactorSetupDialog::_buildBackupCodes()
     column->addSpacing(12);
     auto *done = new PrimaryButton(QStringLiteral("Done"));
     done->setObjectName(QStringLiteral("twoFactorDoneButton"));
-    connect(done, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-    });
+    connect(done, &QAbstractButton::clicked, this, [this] { closeWith(true); });
     column->addWidget(done);
     return body;
 }
 
 void TwoFactorSetupDialog::_refreshForm()
 {
-    if (!_code)
-        return;
-    _codeError->setText(_error.value_or(QString()));
-    _codeError->setVisible(_error.has_value());
-    _enableButton->setBusy(_enabling);
-    _enableButton->setEnabled(!_enabling && _code->text().size() == kCodeLength);
-    refit();
+    if (_code)
+        _enableButton->setEnabled(!form().isSending() && _code->text().size() == kCodeLength);
 }
 
 void TwoFactorSetupDialog::_close()
 {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->popRoute(Navigator::routeOf(this), _backupCodes.has_value());
+    closeWith(_backupCodes.has_value());
 }
 
-QCoro::Task<> TwoFactorSetupDialog::_loadSetup()
+void TwoFactorSetupDialog::_showSetup(const TwoFactorSetup &setup)
 {
-    QPointer self(this);
-    const ApiResult<TwoFactorSetup> setup = co_await AuthService::setupTwoFactor();
-    if (!self)
-        co_return;
-    const QImage qrCode = setup ? imageOf(setup->qrCode) : QImage();
-    if (!setup) {
-        _loadError = setup.error();
-    } else if (qrCode.isNull()) {
+    const QImage qrCode = imageOf(setup.qrCode);
+    if (qrCode.isNull()) {
         _loadError = kTwoFactorSetupFailedText;
     } else {
-        _secret = setup->secret;
+        _secret = setup.secret;
         _qrCode = qrCode;
     }
-    _loading = false;
     _buildContent();
 }
 
 QCoro::Task<> TwoFactorSetupDialog::_enable()
 {
     const QString code = _code ? _code->text().trimmed() : QString();
-    if (code.size() != kCodeLength || !_secret || _enabling)
+    if (code.size() != kCodeLength || !_secret || form().isSending())
         co_return;
-    QPointer self(this);
-    _enabling = true;
-    _error.reset();
-    _refreshForm();
-    const ApiResult<QStringList> codes = co_await AuthService::enableTwoFactor(*_secret, code);
-    if (!self)
-        co_return;
-    if (codes) {
-        _backupCodes = codes.value();
+    const QString secret = *_secret;
+    const auto enable = [secret, code] { return AuthService::enableTwoFactor(secret, code); };
+    const auto enabled = [this](const QStringList &codes) {
+        _backupCodes = codes;
         AppToast::success(QStringLiteral("2FA enabled successfully!"));
-    } else {
-        _error = codes.error();
-    }
-    _enabling = false;
-    if (_backupCodes)
         _buildContent();
-    else
-        _refreshForm();
+    };
+    co_await form().send(enable, enabled);
 }
 
 QCoro::Task<bool> showTwoFactorSetupDialog(QWidget *screen)

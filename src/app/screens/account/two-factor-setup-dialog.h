@@ -5,7 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "services/account/auth.service.h"
+#include "widgets/form-dialog.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -13,11 +15,10 @@ namespace talvix {
 
 class InputField;
 class PrimaryButton;
-class TextView;
 
 // Turns on the second factor: shows the secret as a QR code and as text, checks a first code from the
 // authenticator app, then shows the one-time backup codes.
-class TwoFactorSetupDialog : public DialogPanel
+class TwoFactorSetupDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -28,20 +29,19 @@ private:
     void _buildContent();
     QWidget *_buildSetupForm();
     QWidget *_buildBackupCodes();
+    // "Verify & enable" takes a whole code, and no second one while one is checked.
     void _refreshForm();
     void _close();
-    QCoro::Task<> _loadSetup();
+    void _showSetup(const TwoFactorSetup &setup);
     QCoro::Task<> _enable();
 
     std::optional<QString> _secret;
     QImage _qrCode;
     std::optional<QStringList> _backupCodes;
-    bool _loading = true;
-    bool _enabling = false;
-    std::optional<QString> _error;
     std::optional<QString> _loadError;
+    Load<TwoFactorSetup> _setup{[] { return AuthService::setupTwoFactor(); },
+                                [this](const TwoFactorSetup &setup) { _showSetup(setup); }};
     InputField *_code = nullptr;
-    TextView *_codeError = nullptr;
     PrimaryButton *_enableButton = nullptr;
 };
 

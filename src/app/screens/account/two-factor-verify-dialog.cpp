@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -25,23 +24,25 @@ constexpr int kCodeLength = 6;
 } // namespace
 
 TwoFactorVerifyDialog::TwoFactorVerifyDialog(QString tempToken, QWidget *parent)
-    : DialogPanel(380, 1.0, parent), _tempToken(std::move(tempToken))
+    : FormDialog(380, 1.0, parent), _tempToken(std::move(tempToken))
 {
     setObjectName(QStringLiteral("twoFactorVerifyDialog"));
     setHeader(buildHeader());
     setBody(buildBody());
+    connect(&form(), &FormSubmit::failed, this, &TwoFactorVerifyDialog::_refresh);
     _refresh();
 }
 
 QWidget *TwoFactorVerifyDialog::buildHeader()
 {
-    _closeButton = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
-    _closeButton->setObjectName(QStringLiteral("twoFactorCloseButton"));
-    connect(_closeButton, &QAbstractButton::clicked, this, &TwoFactorVerifyDialog::_close);
+    auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("twoFactorCloseButton"));
+    form().disableWhileSending({close});
+    connect(close, &QAbstractButton::clicked, this, &TwoFactorVerifyDialog::_close);
     auto *shield =
         new TintBadge(TintBadge::Glyph::icon, QStringLiteral("shield"), AppColors::accent(), 36, 20);
     shield->setCorner(10);
-    return dialogHeader(shield, QStringLiteral("Two-factor authentication"), _closeButton);
+    return dialogHeader(shield, QStringLiteral("Two-factor authentication"), close);
 }
 
 QWidget *TwoFactorVerifyDialog::buildBody()
@@ -65,24 +66,26 @@ QWidget *TwoFactorVerifyDialog::buildBody()
     });
     column->addWidget(_code);
 
-    _errorRow = new QWidget;
-    auto *errorLine = new QHBoxLayout(_errorRow);
+    auto *errorRow = new QWidget;
+    auto *errorLine = new QHBoxLayout(errorRow);
     errorLine->setContentsMargins(0, 12, 0, 0);
     errorLine->setSpacing(6);
     auto *errorIcon = new IconView(QStringLiteral("error_outline"), 16);
     errorIcon->setColor(AppColors::loss());
-    _error = new TextView({}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); });
-    _error->setObjectName(QStringLiteral("twoFactorError"));
+    auto *error = new TextView({}, TextView::font(13), [](const AppColors &) { return AppColors::loss(); });
+    error->setObjectName(QStringLiteral("twoFactorError"));
     errorLine->addStretch(1);
     errorLine->addWidget(errorIcon);
-    errorLine->addWidget(_error);
+    errorLine->addWidget(error);
     errorLine->addStretch(1);
-    _errorRow->hide();
-    column->addWidget(_errorRow);
+    errorRow->hide();
+    form().setErrorView(error, errorRow);
+    column->addWidget(errorRow);
     column->addSpacing(20);
 
     _verifyButton = new PrimaryButton(QStringLiteral("Verify"));
     _verifyButton->setObjectName(QStringLiteral("twoFactorVerifyButton"));
+    form().setButton(_verifyButton);
     connect(_verifyButton, &QAbstractButton::clicked, this, [this] { detach(_verify()); });
     column->addWidget(_verifyButton);
     return body;
@@ -90,46 +93,24 @@ QWidget *TwoFactorVerifyDialog::buildBody()
 
 void TwoFactorVerifyDialog::_refresh()
 {
-    _verifyButton->setBusy(_verifying);
-    _verifyButton->setEnabled(!_verifying && _code->text().size() == kCodeLength);
-    _closeButton->setEnabled(!_verifying);
-}
-
-void TwoFactorVerifyDialog::_setError(const std::optional<QString> &error)
-{
-    _error->setText(error.value_or(QString()));
-    _errorRow->setVisible(error.has_value());
-    refit();
+    _verifyButton->setEnabled(!form().isSending() && _code->text().size() == kCodeLength);
 }
 
 void TwoFactorVerifyDialog::_close()
 {
-    if (_verifying)
-        return;
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->popRoute(Navigator::routeOf(this), false);
+    if (!form().isSending())
+        closeWith(false);
 }
 
 QCoro::Task<> TwoFactorVerifyDialog::_verify()
 {
     const QString code = _code->text().trimmed();
-    if (code.size() != kCodeLength || _verifying)
+    if (code.size() != kCodeLength || form().isSending())
         co_return;
-    QPointer self(this);
-    _verifying = true;
-    _setError(std::nullopt);
-    _refresh();
-    const ApiResult<> verified = co_await AuthService::verifyTwoFactor(_tempToken, code);
-    if (!self)
-        co_return;
-    if (verified) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-        co_return;
-    }
-    _verifying = false;
-    _setError(verified.error());
-    _refresh();
+    const QString tempToken = _tempToken;
+    const auto verify = [tempToken, code] { return AuthService::verifyTwoFactor(tempToken, code); };
+    const auto verified = [this](const Accepted &) { closeWith(true); };
+    co_await form().send(verify, verified);
 }
 
 QCoro::Task<bool> showTwoFactorVerifyDialog(QWidget *screen, QString tempToken)

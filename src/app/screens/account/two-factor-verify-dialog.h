@@ -2,20 +2,18 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 
 #include <optional>
 
 namespace talvix {
 
-class IconButton;
 class InputField;
 class PrimaryButton;
-class TextView;
 
 // Asks for the authenticator code during a two-factor sign-in and stores the session when the service
 // accepts it.
-class TwoFactorVerifyDialog : public DialogPanel
+class TwoFactorVerifyDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -24,17 +22,13 @@ public:
 private:
     QWidget *buildHeader();
     QWidget *buildBody();
+    // "Verify" takes a whole code, and no second one while one is checked.
     void _refresh();
     void _close();
     QCoro::Task<> _verify();
-    void _setError(const std::optional<QString> &error);
 
     QString _tempToken;
-    bool _verifying = false;
-    IconButton *_closeButton = nullptr;
     InputField *_code = nullptr;
-    QWidget *_errorRow = nullptr;
-    TextView *_error = nullptr;
     PrimaryButton *_verifyButton = nullptr;
 };
 

@@ -26,7 +26,8 @@ namespace talvix {
 using namespace std::chrono_literals;
 
 namespace {
-QString fourDecimals(double value)
+// What the asset's balance lets out, always at 4 places: "MAX 0.5000".
+QString availableText(double value)
 {
     return QString::number(value, 'f', 4);
 }
@@ -213,7 +214,7 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
     _disabledNote->setVisible(!network.withdrawEnabled);
     _address->edit()->setPlaceholderText(asset + QStringLiteral(" address on ") + network.network);
     const double available = _available();
-    _max->setText(QStringLiteral("MAX ") + fourDecimals(available));
+    _max->setText(QStringLiteral("MAX ") + availableText(available));
     _max->setAccessibleName(_max->text());
     _max->setVisible(available > 0);
     _chips->clear();
@@ -228,7 +229,7 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
                                    QStringLiteral("minimumFact")));
     if (available > 0)
         _chips->addWidget(factChip(QStringLiteral("account_balance_wallet"),
-                                   QStringLiteral("Available ") + fourDecimals(available),
+                                   QStringLiteral("Available ") + availableText(available),
                                    QStringLiteral("availableFact")));
     _facts->setVisible(_chips->count() > 0);
     _submit->setBusy(_submitting);

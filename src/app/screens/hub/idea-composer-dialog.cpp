@@ -41,6 +41,22 @@ std::chrono::milliseconds IdeaComposer::searchDelay{300};
 namespace {
 const QString kUploadFailedText = QStringLiteral("Could not upload the image.");
 
+// Uploads a screenshot: its token, or the one text every failure shows.
+QCoro::Task<ApiResult<QString>> uploadScreenshot(QString path)
+{
+    UserService users;
+    try {
+        QCoro::Task<ApiResult<QString>> uploading = users.uploadAvatar(path);
+        const ApiResult<QString> uploaded = co_await std::move(uploading);
+        if (uploaded)
+            co_return uploaded;
+    } catch (const std::exception &e) {
+        // The chosen file could not be read.
+        qWarning().noquote() << "❌ Screenshot upload error:" << e.what();
+    }
+    co_return ApiFailure{ApiFailureKind::refused, kUploadFailedText};
+}
+
 // A found coin: its symbol in bold over its name.
 class CoinRow : public QAbstractButton
 {
@@ -115,8 +131,22 @@ protected:
 
 IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent)
     : FormDialog(460, 0.92, parent), _editing(std::move(editing)),
-      _gate(new SubmitGate(std::move(reloadBoard), this)), _searchTimer(new QTimer(this))
+      _gate(new SubmitGate(std::move(reloadBoard), this)),
+      _upload([this] { return uploadScreenshot(_localPath.value_or(QString())); },
+              [this](const QString &token) {
+                  _imageToken = token;
+                  _uploaded(true);
+              }),
+      _coinSearch([this] { return _markets.list(1, 8, _coin->text()); },
+                  [this](const MarketPage &page) { _showCoins(page.data); }),
+      _searchTimer(new QTimer(this))
 {
+    _upload.onFailure([this](const ApiFailure &failure) {
+        _localPath.reset();
+        form().showError(failure.text);
+        _uploaded(false);
+    });
+    _coinSearch.onFailure([this](const ApiFailure &) { _showCoins(std::nullopt); });
     setObjectName(QStringLiteral("ideaComposer"));
     auto *mark = new IconView(_isEditing() ? QStringLiteral("edit") : QStringLiteral("lightbulb"), 22);
     mark->setColor(_isEditing() ? AppColors::accent() : AppColors::warning());
@@ -163,7 +193,7 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloa
         _coin->edit()->setText(_editing->assetSymbol.value_or(QString()));
     }
     _searchTimer->setSingleShot(true);
-    connect(_searchTimer, &QTimer::timeout, this, [this] { detach(_search(_coin->text())); });
+    connect(_searchTimer, &QTimer::timeout, &_coinSearch, &LoadSlot::start);
     connect(_gate, &SubmitGate::busyChanged, this, &IdeaComposer::_refresh);
     _refresh();
 }
@@ -217,7 +247,7 @@ QWidget *IdeaComposer::_assetPicker()
 void IdeaComposer::_refreshAssetPicker()
 {
     _clearCoin->setVisible(!_coin->text().isEmpty());
-    _coinSpinner->setVisible(_searching);
+    _coinSpinner->setVisible(_searchTimer->isActive() || _coinSearch.isLoading());
     clearLayoutLater(_resultRows);
     const bool found = _coinResults && !_coinResults->isEmpty();
     if (found) {
@@ -256,13 +286,13 @@ void IdeaComposer::_refreshImageAttach()
     else
         thumbnail->setSource(*existing);
     line->addWidget(thumbnail);
-    const QString state = !_localPath  ? QStringLiteral("Current screenshot")
-                          : _uploading ? QStringLiteral("Uploading…")
-                                       : QStringLiteral("Screenshot attached");
+    const QString state = !_localPath           ? QStringLiteral("Current screenshot")
+                          : _upload.isLoading() ? QStringLiteral("Uploading…")
+                                                : QStringLiteral("Screenshot attached");
     TextView *label = text(state, TextView::font(13, QFont::Medium), 0.75);
     label->setObjectName(QStringLiteral("screenshotState"));
     line->addWidget(label, 1);
-    if (_uploading) {
+    if (_upload.isLoading()) {
         auto *spinner = new ProgressRing(16, 2);
         spinner->setColor(AppColors::accent());
         line->addWidget(spinner);
@@ -302,7 +332,7 @@ QCoro::Task<> IdeaComposer::_submit()
         co_return;
     }
     form().showError(std::nullopt);
-    if (_uploading) {
+    if (_upload.isLoading()) {
         _postWhenUploaded = true; // posted once the screenshot is on the service
         _refresh();
         co_return;
@@ -339,7 +369,7 @@ QCoro::Task<> IdeaComposer::_submit()
 
 QCoro::Task<> IdeaComposer::_attachImage()
 {
-    if (_uploading)
+    if (_upload.isLoading())
         co_return;
     QPointer self(this);
     QCoro::Task<std::optional<QString>> picking = pickImagePath(QStringLiteral("Choose a screenshot"));
@@ -349,28 +379,14 @@ QCoro::Task<> IdeaComposer::_attachImage()
     _localPath = path;
     _imageToken.reset();
     _removed = false;
-    _uploading = true;
-    _refresh();
-    std::optional<QString> token;
-    try {
-        UserService users;
-        QCoro::Task<ApiResult<QString>> uploading = users.uploadAvatar(*path);
-        const ApiResult<QString> uploaded = co_await std::move(uploading);
-        token = uploaded.toOptional();
-    } catch (const std::exception &e) {
-        // The chosen file could not be read.
-        qWarning().noquote() << "❌ Screenshot upload error:" << e.what();
-    }
-    if (!self)
-        co_return;
-    _uploading = false;
-    if (token) {
-        _imageToken = token;
-    } else {
-        _localPath.reset();
-        form().showError(kUploadFailedText);
-    }
-    const bool post = _postWhenUploaded && token;
+    _upload.start();
+    if (_upload.isLoading())
+        _refresh(); // "Uploading…" while it runs
+}
+
+void IdeaComposer::_uploaded(bool ok)
+{
+    const bool post = _postWhenUploaded && ok;
     _postWhenUploaded = false;
     _refresh();
     if (post)
@@ -393,24 +409,15 @@ void IdeaComposer::_onAssetQueryChanged(const QString &text)
         _stopSearching();
         _coinResults.reset();
     } else {
-        _searching = true;
         _searchTimer->start(searchDelay);
     }
     _refreshAssetPicker();
     refit();
 }
 
-QCoro::Task<> IdeaComposer::_search(QString text)
+void IdeaComposer::_showCoins(std::optional<QList<MarketAsset>> found)
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _searches.start();
-    MarketService markets;
-    QCoro::Task<ApiResult<MarketPage>> searching = markets.list(1, 8, text);
-    const ApiResult<MarketPage> page = co_await std::move(searching);
-    if (!self || !_searches.isNewest(ticket))
-        co_return; // closed, or a later search took over
-    _coinResults = page ? std::optional<QList<MarketAsset>>(page->data) : std::nullopt;
-    _searching = false;
+    _coinResults = std::move(found);
     _refreshAssetPicker();
     refit();
 }
@@ -418,8 +425,7 @@ QCoro::Task<> IdeaComposer::_search(QString text)
 void IdeaComposer::_stopSearching()
 {
     _searchTimer->stop();
-    _searches.supersede();
-    _searching = false;
+    _coinSearch.drop();
 }
 
 void IdeaComposer::_selectAsset(const MarketAsset &asset)

@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/hub/hub-models.h"
-#include "services/markets/market-models.h"
+#include "services/markets/market.service.h"
 #include "widgets/form-dialog.h"
+#include "widgets/load.h"
 #include "widgets/submit-gate.h"
 
 #include <chrono>
@@ -50,9 +50,11 @@ private:
 
     QCoro::Task<> _submit();
     QCoro::Task<> _attachImage();
+    // The upload ended; a "Post" pressed meanwhile goes out once it succeeded.
+    void _uploaded(bool ok);
     void _removeImage();
     void _onAssetQueryChanged(const QString &text);
-    QCoro::Task<> _search(QString text);
+    void _showCoins(std::optional<QList<MarketAsset>> found);
     void _selectAsset(const MarketAsset &asset);
     void _clearAsset();
     void _stopSearching();
@@ -62,13 +64,14 @@ private:
     std::optional<QString> _localPath;
     std::optional<QString> _imageToken;
     bool _removed = false;
-    bool _uploading = false;
+    // The screenshot goes up as soon as it is chosen; its answer is the token the idea is sent with.
+    Load<QString> _upload;
     bool _postWhenUploaded = false; // "Post" was pressed during the upload
     std::optional<MarketAsset> _selectedCoin;
     bool _coinCleared = false;
     std::optional<QList<MarketAsset>> _coinResults;
-    bool _searching = false;
-    NewestLoad _searches;
+    MarketService _markets;
+    Load<MarketPage> _coinSearch;
 
     InputField *_title;
     TextArea *_description;

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -35,7 +34,7 @@ TextView *centred(const QString &text, const QFont &font, TextView::ColourRole c
 }
 } // namespace
 
-DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(400, 1.0, parent)
+DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : FormDialog(400, 1.0, parent)
 {
     setObjectName(QStringLiteral("disableTwoFactorDialog"));
     auto *body = new QWidget;
@@ -87,26 +86,26 @@ DisableTwoFactorDialog::DisableTwoFactorDialog(QWidget *parent) : DialogPanel(40
     column->addWidget(_switchMode, 0, Qt::AlignRight);
     column->addSpacing(16);
 
-    _error = new FormBanner(FormBanner::Kind::error, 16);
-    _error->setObjectName(QStringLiteral("disableTwoFactorError"));
-    column->addWidget(_error);
+    auto *error = new FormBanner(FormBanner::Kind::error, 16);
+    error->setObjectName(QStringLiteral("disableTwoFactorError"));
+    form().setErrorView(error);
+    column->addWidget(error);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    _cancel = new OutlineButton(QStringLiteral("Cancel"), {});
-    _cancel->setObjectName(QStringLiteral("cancelButton"));
-    _cancel->setFixedHeight(46);
-    connect(_cancel, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), false);
-    });
-    buttons->addWidget(_cancel, 1);
-    _disable = new PrimaryButton(QStringLiteral("Disable 2FA"));
-    _disable->setObjectName(QStringLiteral("disableTwoFactorButton"));
-    _disable->setCompact(46);
-    _disable->setFill(AppColors::loss());
-    connect(_disable, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
-    buttons->addWidget(_disable, 2);
+    auto *cancel = new OutlineButton(QStringLiteral("Cancel"), {});
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFixedHeight(46);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+    buttons->addWidget(cancel, 1);
+    auto *disable = new PrimaryButton(QStringLiteral("Disable 2FA"));
+    disable->setObjectName(QStringLiteral("disableTwoFactorButton"));
+    disable->setCompact(46);
+    disable->setFill(AppColors::loss());
+    form().setButton(disable);
+    form().disableWhileSending({_password, _code, _switchMode, cancel});
+    connect(disable, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    buttons->addWidget(disable, 2);
     column->addLayout(buttons);
     setBody(body);
     _setBackupMode(false);
@@ -139,54 +138,31 @@ void DisableTwoFactorDialog::_limitCode()
     _code->edit()->setMaxLength(qMax(limit, int(_code->text().size())));
 }
 
-void DisableTwoFactorDialog::_setBusy(bool busy)
-{
-    _busy = busy;
-    for (QWidget *control : {static_cast<QWidget *>(_password), static_cast<QWidget *>(_code),
-                             static_cast<QWidget *>(_switchMode), static_cast<QWidget *>(_cancel)})
-        control->setEnabled(!busy);
-    _disable->setBusy(busy);
-}
-
-void DisableTwoFactorDialog::_setError(const std::optional<QString> &error)
-{
-    _error->setMessage(error);
-    refit();
-}
-
 QCoro::Task<> DisableTwoFactorDialog::_submit()
 {
-    if (_busy)
+    if (form().isSending())
         co_return;
     const QString password = _password->text(); // exactly as typed: blanks at either end are part of it
     if (password.isEmpty()) {
-        _setError(QStringLiteral("Enter your password."));
+        form().showError(QStringLiteral("Enter your password."));
         co_return;
     }
     const QString code = _code->text().trimmed();
     if (!_backupMode && code.size() != kCodeLength) {
-        _setError(QStringLiteral("Enter a valid 6-digit code."));
+        form().showError(QStringLiteral("Enter a valid 6-digit code."));
         co_return;
     }
     if (_backupMode && code.size() < kBackupMinLength) {
-        _setError(QStringLiteral("Enter a valid backup code."));
+        form().showError(QStringLiteral("Enter a valid backup code."));
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
-    _setError(std::nullopt);
     const std::optional<QString> backupCode = _backupMode ? std::optional(code) : std::nullopt;
     const std::optional<QString> authenticatorCode = _backupMode ? std::nullopt : std::optional(code);
-    const ApiResult<> off = co_await AuthService::disableTwoFactor(password, backupCode, authenticatorCode);
-    if (!self)
-        co_return;
-    if (off) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(Navigator::routeOf(this), true);
-        co_return;
-    }
-    _setBusy(false);
-    _setError(off.error());
+    const auto turnOff = [password, backupCode, authenticatorCode] {
+        return AuthService::disableTwoFactor(password, backupCode, authenticatorCode);
+    };
+    const auto turnedOff = [this](const Accepted &) { closeWith(true); };
+    co_await form().send(turnOff, turnedOff);
 }
 
 QCoro::Task<bool> showDisableTwoFactorDialog(QWidget *view)

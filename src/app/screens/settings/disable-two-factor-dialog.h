@@ -2,20 +2,17 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 
 namespace talvix {
 
-class FormBanner;
 class InputField;
-class OutlineButton;
-class PrimaryButton;
 class TextLink;
 class TextView;
 
 // Turns the second factor off after the account password and an authenticator code or a backup code.
 // Closes with true once the service turned it off, false on "Cancel".
-class DisableTwoFactorDialog : public DialogPanel
+class DisableTwoFactorDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -24,20 +21,14 @@ public:
 private:
     QCoro::Task<> _submit();
     void _setBackupMode(bool backup);
-    void _setBusy(bool busy);
-    void _setError(const std::optional<QString> &error);
     // Keeps typing within the mode's length while a longer code typed in the other mode stays.
     void _limitCode();
 
-    bool _busy = false;
     bool _backupMode = false;
     InputField *_password = nullptr;
     TextView *_codeCaption = nullptr;
     InputField *_code = nullptr;
     TextLink *_switchMode = nullptr;
-    FormBanner *_error = nullptr;
-    OutlineButton *_cancel = nullptr;
-    PrimaryButton *_disable = nullptr;
 };
 
 // Opens the dialog over `view`; true when the second factor was turned off.

@@ -295,11 +295,6 @@ double RiskCalculatorDialog::_num(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-QString RiskCalculatorDialog::_money(double amount)
-{
-    return groupedDigits(fixed(amount, 2));
-}
-
 void RiskCalculatorDialog::_recompute()
 {
     const double account = _num(_account->text());
@@ -323,13 +318,13 @@ void RiskCalculatorDialog::_recompute()
         const QString unit = QLatin1Char(' ') + _quoteAsset;
         const QString lever = fixed(leverage, 0) + QLatin1Char('x');
         _size->setText(unitsText(f.units));
-        _notional->setText(_money(f.notional) + unit + QStringLiteral(" notional"));
-        _riskValue->setText(_money(f.riskAmount) + unit);
+        _notional->setText(groupedAmountText(f.notional) + unit + QStringLiteral(" notional"));
+        _riskValue->setText(groupedAmountText(f.riskAmount) + unit);
         _stopDistance->setText(fixed(f.stopPct, 2) + QLatin1Char('%'));
         _marginRow->setVisible(f.margin.has_value());
         if (f.margin) {
             _marginLabel->setText(QStringLiteral("Required margin @ ") + lever);
-            _marginValue->setText(_money(*f.margin) + unit);
+            _marginValue->setText(groupedAmountText(*f.margin) + unit);
             setColour(_marginValue, f.over ? std::optional<QColor>(AppColors::loss()) : std::nullopt);
         }
         _rrRow->setVisible(f.rr.has_value());
@@ -339,7 +334,7 @@ void RiskCalculatorDialog::_recompute()
         }
         _profitRow->setVisible(f.profit.has_value());
         if (f.profit)
-            _profitValue->setText(QLatin1Char('+') + _money(*f.profit) + unit);
+            _profitValue->setText(QLatin1Char('+') + groupedAmountText(*f.profit) + unit);
         const QString overHint = QStringLiteral("Required margin exceeds your account at ") + lever +
                                  QStringLiteral(" — raise leverage or cut risk.");
         if (f.over && (_overHint->isHidden() || _overHintText->text() != overHint))

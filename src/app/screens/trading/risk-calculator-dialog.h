@@ -48,7 +48,6 @@ public:
     // A field's text, trimmed and without ",", as a number; 0 when it is none.
     static double _num(const QString &text);
     // 2 decimals, grouped with ",".
-    static QString _money(double amount);
 
 private:
     InputField *_field(QList<QWidget *> &row, const QString &label, const QString &suffix,

@@ -66,7 +66,7 @@ QString TpSlGauge::_pct(double current, double target)
 {
     if (current <= 0)
         return {};
-    return QString::number(std::abs(target - current) / current * 100, 'f', 1) + QLatin1Char('%');
+    return roughPercentText((target - current) / current * 100);
 }
 
 qreal TpSlGauge::_labelLeft(qreal markerX, qreal barWidth)

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -146,7 +145,7 @@ const QStringList JournalSheet::kSuggestedTags{
 
 JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> existing, QString symbol,
                            QString tradeId, double pnl, QWidget *parent)
-    : DialogPanel(640, 1.0, parent), _connectionId(std::move(connectionId)), _tradeId(std::move(tradeId)),
+    : FormDialog(640, 1.0, parent), _connectionId(std::move(connectionId)), _tradeId(std::move(tradeId)),
       _tags(existing ? existing->tags : QStringList())
 {
     setObjectName(QStringLiteral("journalSheet"));
@@ -208,8 +207,8 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     add->setObjectName(QStringLiteral("addTag"));
     add->setColourRole([](const AppColors &) { return AppColors::accent(); });
     _tagField->addTrailing(add);
-    connect(_tagField, &InputField::submitted, this, [this] { _addTag(_tagField->text()); });
-    connect(add, &QAbstractButton::clicked, this, [this] { _addTag(_tagField->text()); });
+    connect(_tagField, &InputField::submitted, this, [this] { addTag(_tagField->text()); });
+    connect(add, &QAbstractButton::clicked, this, [this] { addTag(_tagField->text()); });
     column->addWidget(_tagField);
     column->addSpacing(10);
     auto *suggestions = new QWidget;
@@ -217,11 +216,14 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     column->addWidget(suggestions);
     column->addSpacing(20);
 
-    _saveButton = new PrimaryButton(QStringLiteral("Save"));
-    _saveButton->setObjectName(QStringLiteral("journalSave"));
-    _saveButton->setCompact(46);
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(_save()); });
-    column->addWidget(_saveButton);
+    auto *saveButton = new PrimaryButton(QStringLiteral("Save"));
+    saveButton->setObjectName(QStringLiteral("journalSave"));
+    saveButton->setCompact(46);
+    form().setButton(saveButton);
+    connect(&form(), &FormSubmit::failed, this,
+            [] { AppToast::error(QStringLiteral("Could not save the journal entry.")); });
+    connect(saveButton, &QAbstractButton::clicked, this, [this] { detach(save()); });
+    column->addWidget(saveButton);
     setBody(body);
     _rebuildTags();
 }
@@ -248,7 +250,7 @@ void JournalSheet::_capNote(int position, int added)
     _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kNoteLimit));
 }
 
-void JournalSheet::_addTag(const QString &text)
+void JournalSheet::addTag(const QString &text)
 {
     const QString tag = text.trimmed().toLower();
     if (tag.isEmpty() || tag.size() > kTagLimit || _tags.contains(tag) || _tags.size() >= kMaxTags)
@@ -273,36 +275,26 @@ void JournalSheet::_rebuildTags()
         if (_tags.contains(tag))
             continue;
         auto *pill = new SuggestionPill(tag);
-        connect(pill, &QAbstractButton::clicked, this, [this, tag] { _addTag(tag); });
+        connect(pill, &QAbstractButton::clicked, this, [this, tag] { addTag(tag); });
         _suggestionFlow->addWidget(pill);
     }
     refit();
 }
 
-QCoro::Task<> JournalSheet::_save()
+QCoro::Task<> JournalSheet::save()
 {
-    if (_saving)
-        co_return;
-    QPointer self(this);
-    _saving = true;
-    _saveButton->setBusy(true);
     const QString connectionId = _connectionId;
     const QString tradeId = _tradeId;
     const QString note = _note->toPlainText().trimmed();
     const QStringList tags = _tags;
-    JournalService service;
-    const ApiResult<JournalEntry> saved = co_await service.save(connectionId, tradeId, note, tags);
-    if (!self)
-        co_return; // closed meanwhile: whoever opened it already has none
-    _saving = false;
-    _saveButton->setBusy(false);
-    if (!saved) {
-        AppToast::error(QStringLiteral("Could not save the journal entry."));
-        co_return;
-    }
-    AppToast::success(QStringLiteral("Journal saved."));
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->popRoute(Navigator::routeOf(this), QVariant::fromValue(*saved));
+    const auto store = [this, connectionId, tradeId, note, tags] {
+        return _service.save(connectionId, tradeId, note, tags);
+    };
+    const auto stored = [this](const JournalEntry &entry) {
+        AppToast::success(QStringLiteral("Journal saved."));
+        closeWith(QVariant::fromValue(entry));
+    };
+    co_await form().send(store, stored); // closed meanwhile: whoever opened it already has none
 }
 
 QCoro::Task<std::optional<JournalEntry>> showTradeJournalSheet(QWidget *from, QString connectionId,

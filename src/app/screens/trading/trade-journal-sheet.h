@@ -6,7 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/trading/journal.service.h"
-#include "widgets/dialog-panel.h"
+#include "widgets/form-dialog.h"
 
 #include <optional>
 
@@ -17,14 +17,13 @@ namespace talvix {
 
 class FlowLayout;
 class InputField;
-class PrimaryButton;
 class TextView;
 
 // The journal of one trade as a sheet on the window's bottom edge: a note of at most 2,000 characters (a
 // longer stored note shows whole and takes no more) and up to twelve tags (typed, or picked from
 // suggestions). Saving stores the entry and closes the sheet with it; a click outside, Escape or dragging
 // the handle down closes it without saving.
-class JournalSheet : public DialogPanel
+class JournalSheet : public FormDialog
 {
     Q_OBJECT
 public:
@@ -38,12 +37,11 @@ public:
 
     const QStringList &tags() const { return _tags; }
     QPlainTextEdit *noteEdit() const { return _note; }
-    bool isSaving() const { return _saving; }
 
     // Adds a tag when it passes the rules (1 to 24 characters once trimmed and lower-cased, not chosen yet,
     // fewer than twelve chosen); the tag field is emptied only then.
-    void _addTag(const QString &text);
-    QCoro::Task<> _save();
+    void addTag(const QString &text);
+    QCoro::Task<> save();
 
 private:
     void _rebuildTags();
@@ -52,7 +50,7 @@ private:
     QString _connectionId;
     QString _tradeId;
     QStringList _tags;
-    bool _saving = false;
+    JournalService _service;
     QPlainTextEdit *_note;
     int _noteLength = 0; // after the last change let through
     TextView *_counter;
@@ -60,7 +58,6 @@ private:
     QWidget *_chips;
     FlowLayout *_chipFlow;
     FlowLayout *_suggestionFlow;
-    PrimaryButton *_saveButton;
 };
 
 // Opens the journal of one trade over `from`'s page: the entry saved, or none when the sheet was closed

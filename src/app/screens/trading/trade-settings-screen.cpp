@@ -15,7 +15,8 @@
 namespace talvix {
 
 namespace {
-QString percentText(double percent)
+// The move a trigger waits for: "+0.5%", "+2%".
+QString triggerText(double percent)
 {
     return QLatin1Char('+') + TradeSettingsScreen::_fmt(percent) + QLatin1Char('%');
 }
@@ -60,7 +61,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(8, 8, chips);
         for (const double preset : kPresets) {
-            auto *chip = new FilterChip(percentText(preset));
+            auto *chip = new FilterChip(triggerText(preset));
             chip->setObjectName(QStringLiteral("preset-") + _fmt(preset));
             chip->setCheckable(true);
             chip->setChecked(std::abs(trigger - preset) < 0.01);
@@ -78,7 +79,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
                                              [saveTrigger, trigger] { saveTrigger(_bump(-1, trigger)); });
         minus->setObjectName(QStringLiteral("triggerMinus"));
         tune->addWidget(minus);
-        auto *value = new TextView(percentText(trigger), TextView::font(15, QFont::Bold),
+        auto *value = new TextView(triggerText(trigger), TextView::font(15, QFont::Bold),
                                    [](const AppColors &) { return AppColors::accent(); });
         value->setObjectName(QStringLiteral("triggerValue"));
         value->setAlignment(Qt::AlignCenter);
@@ -91,7 +92,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         tune->addWidget(plus);
         column->addLayout(tune);
         auto *explanation = new TextView(
-            QStringLiteral("When your position is ") + percentText(trigger) +
+            QStringLiteral("When your position is ") + triggerText(trigger) +
                 QStringLiteral(" in profit, Talvix moves your stop-loss to the entry price "
                                "— from then on the trade can't lose."),
             TextView::font(12), [](const AppColors &c) { return c.text(0.5); }, 4);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -52,11 +53,6 @@ QColor down()
     return AppColors::loss();
 }
 
-QString percent(double fraction)
-{
-    return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
-}
-
 TextView *coloured(const QString &value, const QFont &font, const QColor &colour)
 {
     return new TextView(value, font, [colour](const AppColors &) { return colour; });
@@ -98,7 +94,7 @@ public:
         setFixedHeight(height);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleRole(this, QAccessible::ProgressBar);
-        setAccessibleName(percent(_fraction));
+        setAccessibleName(wholePercentText(_fraction));
     }
 
 protected:
@@ -353,7 +349,7 @@ QWidget *sideRow(const QString &label, int count, double winRate, double pnl, co
         text(QString::number(count) + (count == 1 ? QStringLiteral(" trade") : QStringLiteral(" trades")),
              TextView::font(13), 0.8));
     if (count >= 1)
-        layout->addWidget(text(percent(winRate) + QStringLiteral(" win"), TextView::font(13), 0.5));
+        layout->addWidget(text(wholePercentText(winRate) + QStringLiteral(" win"), TextView::font(13), 0.5));
     layout->addStretch(1);
     layout->addWidget(signedMoney(pnl, 14));
     return widget;
@@ -366,7 +362,7 @@ QWidget *tagRow(const TagStat &tag)
     widget->setLayout(layout);
     layout->addWidget(new Pill(tag.tag, AppColors::accent(), 12, QStringLiteral("tagChip")));
     layout->addWidget(text(QString::number(tag.count) + QStringLiteral(" · ") +
-                               percent(tag.count > 0 ? double(tag.wins) / tag.count : 0) +
+                               wholePercentText(tag.count > 0 ? double(tag.wins) / tag.count : 0) +
                                QStringLiteral(" win"),
                            TextView::font(13), 0.6));
     layout->addStretch(1);
@@ -638,7 +634,7 @@ QWidget *TradingStatsCard::_buildBody()
     auto *headline = new QWidget;
     auto *top = row(8);
     headline->setLayout(top);
-    auto *rate = text(percent(s.winRate()), TextView::font(30, QFont::Bold));
+    auto *rate = text(wholePercentText(s.winRate()), TextView::font(30, QFont::Bold));
     rate->setObjectName(QStringLiteral("winRate"));
     top->addWidget(rate, 0, Qt::AlignBottom);
     top->addWidget(text(QStringLiteral("win rate"), TextView::font(13), 0.5), 0, Qt::AlignBottom);
@@ -711,7 +707,7 @@ QWidget *TradingStatsCard::_accountSection(bool withHeading) const
         line->setLayout(layout);
         layout->addWidget(text(QStringLiteral("Margin usage"), TextView::font(13), 0.75));
         layout->addStretch(1);
-        auto *usage = text(percent(figures.marginUsage) + QStringLiteral("  ·  ") +
+        auto *usage = text(wholePercentText(figures.marginUsage) + QStringLiteral("  ·  ") +
                                Currency::format(_account.usdtFree, true) + QStringLiteral(" free"),
                            TextView::font(13), 0.6);
         usage->setObjectName(QStringLiteral("marginUsage"));

@@ -247,10 +247,9 @@ QWidget *UnrealizedPnlCard::_targetCell(const ExchangePosition &position, bool t
                                      [](const AppColors &c) { return c.text(0.85); }));
         if (position.markPrice > 0) {
             const double distance = (target - position.markPrice) / position.markPrice * 100;
-            line->addWidget(new TextView((distance >= 0 ? QStringLiteral("↑") : QStringLiteral("↓")) +
-                                             QString::number(std::abs(distance), 'f', 1) + QLatin1Char('%'),
-                                         TextView::font(12, QFont::DemiBold),
-                                         [colour](const AppColors &) { return colour; }));
+            line->addWidget(new TextView(
+                (distance >= 0 ? QStringLiteral("↑") : QStringLiteral("↓")) + roughPercentText(distance),
+                TextView::font(12, QFont::DemiBold), [colour](const AppColors &) { return colour; }));
         }
     } else {
         line->addWidget(new TextView(QStringLiteral("Not set"), TextView::font(13),

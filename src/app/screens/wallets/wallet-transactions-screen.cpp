@@ -186,8 +186,8 @@ QWidget *balanceRow(const AssetBalance &balance)
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignRight);
     if (balance.valueUsd > 0) {
-        auto *value = new TextView(QLatin1Char('$') + WalletTransactionsScreen::_fmtUsd(balance.valueUsd),
-                                   TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
+        auto *value = new TextView(QLatin1Char('$') + groupedAmountText(balance.valueUsd), TextView::font(12),
+                                   [](const AppColors &c) { return c.text(0.5); });
         amounts->addWidget(value, 0, Qt::AlignRight);
     }
     line->addLayout(amounts);
@@ -521,7 +521,7 @@ void WalletTransactionsScreen::_refreshBalances()
         total += balance.valueUsd;
         _balanceRows->addWidget(balanceRow(balance));
     }
-    _balancesTotal->setText(QStringLiteral("≈ $") + _fmtUsd(total));
+    _balancesTotal->setText(QStringLiteral("≈ $") + groupedAmountText(total));
 }
 
 QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transaction)
@@ -536,16 +536,10 @@ QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transacti
                             thisYear ? QStringLiteral("MMM d, HH:mm") : QStringLiteral("MMM d yyyy, HH:mm"));
 }
 
-QString WalletTransactionsScreen::_fmtUsd(double amount)
-{
-    const QString digits = groupedDigits(QString::number(std::abs(amount), 'f', 2));
-    return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
-}
-
 QString WalletTransactionsScreen::_fmtAmount(double amount)
 {
     if (amount >= 1000)
-        return groupedDigits(QString::number(amount, 'f', 2));
+        return groupedAmountText(amount);
     const QString text = coinAmountText(amount);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }

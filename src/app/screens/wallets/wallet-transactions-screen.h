@@ -59,7 +59,6 @@ public:
     // "Mar 7, 09:05" this year, "Dec 31 2023, 23:59" before; "Block 123" or "—" without a time.
     static QString _formatTime(const WalletTransaction &transaction);
     // Two decimals, the whole part grouped with ",".
-    static QString _fmtUsd(double amount);
     static QString _fmtAmount(double amount);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/number-text.h"
 #include "services/exchange/exchange.service.h"
 #include "services/trading/trading-stats.h"
 
@@ -156,7 +157,7 @@ double TradeRecap::winRate() const
 
 QString TradeRecap::winRateText() const
 {
-    return QString::number(std::llround(winRate() * 100)) + QLatin1Char('%');
+    return wholePercentText(winRate());
 }
 
 } // namespace talvix
