@@ -265,8 +265,8 @@ QWidget *RiskCalculatorDialog::_buildResults()
     return panel;
 }
 
-RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double entry, double stop,
-                                           double target, double leverage, bool isLong)
+RiskFigures RiskCalculatorDialog::compute(double account, double risk, double entry, double stop,
+                                          double target, double leverage, bool isLong)
 {
     RiskFigures f;
     f.distance = std::abs(entry - stop);
@@ -288,24 +288,24 @@ RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double e
     return f;
 }
 
-double RiskCalculatorDialog::_num(const QString &text)
+double RiskCalculatorDialog::num(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().remove(QLatin1Char(',')).toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
 }
 
-QString RiskCalculatorDialog::_money(double amount)
+QString RiskCalculatorDialog::money(double amount)
 {
     return groupedDigits(fixed(amount, 2));
 }
 
 void RiskCalculatorDialog::_recompute()
 {
-    const double account = _num(_account->text());
-    const double leverage = _num(_leverage->text());
-    const RiskFigures f = _compute(account, _num(_risk->text()), _num(_entry->text()), _num(_stop->text()),
-                                   _num(_target->text()), leverage, _isLong);
+    const double account = num(_account->text());
+    const double leverage = num(_leverage->text());
+    const RiskFigures f = compute(account, num(_risk->text()), num(_entry->text()), num(_stop->text()),
+                                  num(_target->text()), leverage, _isLong);
     _stop->setWarning(f.stopWarn);
     _target->setWarning(f.targetWarn);
     const QString side = _isLong ? QStringLiteral("long") : QStringLiteral("short");
@@ -323,13 +323,13 @@ void RiskCalculatorDialog::_recompute()
         const QString unit = QLatin1Char(' ') + _quoteAsset;
         const QString lever = fixed(leverage, 0) + QLatin1Char('x');
         _size->setText(unitsText(f.units));
-        _notional->setText(_money(f.notional) + unit + QStringLiteral(" notional"));
-        _riskValue->setText(_money(f.riskAmount) + unit);
+        _notional->setText(money(f.notional) + unit + QStringLiteral(" notional"));
+        _riskValue->setText(money(f.riskAmount) + unit);
         _stopDistance->setText(fixed(f.stopPct, 2) + QLatin1Char('%'));
         _marginRow->setVisible(f.margin.has_value());
         if (f.margin) {
             _marginLabel->setText(QStringLiteral("Required margin @ ") + lever);
-            _marginValue->setText(_money(*f.margin) + unit);
+            _marginValue->setText(money(*f.margin) + unit);
             setColour(_marginValue, f.over ? std::optional<QColor>(AppColors::loss()) : std::nullopt);
         }
         _rrRow->setVisible(f.rr.has_value());
@@ -339,7 +339,7 @@ void RiskCalculatorDialog::_recompute()
         }
         _profitRow->setVisible(f.profit.has_value());
         if (f.profit)
-            _profitValue->setText(QLatin1Char('+') + _money(*f.profit) + unit);
+            _profitValue->setText(QLatin1Char('+') + money(*f.profit) + unit);
         const QString overHint = QStringLiteral("Required margin exceeds your account at ") + lever +
                                  QStringLiteral(" — raise leverage or cut risk.");
         if (f.over && (_overHint->isHidden() || _overHintText->text() != overHint))

@@ -208,8 +208,8 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     add->setObjectName(QStringLiteral("addTag"));
     add->setColourRole([](const AppColors &) { return AppColors::accent(); });
     _tagField->addTrailing(add);
-    connect(_tagField, &InputField::submitted, this, [this] { _addTag(_tagField->text()); });
-    connect(add, &QAbstractButton::clicked, this, [this] { _addTag(_tagField->text()); });
+    connect(_tagField, &InputField::submitted, this, [this] { addTag(_tagField->text()); });
+    connect(add, &QAbstractButton::clicked, this, [this] { addTag(_tagField->text()); });
     column->addWidget(_tagField);
     column->addSpacing(10);
     auto *suggestions = new QWidget;
@@ -220,7 +220,7 @@ JournalSheet::JournalSheet(QString connectionId, std::optional<JournalEntry> exi
     _saveButton = new PrimaryButton(QStringLiteral("Save"));
     _saveButton->setObjectName(QStringLiteral("journalSave"));
     _saveButton->setCompact(46);
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(_save()); });
+    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(save()); });
     column->addWidget(_saveButton);
     setBody(body);
     _rebuildTags();
@@ -248,7 +248,7 @@ void JournalSheet::_capNote(int position, int added)
     _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kNoteLimit));
 }
 
-void JournalSheet::_addTag(const QString &text)
+void JournalSheet::addTag(const QString &text)
 {
     const QString tag = text.trimmed().toLower();
     if (tag.isEmpty() || tag.size() > kTagLimit || _tags.contains(tag) || _tags.size() >= kMaxTags)
@@ -273,13 +273,13 @@ void JournalSheet::_rebuildTags()
         if (_tags.contains(tag))
             continue;
         auto *pill = new SuggestionPill(tag);
-        connect(pill, &QAbstractButton::clicked, this, [this, tag] { _addTag(tag); });
+        connect(pill, &QAbstractButton::clicked, this, [this, tag] { addTag(tag); });
         _suggestionFlow->addWidget(pill);
     }
     refit();
 }
 
-QCoro::Task<> JournalSheet::_save()
+QCoro::Task<> JournalSheet::save()
 {
     if (_saving)
         co_return;

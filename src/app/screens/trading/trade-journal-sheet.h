@@ -42,8 +42,8 @@ public:
 
     // Adds a tag when it passes the rules (1 to 24 characters once trimmed and lower-cased, not chosen yet,
     // fewer than twelve chosen); the tag field is emptied only then.
-    void _addTag(const QString &text);
-    QCoro::Task<> _save();
+    void addTag(const QString &text);
+    QCoro::Task<> save();
 
 private:
     void _rebuildTags();
