@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "exchange/exchange-replies.h"
+#include "services/exchange/exchange-models.h"
 #include "stand-in.h"
 
 #include <chrono>
@@ -23,6 +24,15 @@ inline QString route(const QString &tail)
 inline QString spotPath(const QString &tail)
 {
     return kConnections + QLatin1Char('/') + kSpot + QLatin1Char('/') + tail;
+}
+
+inline ExchangeHolding holding(const QString &asset, double free)
+{
+    ExchangeHolding h;
+    h.asset = asset;
+    h.free = free;
+    h.total = free;
+    return h;
 }
 
 inline QJsonObject marketJson(const QString &base, double price)

@@ -19,14 +19,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-ExchangeHolding holding(const QString &asset, double free)
-{
-    ExchangeHolding h;
-    h.asset = asset;
-    h.free = h.total = free;
-    return h;
-}
-
 // The requests the stand-in got, as "METHOD path".
 QStringList asked(const QList<RecordedRequest> &requests)
 {
@@ -67,6 +59,7 @@ private:
         _desk->setAmount(true, QStringLiteral("0.001"));
     }
 
+    // The orders the stand-in was asked to place.
     qsizetype placed() const
     {
         return asked(_service.requestsTo(spotPath(QStringLiteral("orders"))))
@@ -108,7 +101,8 @@ private slots:
         QTRY_VERIFY(_desk->market() && _desk->market()->symbol == QLatin1String("BTCUSDT"));
         QCoro::Task<> late = _desk->loadBook();
         QStringList shown;
-        connect(_desk.get(), &TradeDesk::bookChanged, this, [this, &shown] {
+        QObject listening;
+        connect(_desk.get(), &TradeDesk::bookChanged, &listening, [this, &shown] {
             shown << (_desk->book() ? _desk->book()->symbol : QStringLiteral("none"));
         });
         _desk->selectMarket(_desk->markets()->at(1));
@@ -116,7 +110,6 @@ private slots:
         QTRY_VERIFY(_desk->book().has_value());
         QCOMPARE(_desk->book()->symbol, QStringLiteral("ETHUSDT"));
         QCOMPARE(shown, QStringList{QStringLiteral("ETHUSDT")});
-        disconnect(_desk.get(), &TradeDesk::bookChanged, this, nullptr);
     }
 
     // One order at a time, whichever side asks: a place while one is on its way sends nothing.

@@ -50,15 +50,6 @@ namespace {
 const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 const QSize kPanelSize{1240, 900};
 
-ExchangeHolding holding(const QString &asset, double free)
-{
-    ExchangeHolding h;
-    h.asset = asset;
-    h.free = free;
-    h.total = free;
-    return h;
-}
-
 DepthLevel level(double total)
 {
     return {1, 1, total};

@@ -66,18 +66,17 @@ TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdi
     });
     // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
     // window). They stay the desk's own.
-    _bookPoller = new Poller(
+    auto *bookPoller = new Poller(
         bookInterval, [this] { return loadBook(); }, parent);
-    _ordersPoller = new Poller(
+    auto *ordersPoller = new Poller(
         ordersInterval, [this]() -> QCoro::Task<> { co_await loadOrders(); }, parent);
-    for (Poller *poller : {_bookPoller, _ordersPoller})
-        poller->setParent(this);
-
     detach(_loadMarkets());
     detach(loadOrders());
     detach(loadHistory());
-    _bookPoller->start();
-    _ordersPoller->start();
+    for (Poller *poller : {bookPoller, ordersPoller}) {
+        poller->setParent(this);
+        poller->start();
+    }
 }
 
 void TradeDesk::setHoldings(QList<ExchangeHolding> holdings)

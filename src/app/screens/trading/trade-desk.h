@@ -15,7 +15,6 @@
 
 namespace talvix {
 
-class Poller;
 class SubmitGate;
 
 // What one side's order card works out from the desk at each redraw (the fallbacks without a market: quote
@@ -147,8 +146,6 @@ private:
     std::optional<QString> _historyError;
     bool _historyAll = true;
 
-    Poller *_bookPoller;
-    Poller *_ordersPoller;
     SubmitGate *_gate; // one order at a time; after one without a reply, the open orders load first
 };
 
