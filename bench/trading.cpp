@@ -1,5 +1,5 @@
 // The trade panel under load: one order-book update (50 levels a side) and one open-orders update (200
-// orders), each from the reply's bytes through parsing and the panel to the painted card. The web service
+// orders), each from the reply's bytes through parsing and the desk to the painted card. The web service
 // answers from a thread of its own, so the CPU column is the time the UI thread spends on an update. Run with
 // the offscreen platform; a frame at 60 Hz is 16.7 ms. `talvix-trading-bench idle [seconds]` instead shows
 // the panel with both polls at their own rhythm (book 4 s, orders 3 s) and reports the processor time used
@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "screens/trading/order-book-card.h"
+#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "stand-in.h"
@@ -127,7 +128,7 @@ Screen &screen()
         made.page->setPalette(AppColors::darkTheme());
         made.page->resize(1240, 900);
         made.page->show();
-        while (!made.panel->book() || !made.panel->orders())
+        while (!made.panel->desk().book() || !made.panel->desk().orders())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return made;
     }();
@@ -143,28 +144,28 @@ void paint(QWidget *card)
     card->render(&painter, QPoint(), QRegion(0, 0, card->width(), std::min(card->height(), 900)));
 }
 
-// One poll of the book: the request, the reply read, the panel's book replaced and the card painted.
+// One poll of the book: the request, the reply read, the desk's book replaced and the card painted.
 void bookUpdate(benchmark::State &state)
 {
-    TradePanel *panel = screen().panel;
-    auto *card = panel->findChild<OrderBookCard *>();
+    TradeDesk &desk = screen().panel->desk();
+    auto *card = screen().panel->findChild<OrderBookCard *>();
     for (auto _ : state) {
-        await(panel->_loadBook());
+        await(desk.loadBook());
         paint(card);
     }
-    state.counters["levels"] = double(panel->book()->asks.size() + panel->book()->bids.size());
+    state.counters["levels"] = double(desk.book()->asks.size() + desk.book()->bids.size());
 }
 
 // One poll of the open orders: the request, 200 orders read, the table refilled and the card painted.
 void ordersUpdate(benchmark::State &state)
 {
-    TradePanel *panel = screen().panel;
-    auto *card = panel->findChild<OpenOrdersCard *>();
+    TradeDesk &desk = screen().panel->desk();
+    auto *card = screen().panel->findChild<OpenOrdersCard *>();
     for (auto _ : state) {
-        await(panel->_loadOrders());
+        await(desk.loadOrders());
         paint(card);
     }
-    state.counters["orders"] = double(panel->orders()->orders.size());
+    state.counters["orders"] = double(desk.orders()->orders.size());
 }
 
 BENCHMARK(bookUpdate)->Unit(benchmark::kMillisecond);
@@ -216,8 +217,8 @@ int main(int argc, char *argv[])
     if (argc > 1 && QByteArray(argv[1]) == "idle")
         return idle(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 60);
     // The polls stay out of the measurements: each update is driven by the benchmark.
-    talvix::TradePanel::bookInterval = std::chrono::hours(1);
-    talvix::TradePanel::ordersInterval = std::chrono::hours(1);
+    talvix::TradeDesk::bookInterval = std::chrono::hours(1);
+    talvix::TradeDesk::ordersInterval = std::chrono::hours(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,6 +14,7 @@
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/hub/hub-screen.h"
 #include "screens/support/ticket-detail-screen.h"
+#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-panel.h"
 #include "screens/wallets/wallets-screen.h"
 #include "services/exchange/exchange.service.h"
@@ -133,10 +134,11 @@ private:
             usdt.asset = "USDT";
             usdt.free = usdt.total = 5000;
             TradePanel *panel = showPage(new TradePanel(*spot, {usdt}, [] {}), kSize);
-            if (!QTest::qWaitFor([panel] { return panel->book() && panel->orders(); }))
+            const TradeDesk &desk = panel->desk();
+            if (!QTest::qWaitFor([&desk] { return desk.book() && desk.orders(); }))
                 return false;
-            panel->priceField(true)->setText(trimmedFixed(panel->market()->price * 0.8, 2));
-            panel->amountField(true)->setText("0.001");
+            findOnTop<QLineEdit>("buyPrice")->setText(trimmedFixed(desk.market()->price * 0.8, 2));
+            findOnTop<QLineEdit>("buyAmount")->setText("0.001");
         } else if (name == QLatin1String("alert")) {
             PriceAlertsCard *card = showPage(new PriceAlertsCard, kSize);
             if (!QTest::qWaitFor([card] { return !card->isLoading(); }) ||
@@ -226,8 +228,8 @@ private:
 private slots:
     void initTestCase()
     {
-        TradePanel::bookInterval = 1h;
-        TradePanel::ordersInterval = 1h;
+        TradeDesk::bookInterval = 1h;
+        TradeDesk::ordersInterval = 1h;
         AppToast::lifetime = 60s;
         _doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     }

@@ -177,6 +177,8 @@ const QHash<QString, Reader> &readers()
 {
     static const QHash<QString, Reader> table{
         {QStringLiteral("connection"), readerOf<ExchangeConnection>()},
+        {QStringLiteral("history per market"),
+         [](const JsonReader &json) { return flag(ExchangeConnection::read(json).tradeHistoryPerMarket); }},
         {QStringLiteral("catalog"), readerOf<ExchangeInfo>()},
         {QStringLiteral("holding"), readerOf<ExchangeHolding>()},
         {QStringLiteral("balances"), readerOf<ExchangeBalances>()},
@@ -257,6 +259,10 @@ private slots:
         row("exchange not a text", "connection", R"({"id":"c","exchange":5})", kThrows);
         row("name not a text", "connection", R"({"id":"c","exchangeName":["K"]})", kThrows);
         row("hint not a text", "connection", R"({"apiKeyHint":false})", kThrows);
+        row("an exchange that lists trades market by market", "history per market",
+            R"({"id":"c","exchange":"bitunix"})", QStringLiteral("1"));
+        row("an exchange that lists them all", "history per market", R"({"id":"c","exchange":"kestrel"})",
+            QStringLiteral("0"));
         row("catalog entry", "catalog", R"({"id":3,"slug":"kestrel","name":"Kestrel","supported":false})",
             QStringLiteral("kestrel|Kestrel"));
         row("catalog id and flag of any type", "catalog", R"({"id":{"a":1},"supported":"maybe"})",

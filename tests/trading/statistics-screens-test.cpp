@@ -454,11 +454,11 @@ private slots:
         PositionHistoryEntry entry;
         entry.openedAt = utc(2024, 3, 5, 9, 7);
         entry.closedAt = entry.openedAt->addSecs(seconds);
-        QTEST(PositionHistoryScreen::_duration(entry), "text");
+        QTEST(PositionHistoryScreen::duration(entry), "text");
         entry.closedAt.reset();
-        QCOMPARE(PositionHistoryScreen::_duration(entry), QString());
-        QCOMPARE(PositionHistoryScreen::_fmtDate(entry.openedAt), QStringLiteral("2024-03-05 09:07"));
-        QCOMPARE(PositionHistoryScreen::_fmtDate(std::nullopt), QStringLiteral("—"));
+        QCOMPARE(PositionHistoryScreen::duration(entry), QString());
+        QCOMPARE(PositionHistoryScreen::fmtDate(entry.openedAt), QStringLiteral("2024-03-05 09:07"));
+        QCOMPARE(PositionHistoryScreen::fmtDate(std::nullopt), QStringLiteral("—"));
     }
 
     // The history lists every position, searches symbol, side and status, sorts and exports what it shows.
@@ -494,10 +494,10 @@ private slots:
         // "long" with spaces finds the side long, not buy; BUY in capitals reads as a short.
         type(QStringLiteral("  LONG "));
         QCOMPARE(ids(), QStringList{"BTCUSDT/LONG"});
-        QVERIFY(!PositionHistoryScreen::_isLong(screen->entries()->at(2)));
-        QVERIFY(PositionHistoryScreen::_isLong(screen->entries()->at(1)));
+        QVERIFY(!PositionHistoryScreen::isLong(screen->entries()->at(2)));
+        QVERIFY(PositionHistoryScreen::isLong(screen->entries()->at(1)));
         type(QStringLiteral("eth"));
-        screen->_sortBy(QStringLiteral("pnl_desc"));
+        screen->sortBy(QStringLiteral("pnl_desc"));
         QCOMPARE(ids(), (QStringList{"ETHUSDT/SHORT", "ETHUSDT/BUY"}));
         const QJsonObject row = table->exportRows().first();
         QCOMPARE(row.value(QStringLiteral("status")).toString(), QStringLiteral("CLOSED"));
@@ -511,9 +511,9 @@ private slots:
         QCOMPARE(text(QStringLiteral("historyNoMatch")), QStringLiteral("No positions match your search."));
         QCOMPARE(text(QStringLiteral("historyCount")), QStringLiteral("4 positions"));
         type({});
-        screen->_sortBy(QStringLiteral("oldest"));
+        screen->sortBy(QStringLiteral("oldest"));
         QCOMPARE(ids().first(), QStringLiteral("ETHUSDT/SHORT"));
-        screen->_toggleChart(screen->entries()->at(0));
+        screen->toggleChart(screen->entries()->at(0));
         QTRY_VERIFY(find(QStringLiteral("positionChart")));
         shot(QStringLiteral("position-history"), 800ms);
     }
@@ -526,7 +526,7 @@ private slots:
         QTRY_VERIFY(screen->entries());
         QVERIFY(screen->entries()->size() > 1000);
         screen->table()->setQuery(QStringLiteral("btc"));
-        const ExportResult result = await(screen->_export());
+        const ExportResult result = await(screen->exportHistory());
         QVERIFY2(result.succeeded(), qPrintable(result.error.value_or(QString())));
         const RecordedRequest request =
             _service.requestsTo(QStringLiteral("/api/3001/user/export/xlsx")).last();
@@ -549,13 +549,13 @@ private slots:
         QTRY_VERIFY(screen->entries());
         QVERIFY(screen->journalFailed());
         const PositionHistoryEntry first = screen->entries()->last();
-        detach(screen->_openJournal(first));
+        detach(screen->openJournal(first));
         QTRY_VERIFY(!toastText().isEmpty());
         QCOMPARE(toastText(), QStringLiteral("Your journal could not be loaded. Refresh to try again."));
         QVERIFY(!find(QStringLiteral("journalSheet")));
 
         _service.clearOverrides();
-        await(screen->_load());
+        await(screen->load());
         QVERIFY(!screen->journalFailed());
         QVERIFY(!screen->journal().isEmpty());
     }
@@ -572,7 +572,7 @@ private slots:
                                         });
         QVERIFY(found != screen->entries()->cend());
         const PositionHistoryEntry entry = *found;
-        detach(screen->_openJournal(entry));
+        detach(screen->openJournal(entry));
         QTRY_VERIFY(find<JournalSheet>(QStringLiteral("journalSheet")));
         auto *sheet = find<JournalSheet>(QStringLiteral("journalSheet"));
         QCOMPARE(text(QStringLiteral("journalTitle")), QStringLiteral("Journal · ") + entry.symbol);

@@ -10,40 +10,34 @@
 #include "core/detach.h"
 #include "core/json-reader.h"
 #include "core/number-text.h"
-#include "exchange/exchange-replies.h"
 #include "notifications/alert-prefs-replies.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/order-book-card.h"
+#include "screens/trading/order-card.h"
 #include "screens/trading/risk-calculator-dialog.h"
 #include "screens/trading/tp-sl-editor.h"
 #include "screens/trading/tp-sl-gauge.h"
+#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
-#include "services/shell/theme-controller.h"
-#include "stand-in.h"
-#include "state/api-config.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
-#include "support/shots.h"
+#include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
+#include "trading/desk-replies.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/filter-chip.h"
 #include "widgets/load-state-view.h"
-#include "widgets/navigator.h"
 #include "widgets/scroll-column.h"
 #include "widgets/switch-button.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -53,78 +47,26 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
-const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-
-QString route(const QString &tail)
-{
-    return kConnections + QStringLiteral("/:id/") + tail;
-}
-
-QJsonObject marketJson(const QString &base, double price)
-{
-    return {{"symbol", base + QStringLiteral("USDT")},
-            {"baseAsset", base},
-            {"quoteAsset", "USDT"},
-            {"price", price},
-            {"change24h", 1.5},
-            {"amountPrecision", 4},
-            {"pricePrecision", 2}};
-}
-
-ExchangeHolding holding(const QString &asset, double free)
-{
-    ExchangeHolding h;
-    h.asset = asset;
-    h.free = free;
-    h.total = free;
-    return h;
-}
+const QSize kPanelSize{1240, 900};
 
 DepthLevel level(double total)
 {
     return {1, 1, total};
 }
-
-struct Closed
-{
-    bool done = false;
-};
 } // namespace
 
-class TradingTest : public QObject
+class TradingTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
     QList<ExchangeConnection> _connections;
 
     ExchangeConnection connection(const QString &id) const
     {
         return *std::find_if(_connections.cbegin(), _connections.cend(),
                              [&id](const ExchangeConnection &c) { return c.id == id; });
-    }
-
-    void showPage(QWidget *page, QSize size = {1240, 900})
-    {
-        _window->resize(size);
-        _navigator->resize(size);
-        detach(_navigator->push(new PageRoute(page)));
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    }
-
-    void openDialog(QWidget *dialog)
-    {
-        if (_navigator->routes().isEmpty())
-            showPage(new QWidget, {1100, 860});
-        detach(_navigator->push(new DialogRoute(dialog)));
-        QCoreApplication::processEvents();
     }
 
     // A panel of the spot connection on its own page, with fixed balances.
@@ -135,87 +77,37 @@ private:
         auto *panel = new TradePanel(connection(kSpot), holdings, std::move(onChanged));
         scroll->column()->addWidget(panel);
         scroll->column()->addStretch(1);
-        showPage(scroll);
-        return panel;
+        return showPage(scroll, kPanelSize) ? panel : nullptr;
     }
 
     // The same, once its market, book, orders and history are in.
     TradePanel *openPanel(const QList<ExchangeHolding> &holdings)
     {
         TradePanel *panel = showPanel(holdings);
-        if (!QTest::qWaitFor([panel] { return panel->book() && panel->orders() && panel->history(); }, 5000))
-            return nullptr;
-        return panel;
-    }
-
-    // Markets and books of fixed prices: BTCUSDT at 50,000 (book 50,010 / 49,990) and ETHUSDT at 2,500.
-    void fixMarkets(std::chrono::milliseconds btcBookDelay = 0ms)
-    {
-        _service.override(
-            "GET", route(QStringLiteral("markets")),
-            Reply::json(QJsonObject{{"markets", QJsonArray{marketJson(QStringLiteral("BTC"), 50000),
-                                                           marketJson(QStringLiteral("ETH"), 2500)}}}));
-        _service.override(
-            "GET", route(QStringLiteral("orderbook")), [btcBookDelay](const RecordedRequest &r) {
-                const QString symbol = r.query.queryItemValue(QStringLiteral("symbol"));
-                const bool btc = symbol == QLatin1String("BTCUSDT");
-                Reply reply =
-                    Reply::json(btc ? bookJson(symbol, 50010, 49990) : bookJson(symbol, 2501, 2499));
-                if (btc)
-                    reply.delay = btcBookDelay;
-                return reply;
-            });
-    }
-
-    // The shown one: a preference page's old view lingers, hidden, until it is deleted.
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        const QList<T *> found = _window->findChildren<T *>(name);
-        const auto shown = std::find_if(found.cbegin(), found.cend(),
-                                        [this](T *w) { return w->isVisibleTo(_window.get()); });
-        return shown != found.cend() ? *shown : (found.isEmpty() ? nullptr : found.first());
-    }
-
-    void click(const QString &name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        QVERIFY2(button && button->isVisible(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    QString text(const QString &name) const
-    {
-        auto *view = find<QLabel>(name);
-        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
-    }
-
-    static QString toastText()
-    {
-        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-    }
-
-    void shot(const QString &name)
-    {
-        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
-            return;
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            QTest::qWait(900);
-            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-        _window->setPalette(AppColors::darkTheme());
+        const auto loaded = [panel] {
+            const TradeDesk &desk = panel->desk();
+            return desk.book() && desk.orders() && desk.history();
+        };
+        return panel && QTest::qWaitFor(loaded, 5000) ? panel : nullptr;
     }
 
     // The preference pages' builder, once its load is over.
     AlertPrefsBuilder *openPrefs(AlertPrefsPage *page)
     {
-        showPage(page, {900, 800});
+        if (!showPage(page, {900, 800}))
+            return nullptr;
         AlertPrefsBuilder *builder = page->builder();
         if (!QTest::qWaitFor([builder] { return !builder->isLoading(); }, 5000))
             return nullptr;
         return builder;
+    }
+
+    // The button on screen: a preference page's old view lingers, hidden, until it is deleted.
+    void clickShown(const QString &name)
+    {
+        auto *button = findShown<QAbstractButton>(name);
+        QVERIFY2(button && button->isVisible(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     QList<double> sentTriggers() const
@@ -231,39 +123,24 @@ private:
 private slots:
     void initTestCase()
     {
-        loadAppFonts();
         testing::keepWebEngineOffline();
         registerTradingDesk();
-        TradePanel::bookInterval = 150ms;
-        TradePanel::ordersInterval = 150ms;
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
+        TradeDesk::bookInterval = 150ms;
+        TradeDesk::ordersInterval = 150ms;
         AppToast::lifetime = 60s;
-        testing::signIn(_service);
+        signIn();
         _connections = *await(ExchangeService().list());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
     }
 
     void init()
     {
-        ApiConfig::setOrigin(_service.origin());
-        _service.clearOverrides();
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
-        testing::signIn(_service);
-        _service.clearRequests();
-        _window = std::make_unique<QWidget>();
-        _window->setPalette(AppColors::darkTheme());
-        _navigator = new Navigator(_window.get());
-        navigatorKey().attach(_navigator);
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        _window.reset();
-        navigatorKey().attach(nullptr);
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // --- The order book
 
@@ -287,7 +164,7 @@ private slots:
         QList<DepthLevel> levels;
         for (const double total : totals)
             levels << level(total);
-        const QList<double> shown = OrderBookCard::_depthFractions(levels);
+        const QList<double> shown = OrderBookCard::depthFractions(levels);
         QCOMPARE(shown.size(), fractions.size());
         for (qsizetype i = 0; i < shown.size(); ++i)
             QVERIFY2(qFuzzyCompare(1 + shown.at(i), 1 + fractions.at(i)), qPrintable(QString::number(i)));
@@ -316,8 +193,8 @@ private slots:
         _service.override("GET", route(QStringLiteral("markets")),
                           Reply::json(QJsonObject{{"markets", markets}}));
         TradePanel *panel = showPanel({});
-        QTRY_VERIFY(panel->markets().has_value());
-        QTEST(panel->market() ? panel->market()->symbol : QString(), "selected");
+        QTRY_VERIFY(panel->desk().markets().has_value());
+        QTEST(panel->desk().market() ? panel->desk().market()->symbol : QString(), "selected");
         if (symbols.isEmpty()) {
             QTest::qWait(400); // polls of the book would have gone out by now
             QVERIFY(
@@ -346,22 +223,24 @@ private slots:
     // The book of the market left behind answers after the new one's: it never replaces the new market's.
     void lateBookDropped()
     {
-        fixMarkets(600ms);
+        fixMarkets(_service, 600ms);
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 1000)});
-        QTRY_VERIFY(panel->market() && panel->market()->symbol == QLatin1String("BTCUSDT"));
+        QTRY_VERIFY(panel->desk().market() && panel->desk().market()->symbol == QLatin1String("BTCUSDT"));
         QTRY_VERIFY(
             !_service.requestsTo(kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orderbook"))
                  .isEmpty());
-        panel->_selectMarket(panel->markets()->at(1));
-        QTRY_VERIFY(panel->book().has_value());
-        QCOMPARE(panel->book()->symbol, QStringLiteral("ETHUSDT"));
+        panel->desk().selectMarket(panel->desk().markets()->at(1));
+        QTRY_VERIFY(panel->desk().book().has_value());
+        QCOMPARE(panel->desk().book()->symbol, QStringLiteral("ETHUSDT"));
         QObject watch;
         QStringList shown;
-        connect(panel, &TradePanel::bookChanged, &watch, [panel, &shown] { shown << panel->book()->symbol; });
+        connect(&panel->desk(), &TradeDesk::bookChanged, &watch,
+                [panel, &shown] { shown << panel->desk().book()->symbol; });
         QTest::qWait(900);             // the late BTC book's delay
         QTRY_VERIFY(!shown.isEmpty()); // and polls of ETH after it
         QVERIFY(!shown.contains(QStringLiteral("BTCUSDT")));
-        QCOMPARE(find<QLabel>(QStringLiteral("bookSymbol"))->text().contains(QStringLiteral("ETH")), true);
+        QCOMPARE(findShown<QLabel>(QStringLiteral("bookSymbol"))->text().contains(QStringLiteral("ETH")),
+                 true);
     }
 
     // A market of a symbol megabytes long: the symbol is read cut to a line, the service refuses its book
@@ -378,10 +257,10 @@ private slots:
         _service.override("GET", route(QStringLiteral("orderbook")), Reply::message(400, "Unknown symbol."));
         _service.override("GET", route(QStringLiteral("orders")), Reply::message(400, "Unknown symbol."));
         TradePanel *panel = showPanel({});
-        QTRY_VERIFY(panel->market().has_value());
-        QCOMPARE(panel->market()->symbol.size(), JsonReader::kLineLength);
-        QTRY_COMPARE(text(QStringLiteral("noBookData")), QStringLiteral("Unknown symbol."));
-        auto *ordersBody = find<LoadStateView>(QStringLiteral("openOrdersBody"));
+        QTRY_VERIFY(panel->desk().market().has_value());
+        QCOMPARE(panel->desk().market()->symbol.size(), JsonReader::kLineLength);
+        QTRY_COMPARE(shownText(QStringLiteral("noBookData")), QStringLiteral("Unknown symbol."));
+        auto *ordersBody = findShown<LoadStateView>(QStringLiteral("openOrdersBody"));
         QTRY_COMPARE(ordersBody->state(), LoadStateView::State::error);
         QCOMPARE(ordersBody->message(), QStringLiteral("Unknown symbol."));
         for (const QString &path : {books, orders}) {
@@ -391,9 +270,9 @@ private slots:
         }
 
         _service.clearOverrides();
-        panel->_selectMarket(panel->markets()->at(1));
-        QTRY_VERIFY(panel->book().has_value());
-        QTRY_VERIFY(panel->orders().has_value());
+        panel->desk().selectMarket(panel->desk().markets()->at(1));
+        QTRY_VERIFY(panel->desk().book().has_value());
+        QTRY_VERIFY(panel->desk().orders().has_value());
         QVERIFY(ordersBody->state() != LoadStateView::State::error);
     }
 
@@ -401,9 +280,9 @@ private slots:
     void bookMovesBetweenPolls()
     {
         TradePanel *panel = showPanel({});
-        QTRY_VERIFY(panel->book().has_value());
-        const double first = panel->book()->buyPrice;
-        QTRY_VERIFY(panel->book()->buyPrice != first);
+        QTRY_VERIFY(panel->desk().book().has_value());
+        const double first = panel->desk().book()->buyPrice;
+        QTRY_VERIFY(panel->desk().book()->buyPrice != first);
     }
 
     // --- Order entry
@@ -439,14 +318,14 @@ private slots:
         QFETCH(int, chip);
         QFETCH(QString, typed);
         QFETCH(bool, pasted);
-        fixMarkets();
+        fixMarkets(_service);
         TradePanel *panel =
             openPanel({holding(QStringLiteral("USDT"), 1000), holding(QStringLiteral("BTC"), 0.5)});
         QVERIFY(panel);
         click(limit ? QStringLiteral("limitChip") : QStringLiteral("marketChip"));
-        QCOMPARE(panel->isLimit(), limit);
+        QCOMPARE(panel->desk().isLimit(), limit);
         const QString side = buy ? QStringLiteral("buy") : QStringLiteral("sell");
-        QLineEdit *amount = panel->amountField(buy);
+        auto *amount = findShown<QLineEdit>(side + QStringLiteral("Amount"));
         if (chip > 0) {
             click(side + QStringLiteral("Chip") + QString::number(chip));
         } else if (pasted) {
@@ -458,9 +337,10 @@ private slots:
             QTest::keyClicks(amount, typed);
         }
         QTEST(amount->text(), "amount");
+        QTEST(panel->desk().entry(buy).amount, "amount");
         QFETCH(double, pct);
-        QVERIFY2(qAbs(panel->_figures(buy).pct - pct) < 0.05,
-                 qPrintable(QString::number(panel->_figures(buy).pct)));
+        QVERIFY2(qAbs(panel->desk().figures(buy).pct - pct) < 0.05,
+                 qPrintable(QString::number(panel->desk().figures(buy).pct)));
     }
 
     // A limit order rests: it shows among the open orders; a cancel takes it off, and the balances follow.
@@ -468,23 +348,24 @@ private slots:
     {
         int changes = 0;
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)}, [&changes] { ++changes; });
-        QTRY_VERIFY(panel->book() && panel->orders());
-        const qsizetype before = panel->orders()->orders.size();
-        const QString price = trimmedFixed(panel->market()->price * 0.8, 2);
-        panel->priceField(true)->setText(price);
-        panel->amountField(true)->setText(QStringLiteral("0.001"));
+        QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
+        const qsizetype before = panel->desk().orders()->orders.size();
+        const QString price = trimmedFixed(panel->desk().market()->price * 0.8, 2);
+        findShown<QLineEdit>(QStringLiteral("buyPrice"))->setText(price);
+        findShown<QLineEdit>(QStringLiteral("buyAmount"))->setText(QStringLiteral("0.001"));
         click(QStringLiteral("buySubmit"));
         QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
         QCOMPARE(changes, 1);
-        QVERIFY(panel->amountField(true)->text().isEmpty());
-        QTRY_COMPARE(panel->orders()->orders.size(), before + 1);
+        QVERIFY(findShown<QLineEdit>(QStringLiteral("buyAmount"))->text().isEmpty());
+        QVERIFY(panel->desk().entry(true).amount.isEmpty());
+        QTRY_COMPARE(panel->desk().orders()->orders.size(), before + 1);
         const auto placed =
-            std::find_if(panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
+            std::find_if(panel->desk().orders()->orders.cbegin(), panel->desk().orders()->orders.cend(),
                          [&price](const ExchangeOrder &o) { return trimmedFixed(o.price, 2) == price; });
-        QVERIFY(placed != panel->orders()->orders.cend());
+        QVERIFY(placed != panel->desk().orders()->orders.cend());
         const QString orderId = placed->orderId;
 
-        auto *card = find<OpenOrdersCard>(QStringLiteral("openOrdersCard"));
+        auto *card = findShown<OpenOrdersCard>(QStringLiteral("openOrdersCard"));
         RecordTable<ExchangeOrder> *table = card->table();
         int row = -1;
         for (int i = 0; i < table->model()->rowCount(); ++i) {
@@ -498,11 +379,39 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cancel).center());
         QTRY_COMPARE(toastText(), QStringLiteral("Order canceled"));
         QCOMPARE(changes, 2);
-        QTRY_COMPARE(panel->orders()->orders.size(), before);
+        QTRY_COMPARE(panel->desk().orders()->orders.size(), before);
         const QList<RecordedRequest> deletes = _service.requestsTo(
             kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders/") + orderId);
         QCOMPARE(deletes.size(), 1);
         QCOMPARE(deletes.first().method, QByteArray("DELETE"));
+    }
+
+    // A card follows its desk: what the desk was told shows in the card's fields, and why the desk sent no
+    // order, or the service refused it, shows on the card and is read out.
+    void cardShowsDeskError()
+    {
+        _service.override("POST", route(QStringLiteral("orders")),
+                          Reply::message(400, QStringLiteral("Insufficient balance.")));
+        auto *page = new QWidget;
+        auto *desk = new TradeDesk(
+            connection(kSpot), {holding(QStringLiteral("USDT"), 5000)}, [] {}, page);
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new OrderCard(*desk, true));
+        column->addStretch(1);
+        QVERIFY(showPage(page, QSize(600, 800), [desk] { return desk->book().has_value(); }));
+        QStringList announced;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&announced](QWidget *, const QString &text) { announced << text; });
+        await(desk->place(true));
+        QCOMPARE(shownText(QStringLiteral("buyError")), QStringLiteral("Enter an amount."));
+        desk->setAmount(true, QStringLiteral("0.001"));
+        QCOMPARE(findShown<QLineEdit>(QStringLiteral("buyAmount"))->text(), QStringLiteral("0.001"));
+        click(QStringLiteral("buySubmit"));
+        QTRY_COMPARE(shownText(QStringLiteral("buyError")), QStringLiteral("Insufficient balance."));
+        QCOMPARE(announced,
+                 (QStringList{QStringLiteral("Enter an amount."), QStringLiteral("Insufficient balance.")}));
+        QCOMPARE(findShown<QLineEdit>(QStringLiteral("buyAmount"))->text(), QStringLiteral("0.001"));
     }
 
     // A buy limit above the market's price fills on the next poll: it leaves the open orders, and the
@@ -510,15 +419,15 @@ private slots:
     void crossedLimitFills()
     {
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
-        QTRY_VERIFY(panel->book() && panel->orders() && panel->history());
-        const QString price = trimmedFixed(panel->market()->price * 1.05, 2);
-        panel->priceField(true)->setText(price);
-        panel->amountField(true)->setText(QStringLiteral("0.001"));
+        QTRY_VERIFY(panel->desk().book() && panel->desk().orders() && panel->desk().history());
+        const QString price = trimmedFixed(panel->desk().market()->price * 1.05, 2);
+        findShown<QLineEdit>(QStringLiteral("buyPrice"))->setText(price);
+        findShown<QLineEdit>(QStringLiteral("buyAmount"))->setText(QStringLiteral("0.001"));
         click(QStringLiteral("buySubmit"));
         QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
         const auto resting = [panel, &price] {
             return std::any_of(
-                panel->orders()->orders.cbegin(), panel->orders()->orders.cend(),
+                panel->desk().orders()->orders.cbegin(), panel->desk().orders()->orders.cend(),
                 [&price](const ExchangeOrder &o) { return trimmedFixed(o.price, 2) == price; });
         };
         const standin::DemoConnection *spot = nullptr;
@@ -541,15 +450,15 @@ private slots:
     {
         TradePanel *panel = openPanel({});
         QVERIFY(panel);
-        auto *card = find<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
+        auto *card = findShown<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
         RecordTable<TradeHistoryEntry> *table = card->table();
         QVERIFY(table->pageCount() > 100); // a few thousand trades
         int matching = 0;
-        for (const TradeHistoryEntry &entry : *panel->history())
+        for (const TradeHistoryEntry &entry : *panel->desk().history())
             matching += entry.symbol == QLatin1String("SOLUSDT") ? 1 : 0;
         QVERIFY(matching > 10);
         table->setPage(3);
-        QTest::keyClicks(find<TableSearchField>(QStringLiteral("historySearch"))->edit(),
+        QTest::keyClicks(findShown<TableSearchField>(QStringLiteral("historySearch"))->edit(),
                          QStringLiteral("solusdt"));
         QTRY_COMPARE(table->shownRowCount(), matching);
         QCOMPARE(table->page(), 0);
@@ -563,10 +472,10 @@ private slots:
     {
         _service.override("GET", route(QStringLiteral("order-history")), Reply{.status = 500});
         TradePanel *panel = showPanel({});
-        QTRY_VERIFY(panel->historyError().has_value());
-        auto *card = find<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
+        QTRY_VERIFY(panel->desk().historyError().has_value());
+        auto *card = findShown<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
         QCOMPARE(card->body()->state(), LoadStateView::State::error);
-        QCOMPARE(card->body()->message(), *panel->historyError());
+        QCOMPARE(card->body()->message(), *panel->desk().historyError());
     }
 
     void tradeTab()
@@ -575,13 +484,13 @@ private slots:
         auto *overview = new ExchangeOverview(connection(kSpot), 2);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
-        showPage(scroll, {1240, 1500});
-        QTRY_VERIFY(find<TradePanel>(QStringLiteral("tradePanel")));
-        auto *panel = find<TradePanel>(QStringLiteral("tradePanel"));
-        QTRY_VERIFY(panel->book() && panel->orders() && panel->history());
-        QVERIFY(find<QWidget>(QStringLiteral("bidLevel0"))->isVisible() ||
-                find<QWidget>(QStringLiteral("bidLevel1"))->isVisible());
-        shot(QStringLiteral("trade-tab"));
+        QVERIFY(showPage(scroll, QSize(1240, 1500)));
+        QTRY_VERIFY(findShown<TradePanel>(QStringLiteral("tradePanel")));
+        auto *panel = findShown<TradePanel>(QStringLiteral("tradePanel"));
+        QTRY_VERIFY(panel->desk().book() && panel->desk().orders() && panel->desk().history());
+        QVERIFY(findShown<QWidget>(QStringLiteral("bidLevel0"))->isVisible() ||
+                findShown<QWidget>(QStringLiteral("bidLevel1"))->isVisible());
+        shot(QStringLiteral("trade-tab"), 900ms);
     }
 
     // --- Risk calculator
@@ -614,8 +523,8 @@ private slots:
         QFETCH(QList<double>, input);
         QFETCH(bool, isLong);
         QFETCH(QString, flags);
-        const RiskFigures f = RiskCalculatorDialog::_compute(input[0], input[1], input[2], input[3], input[4],
-                                                             input[5], isLong);
+        const RiskFigures f =
+            RiskCalculatorDialog::compute(input[0], input[1], input[2], input[3], input[4], input[5], isLong);
         QTEST(f.units, "units");
         QTEST(f.margin.value_or(-1), "margin");
         QTEST(f.rr.value_or(-1), "rr");
@@ -629,17 +538,18 @@ private slots:
     void riskCalculatorDialog()
     {
         openDialog(new RiskCalculatorDialog(10000, 50000, QStringLiteral("USDT")));
-        auto *stop = find<QLineEdit>(QStringLiteral("riskStop"));
+        auto *stop = findShown<QLineEdit>(QStringLiteral("riskStop"));
         QVERIFY(stop);
-        QCOMPARE(find<QLineEdit>(QStringLiteral("riskAccount"))->text().remove(QLatin1Char(',')).toDouble(),
-                 10000.0);
+        QCOMPARE(
+            findShown<QLineEdit>(QStringLiteral("riskAccount"))->text().remove(QLatin1Char(',')).toDouble(),
+            10000.0);
         stop->setFocus();
         QTest::keyClicks(stop, QStringLiteral("49000"));
-        QTest::keyClicks(find<QLineEdit>(QStringLiteral("riskTarget")), QStringLiteral("53000"));
-        QTest::keyClicks(find<QLineEdit>(QStringLiteral("riskLeverage")), QStringLiteral("5"));
+        QTest::keyClicks(findShown<QLineEdit>(QStringLiteral("riskTarget")), QStringLiteral("53000"));
+        QTest::keyClicks(findShown<QLineEdit>(QStringLiteral("riskLeverage")), QStringLiteral("5"));
         // 1 % of 10,000 over a distance of 1,000: 0.1 BTC.
-        QTRY_VERIFY(text(QStringLiteral("positionSize")).startsWith(QStringLiteral("0.1")));
-        shot(QStringLiteral("risk-calculator"));
+        QTRY_VERIFY(shownText(QStringLiteral("positionSize")).startsWith(QStringLiteral("0.1")));
+        shot(QStringLiteral("risk-calculator"), 900ms);
     }
 
     // --- TP/SL
@@ -673,7 +583,7 @@ private slots:
         QFETCH(double, sl);
         QFETCH(bool, isLong);
         const auto given = [](double v) { return v < 0 ? std::nullopt : std::optional<double>(v); };
-        QTEST(TpSlEditor::_validate(given(tp), given(sl), isLong, 100).value_or(QString()), "error");
+        QTEST(TpSlEditor::validate(given(tp), given(sl), isLong, 100).value_or(QString()), "error");
     }
 
     void gaugeGeometry_data()
@@ -721,24 +631,24 @@ private slots:
             *done = true;
         };
         auto *page = new QWidget;
-        showPage(page, {1100, 860});
+        QVERIFY(showPage(page, QSize(1100, 860)));
         detach(open(page, position, &saved, &done));
-        QTRY_VERIFY(find<TpSlEditor>(QStringLiteral("tpSlEditor")));
-        const double ref = TpSlEditor::_ref(position);
+        QTRY_VERIFY(findShown<TpSlEditor>(QStringLiteral("tpSlEditor")));
+        const double ref = TpSlEditor::ref(position);
         const int direction = position.isLong() ? 1 : -1;
-        auto *tp = find<QLineEdit>(QStringLiteral("takeProfitField"));
-        auto *sl = find<QLineEdit>(QStringLiteral("stopLossField"));
+        auto *tp = findShown<QLineEdit>(QStringLiteral("takeProfitField"));
+        auto *sl = findShown<QLineEdit>(QStringLiteral("stopLossField"));
         tp->setText(orderPriceText(ref * (1 - direction * 0.05)));
         sl->clear();
         click(QStringLiteral("tpSlSave"));
-        QTRY_VERIFY(!text(QStringLiteral("tpSlError")).isEmpty());
+        QTRY_VERIFY(!shownText(QStringLiteral("tpSlError")).isEmpty());
         QVERIFY(
             _service
                 .requestsTo(kConnections + QStringLiteral("/") + kFutures + QStringLiteral("/positions/tpsl"))
                 .isEmpty());
         tp->setText(orderPriceText(ref * (1 + direction * 0.05)));
         sl->setText(orderPriceText(ref * (1 - direction * 0.03)));
-        shot(QStringLiteral("tp-sl-editor"));
+        shot(QStringLiteral("tp-sl-editor"), 900ms);
         click(QStringLiteral("tpSlSave"));
         QTRY_VERIFY(done);
         QVERIFY(saved);
@@ -785,11 +695,11 @@ private slots:
         auto *overview = new ExchangeOverview(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
-        showPage(scroll, {1240, 1300});
-        QTRY_VERIFY(!overview->isLoading() && find<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
-        auto *card = find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
+        QVERIFY(showPage(scroll, QSize(1240, 1300)));
+        QTRY_VERIFY(!overview->isLoading() && findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        auto *card = findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
         QTRY_VERIFY(card->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")));
-        shot(QStringLiteral("pnl-card"));
+        shot(QStringLiteral("pnl-card"), 900ms);
         const int gauges = int(card->findChildren<TpSlGauge *>().size());
         QList<QWidget *> rows;
         for (QWidget *row : card->findChildren<QWidget *>()) {
@@ -799,7 +709,7 @@ private slots:
         QVERIFY(!rows.isEmpty());
         QTest::mouseClick(rows.first()->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")),
                           Qt::LeftButton);
-        QTRY_VERIFY(find<TpSlEditor>(QStringLiteral("tpSlEditor")));
+        QTRY_VERIFY(findShown<TpSlEditor>(QStringLiteral("tpSlEditor")));
         const ExchangePosition position = [&] {
             const QString symbol = rows.first()->objectName().mid(QStringLiteral("positionRow-").size());
             for (const ExchangePosition &p : overview->positions()->positions) {
@@ -808,16 +718,17 @@ private slots:
             }
             return ExchangePosition();
         }();
-        const double ref = TpSlEditor::_ref(position);
+        const double ref = TpSlEditor::ref(position);
         const int direction = position.isLong() ? 1 : -1;
-        find<QLineEdit>(QStringLiteral("takeProfitField"))
+        findShown<QLineEdit>(QStringLiteral("takeProfitField"))
             ->setText(orderPriceText(ref * (1 + direction * 0.1)));
-        find<QLineEdit>(QStringLiteral("stopLossField"))
+        findShown<QLineEdit>(QStringLiteral("stopLossField"))
             ->setText(orderPriceText(ref * (1 - direction * 0.1)));
         click(QStringLiteral("tpSlSave"));
-        QTRY_COMPARE(
-            int(find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))->findChildren<TpSlGauge *>().size()),
-            gauges + 1);
+        QTRY_COMPARE(int(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown"))
+                             ->findChildren<TpSlGauge *>()
+                             .size()),
+                     gauges + 1);
     }
 
     // Made while positions are held, the card shows their total at once: no count up from 0, no flash.
@@ -826,7 +737,7 @@ private slots:
         auto *scroll = new ScrollColumn(1200);
         auto *overview = new ExchangeOverview(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
-        showPage(scroll);
+        QVERIFY(showPage(scroll, kPanelSize));
         QTRY_VERIFY(!overview->isLoading());
         const double held = overview->positions()->totalUnrealizedPnl;
         QVERIFY(held != 0);
@@ -858,8 +769,8 @@ private slots:
     void breakevenBump()
     {
         QFETCH(double, trigger);
-        QTEST(TradeSettingsScreen::_bump(-1, trigger), "minus");
-        QTEST(TradeSettingsScreen::_bump(1, trigger), "plus");
+        QTEST(TradeSettingsScreen::bump(-1, trigger), "minus");
+        QTEST(TradeSettingsScreen::bump(1, trigger), "plus");
     }
 
     void breakevenText_data()
@@ -875,7 +786,7 @@ private slots:
     void breakevenText()
     {
         QFETCH(double, percent);
-        QTEST(TradeSettingsScreen::_fmt(percent), "text");
+        QTEST(TradeSettingsScreen::fmt(percent), "text");
     }
 
     // Off: only the switch. On: the stored trigger; 1.005 selects the 1 % chip and reads "+1.0%".
@@ -884,16 +795,16 @@ private slots:
         _service.override("GET", kPrefsPath, Reply::json(prefsJson(false, 1.005)));
         AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
         QVERIFY(builder);
-        QVERIFY(!find<QWidget>(QStringLiteral("breakevenTrigger")));
-        auto *toggle = find<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>();
+        QVERIFY(!findShown<QWidget>(QStringLiteral("breakevenTrigger")));
+        auto *toggle = findShown<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>();
         QVERIFY(!toggle->isOn());
         QTest::mouseClick(toggle, Qt::LeftButton);
-        QTRY_VERIFY(find<QWidget>(QStringLiteral("breakevenTrigger")));
-        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+1.0%"));
-        QVERIFY(find<FilterChip>(QStringLiteral("preset-1"))->isChecked());
-        QVERIFY(!find<FilterChip>(QStringLiteral("preset-0.5"))->isChecked());
+        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("breakevenTrigger")));
+        QCOMPARE(shownText(QStringLiteral("triggerValue")), QStringLiteral("+1.0%"));
+        QVERIFY(findShown<FilterChip>(QStringLiteral("preset-1"))->isChecked());
+        QVERIFY(!findShown<FilterChip>(QStringLiteral("preset-0.5"))->isChecked());
         QCOMPARE(
-            text(QStringLiteral("triggerExplanation")),
+            shownText(QStringLiteral("triggerExplanation")),
             QStringLiteral("When your position is +1.0% in profit, Talvix moves your stop-loss to the entry "
                            "price — from then on the trade can't lose."));
         QTRY_COMPARE(builder->pendingSaves(), 0);
@@ -901,7 +812,7 @@ private slots:
         QCOMPARE(puts.last().body.toObject().value(QStringLiteral("autoBreakeven")).toBool(), true);
         // What the other page edits goes back as it came.
         QCOMPARE(puts.last().body.toObject().value(QStringLiteral("pnlStepPct")).toDouble(), 5.0);
-        shot(QStringLiteral("trade-settings"));
+        shot(QStringLiteral("trade-settings"), 900ms);
     }
 
     // Quick clicks: each from the value shown, sent one at a time in the order made.
@@ -916,18 +827,18 @@ private slots:
         AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
         QVERIFY(builder);
         for (int i = 0; i < 3; ++i) {
-            click(QStringLiteral("triggerPlus"));
+            clickShown(QStringLiteral("triggerPlus"));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+4%"));
+        QCOMPARE(shownText(QStringLiteral("triggerValue")), QStringLiteral("+4%"));
         QTRY_COMPARE(sentTriggers().size(), 1);
         QCOMPARE(builder->pendingSaves(), 3); // the first on its way, two waiting for it
-        click(QStringLiteral("preset-0.5"));
+        clickShown(QStringLiteral("preset-0.5"));
         QTRY_COMPARE(builder->pendingSaves(), 0);
         QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5}));
-        QCOMPARE(text(QStringLiteral("triggerValue")), QStringLiteral("+0.5%"));
+        QCOMPARE(shownText(QStringLiteral("triggerValue")), QStringLiteral("+0.5%"));
         for (int i = 0; i < 3; ++i)
-            click(QStringLiteral("triggerMinus"));
+            clickShown(QStringLiteral("triggerMinus"));
         QTRY_COMPARE(builder->pendingSaves(), 0);
         QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5, 0.1, 0.1, 0.1}));
     }
@@ -939,12 +850,12 @@ private slots:
         _service.override("PUT", kPrefsPath, Reply::message(500, QStringLiteral("down")));
         AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
         QVERIFY(builder);
-        QTest::mouseClick(find<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>(),
+        QTest::mouseClick(findShown<QWidget>(QStringLiteral("autoBreakevenRow"))->findChild<SwitchButton *>(),
                           Qt::LeftButton);
         QVERIFY(builder->prefs()->autoBreakeven);
         QTRY_COMPARE(toastText(), QStringLiteral("Could not save settings"));
         QTRY_VERIFY(!builder->isLoading() && builder->prefs() && !builder->prefs()->autoBreakeven);
-        QVERIFY(!find<SwitchButton>(QString())->isOn());
+        QVERIFY(!findShown<SwitchButton>(QString())->isOn());
     }
 };
 

@@ -54,9 +54,14 @@ QString withoutTrailingZeros(QString fixedPoint)
     return fixedPoint;
 }
 
+QString fixedText(double value, int decimals)
+{
+    return QString::number(value, 'f', qBound(0, decimals, 20));
+}
+
 QString trimmedFixed(double value, int decimals)
 {
-    return withoutTrailingZeros(QString::number(value, 'f', qBound(0, decimals, 20)));
+    return withoutTrailingZeros(fixedText(value, decimals));
 }
 
 QString marketPriceText(double price)

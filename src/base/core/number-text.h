@@ -15,7 +15,9 @@ QString plainNumberText(double value);
 QString groupedDigits(const QString &fixedPoint);
 // The zeros after the point dropped, and the point with them: "1.2300" gives "1.23", "2.000" gives "2".
 QString withoutTrailingZeros(QString fixedPoint);
-// `value` at `decimals` places (0 to 20), without trailing zeros: an order's price or amount.
+// `value` at `decimals` places (0 to 20): a price at its market's precision.
+QString fixedText(double value, int decimals);
+// The same without trailing zeros: an order's price or amount.
 QString trimmedFixed(double value, int decimals);
 
 // A coin's market price: "$", 2 places from 1 on (grouped from 1,000), 4 from 0.01, 6 below.

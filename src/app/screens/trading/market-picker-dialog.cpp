@@ -14,7 +14,7 @@ namespace talvix {
 namespace {
 QString priceText(const Market &market)
 {
-    return QString::number(market.price, 'f', qBound(0, int(market.pricePrecision), 20));
+    return fixedText(market.price, int(market.pricePrecision));
 }
 
 class MarketRow : public PickerRow
@@ -61,7 +61,7 @@ MarketPickerDialog::MarketPickerDialog(QList<Market> markets, QWidget *parent)
     _filter({});
 }
 
-bool MarketPickerDialog::_matchesQuery(const Market &market, const QString &query)
+bool MarketPickerDialog::matchesQuery(const Market &market, const QString &query)
 {
     const QString needle = query.trimmed().toUpper();
     return needle.isEmpty() || market.symbol.toUpper().contains(needle) ||
@@ -70,7 +70,7 @@ bool MarketPickerDialog::_matchesQuery(const Market &market, const QString &quer
 
 bool MarketPickerDialog::_matches(int index, const QString &query) const
 {
-    return _matchesQuery(_markets.at(index), query);
+    return matchesQuery(_markets.at(index), query);
 }
 
 QCoro::Task<std::optional<Market>> pickMarket(QWidget *from, QList<Market> markets)

@@ -20,7 +20,7 @@ public:
 
     // Whether the market's symbol or base asset holds the query (trimmed, any case); an empty query keeps
     // every market.
-    static bool _matchesQuery(const Market &market, const QString &query);
+    static bool matchesQuery(const Market &market, const QString &query);
 
 protected:
     bool _matches(int index, const QString &query) const override;

@@ -6,7 +6,8 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/trading/trade-panel.h"
+#include "screens/trading/risk-calculator-dialog.h"
+#include "screens/trading/trade-desk.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -104,7 +105,7 @@ void DepthRow::paintEvent(QPaintEvent *)
                              colors.text(0.45), Qt::AlignRight);
 }
 
-OrderBookCard::OrderBookCard(TradePanel *panel, QWidget *parent) : QWidget(parent), _panel(panel)
+OrderBookCard::OrderBookCard(TradeDesk &desk, QWidget *parent) : QWidget(parent), _desk(desk)
 {
     setObjectName(QStringLiteral("orderBookCard"));
     auto *column = new QVBoxLayout(this);
@@ -123,7 +124,7 @@ OrderBookCard::OrderBookCard(TradePanel *panel, QWidget *parent) : QWidget(paren
     title->addStretch(1);
     auto *calculator = new IconButton(QStringLiteral("calculate"), 18, QStringLiteral("Risk calculator"));
     calculator->setObjectName(QStringLiteral("riskCalculatorButton"));
-    connect(calculator, &QAbstractButton::clicked, this, [this] { detach(_panel->_openRiskCalculator()); });
+    connect(calculator, &QAbstractButton::clicked, this, [this] { detach(_openRiskCalculator()); });
     title->addWidget(calculator);
     title->addWidget(new LiveDot);
     title->addWidget(new TextView(QStringLiteral("Live"), TextView::font(12, QFont::DemiBold),
@@ -140,6 +141,8 @@ OrderBookCard::OrderBookCard(TradePanel *panel, QWidget *parent) : QWidget(paren
     depth->setAlignments(Qt::AlignTop, Qt::AlignTop);
     _depth = depth;
     column->addWidget(_depth);
+    connect(&desk, &TradeDesk::marketChanged, this, &OrderBookCard::refresh);
+    connect(&desk, &TradeDesk::bookChanged, this, &OrderBookCard::refresh);
     refresh();
 }
 
@@ -164,10 +167,10 @@ QWidget *OrderBookCard::_column(bool bid)
         row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
                            QString::number(i));
         connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
-            const std::optional<OrderBook> &book = _panel->book();
+            const std::optional<OrderBook> &book = _desk.book();
             const QList<DepthLevel> &levels = bid ? book->bids : book->asks;
             if (i < levels.size())
-                _panel->pickLevel(bid, levels.at(i).price);
+                _desk.pickLevel(bid, levels.at(i).price);
         });
         column->addWidget(row);
         rows << row;
@@ -176,7 +179,7 @@ QWidget *OrderBookCard::_column(bool bid)
     return side;
 }
 
-QList<double> OrderBookCard::_depthFractions(const QList<DepthLevel> &levels)
+QList<double> OrderBookCard::depthFractions(const QList<DepthLevel> &levels)
 {
     QList<double> cumulative;
     double sum = 0;
@@ -194,10 +197,10 @@ QList<double> OrderBookCard::_depthFractions(const QList<DepthLevel> &levels)
 
 void OrderBookCard::_fill(bool bid, const QList<DepthLevel> &levels)
 {
-    const std::optional<Market> &market = _panel->market();
-    const int pricePrecision = _panel->_pricePrecision();
+    const std::optional<Market> &market = _desk.market();
+    const int pricePrecision = _desk.pricePrecision();
     const int amountPrecision = market ? int(market->amountPrecision) : 6;
-    const QList<double> fractions = _depthFractions(levels);
+    const QList<double> fractions = depthFractions(levels);
     const QList<DepthRow *> &rows = bid ? _bids : _asks;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         DepthRow *row = rows.at(i);
@@ -206,24 +209,23 @@ void OrderBookCard::_fill(bool bid, const QList<DepthLevel> &levels)
             continue;
         }
         const DepthLevel &level = levels.at(i);
-        row->setLevel(QString::number(level.price, 'f', qBound(0, pricePrecision, 20)),
-                      trimmedFixed(level.quantity, amountPrecision), compactFigureText(level.total),
-                      fractions.at(i));
+        row->setLevel(fixedText(level.price, pricePrecision), trimmedFixed(level.quantity, amountPrecision),
+                      compactFigureText(level.total), fractions.at(i));
         row->show();
     }
 }
 
 void OrderBookCard::refresh()
 {
-    const std::optional<Market> &market = _panel->market();
+    const std::optional<Market> &market = _desk.market();
     _symbol->setVisible(market.has_value());
     _symbol->setText(market ? market->symbol : QString());
-    const std::optional<OrderBook> &book = _panel->book();
+    const std::optional<OrderBook> &book = _desk.book();
     const bool empty = !book || (book->bids.isEmpty() && book->asks.isEmpty());
     _empty->setVisible(empty);
     _depth->setVisible(!empty);
     if (empty) {
-        _showEmpty(book ? std::nullopt : _panel->bookError());
+        _showEmpty(book ? std::nullopt : _desk.bookError());
         return;
     }
     _fill(true, book->bids);
@@ -241,6 +243,15 @@ void OrderBookCard::_showEmpty(const std::optional<QString> &error)
     });
     if (error)
         AccessibleAlerts::announce(_empty, *error);
+}
+
+QCoro::Task<> OrderBookCard::_openRiskCalculator()
+{
+    const std::optional<Market> &market = _desk.market();
+    const OrderFigures buy = _desk.figures(true); // a buy spends the market's quote asset
+    const std::optional<double> account = market ? std::optional<double>(buy.avail) : std::nullopt;
+    const std::optional<double> entry = market ? std::optional<double>(market->price) : std::nullopt;
+    return showRiskCalculator(this, account, entry, buy.quote);
 }
 
 void OrderBookCard::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include "services/exchange/trading-models.h"
 
 #include <optional>
@@ -11,7 +13,7 @@
 namespace talvix {
 
 class TextView;
-class TradePanel;
+class TradeDesk;
 
 // One level of a side of the book: its price in the side's colour, the amount and the total, over a depth
 // bar from the left edge. A tap writes the price into that side's order card.
@@ -44,13 +46,13 @@ class OrderBookCard : public QWidget
 public:
     static constexpr int kLevels = 9;
 
-    explicit OrderBookCard(TradePanel *panel, QWidget *parent = nullptr);
+    explicit OrderBookCard(TradeDesk &desk, QWidget *parent = nullptr);
 
     void refresh();
 
     // Each shown level's share of the deepest: the running sum of `total` over the first 9 levels as sent,
     // over its largest value; all 0 when that is not above 0.
-    static QList<double> _depthFractions(const QList<DepthLevel> &levels);
+    static QList<double> depthFractions(const QList<DepthLevel> &levels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,8 +62,9 @@ private:
     void _fill(bool bid, const QList<DepthLevel> &levels);
     // Without levels: why the book did not come, else that it has none.
     void _showEmpty(const std::optional<QString> &error);
+    QCoro::Task<> _openRiskCalculator();
 
-    TradePanel *_panel;
+    TradeDesk &_desk;
     TextView *_symbol;
     TextView *_empty;
     QWidget *_depth;

@@ -9,7 +9,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/trading/trade-panel.h"
+#include "screens/trading/trade-desk.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -60,7 +60,7 @@ protected:
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
-    // Taps only: its checked state is the panel's figures, set in refresh.
+    // Taps only: its checked state is the desk's figures, set in refresh.
     void nextCheckState() override {}
 
 private:
@@ -161,8 +161,8 @@ void BalanceSlider::paintEvent(QPaintEvent *)
     p.drawEllipse(knob, 7, 7);
 }
 
-OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
-    : QWidget(parent), _panel(panel), _isBuy(isBuy), _colour(isBuy ? AppColors::gain() : AppColors::loss())
+OrderCard::OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent)
+    : QWidget(parent), _desk(desk), _isBuy(isBuy), _colour(isBuy ? AppColors::gain() : AppColors::loss())
 {
     const QString side = isBuy ? QStringLiteral("buy") : QStringLiteral("sell");
     const QString title = isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell");
@@ -216,8 +216,8 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     _slider->setObjectName(side + QStringLiteral("Slider"));
     _slider->setAccessibleName(title + QStringLiteral(" share of balance"));
     connect(_slider, &BalanceSlider::picked, this, [this](double share) {
-        const OrderFigures f = _panel->_figures(_isBuy);
-        _amount->edit()->setText(_panel->_amountFor(_isBuy, share * (f.avail > 0 ? f.avail : 1)));
+        const OrderFigures f = _desk.figures(_isBuy);
+        _amount->edit()->setText(f.amountFor(share * (f.avail > 0 ? f.avail : 1)));
     });
     column->addWidget(_slider);
     auto *chips = new QHBoxLayout;
@@ -226,9 +226,9 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
         auto *chip = new PercentChip(percent, _colour);
         chip->setObjectName(side + QStringLiteral("Chip") + QString::number(percent));
         connect(chip, &QAbstractButton::clicked, this, [this, percent] {
-            const OrderFigures f = _panel->_figures(_isBuy);
+            const OrderFigures f = _desk.figures(_isBuy);
             if (f.avail > 0)
-                _amount->edit()->setText(_panel->_amountFor(_isBuy, f.avail * percent / 100));
+                _amount->edit()->setText(f.amountFor(f.avail * percent / 100));
         });
         chips->addWidget(chip);
         _chips << chip;
@@ -248,32 +248,39 @@ OrderCard::OrderCard(TradePanel *panel, bool isBuy, QWidget *parent)
     _submit->setObjectName(side + QStringLiteral("Submit"));
     _submit->setFill(_colour);
     _submit->setFixedHeight(44);
-    connect(_submit, &QAbstractButton::clicked, this, [this] { detach(_panel->_place(_isBuy)); });
+    connect(_submit, &QAbstractButton::clicked, this, [this] { detach(_desk.place(_isBuy)); });
     column->addSpacing(2);
     column->addWidget(_submit);
 
-    for (QLineEdit *edit : {_price->edit(), _amount->edit()})
-        connect(edit, &QLineEdit::textChanged, this, &OrderCard::refresh);
-}
-
-QLineEdit *OrderCard::priceEdit() const
-{
-    return _price->edit();
-}
-
-QLineEdit *OrderCard::amountEdit() const
-{
-    return _amount->edit();
+    // The field's text as it is now: the decimal filter may have changed it within the same signal.
+    connect(_price->edit(), &QLineEdit::textChanged, this,
+            [this] { _desk.setPrice(_isBuy, _price->edit()->text()); });
+    connect(_amount->edit(), &QLineEdit::textChanged, this,
+            [this] { _desk.setAmount(_isBuy, _amount->edit()->text()); });
+    connect(&desk, &TradeDesk::entryChanged, this, [this](bool isBuy) {
+        if (isBuy == _isBuy)
+            refresh();
+    });
+    for (const auto signal : {&TradeDesk::marketChanged, &TradeDesk::bookChanged, &TradeDesk::cardsChanged})
+        connect(&desk, signal, this, &OrderCard::refresh);
+    refresh();
 }
 
 void OrderCard::refresh()
 {
-    const OrderFigures f = _panel->_figures(_isBuy);
+    const OrderEntry &entry = _desk.entry(_isBuy);
+    // What the desk changed itself (a new market, a tapped level, an order placed) shows in the fields; a
+    // field that already reads so is left as it is, with its cursor.
+    if (_price->edit()->text() != entry.price)
+        _price->edit()->setText(entry.price);
+    if (_amount->edit()->text() != entry.amount)
+        _amount->edit()->setText(entry.amount);
+    const OrderFigures f = _desk.figures(_isBuy);
     const QString asset = _isBuy ? f.quote : f.base;
     _avail->setText(QStringLiteral("Avail ") + shortFigureText(f.avail) + QLatin1Char(' ') + asset);
-    _priceBlock->setVisible(_panel->isLimit());
+    _priceBlock->setVisible(_desk.isLimit());
     _priceLabel->setText(QStringLiteral("PRICE (") + f.quote + QLatin1Char(')'));
-    const std::optional<QString> notice = _panel->_offMarketNotice(_isBuy);
+    const std::optional<QString> notice = f.offMarketNotice();
     _notice->setVisible(notice.has_value());
     if (notice)
         _notice->setText(*notice);
@@ -289,19 +296,18 @@ void OrderCard::refresh()
     _total->setText(QStringLiteral("≈ ") + shortFigureText(f.amount * f.price) + QLatin1Char(' ') + f.quote);
     _receive->setText(shortFigureText(f.amount) + QLatin1Char(' ') + f.base);
 
-    const std::optional<QString> &error = _panel->error(_isBuy);
+    const std::optional<QString> &error = entry.error;
     _error->setVisible(error.has_value());
     if (error && *error != _shownError)
         AccessibleAlerts::announce(_error, *error);
     _shownError = error.value_or(QString());
     _error->setText(_shownError);
 
-    const std::optional<QString> &placing = _panel->placing();
     const QString title = _isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell");
     _submit->setText((title + QLatin1Char(' ') + f.base).trimmed());
     _submit->setAccessibleName(_submit->text());
-    _submit->setBusy(placing == (_isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")));
-    _submit->setEnabled(!_panel->isPlacing());
+    _submit->setBusy(entry.sending);
+    _submit->setEnabled(!_desk.isPlacing());
 }
 
 void OrderCard::paintEvent(QPaintEvent *)

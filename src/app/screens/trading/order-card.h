@@ -5,15 +5,13 @@
 #include <QList>
 #include <QWidget>
 
-class QLineEdit;
-
 namespace talvix {
 
 class InputField;
 class NoteBox;
 class PrimaryButton;
 class TextView;
-class TradePanel;
+class TradeDesk;
 
 // The part of a free balance an order would spend, on a bar in the card's colour; moving it asks for that
 // share (0..1) of the balance.
@@ -43,17 +41,14 @@ private:
     bool _applying = false;
 };
 
-// The Buy or the Sell card of the trade panel: the balance the order spends, the price (limit orders) and
+// The Buy or the Sell card of the trade desk: the balance the order spends, the price (limit orders) and
 // amount fields, the balance slider and chips, the total and what the order brings, the last error and the
-// button. It keeps no state: everything it shows it reads from the panel.
+// button. It keeps no state: what is typed goes to the desk, and everything it shows it reads from there.
 class OrderCard : public QWidget
 {
     Q_OBJECT
 public:
-    OrderCard(TradePanel *panel, bool isBuy, QWidget *parent = nullptr);
-
-    QLineEdit *priceEdit() const;
-    QLineEdit *amountEdit() const;
+    OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -61,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    TradePanel *_panel;
+    TradeDesk &_desk;
     bool _isBuy;
     QColor _colour;
     TextView *_avail;

@@ -55,7 +55,7 @@ const QList<SortChoice> &sortChoices()
 
 QColor sideColour(const PositionHistoryEntry &entry)
 {
-    return PositionHistoryScreen::_isLong(entry) ? AppColors::gain() : AppColors::loss();
+    return PositionHistoryScreen::isLong(entry) ? AppColors::gain() : AppColors::loss();
 }
 
 // A short text on a rounded tint of its colour, lined up in `box` by `alignment`; the width it took.
@@ -110,7 +110,7 @@ PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWid
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
     _refresh();
-    detach(_load());
+    detach(load());
 }
 
 QWidget *PositionHistoryScreen::_buildTopBar()
@@ -134,14 +134,14 @@ QWidget *PositionHistoryScreen::_buildTopBar()
     subtitle->setObjectName(QStringLiteral("historySubtitle"));
     titles->addWidget(subtitle);
     line->addLayout(titles, 1);
-    _exportButton = new ExportButton([this] { return _export(); }, 20);
+    _exportButton = new ExportButton([this] { return exportHistory(); }, 20);
     _exportButton->setObjectName(QStringLiteral("historyExport"));
     line->addWidget(_exportButton);
     QPointer self(this);
     auto *refresh = new RefreshButton(
         [self]() -> QCoro::Task<> {
             if (self)
-                co_await self->_load();
+                co_await self->load();
         },
         20);
     refresh->setObjectName(QStringLiteral("historyRefresh"));
@@ -166,7 +166,7 @@ QWidget *PositionHistoryScreen::_buildList()
     _sort = new DropDownButton(QStringLiteral("sort"));
     _sort->setObjectName(QStringLiteral("historySort"));
     _sort->setToolTip(QStringLiteral("Sort"));
-    connect(_sort, &DropDownButton::chosen, this, [this](const QVariant &key) { _sortBy(key.toString()); });
+    connect(_sort, &DropDownButton::chosen, this, [this](const QVariant &key) { sortBy(key.toString()); });
     header->addWidget(_sort);
     column->addLayout(header);
     _search = new TableSearchField(QStringLiteral("Search symbol, side, status…"), 260);
@@ -174,21 +174,21 @@ QWidget *PositionHistoryScreen::_buildList()
     column->addWidget(_search, 0, Qt::AlignLeft);
 
     _table = new RecordTable<PositionHistoryEntry>(_columns());
-    _table->setKey(&PositionHistoryScreen::_keyOf); // the refresh button reloads it while shown
+    _table->setKey(&PositionHistoryScreen::keyOf); // the refresh button reloads it while shown
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setAccessibleName(QStringLiteral("Positions"));
     _table->setAccessibleDescription(
         QStringLiteral("Enter opens a position's chart; J opens its journal note."));
     _table->setRowHeight(kRowHeight);
     _table->setMinimumTableWidth(560);
-    _table->setHighlight([this](const PositionHistoryEntry &e) { return _expandedKey == _keyOf(e); });
+    _table->setHighlight([this](const PositionHistoryEntry &e) { return _expandedKey == keyOf(e); });
     _table->installEventFilter(this);
     connect(_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         const PositionHistoryEntry entry = _table->rowAt(index);
         if (index.column() == _table->tableModel()->columnOf(QStringLiteral("journal")))
-            detach(_openJournal(entry));
+            detach(openJournal(entry));
         else
-            _toggleChart(entry);
+            toggleChart(entry);
     });
     connect(_table, &TableView::sorted, this, [this] {
         _sorts.follow(_table);
@@ -205,7 +205,7 @@ QWidget *PositionHistoryScreen::_buildList()
         _table->setQuery(text);
         _refresh();
     });
-    _sortBy(sortKey());
+    sortBy(sortKey());
     return list;
 }
 
@@ -227,7 +227,7 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
          .flex = 6,
          .text =
              [this](const Row &e) {
-                 QString line = (_isLong(e) ? QStringLiteral("LONG ") : QStringLiteral("SHORT ")) + e.symbol;
+                 QString line = (isLong(e) ? QStringLiteral("LONG ") : QStringLiteral("SHORT ")) + e.symbol;
                  if (e.leverage > 0)
                      line +=
                          QStringLiteral(" ") + QString::number(std::llround(e.leverage)) + QLatin1Char('x');
@@ -242,7 +242,7 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
          .paint =
              [this](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
                  const QColor side = sideColour(e);
-                 paintBadge(p, box, _isLong(e) ? QStringLiteral("LONG") : QStringLiteral("SHORT"), side,
+                 paintBadge(p, box, isLong(e) ? QStringLiteral("LONG") : QStringLiteral("SHORT"), side,
                             AppColors::withOpacity(side, 0.14), Qt::AlignLeft, 52);
                  const QRectF rest = box.adjusted(64, 0, 0, 0);
                  const auto note = _journal.constFind(e.id);
@@ -352,17 +352,16 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
         {.id = QStringLiteral("openedAt"),
          .header = QStringLiteral("Time"),
          .flex = 4,
-         .text = [](const Row &e) { return _dateLine(e); },
-         .sortKey = [](const Row &e) { return QVariant(double(_openTs(e))); },
+         .text = [](const Row &e) { return dateLine(e); },
+         .sortKey = [](const Row &e) { return QVariant(double(openTs(e))); },
          .exportAs =
              ExportColumn{QStringLiteral("openedAt"), QStringLiteral("Opened"), QStringLiteral("date")},
          .exportValue = [time](const Row &e) { return time(e.openedAt); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
-                 const QString second = e.isOpen()
-                                            ? QStringLiteral("still open")
-                                            : QStringLiteral("→ ") + _fmtDate(e.closedAt) + _duration(e);
-                 TableDelegate::paintLines(p, box, _fmtDate(e.openedAt), TextView::font(13),
+                 const QString second = e.isOpen() ? QStringLiteral("still open")
+                                                   : QStringLiteral("→ ") + fmtDate(e.closedAt) + duration(e);
+                 TableDelegate::paintLines(p, box, fmtDate(e.openedAt), TextView::font(13),
                                            cell.colors.text(0.85), second, TextView::font(12),
                                            cell.colors.text(0.5), Qt::AlignLeft);
              }},
@@ -394,7 +393,7 @@ bool PositionHistoryScreen::_hasNote(const PositionHistoryEntry &entry) const
     return note != _journal.cend() && !note->isEmpty();
 }
 
-QCoro::Task<> PositionHistoryScreen::_load()
+QCoro::Task<> PositionHistoryScreen::load()
 {
     _entries.reset();
     _refresh();
@@ -433,7 +432,7 @@ void PositionHistoryScreen::_refresh()
     _state->showContent();
 }
 
-void PositionHistoryScreen::_sortBy(const QString &key)
+void PositionHistoryScreen::sortBy(const QString &key)
 {
     if (!_sorts.sort(_table, key))
         _sorts.sort(_table, sortChoices().first().key);
@@ -446,21 +445,21 @@ void PositionHistoryScreen::_showSort()
     _sort->setLabel(_sorts.label());
 }
 
-void PositionHistoryScreen::_toggleChart(const PositionHistoryEntry &entry)
+void PositionHistoryScreen::toggleChart(const PositionHistoryEntry &entry)
 {
-    const QString key = _keyOf(entry);
+    const QString key = keyOf(entry);
     if (_expandedKey == key) {
         _expandedKey.reset();
         _table->setRowDetail(nullptr, {});
     } else {
         _expandedKey = key;
         _table->setRowDetail(new ChartDetail(entry.symbol),
-                             [this](int row) { return _expandedKey == _keyOf(_table->records()->row(row)); });
+                             [this](int row) { return _expandedKey == keyOf(_table->records()->row(row)); });
     }
     _table->viewport()->update();
 }
 
-QCoro::Task<> PositionHistoryScreen::_openJournal(PositionHistoryEntry entry)
+QCoro::Task<> PositionHistoryScreen::openJournal(PositionHistoryEntry entry)
 {
     if (entry.id.isEmpty()) {
         AppToast::error(QStringLiteral("This trade can't be journaled yet."));
@@ -486,7 +485,7 @@ QCoro::Task<> PositionHistoryScreen::_openJournal(PositionHistoryEntry entry)
     _table->viewport()->update();
 }
 
-QCoro::Task<ExportResult> PositionHistoryScreen::_export() const
+QCoro::Task<ExportResult> PositionHistoryScreen::exportHistory() const
 {
     const QString name = _connection.label.isEmpty() ? _connection.exchangeName : _connection.label;
     return _table->exportShown(name + QStringLiteral(" Positions"),
@@ -519,40 +518,40 @@ bool PositionHistoryScreen::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex current = _table->currentIndex();
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-            _toggleChart(_table->rowAt(current));
+            toggleChart(_table->rowAt(current));
             return true;
         }
         if (current.isValid() && key == Qt::Key_J) {
-            detach(_openJournal(_table->rowAt(current)));
+            detach(openJournal(_table->rowAt(current)));
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QString PositionHistoryScreen::_keyOf(const PositionHistoryEntry &entry)
+QString PositionHistoryScreen::keyOf(const PositionHistoryEntry &entry)
 {
     if (!entry.id.isEmpty())
         return entry.id;
-    return entry.symbol + QLatin1Char('-') + QString::number(_openTs(entry));
+    return entry.symbol + QLatin1Char('-') + QString::number(openTs(entry));
 }
 
-qint64 PositionHistoryScreen::_openTs(const PositionHistoryEntry &entry)
+qint64 PositionHistoryScreen::openTs(const PositionHistoryEntry &entry)
 {
     return entry.openedAt ? entry.openedAt->toMSecsSinceEpoch() : 0;
 }
 
-bool PositionHistoryScreen::_isLong(const PositionHistoryEntry &entry)
+bool PositionHistoryScreen::isLong(const PositionHistoryEntry &entry)
 {
     return entry.side == QLatin1String("buy") || entry.side == QLatin1String("long");
 }
 
-QString PositionHistoryScreen::_fmtDate(const std::optional<QDateTime> &time)
+QString PositionHistoryScreen::fmtDate(const std::optional<QDateTime> &time)
 {
     return time ? time->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("—");
 }
 
-QString PositionHistoryScreen::_duration(const PositionHistoryEntry &entry)
+QString PositionHistoryScreen::duration(const PositionHistoryEntry &entry)
 {
     if (!entry.openedAt || !entry.closedAt)
         return {};
@@ -566,11 +565,11 @@ QString PositionHistoryScreen::_duration(const PositionHistoryEntry &entry)
     return QStringLiteral(" · %1d").arg(seconds / 86400);
 }
 
-QString PositionHistoryScreen::_dateLine(const PositionHistoryEntry &entry)
+QString PositionHistoryScreen::dateLine(const PositionHistoryEntry &entry)
 {
     if (entry.isOpen())
-        return QStringLiteral("Opened ") + _fmtDate(entry.openedAt) + QStringLiteral(" · still open");
-    return _fmtDate(entry.openedAt) + QStringLiteral(" → ") + _fmtDate(entry.closedAt) + _duration(entry);
+        return QStringLiteral("Opened ") + fmtDate(entry.openedAt) + QStringLiteral(" · still open");
+    return fmtDate(entry.openedAt) + QStringLiteral(" → ") + fmtDate(entry.closedAt) + duration(entry);
 }
 
 } // namespace talvix

@@ -46,25 +46,25 @@ public:
     QString sortKey() const { return _sorts.current().toString(); }
     RecordTable<PositionHistoryEntry> *table() const { return _table; }
 
-    QCoro::Task<> _load();
-    QCoro::Task<ExportResult> _export() const;
+    QCoro::Task<> load();
+    QCoro::Task<ExportResult> exportHistory() const;
     // "recent", "oldest", "pnl_desc" or "pnl_asc".
-    void _sortBy(const QString &key);
-    void _toggleChart(const PositionHistoryEntry &entry);
-    QCoro::Task<> _openJournal(PositionHistoryEntry entry);
+    void sortBy(const QString &key);
+    void toggleChart(const PositionHistoryEntry &entry);
+    QCoro::Task<> openJournal(PositionHistoryEntry entry);
 
     // The row's key for its chart: the id, else the symbol and the open time.
-    static QString _keyOf(const PositionHistoryEntry &entry);
+    static QString keyOf(const PositionHistoryEntry &entry);
     // The open time in milliseconds since the epoch; 0 without one.
-    static qint64 _openTs(const PositionHistoryEntry &entry);
+    static qint64 openTs(const PositionHistoryEntry &entry);
     // Long only for "buy" and "long" exactly as the service sends them.
-    static bool _isLong(const PositionHistoryEntry &entry);
+    static bool isLong(const PositionHistoryEntry &entry);
     // "2024-03-05 09:07" in local time; "—" for none.
-    static QString _fmtDate(const std::optional<QDateTime> &time);
+    static QString fmtDate(const std::optional<QDateTime> &time);
     // " · 59m", " · 47h", " · 2d"; empty without both times.
-    static QString _duration(const PositionHistoryEntry &entry);
+    static QString duration(const PositionHistoryEntry &entry);
     // "Opened … · still open", or the open and close times with the holding time.
-    static QString _dateLine(const PositionHistoryEntry &entry);
+    static QString dateLine(const PositionHistoryEntry &entry);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

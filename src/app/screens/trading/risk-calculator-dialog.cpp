@@ -265,8 +265,8 @@ QWidget *RiskCalculatorDialog::_buildResults()
     return panel;
 }
 
-RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double entry, double stop,
-                                           double target, double leverage, bool isLong)
+RiskFigures RiskCalculatorDialog::compute(double account, double risk, double entry, double stop,
+                                          double target, double leverage, bool isLong)
 {
     RiskFigures f;
     f.distance = std::abs(entry - stop);
@@ -288,7 +288,7 @@ RiskFigures RiskCalculatorDialog::_compute(double account, double risk, double e
     return f;
 }
 
-double RiskCalculatorDialog::_num(const QString &text)
+double RiskCalculatorDialog::num(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().remove(QLatin1Char(',')).toDouble(&ok);
@@ -297,10 +297,10 @@ double RiskCalculatorDialog::_num(const QString &text)
 
 void RiskCalculatorDialog::_recompute()
 {
-    const double account = _num(_account->text());
-    const double leverage = _num(_leverage->text());
-    const RiskFigures f = _compute(account, _num(_risk->text()), _num(_entry->text()), _num(_stop->text()),
-                                   _num(_target->text()), leverage, _isLong);
+    const double account = num(_account->text());
+    const double leverage = num(_leverage->text());
+    const RiskFigures f = compute(account, num(_risk->text()), num(_entry->text()), num(_stop->text()),
+                                  num(_target->text()), leverage, _isLong);
     _stop->setWarning(f.stopWarn);
     _target->setWarning(f.targetWarn);
     const QString side = _isLong ? QStringLiteral("long") : QStringLiteral("short");

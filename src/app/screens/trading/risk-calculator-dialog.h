@@ -43,10 +43,10 @@ public:
     RiskCalculatorDialog(std::optional<double> account, std::optional<double> entry, QString quoteAsset,
                          QWidget *parent = nullptr);
 
-    static RiskFigures _compute(double account, double risk, double entry, double stop, double target,
-                                double leverage, bool isLong);
+    static RiskFigures compute(double account, double risk, double entry, double stop, double target,
+                               double leverage, bool isLong);
     // A field's text, trimmed and without ",", as a number; 0 when it is none.
-    static double _num(const QString &text);
+    static double num(const QString &text);
     // 2 decimals, grouped with ",".
 
 private:

@@ -59,7 +59,7 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto *prices = new TextView(
-        QStringLiteral("Current price ") + orderPriceText(_ref(_position)) + QStringLiteral(" · entry ") +
+        QStringLiteral("Current price ") + orderPriceText(ref(_position)) + QStringLiteral(" · entry ") +
             orderPriceText(_position.entryPrice),
         TextView::font(13), [](const AppColors &c) { return c.text(0.5); }, 2);
     prices->setObjectName(QStringLiteral("tpSlPrices"));
@@ -77,12 +77,12 @@ TpSlEditor::TpSlEditor(QString connectionId, ExchangePosition position, QWidget 
     column->addWidget(errorLine);
     column->addSpacing(4);
 
-    auto *save = new PrimaryButton(QStringLiteral("Save"));
-    save->setObjectName(QStringLiteral("tpSlSave"));
-    save->setCompact(46);
-    form().setButton(save);
-    connect(save, &QAbstractButton::clicked, this, [this] { detach(_save()); });
-    QHBoxLayout *buttons = cancelAndConfirm(this, save, QStringLiteral("tpSlCancel"));
+    auto *saveButton = new PrimaryButton(QStringLiteral("Save"));
+    saveButton->setObjectName(QStringLiteral("tpSlSave"));
+    saveButton->setCompact(46);
+    form().setButton(saveButton);
+    connect(saveButton, &QAbstractButton::clicked, this, [this] { detach(save()); });
+    QHBoxLayout *buttons = cancelAndConfirm(this, saveButton, QStringLiteral("tpSlCancel"));
     auto *cancel = buttons->itemAt(0)->widget();
     // The error is hidden as a send starts and shown as it fails: Cancel waits for the send meanwhile.
     connect(&form(), &FormSubmit::errorChanged, cancel,
@@ -114,13 +114,13 @@ InputField *TpSlEditor::_priceField(const QString &label, const QColor &colour, 
     return field;
 }
 
-double TpSlEditor::_ref(const ExchangePosition &position)
+double TpSlEditor::ref(const ExchangePosition &position)
 {
     return position.markPrice > 0 ? position.markPrice : position.entryPrice;
 }
 
-std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::optional<double> sl, bool isLong,
-                                             double ref)
+std::optional<QString> TpSlEditor::validate(std::optional<double> tp, std::optional<double> sl, bool isLong,
+                                            double ref)
 {
     if (given(tp)) {
         if (isLong && *tp <= ref)
@@ -139,13 +139,13 @@ std::optional<QString> TpSlEditor::_validate(std::optional<double> tp, std::opti
     return std::nullopt;
 }
 
-QCoro::Task<> TpSlEditor::_save()
+QCoro::Task<> TpSlEditor::save()
 {
     if (form().isSending())
         co_return;
     const std::optional<double> tp = readPrice(_tp->text());
     const std::optional<double> sl = readPrice(_sl->text());
-    const std::optional<QString> invalid = _validate(tp, sl, _position.isLong(), _ref(_position));
+    const std::optional<QString> invalid = validate(tp, sl, _position.isLong(), ref(_position));
     if (invalid) {
         form().showError(invalid);
         co_return;

@@ -22,12 +22,12 @@ public:
     TpSlEditor(QString connectionId, ExchangePosition position, QWidget *parent = nullptr);
 
     // The mark price, else the entry price.
-    static double _ref(const ExchangePosition &position);
+    static double ref(const ExchangePosition &position);
     // The first rule the values break, in order: the take-profit, the stop-loss, neither given. A value of
     // 0 counts as not given.
-    static std::optional<QString> _validate(std::optional<double> tp, std::optional<double> sl, bool isLong,
-                                            double ref);
-    QCoro::Task<> _save();
+    static std::optional<QString> validate(std::optional<double> tp, std::optional<double> sl, bool isLong,
+                                           double ref);
+    QCoro::Task<> save();
 
 private:
     InputField *_priceField(const QString &label, const QColor &colour, const QString &name, double value);

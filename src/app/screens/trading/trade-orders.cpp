@@ -6,7 +6,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/trading/trade-panel.h"
+#include "screens/trading/trade-desk.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/card.h"
@@ -161,7 +161,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Time"),
          .flex = 3,
          .text = timeText,
-         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_timeKey(e)); },
+         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::timeKey(e)); },
          .exportAs = ExportColumn{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("date")},
          .exportValue =
              [text](const Row &e) { return text(e.time ? e.time->toString(Qt::ISODateWithMs) : QString()); },
@@ -196,20 +196,20 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .header = QStringLiteral("Price"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectivePrice(e)); },
-         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectivePrice(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::effectivePrice(e)); },
+         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::effectivePrice(e)); },
          .exportAs = ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("number")},
-         .exportValue = [number](const Row &e) { return number(TradeHistoryCard::_effectivePrice(e)); },
-         .paint = numberCell(&TradeHistoryCard::_effectivePrice)},
+         .exportValue = [number](const Row &e) { return number(TradeHistoryCard::effectivePrice(e)); },
+         .paint = numberCell(&TradeHistoryCard::effectivePrice)},
         {.id = QStringLiteral("qty"),
          .header = QStringLiteral("Amount"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::_effectiveAmount(e)); },
-         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::_effectiveAmount(e)); },
+         .text = [](const Row &e) { return shortFigureText(TradeHistoryCard::effectiveAmount(e)); },
+         .sortKey = [](const Row &e) { return QVariant(TradeHistoryCard::effectiveAmount(e)); },
          .exportAs = ExportColumn{QStringLiteral("qty"), QStringLiteral("Amount"), QStringLiteral("number")},
          .exportValue = [number](const Row &e) { return number(e.qty); },
-         .paint = numberCell(&TradeHistoryCard::_effectiveAmount)},
+         .paint = numberCell(&TradeHistoryCard::effectiveAmount)},
         {.id = QStringLiteral("filledQty"),
          .exportAs =
              ExportColumn{QStringLiteral("filledQty"), QStringLiteral("Filled"), QStringLiteral("number")},
@@ -224,7 +224,7 @@ QList<TableColumn<TradeHistoryEntry>> historyColumns()
          .exportValue = [text](const Row &e) { return text(e.status); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &e, const CellContext &) {
-                 const QColor colour = TradeHistoryCard::_statusColour(e.status);
+                 const QColor colour = TradeHistoryCard::statusColour(e.status);
                  paintEndChip(p, box, statusText(e), TextView::font(10, QFont::Bold), colour,
                               AppColors::withOpacity(colour, 0.12));
              }},
@@ -256,7 +256,7 @@ const QList<SortChoice> &sortChoices()
 }
 } // namespace
 
-OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(parent), _panel(panel)
+OpenOrdersCard::OpenOrdersCard(TradeDesk &desk, QWidget *parent) : QWidget(parent), _desk(desk)
 {
     setObjectName(QStringLiteral("openOrdersCard"));
     auto *column = new QVBoxLayout(this);
@@ -271,7 +271,7 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     _count->setAccessibleDescription(QStringLiteral("open orders"));
     header->addWidget(_count);
     header->addStretch(1);
-    auto *reload = new RefreshButton([this]() -> QCoro::Task<> { co_await _panel->_loadOrders(); }, 17);
+    auto *reload = new RefreshButton([this]() -> QCoro::Task<> { co_await _desk.loadOrders(); }, 17);
     reload->setObjectName(QStringLiteral("openOrdersRefresh"));
     reload->setToolTip(QStringLiteral("Refresh"));
     reload->setAccessibleName(QStringLiteral("Refresh open orders"));
@@ -287,25 +287,25 @@ OpenOrdersCard::OpenOrdersCard(TradePanel *panel, QWidget *parent) : QWidget(par
     const int cancelColumn = _table->tableModel()->columnOf(QStringLiteral("cancel"));
     const auto cancel = [this, cancelColumn](const QModelIndex &index) {
         if (index.isValid() && index.column() == cancelColumn)
-            detach(_panel->_cancel(_table->rowAt(index)));
+            detach(_desk.cancel(_table->rowAt(index)));
     };
     connect(_table, &QAbstractItemView::clicked, this, cancel);
     connect(_table, &QAbstractItemView::activated, this, cancel);
     _body = cardBody(_table, QStringLiteral("openOrdersBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_panel->_loadOrders()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_desk.loadOrders()); });
     column->addWidget(_body);
-    connect(panel, &TradePanel::ordersChanged, this, &OpenOrdersCard::refresh);
+    connect(&desk, &TradeDesk::ordersChanged, this, &OpenOrdersCard::refresh);
     refresh();
 }
 
 void OpenOrdersCard::refresh()
 {
-    const std::optional<ExchangeOrders> &orders = _panel->orders();
+    const std::optional<ExchangeOrders> &orders = _desk.orders();
     const qsizetype count = orders ? orders->orders.size() : 0;
     _count->setVisible(count > 0);
     _count->setText(QString::number(count));
     if (!orders) {
-        if (const std::optional<QString> &error = _panel->ordersError())
+        if (const std::optional<QString> &error = _desk.ordersError())
             _body->showError(*error);
         else
             _body->showLoading();
@@ -323,8 +323,8 @@ void OpenOrdersCard::paintEvent(QPaintEvent *)
     paintCard(this);
 }
 
-TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
-    : QWidget(parent), _panel(panel), _sorts(sortChoices(), QStringLiteral("time"))
+TradeHistoryCard::TradeHistoryCard(TradeDesk &desk, QWidget *parent)
+    : QWidget(parent), _desk(desk), _sorts(sortChoices(), QStringLiteral("time"))
 {
     setObjectName(QStringLiteral("tradeHistoryCard"));
     auto *column = new QVBoxLayout(this);
@@ -349,7 +349,7 @@ TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
     rows->addWidget(_table);
     rows->addWidget(new TablePageBar(_table));
     _body = cardBody(content, QStringLiteral("historyBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_panel->_loadHistory()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_desk.loadHistory()); });
     column->addWidget(_body);
 
     connect(_search, &TableSearchField::changed, this, [this](const QString &text) {
@@ -362,15 +362,18 @@ TradeHistoryCard::TradeHistoryCard(TradePanel *panel, QWidget *parent)
             _sorts.setCurrent({});
         _table->setPage(0);
     });
-    connect(panel, &TradePanel::historyChanged, this, [this] {
-        if (const std::optional<QList<TradeHistoryEntry>> &history = _panel->history())
-            _table->setRows(*history); // the page stays, within the pages there now are
-        else
-            _table->setPage(0); // a new scope or market starts at its first page
-        refresh();
-    });
-    connect(panel, &TradePanel::marketChanged, this, &TradeHistoryCard::refresh);
+    connect(&desk, &TradeDesk::historyChanged, this, &TradeHistoryCard::_showHistory);
+    connect(&desk, &TradeDesk::marketChanged, this, &TradeHistoryCard::refresh);
     setSort(QStringLiteral("time"));
+    _showHistory();
+}
+
+void TradeHistoryCard::_showHistory()
+{
+    if (const std::optional<QList<TradeHistoryEntry>> &history = _desk.history())
+        _table->setRows(*history); // the page stays, within the pages there now are
+    else
+        _table->setPage(0); // a new scope or market starts at its first page
     refresh();
 }
 
@@ -384,7 +387,7 @@ QWidget *TradeHistoryCard::_buildHeader()
     _symbol = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.45); });
     _symbol->setObjectName(QStringLiteral("historySymbol"));
     header->addWidget(_symbol);
-    if (_panel->connection().exchange != QLatin1String("bitunix")) {
+    if (!_desk.connection().tradeHistoryPerMarket) {
         header->addSpacing(6);
         _all = new ChoiceChip(QStringLiteral("All"));
         _all->setObjectName(QStringLiteral("historyAll"));
@@ -395,8 +398,8 @@ QWidget *TradeHistoryCard::_buildHeader()
             chip->setFixedHeight(30);
             header->addWidget(chip);
         }
-        connect(_all, &QAbstractButton::clicked, this, [this] { _panel->_setHistoryScope(true); });
-        connect(_thisMarket, &QAbstractButton::clicked, this, [this] { _panel->_setHistoryScope(false); });
+        connect(_all, &QAbstractButton::clicked, this, [this] { _desk.setHistoryScope(true); });
+        connect(_thisMarket, &QAbstractButton::clicked, this, [this] { _desk.setHistoryScope(false); });
     }
     header->addStretch(1);
     _sortButton = new IconButton(QStringLiteral("sort"), 18, QStringLiteral("Sort"));
@@ -404,10 +407,10 @@ QWidget *TradeHistoryCard::_buildHeader()
     setAccessibleRole(_sortButton, QAccessible::ButtonMenu);
     connect(_sortButton, &QAbstractButton::clicked, this, &TradeHistoryCard::_showSortMenu);
     header->addWidget(_sortButton);
-    _export = new ExportButton([this] { return _panel->_exportHistory(); }, 17);
+    _export = new ExportButton([this] { return _exportRows(); }, 17);
     _export->setObjectName(QStringLiteral("historyExport"));
     header->addWidget(_export);
-    auto *reload = new RefreshButton([this] { return _panel->_loadHistory(); }, 17);
+    auto *reload = new RefreshButton([this] { return _desk.loadHistory(); }, 17);
     reload->setObjectName(QStringLiteral("historyRefresh"));
     reload->setToolTip(QStringLiteral("Refresh"));
     reload->setAccessibleName(QStringLiteral("Refresh trade history"));
@@ -429,21 +432,21 @@ void TradeHistoryCard::_showSortMenu()
 
 void TradeHistoryCard::refresh()
 {
-    const std::optional<Market> &market = _panel->market();
-    const bool perMarket = _panel->_historyPerMarket();
+    const std::optional<Market> &market = _desk.market();
+    const bool perMarket = _desk.historyPerMarket();
     _symbol->setVisible(perMarket && market);
     _symbol->setText(market ? market->symbol : QString());
     if (_all) {
-        _all->setChecked(_panel->historyAll());
-        _thisMarket->setChecked(!_panel->historyAll());
+        _all->setChecked(!perMarket);
+        _thisMarket->setChecked(perMarket);
     }
-    const std::optional<QList<TradeHistoryEntry>> &history = _panel->history();
+    const std::optional<QList<TradeHistoryEntry>> &history = _desk.history();
     const bool held = history && !history->isEmpty();
     _sortButton->setVisible(held);
     _export->setVisible(held);
     _search->setVisible(held);
     if (!history) {
-        if (const std::optional<QString> &error = _panel->historyError())
+        if (const std::optional<QString> &error = _desk.historyError())
             _body->showError(*error);
         else
             _body->showLoading();
@@ -458,22 +461,22 @@ void TradeHistoryCard::refresh()
         _body->showContent();
 }
 
-double TradeHistoryCard::_effectivePrice(const TradeHistoryEntry &entry)
+double TradeHistoryCard::effectivePrice(const TradeHistoryEntry &entry)
 {
     return entry.avgPrice > 0 ? entry.avgPrice : entry.price;
 }
 
-double TradeHistoryCard::_effectiveAmount(const TradeHistoryEntry &entry)
+double TradeHistoryCard::effectiveAmount(const TradeHistoryEntry &entry)
 {
     return entry.filledQty > 0 ? entry.filledQty : entry.qty;
 }
 
-double TradeHistoryCard::_timeKey(const TradeHistoryEntry &entry)
+double TradeHistoryCard::timeKey(const TradeHistoryEntry &entry)
 {
     return entry.time ? double(entry.time->toMSecsSinceEpoch()) : 0;
 }
 
-QColor TradeHistoryCard::_statusColour(const QString &status)
+QColor TradeHistoryCard::statusColour(const QString &status)
 {
     const QString word = status.toUpper();
     if (word == QLatin1String("FILLED"))
@@ -483,6 +486,15 @@ QColor TradeHistoryCard::_statusColour(const QString &status)
     if (word.startsWith(QLatin1String("PARTIAL")))
         return AppColors::warning();
     return AppColors::accent();
+}
+
+QCoro::Task<ExportResult> TradeHistoryCard::_exportRows() const
+{
+    const ExchangeConnection &connection = _desk.connection();
+    const QString name = connection.label.isEmpty() ? connection.exchangeName : connection.label;
+    return _table->exportShown(name + QStringLiteral(" Trade History"), QStringLiteral("talvix-") +
+                                                                            connection.exchange +
+                                                                            QStringLiteral("-trade-history"));
 }
 
 void TradeHistoryCard::paintEvent(QPaintEvent *)

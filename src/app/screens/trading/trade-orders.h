@@ -15,14 +15,14 @@ class IconButton;
 class LoadStateView;
 class TableSearchField;
 class TextView;
-class TradePanel;
+class TradeDesk;
 
-// The trade panel's open orders of the selected market, as last received, with a cancel button on each.
+// The desk's open orders of the chosen market, as last received, with a cancel button on each.
 class OpenOrdersCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OpenOrdersCard(TradePanel *panel, QWidget *parent = nullptr);
+    explicit OpenOrdersCard(TradeDesk &desk, QWidget *parent = nullptr);
 
     RecordTable<ExchangeOrder> *table() const { return _table; }
     void refresh();
@@ -31,21 +31,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    TradePanel *_panel;
+    TradeDesk &_desk;
     TextView *_count;
     RecordTable<ExchangeOrder> *_table;
     LoadStateView *_body;
 };
 
-// The trade panel's past orders: all markets or the selected one, searched, sorted five ways, ten a page,
-// exported as they are shown.
+// The desk's past orders: all markets or the chosen one, searched, sorted five ways, ten a page, exported
+// as they are shown.
 class TradeHistoryCard : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 10;
 
-    explicit TradeHistoryCard(TradePanel *panel, QWidget *parent = nullptr);
+    explicit TradeHistoryCard(TradeDesk &desk, QWidget *parent = nullptr);
 
     RecordTable<TradeHistoryEntry> *table() const { return _table; }
     LoadStateView *body() const { return _body; }
@@ -55,12 +55,12 @@ public:
     void refresh();
 
     // The average fill price when above 0, else the order price.
-    static double _effectivePrice(const TradeHistoryEntry &entry);
+    static double effectivePrice(const TradeHistoryEntry &entry);
     // The filled quantity when above 0, else the ordered one.
-    static double _effectiveAmount(const TradeHistoryEntry &entry);
+    static double effectiveAmount(const TradeHistoryEntry &entry);
     // Milliseconds since the epoch, rounded down; 0 without a time.
-    static double _timeKey(const TradeHistoryEntry &entry);
-    static QColor _statusColour(const QString &status);
+    static double timeKey(const TradeHistoryEntry &entry);
+    static QColor statusColour(const QString &status);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,8 +68,11 @@ protected:
 private:
     QWidget *_buildHeader();
     void _showSortMenu();
+    // The desk's history on the table, or its first page while a new scope or market loads.
+    void _showHistory();
+    QCoro::Task<ExportResult> _exportRows() const;
 
-    TradePanel *_panel;
+    TradeDesk &_desk;
     TextView *_symbol;
     ChoiceChip *_all = nullptr;
     ChoiceChip *_thisMarket = nullptr;

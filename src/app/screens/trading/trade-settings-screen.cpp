@@ -18,19 +18,19 @@ namespace {
 // The move a trigger waits for: "+0.5%", "+2%".
 QString triggerText(double percent)
 {
-    return QLatin1Char('+') + TradeSettingsScreen::_fmt(percent) + QLatin1Char('%');
+    return QLatin1Char('+') + TradeSettingsScreen::fmt(percent) + QLatin1Char('%');
 }
 } // namespace
 
 const QList<double> TradeSettingsScreen::kPresets{0.5, 1, 2, 3, 5};
 
 TradeSettingsScreen::TradeSettingsScreen(QWidget *parent)
-    : AlertPrefsPage(QStringLiteral("Trade settings"), &TradeSettingsScreen::_card, parent)
+    : AlertPrefsPage(QStringLiteral("Trade settings"), &TradeSettingsScreen::card, parent)
 {
     setObjectName(QStringLiteral("tradeSettingsScreen"));
 }
 
-QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
+QWidget *TradeSettingsScreen::card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
 {
     QList<QWidget *> rows;
     QWidget *toggle =
@@ -62,7 +62,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         auto *flow = new FlowLayout(8, 8, chips);
         for (const double preset : kPresets) {
             auto *chip = new FilterChip(triggerText(preset));
-            chip->setObjectName(QStringLiteral("preset-") + _fmt(preset));
+            chip->setObjectName(QStringLiteral("preset-") + fmt(preset));
             chip->setCheckable(true);
             chip->setChecked(std::abs(trigger - preset) < 0.01);
             QObject::connect(chip, &QAbstractButton::clicked, chip,
@@ -76,7 +76,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
                                      [](const AppColors &c) { return c.text(0.5); }));
         tune->addStretch(1);
         QAbstractButton *minus = prefStepBtn(QStringLiteral("remove"), QStringLiteral("Lower the trigger"),
-                                             [saveTrigger, trigger] { saveTrigger(_bump(-1, trigger)); });
+                                             [saveTrigger, trigger] { saveTrigger(bump(-1, trigger)); });
         minus->setObjectName(QStringLiteral("triggerMinus"));
         tune->addWidget(minus);
         auto *value = new TextView(triggerText(trigger), TextView::font(15, QFont::Bold),
@@ -87,7 +87,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         value->setAccessibleDescription(QStringLiteral("Break-even trigger"));
         tune->addWidget(value);
         QAbstractButton *plus = prefStepBtn(QStringLiteral("add"), QStringLiteral("Raise the trigger"),
-                                            [saveTrigger, trigger] { saveTrigger(_bump(1, trigger)); });
+                                            [saveTrigger, trigger] { saveTrigger(bump(1, trigger)); });
         plus->setObjectName(QStringLiteral("triggerPlus"));
         tune->addWidget(plus);
         column->addLayout(tune);
@@ -107,7 +107,7 @@ QWidget *TradeSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBui
         QStringLiteral("Automation"));
 }
 
-double TradeSettingsScreen::_bump(int direction, double trigger)
+double TradeSettingsScreen::bump(int direction, double trigger)
 {
     const double step = (direction > 0 && trigger >= 1) || (direction < 0 && trigger > 1) ? 1 : 0.5;
     const double snapped = std::round(trigger / step) * step; // halves away from zero
@@ -116,7 +116,7 @@ double TradeSettingsScreen::_bump(int direction, double trigger)
     return std::clamp(next, 0.1, 50.0);
 }
 
-QString TradeSettingsScreen::_fmt(double percent)
+QString TradeSettingsScreen::fmt(double percent)
 {
     return QString::number(percent, 'f', percent == std::floor(percent) ? 0 : 1);
 }

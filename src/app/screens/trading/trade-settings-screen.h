@@ -16,12 +16,12 @@ public:
     explicit TradeSettingsScreen(QWidget *parent = nullptr);
 
     // The card for the preferences shown.
-    static QWidget *_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save);
+    static QWidget *card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save);
     // One step of the trigger, down (-1) or up (+1): by 1 from 1 up (down: above 1), else by 0.5, from the
     // trigger snapped to that step, held within 0.1..50.
-    static double _bump(int direction, double trigger);
+    static double bump(int direction, double trigger);
     // "0.5", "1", "12", "1.0" for 1.005.
-    static QString _fmt(double percent);
+    static QString fmt(double percent);
 };
 
 } // namespace talvix

@@ -6,13 +6,15 @@ namespace talvix {
 
 ExchangeConnection ExchangeConnection::read(const JsonReader &json)
 {
-    return {
-        json.anyAsText(json.pick({"id", "_id"}), QStringLiteral("null")),
-        json.text(QStringLiteral("exchange")),
-        json.line(json.pick({"exchangeName", "exchange"})),
-        json.line(QStringLiteral("label")),
-        json.line(QStringLiteral("apiKeyHint")),
+    ExchangeConnection connection{
+        .id = json.anyAsText(json.pick({"id", "_id"}), QStringLiteral("null")),
+        .exchange = json.text(QStringLiteral("exchange")),
+        .exchangeName = json.line(json.pick({"exchangeName", "exchange"})),
+        .label = json.line(QStringLiteral("label")),
+        .apiKeyHint = json.line(QStringLiteral("apiKeyHint")),
     };
+    connection.tradeHistoryPerMarket = connection.exchange == QLatin1String("bitunix");
+    return connection;
 }
 
 // The entry's id and "supported" never fail and are not kept.

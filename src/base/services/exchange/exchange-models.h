@@ -20,6 +20,7 @@ struct ExchangeConnection
     QString exchangeName;
     QString label;
     QString apiKeyHint;
+    bool tradeHistoryPerMarket = false; // the exchange lists past orders of one market at a time only
 
     static ExchangeConnection read(const JsonReader &json);
 };

@@ -1,0 +1,354 @@
+#include "trade-desk.h"
+
+#include <QPointer>
+
+#include "core/detach.h"
+#include "core/number-text.h"
+#include "state/poller.h"
+#include "widgets/submit-gate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvix {
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kUsdt = QStringLiteral("USDT");
+
+// A number field's text as a number; none for an empty text, "." or "1.2.3".
+std::optional<double> readNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+QString OrderFigures::amountFor(double spend) const
+{
+    if (!isBuy)
+        return trimmedFixed(spend, amountPrecision);
+    return trimmedFixed(price > 0 ? spend / price : 0, amountPrecision);
+}
+
+std::optional<QString> OrderFigures::offMarketNotice() const
+{
+    if (!limit || ref <= 0 || price <= 0)
+        return std::nullopt;
+    const double diff = price - mid;
+    const double share = std::abs(diff / mid * 100);
+    if (share < 2)
+        return std::nullopt;
+    return QStringLiteral("Price is ") + fixedText(share, 1) + QStringLiteral("% ") +
+           (diff > 0 ? QStringLiteral("above") : QStringLiteral("below")) + QStringLiteral(" market (") +
+           shortFigureText(mid) + QLatin1Char(' ') + quote + QLatin1Char(')');
+}
+
+std::chrono::milliseconds TradeDesk::bookInterval = 4s;
+std::chrono::milliseconds TradeDesk::ordersInterval = 3s;
+
+TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdings,
+                     std::function<void()> onChanged, QObject *parent)
+    : QObject(parent), _connection(std::move(connection)), _holdings(std::move(holdings)),
+      _onChanged(std::move(onChanged))
+{
+    _gate = new SubmitGate([this] { return loadOrders(); }, this);
+    connect(_gate, &SubmitGate::busyChanged, this, [this](bool busy) {
+        if (!busy) {
+            _entry(true).sending = false;
+            _entry(false).sending = false;
+        }
+        emit cardsChanged();
+    });
+    // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
+    // window). They stay the desk's own.
+    auto *bookPoller = new Poller(
+        bookInterval, [this] { return loadBook(); }, parent);
+    auto *ordersPoller = new Poller(
+        ordersInterval, [this]() -> QCoro::Task<> { co_await loadOrders(); }, parent);
+    detach(_loadMarkets());
+    detach(loadOrders());
+    detach(loadHistory());
+    for (Poller *poller : {bookPoller, ordersPoller}) {
+        poller->setParent(this);
+        poller->start();
+    }
+}
+
+void TradeDesk::setHoldings(QList<ExchangeHolding> holdings)
+{
+    _holdings = std::move(holdings);
+    emit cardsChanged();
+}
+
+int TradeDesk::pricePrecision() const
+{
+    return _market ? int(_market->pricePrecision) : 2;
+}
+
+QCoro::Task<> TradeDesk::_loadMarkets()
+{
+    QPointer self(this);
+    const QString id = _connection.id;
+    const ApiResult<QList<Market>> result = co_await _service.markets(id);
+    if (!self)
+        co_return;
+    const QList<Market> markets = result.toOptional().value_or(QList<Market>()); // a failure shows no text
+    _markets = markets;
+    emit marketChanged();
+    if (_market || markets.isEmpty())
+        co_return;
+    const auto btc = std::find_if(markets.cbegin(), markets.cend(),
+                                  [](const Market &m) { return m.symbol == QLatin1String("BTCUSDT"); });
+    selectMarket(btc != markets.cend() ? *btc : markets.first());
+}
+
+void TradeDesk::selectMarket(const Market &market)
+{
+    _market = market;
+    _book.reset();
+    _bookError.reset();
+    _ordersError.reset();
+    const QString price = fixedText(market.price, pricePrecision());
+    for (const bool isBuy : {true, false}) {
+        OrderEntry &entry = _entry(isBuy);
+        entry.error.reset();
+        entry.amount.clear();
+        entry.price = price;
+    }
+    if (historyPerMarket()) {
+        _history.reset();
+        _historyError.reset();
+        emit historyChanged();
+    }
+    emit marketChanged();
+    detach(loadBook());
+    detach(loadOrders());
+    detach(loadHistory());
+}
+
+QCoro::Task<> TradeDesk::loadBook()
+{
+    if (!_market)
+        co_return;
+    QPointer self(this);
+    const QString symbol = _market->symbol;
+    const QString id = _connection.id;
+    const ApiResult<OrderBook> result = co_await _service.orderbook(id, symbol);
+    // Only the book of the market it was asked for, and only while that market is chosen.
+    if (!self || !_market || _market->symbol != symbol)
+        co_return;
+    if (result && result->symbol == symbol) {
+        _book = *result;
+        _bookError.reset();
+        emit bookChanged();
+        co_return;
+    }
+    const std::optional<QString> failure = result.error();
+    if (failure && failure != _bookError) {
+        _bookError = failure;
+        emit bookChanged();
+    }
+}
+
+void TradeDesk::setLimit(bool limit)
+{
+    _isLimit = limit;
+    emit cardsChanged();
+}
+
+void TradeDesk::pickLevel(bool bid, double price)
+{
+    _isLimit = true;
+    _entry(bid).price = fixedText(price, pricePrecision());
+    emit cardsChanged();
+}
+
+void TradeDesk::setPrice(bool isBuy, const QString &text)
+{
+    if (text == entry(isBuy).price)
+        return;
+    _entry(isBuy).price = text;
+    emit entryChanged(isBuy);
+}
+
+void TradeDesk::setAmount(bool isBuy, const QString &text)
+{
+    if (text == entry(isBuy).amount)
+        return;
+    _entry(isBuy).amount = text;
+    emit entryChanged(isBuy);
+}
+
+OrderFigures TradeDesk::figures(bool isBuy) const
+{
+    OrderFigures f;
+    f.isBuy = isBuy;
+    f.limit = _isLimit;
+    f.quote = _market ? _market->quoteAsset : kUsdt;
+    f.base = _market ? _market->baseAsset : QString();
+    f.amountPrecision = _market ? int(_market->amountPrecision) : 6;
+    f.ref = _book ? (isBuy ? _book->buyPrice : _book->sellPrice) : 0;
+    f.mid = _book && _book->buyPrice > 0 && _book->sellPrice > 0 ? (_book->buyPrice + _book->sellPrice) / 2
+                                                                 : f.ref;
+    f.price = _isLimit ? readNumber(entry(isBuy).price).value_or(f.ref) : f.ref;
+    f.amount = readNumber(entry(isBuy).amount).value_or(0);
+    const QString wanted = (isBuy ? f.quote : f.base).toUpper();
+    const auto held = std::find_if(_holdings.cbegin(), _holdings.cend(), [&wanted](const ExchangeHolding &h) {
+        return h.asset.toUpper() == wanted;
+    });
+    f.avail = held != _holdings.cend() ? held->free : 0;
+    f.used = std::clamp(isBuy ? f.amount * f.price : f.amount, 0.0, f.avail > 0 ? f.avail : 1.0);
+    f.pct = f.avail > 0 ? std::clamp(f.used / f.avail * 100, 0.0, 100.0) : 0;
+    return f;
+}
+
+bool TradeDesk::isPlacing() const
+{
+    return _gate->isBusy();
+}
+
+QCoro::Task<> TradeDesk::place(bool isBuy)
+{
+    if (!_gate->admits())
+        co_return;
+    std::optional<QString> &error = _entry(isBuy).error;
+    if (!_market) {
+        error = QStringLiteral("Select a market.");
+        emit cardsChanged();
+        co_return;
+    }
+    if (!(readNumber(entry(isBuy).amount).value_or(0) > 0)) {
+        error = QStringLiteral("Enter an amount.");
+        emit cardsChanged();
+        co_return;
+    }
+    const bool limit = _isLimit;
+    if (limit && !(readNumber(entry(isBuy).price).value_or(0) > 0)) {
+        error = QStringLiteral("Enter a price.");
+        emit cardsChanged();
+        co_return;
+    }
+    _entry(isBuy).sending = true;
+    error.reset();
+    emit cardsChanged();
+    _gate->begin();
+
+    QPointer self(this);
+    const QString id = _connection.id;
+    const QString symbol = _market->symbol;
+    const QString side = isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    const QString type = limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
+    const QString quantity = entry(isBuy).amount.trimmed();
+    const std::optional<QString> price =
+        limit ? std::optional<QString>(entry(isBuy).price.trimmed()) : std::nullopt;
+    const ApiResult<> placed = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
+    if (!self)
+        co_return;
+    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
+    if (placed) {
+        outcome = SubmitGate::Outcome::done;
+        emit reported((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
+                          QStringLiteral(" order placed · ") + symbol,
+                      false);
+        _entry(isBuy).amount.clear();
+        detach(loadOrders());
+        detach(loadHistory());
+        _onChanged();
+    } else if (placed.failedWith(ApiFailureKind::noReply)) {
+        outcome = SubmitGate::Outcome::unknown;
+    }
+    _entry(isBuy).error = placed.error();
+    emit cardsChanged();
+    _gate->finish(outcome);
+}
+
+QCoro::Task<bool> TradeDesk::loadOrders()
+{
+    QPointer self(this);
+    const QString symbol = _market ? _market->symbol : QString();
+    const QString id = _connection.id;
+    const ApiResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
+    // Only the orders of the market chosen (all of them without one); a failure keeps what was there.
+    if (!self || (_market ? _market->symbol : QString()) != symbol)
+        co_return false;
+    if (result) {
+        _orders = *result;
+        _ordersError.reset();
+        emit ordersChanged();
+        co_return true;
+    }
+    if (result.error() != _ordersError) {
+        _ordersError = result.error();
+        emit ordersChanged();
+    }
+    co_return false;
+}
+
+QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
+{
+    QPointer self(this);
+    const QString id = _connection.id;
+    const ApiResult<> canceled = co_await _service.cancelOrder(id, order.orderId, order.symbol);
+    if (!self)
+        co_return;
+    if (!canceled) {
+        emit reported(canceled.failure().text, true);
+        co_return;
+    }
+    emit reported(QStringLiteral("Order canceled"), false);
+    detach(loadOrders());
+    _onChanged();
+}
+
+bool TradeDesk::historyPerMarket() const
+{
+    return _connection.tradeHistoryPerMarket || !_historyAll;
+}
+
+QCoro::Task<> TradeDesk::loadHistory()
+{
+    const bool perMarket = historyPerMarket();
+    const QString symbol = perMarket && _market ? _market->symbol : QString();
+    if (perMarket && symbol.isEmpty())
+        co_return;
+    if (_historyError) {
+        _historyError.reset(); // the spinner again while this load runs
+        emit historyChanged();
+    }
+    QPointer self(this);
+    const QString id = _connection.id;
+    // A reply for another scope or market than the one chosen is dropped.
+    const auto stillAsked = [this, perMarket, symbol] {
+        return historyPerMarket() == perMarket && (!perMarket || (_market && _market->symbol == symbol));
+    };
+    const ApiResult<QList<TradeHistoryEntry>> result = co_await _service.orderHistory(id, symbol);
+    if (!self || !stillAsked())
+        co_return;
+    if (result) {
+        _history = *result;
+        _historyError.reset();
+    } else if (!_history) {
+        _historyError = result.error();
+    } else {
+        co_return; // a failed reload keeps the list there
+    }
+    emit historyChanged();
+}
+
+void TradeDesk::setHistoryScope(bool all)
+{
+    if (all == _historyAll)
+        return;
+    _historyAll = all;
+    _history.reset();
+    _historyError.reset();
+    emit historyChanged();
+    detach(loadHistory());
+}
+
+} // namespace talvix

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "services/exchange/exchange.service.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace talvix {
+
+class SubmitGate;
+
+// What one side's order card works out from the desk at each redraw (the fallbacks without a market: quote
+// "USDT", base "", 6 amount places).
+struct OrderFigures
+{
+    bool isBuy = true;
+    bool limit = true;
+    QString quote;
+    QString base;
+    int amountPrecision = 6;
+    double ref = 0;    // the book's price for the card's side; 0 without a book
+    double mid = 0;    // halfway between the book's two prices when it has both, else ref
+    double price = 0;  // the limit price as typed, else ref
+    double amount = 0; // the amount as typed; 0 when it is no number
+    double avail = 0;  // the free balance the order spends: quote for Buy, base for Sell
+    double used = 0;   // the part of avail the amount spends
+    double pct = 0;    // used as a share of avail, 0..100
+
+    // The amount text that spends `spend` of the balance (the slider, the chips).
+    QString amountFor(double spend) const;
+    // The amber notice of a limit price 2 % or more off the market; none otherwise.
+    std::optional<QString> offMarketNotice() const;
+};
+
+// One side's order as the user typed it, and how its last send went.
+struct OrderEntry
+{
+    QString price;
+    QString amount;
+    std::optional<QString> error; // why the last order failed or was not sent
+    bool sending = false;         // this side's order is on its way
+};
+
+// Spot trading on one exchange connection, without its views: the connection's markets and the chosen one
+// (BTCUSDT, else the first), its book and open orders polled every 4 s and 3 s, the trade history of all
+// markets or the chosen one, the Buy and Sell orders as typed, placed one at a time, and cancels. A reply
+// never lands on a market it was not asked for, and why the chosen market's book or orders did not come
+// stays until they do. Balances come from the exchange overview, which `onChanged` reloads after an order is
+// placed or cancelled.
+class TradeDesk : public QObject
+{
+    Q_OBJECT
+public:
+    // The rhythms of the two polls: 4 s and 3 s (tests shorten them).
+    static std::chrono::milliseconds bookInterval;
+    static std::chrono::milliseconds ordersInterval;
+
+    // Loads at once; the polls run while `parent` is shown when it is a view.
+    TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdings, std::function<void()> onChanged,
+              QObject *parent = nullptr);
+
+    const ExchangeConnection &connection() const { return _connection; }
+    // The balances as the overview last loaded them.
+    void setHoldings(QList<ExchangeHolding> holdings);
+
+    // None while the markets load.
+    const std::optional<QList<Market>> &markets() const { return _markets; }
+    const std::optional<Market> &market() const { return _market; }
+    void selectMarket(const Market &market);
+    // The market's price places; 2 without a market.
+    int pricePrecision() const;
+
+    const std::optional<OrderBook> &book() const { return _book; }
+    // Why the chosen market's book did not come; none once one came.
+    const std::optional<QString> &bookError() const { return _bookError; }
+    QCoro::Task<> loadBook();
+
+    bool isLimit() const { return _isLimit; }
+    // Limit (true) or market orders.
+    void setLimit(bool limit);
+    // A tap on a level of the book: a limit order at that price, on the Buy side for a bid.
+    void pickLevel(bool bid, double price);
+    const OrderEntry &entry(bool isBuy) const { return _entries.at(isBuy ? 0 : 1); }
+    void setPrice(bool isBuy, const QString &text);
+    void setAmount(bool isBuy, const QString &text);
+    OrderFigures figures(bool isBuy) const;
+    // An order is on its way, or the open orders load again after one that got no reply.
+    bool isPlacing() const;
+    QCoro::Task<> place(bool isBuy);
+
+    // None until the first reply.
+    const std::optional<ExchangeOrders> &orders() const { return _orders; }
+    // Why the chosen market's open orders did not come; none once they came.
+    const std::optional<QString> &ordersError() const { return _ordersError; }
+    // True once the service answered with the market's open orders.
+    QCoro::Task<bool> loadOrders();
+    QCoro::Task<> cancel(ExchangeOrder order);
+
+    // None while it loads.
+    const std::optional<QList<TradeHistoryEntry>> &history() const { return _history; }
+    // The text that fails a history that never loaded; none otherwise.
+    const std::optional<QString> &historyError() const { return _historyError; }
+    // The chosen market's trades only: asked for, or all the exchange lists.
+    bool historyPerMarket() const;
+    void setHistoryScope(bool all);
+    QCoro::Task<> loadHistory();
+
+signals:
+    void marketChanged();
+    void bookChanged();
+    // The order type, a side's order on its way or its error, the balances.
+    void cardsChanged();
+    // What was typed on one side, through setPrice or setAmount.
+    void entryChanged(bool isBuy);
+    void ordersChanged();
+    void historyChanged();
+    // What came of an order placed or cancelled, to show for a moment.
+    void reported(const QString &text, bool failed);
+
+private:
+    QCoro::Task<> _loadMarkets();
+    OrderEntry &_entry(bool isBuy) { return _entries[isBuy ? 0 : 1]; }
+
+    ExchangeConnection _connection;
+    QList<ExchangeHolding> _holdings;
+    std::function<void()> _onChanged;
+    ExchangeService _service;
+
+    std::optional<QList<Market>> _markets;
+    std::optional<Market> _market;
+    std::optional<OrderBook> _book;
+    std::optional<QString> _bookError;
+    bool _isLimit = true;
+    std::array<OrderEntry, 2> _entries; // Buy, Sell
+    std::optional<ExchangeOrders> _orders;
+    std::optional<QString> _ordersError;
+    std::optional<QList<TradeHistoryEntry>> _history;
+    std::optional<QString> _historyError;
+    bool _historyAll = true;
+
+    SubmitGate *_gate; // one order at a time; after one without a reply, the open orders load first
+};
+
+} // namespace talvix

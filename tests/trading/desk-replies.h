@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include "exchange/exchange-replies.h"
+#include "services/exchange/exchange-models.h"
+#include "stand-in.h"
+
+#include <chrono>
+
+namespace talvix {
+inline const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+inline const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+
+// A route of every connection, as the stand-in is told how to answer it: "<connections>/:id/<tail>".
+inline QString route(const QString &tail)
+{
+    return kConnections + QStringLiteral("/:id/") + tail;
+}
+
+// Where the spot connection's requests to `tail` went, as the stand-in logs them.
+inline QString spotPath(const QString &tail)
+{
+    return kConnections + QLatin1Char('/') + kSpot + QLatin1Char('/') + tail;
+}
+
+inline ExchangeHolding holding(const QString &asset, double free)
+{
+    ExchangeHolding h;
+    h.asset = asset;
+    h.free = free;
+    h.total = free;
+    return h;
+}
+
+inline QJsonObject marketJson(const QString &base, double price)
+{
+    return {{"symbol", base + QStringLiteral("USDT")},
+            {"baseAsset", base},
+            {"quoteAsset", "USDT"},
+            {"price", price},
+            {"change24h", 1.5},
+            {"amountPrecision", 4},
+            {"pricePrecision", 2}};
+}
+
+// Markets and books of fixed prices: BTCUSDT at 50,000 (book 50,010 / 49,990) and ETHUSDT at 2,500, the
+// BTCUSDT book `btcBookDelay` late.
+inline void fixMarkets(standin::StandIn &service,
+                       std::chrono::milliseconds btcBookDelay = std::chrono::milliseconds(0))
+{
+    service.override(
+        "GET", route(QStringLiteral("markets")),
+        standin::Reply::json(QJsonObject{{"markets", QJsonArray{marketJson(QStringLiteral("BTC"), 50000),
+                                                                marketJson(QStringLiteral("ETH"), 2500)}}}));
+    service.override(
+        "GET", route(QStringLiteral("orderbook")), [btcBookDelay](const standin::RecordedRequest &r) {
+            const QString symbol = r.query.queryItemValue(QStringLiteral("symbol"));
+            const bool btc = symbol == QLatin1String("BTCUSDT");
+            standin::Reply reply =
+                standin::Reply::json(btc ? bookJson(symbol, 50010, 49990) : bookJson(symbol, 2501, 2499));
+            if (btc)
+                reply.delay = btcBookDelay;
+            return reply;
+        });
+}
+} // namespace talvix

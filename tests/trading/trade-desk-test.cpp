@@ -1,0 +1,235 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/number-text.h"
+#include "screens/trading/trade-desk.h"
+#include "services/exchange/exchange.service.h"
+#include "support/await.h"
+#include "support/service-fixture.h"
+#include "support/test-run.h"
+#include "trading/desk-replies.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace talvix {
+
+using standin::RecordedRequest;
+using standin::Reply;
+
+namespace {
+// The requests the stand-in got, as "METHOD path".
+QStringList asked(const QList<RecordedRequest> &requests)
+{
+    QStringList lines;
+    for (const RecordedRequest &request : requests)
+        lines << QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    return lines;
+}
+} // namespace
+
+// The trade desk without its views, against the stand-in. Its polls are held back, so every request a test
+// sees is one the desk made for what the test did.
+class TradeDeskTest : public QObject, public testing::ServiceFixture
+{
+    Q_OBJECT
+
+private:
+    ExchangeConnection _spot;
+    std::unique_ptr<TradeDesk> _desk;
+    int _changes = 0; // the balances asked for again
+
+    // The spot connection's desk, once its market, book, open orders and history are in; the request log is
+    // empty then.
+    TradeDesk *openDesk()
+    {
+        _desk = std::make_unique<TradeDesk>(
+            _spot, QList<ExchangeHolding>{holding(QStringLiteral("USDT"), 5000)}, [this] { ++_changes; });
+        if (!QTest::qWaitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }, 5000))
+            return nullptr;
+        _service.clearRequests();
+        return _desk.get();
+    }
+
+    // A buy limit of 0.001 at 80 % of the market's price, typed in.
+    void typeRestingBuy()
+    {
+        _desk->setPrice(true, trimmedFixed(_desk->market()->price * 0.8, 2));
+        _desk->setAmount(true, QStringLiteral("0.001"));
+    }
+
+    // The orders the stand-in was asked to place.
+    qsizetype placed() const
+    {
+        return asked(_service.requestsTo(spotPath(QStringLiteral("orders"))))
+            .count(QStringLiteral("POST ") + spotPath(QStringLiteral("orders")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TradeDesk::bookInterval = 1h;
+        TradeDesk::ordersInterval = 1h;
+        signIn();
+        const QList<ExchangeConnection> connections = *await(ExchangeService().list());
+        for (const ExchangeConnection &connection : connections)
+            _spot = connection.id == kSpot ? connection : _spot;
+        QCOMPARE(_spot.id, kSpot);
+        QVERIFY(signOut());
+    }
+
+    void init()
+    {
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        signInAfresh();
+        _changes = 0;
+    }
+
+    void cleanup()
+    {
+        _desk.reset();
+        QVERIFY(tearDown());
+    }
+
+    // A book asked for while BTCUSDT was chosen answers after ETHUSDT was: it never lands.
+    void bookOfAnotherMarketDropped()
+    {
+        fixMarkets(_service, 400ms);
+        _desk = std::make_unique<TradeDesk>(_spot, QList<ExchangeHolding>(), [] {});
+        QTRY_VERIFY(_desk->market() && _desk->market()->symbol == QLatin1String("BTCUSDT"));
+        QCoro::Task<> late = _desk->loadBook();
+        QStringList shown;
+        QObject listening;
+        connect(_desk.get(), &TradeDesk::bookChanged, &listening, [this, &shown] {
+            shown << (_desk->book() ? _desk->book()->symbol : QStringLiteral("none"));
+        });
+        _desk->selectMarket(_desk->markets()->at(1));
+        await(std::move(late));
+        QTRY_VERIFY(_desk->book().has_value());
+        QCOMPARE(_desk->book()->symbol, QStringLiteral("ETHUSDT"));
+        QCOMPARE(shown, QStringList{QStringLiteral("ETHUSDT")});
+    }
+
+    // One order at a time, whichever side asks: a place while one is on its way sends nothing.
+    void placeWhilePlacingRefused_data()
+    {
+        QTest::addColumn<bool>("secondIsBuy");
+        QTest::newRow("the same side") << true;
+        QTest::newRow("the other side") << false;
+    }
+
+    void placeWhilePlacingRefused()
+    {
+        QFETCH(bool, secondIsBuy);
+        _service.override("POST", route(QStringLiteral("orders")), [](const RecordedRequest &) {
+            Reply reply = Reply::json(QJsonObject{{"orderId", "ord-late"}});
+            reply.delay = 300ms;
+            return reply;
+        });
+        QVERIFY(openDesk());
+        typeRestingBuy();
+        _desk->setPrice(false, QStringLiteral("60000"));
+        _desk->setAmount(false, QStringLiteral("0.001"));
+        QSignalSpy reported(_desk.get(), &TradeDesk::reported);
+        QCoro::Task<> first = _desk->place(true);
+        QVERIFY(_desk->isPlacing());
+        QVERIFY(_desk->entry(true).sending);
+        await(_desk->place(secondIsBuy));
+        await(std::move(first));
+        QTRY_VERIFY(!_desk->isPlacing());
+        QCOMPARE(placed(), 1);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().at(0).toString(), QStringLiteral("Buy order placed · BTCUSDT"));
+        QVERIFY(!_desk->entry(false).sending);
+        QVERIFY(!_desk->entry(false).error);
+    }
+
+    // A refused order: the amount stays as typed, the side shows why, and nothing else is asked for.
+    void failedPlaceKeepsAmount_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message"); // empty: the reply has none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the service's text") << 400 << "Insufficient balance."
+                                            << "Insufficient balance.";
+        QTest::newRow("without one") << 500 << ""
+                                     << "Order was rejected.";
+    }
+
+    void failedPlaceKeepsAmount()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        _service.override("POST", route(QStringLiteral("orders")),
+                          message.isEmpty() ? Reply{.status = status} : Reply::message(status, message));
+        QVERIFY(openDesk());
+        typeRestingBuy();
+        QSignalSpy reported(_desk.get(), &TradeDesk::reported);
+        await(_desk->place(true));
+        QCOMPARE(_desk->entry(true).error, std::optional<QString>(shown));
+        QCOMPARE(_desk->entry(true).amount, QStringLiteral("0.001"));
+        QVERIFY(!_desk->isPlacing());
+        QCOMPARE(placed(), 1);
+        QTest::qWait(200); // what a placed order would reload
+        QCOMPARE(asked(_service.requests()),
+                 QStringList{QStringLiteral("POST ") + spotPath(QStringLiteral("orders"))});
+        QCOMPARE(reported.size(), 0);
+        QCOMPARE(_changes, 0);
+    }
+
+    // A cancel asks for the open orders again and the balances, nothing else; a refused one for nothing.
+    void cancelReloadsOnlyOrders_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("canceled") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void cancelReloadsOnlyOrders()
+    {
+        QFETCH(bool, refused);
+        QVERIFY(openDesk());
+        typeRestingBuy();
+        const QString price = _desk->entry(true).price;
+        QSignalSpy history(_desk.get(), &TradeDesk::historyChanged);
+        await(_desk->place(true));
+        const auto resting = [this, &price] {
+            const QList<ExchangeOrder> &orders = _desk->orders()->orders;
+            const auto found = std::find_if(orders.cbegin(), orders.cend(), [&price](const ExchangeOrder &o) {
+                return trimmedFixed(o.price, 2) == price;
+            });
+            return found != orders.cend() ? std::optional<ExchangeOrder>(*found) : std::nullopt;
+        };
+        QTRY_VERIFY(resting() && !history.isEmpty()); // the reloads after the order are over
+        const ExchangeOrder order = *resting();
+        if (refused)
+            _service.override("DELETE", route(QStringLiteral("orders/:orderId")),
+                              Reply::message(400, QStringLiteral("Order already filled.")));
+        _service.clearRequests();
+        _changes = 0;
+        QSignalSpy reloaded(_desk.get(), &TradeDesk::ordersChanged);
+        QSignalSpy reported(_desk.get(), &TradeDesk::reported);
+        await(_desk->cancel(order));
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().at(0).toString(),
+                 refused ? QStringLiteral("Order already filled.") : QStringLiteral("Order canceled"));
+        QCOMPARE(reported.first().at(1).toBool(), refused);
+        if (!refused)
+            QTRY_COMPARE(reloaded.size(), 1);
+        QTest::qWait(200); // anything else the cancel asked for has arrived
+        QStringList expected{QStringLiteral("DELETE ") + spotPath(QStringLiteral("orders/") + order.orderId)};
+        if (!refused)
+            expected << QStringLiteral("GET ") + spotPath(QStringLiteral("orders"));
+        QCOMPARE(asked(_service.requests()), expected);
+        QCOMPARE(_changes, refused ? 0 : 1);
+    }
+};
+
+} // namespace talvix
+
+TALVIX_TEST(talvix::TradeDeskTest);
+
+#include "trade-desk-test.moc"
