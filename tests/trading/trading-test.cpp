@@ -12,6 +12,7 @@
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
 #include "notifications/alert-prefs-replies.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/risk-calculator-dialog.h"
@@ -218,6 +219,14 @@ private:
         return builder;
     }
 
+    // The overview of `connection` on `tab` with the trading desk's views in it.
+    static ExchangeOverview *overviewWithDesk(const ExchangeConnection &connection, int tab)
+    {
+        ExchangeViews views;
+        addTradingDesk(views);
+        return new ExchangeOverview(connection, tab, views);
+    }
+
     QList<double> sentTriggers() const
     {
         QList<double> sent;
@@ -233,7 +242,6 @@ private slots:
     {
         loadAppFonts();
         testing::keepWebEngineOffline();
-        registerTradingDesk();
         TradePanel::bookInterval = 150ms;
         TradePanel::ordersInterval = 150ms;
         QVERIFY(_service.listen());
@@ -572,7 +580,7 @@ private slots:
     void tradeTab()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kSpot), 2);
+        auto *overview = overviewWithDesk(connection(kSpot), 2);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         showPage(scroll, {1240, 1500});
@@ -782,11 +790,12 @@ private slots:
     void pnlCardOpensEditor()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         showPage(scroll, {1240, 1300});
-        QTRY_VERIFY(!overview->isLoading() && find<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        QTRY_VERIFY(!overview->account().isLoading() &&
+                    find<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
         auto *card = find<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
         QTRY_VERIFY(card->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")));
         shot(QStringLiteral("pnl-card"));
@@ -802,7 +811,7 @@ private slots:
         QTRY_VERIFY(find<TpSlEditor>(QStringLiteral("tpSlEditor")));
         const ExchangePosition position = [&] {
             const QString symbol = rows.first()->objectName().mid(QStringLiteral("positionRow-").size());
-            for (const ExchangePosition &p : overview->positions()->positions) {
+            for (const ExchangePosition &p : overview->account().positions()->positions) {
                 if (p.symbol == symbol)
                     return p;
             }
@@ -824,13 +833,13 @@ private slots:
     void pnlCardTotalAtOnce()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
         showPage(scroll);
-        QTRY_VERIFY(!overview->isLoading());
-        const double held = overview->positions()->totalUnrealizedPnl;
+        QTRY_VERIFY(!overview->account().isLoading());
+        const double held = overview->account().positions()->totalUnrealizedPnl;
         QVERIFY(held != 0);
-        UnrealizedPnlCard card(*overview);
+        UnrealizedPnlCard card(overview->account());
         auto *total = card.findChild<AnimatedCount *>(QStringLiteral("pnlTotal"));
         QCOMPARE(total->shown(), held);
         QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
