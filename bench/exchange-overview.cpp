@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json-reader.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/exchange/exchange-tables.h"
 #include "services/exchange/exchange-models.h"
@@ -137,7 +138,7 @@ Screen &screen()
         made.page->setPalette(AppColors::darkTheme());
         made.page->resize(1240, 900);
         made.page->show();
-        while (made.overview->isLoading())
+        while (made.overview->account().isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return made;
     }();
@@ -161,8 +162,8 @@ void fillTransfersTable(benchmark::State &state)
 {
     const QList<TransferEntry> transfers =
         dataOf(replies().transfers).objectListStrict(QStringLiteral("transfers"), TransferEntry::read);
-    auto *table = static_cast<RecordTable<TransferEntry> *>(
-        screen().overview->findChild<ExchangeTableCard *>()->table());
+    auto *table =
+        static_cast<RecordTable<TransferEntry> *>(screen().overview->findChild<TransfersCard *>()->table());
     for (auto _ : state)
         table->setRows(transfers);
 }
@@ -170,11 +171,11 @@ void fillTransfersTable(benchmark::State &state)
 // One whole reload: four requests, their replies read and applied, the open tab refreshed.
 void reload(benchmark::State &state)
 {
-    ExchangeOverview *overview = screen().overview;
+    ExchangeAccount &account = screen().overview->account();
     for (auto _ : state)
-        await(overview->_load());
-    state.counters["transfers"] = double(overview->transfers()->size());
-    state.counters["orders"] = double(overview->orders()->orders.size());
+        await(account.load());
+    state.counters["transfers"] = double(account.transfers()->size());
+    state.counters["orders"] = double(account.orders()->orders.size());
 }
 
 // One painted screen of the transfers tab after a reload.

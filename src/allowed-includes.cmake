@@ -31,7 +31,7 @@ allow(screens/community)
 allow(screens/hub screens/community)
 allow(screens/exchange screens/markets)
 allow(screens/trading screens/community screens/exchange screens/markets screens/notifications)
-allow(screens/dashboard screens/community screens/exchange screens/markets screens/wallets)
+allow(screens/dashboard screens/community screens/exchange screens/markets screens/trading screens/wallets)
 allow(screens/settings screens/account screens/community screens/notifications screens/support screens/trading)
 allow(screens/shell screens/account screens/community screens/dashboard screens/hub screens/markets
       screens/notifications screens/settings screens/wallets)

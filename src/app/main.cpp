@@ -5,8 +5,6 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/window-manager.h"
-#include "screens/trading/statistics-views.h"
-#include "screens/trading/trading-desk.h"
 #include "services/account/auth.service.h"
 #include "services/menubar/menu-bar.service.h"
 #include "services/notifications/desktop-notifier.h"
@@ -58,8 +56,6 @@ QCoro::Task<> main()
     detach(Currency::init());
     co_await BiometricLock::init();
     AuthService::setOnSessionExpired(handleSessionExpired);
-    embedStatisticsViews();
-    registerTradingDesk();
 
     WindowManager &windows = Platform::windowManager();
     co_await windows.ensureInitialized();

@@ -7,8 +7,6 @@
 #include "screens/settings/setting-row.h"
 #include "screens/settings/settings-screen.h"
 #include "screens/shell/home-shell.h"
-#include "screens/trading/statistics-views.h"
-#include "screens/trading/trading-desk.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -318,12 +316,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        embedStatisticsViews(); // the exchange views as the app starts them
-        registerTradingDesk();
-    }
-
     void init()
     {
         SourceMode::set(false);

@@ -23,6 +23,7 @@
 #include "screens/dashboard/onchain-view.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/dashboard/top-assets-card.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/home-shell.h"
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(!screen->onChainView());
         const auto *overview = screen->findChild<ExchangeOverview *>();
         QVERIFY(overview);
-        QCOMPARE(overview->connection().id, kFutures);
+        QCOMPARE(overview->account().connection().id, kFutures);
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 4);
         // The menu bar reloads for the new source.
         QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());

@@ -17,4 +17,12 @@ inline QJsonObject bookJson(const QString &symbol, double buy, double sell)
     return {{"symbol", symbol}, {"buyPrice", buy}, {"sellPrice", sell}, {"buyQty", 0.1},
             {"sellQty", 0.2},   {"asks", asks},    {"bids", bids}};
 }
+
+// Balances of one BTC worth `total` dollars, as the exchange service sends them.
+inline QJsonObject balancesJson(double total)
+{
+    const QJsonObject btc{{"asset", "BTC"}, {"free", 1.0},       {"locked", 0.0},
+                          {"total", 1.0},   {"priceUsd", total}, {"valueUsd", total}};
+    return {{"totalValueUsd", total}, {"balances", QJsonArray{btc}}};
+}
 } // namespace talvix

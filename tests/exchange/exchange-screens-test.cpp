@@ -14,8 +14,10 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "exchange-replies.h"
 #include "screens/exchange/asset-picker-dialog.h"
 #include "screens/exchange/deposit-address-card.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-charts.h"
 #include "screens/exchange/exchange-connect-dialog.h"
 #include "screens/exchange/exchange-overview.h"
@@ -23,21 +25,16 @@
 #include "screens/exchange/withdraw-card.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
-#include "services/shell/theme-controller.h"
 #include "stand-in.h"
-#include "state/api-config.h"
 #include "state/poller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
-#include "support/shots.h"
+#include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -69,13 +66,6 @@ const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7"
 QString route(const QString &tail)
 {
     return kConnections + QStringLiteral("/:id/") + tail;
-}
-
-Reply balancesReply(double total)
-{
-    const QJsonObject btc{{"asset", "BTC"}, {"free", 1.0},       {"locked", 0.0},
-                          {"total", 1.0},   {"priceUsd", total}, {"valueUsd", total}};
-    return Reply::json(QJsonObject{{"totalValueUsd", total}, {"balances", QJsonArray{btc}}});
 }
 
 Reply networksReply(const QString &asset)
@@ -112,35 +102,14 @@ QPointF ringPoint(double radius, double angle)
 {
     return {75 + radius * std::sin(angle), 75 - radius * std::cos(angle)};
 }
-
-struct Closed
-{
-    bool done = false;
-    std::optional<QVariant> value;
-};
 } // namespace
 
-class ExchangeScreensTest : public QObject
+class ExchangeScreensTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-    standin::StandIn _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
-    std::shared_ptr<Closed> _closed;
     QList<ExchangeConnection> _connections;
-
-    // A page on the window's navigator, shown at this size.
-    void showPage(QWidget *page, QSize size = {1240, 900})
-    {
-        _window->resize(size);
-        _navigator->resize(size);
-        detach(_navigator->push(new PageRoute(page)));
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    }
 
     const ExchangeConnection &connectionOf(const QString &id) const
     {
@@ -155,42 +124,9 @@ private:
         auto *overview = new ExchangeOverview(connectionOf(id), tab);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
-        showPage(scroll, {width, 900});
-        if (!QTest::qWaitFor([overview] { return !overview->isLoading(); }, 5000))
-            return nullptr;
-        return overview;
-    }
-
-    // Opens a dialog over the page and keeps what it closes with.
-    void openDialog(QWidget *dialog)
-    {
-        if (_navigator->routes().isEmpty())
-            showPage(new QWidget, {1100, 800});
-        auto keep = [](Navigator *navigator, Route *route, std::shared_ptr<Closed> closed) -> QCoro::Task<> {
-            const std::optional<QVariant> value = co_await navigator->push(route);
-            closed->value = value;
-            closed->done = true;
-        };
-        detach(keep(_navigator, new DialogRoute(dialog), _closed));
-        QCoreApplication::processEvents();
-    }
-
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        return _window->findChild<T *>(name);
-    }
-
-    QString text(const QString &name) const
-    {
-        auto *view = find<QLabel>(name);
-        return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
-    }
-
-    void click(const QString &name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        QVERIFY2(button && button->isVisible(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
+        const bool loaded =
+            showPage(scroll, {width, 900}, [overview] { return !overview->account().isLoading(); });
+        return loaded ? overview : nullptr;
     }
 
     // The value a summary card shows: its counting figure, else its text.
@@ -201,61 +137,27 @@ private:
         return card->findChild<QLabel *>(QStringLiteral("statCardValue"))->text();
     }
 
-    static QString toastText()
-    {
-        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-    }
-
-    // Saves the window in both looks, once what moves in has settled.
-    void shot(const QString &name)
-    {
-        if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
-            return;
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            QTest::qWait(1000); // entrances, counting figures and the look's cross-fade
-            testing::saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-        _window->setPalette(AppColors::darkTheme());
-    }
+    // Saves the window in both looks, once entrances, counting figures and the look's cross-fade are over.
+    void shot(const QString &name) { ScreenFixture::shot(name, 1s); }
 
 private slots:
     void initTestCase()
     {
-        loadAppFonts();
         testing::keepWebEngineOffline();
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
         AppToast::lifetime = 60s;
-        testing::signIn(_service);
+        signIn();
         _connections = *await(ExchangeService().list());
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(signOut());
     }
 
     void init()
     {
-        ApiConfig::setOrigin(_service.origin());
-        _service.clearOverrides();
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
-        testing::signIn(_service);
-        _service.clearRequests();
-        _window = std::make_unique<QWidget>();
-        _window->setPalette(AppColors::darkTheme());
-        _navigator = new Navigator(_window.get());
-        navigatorKey().attach(_navigator);
-        _closed = std::make_shared<Closed>();
+        signInAfresh();
     }
 
-    void cleanup()
-    {
-        _window.reset();
-        navigatorKey().attach(nullptr);
-        ApiConfig::setOrigin(_service.origin());
-        QVERIFY(testing::signOut(_service));
-    }
+    void cleanup() { QVERIFY(tearDown()); }
 
     // --- The overview's loads
 
@@ -280,7 +182,7 @@ private slots:
             _service.override("GET", route(QStringLiteral("orders")),
                               Reply::message(400, QStringLiteral("y")));
         } else {
-            ApiConfig::setOrigin(testing::deadOrigin());
+            reachNobody();
         }
         QList<QString> alerts;
         QObject listening;
@@ -299,12 +201,12 @@ private slots:
         if (reachable)
             shot(QStringLiteral("overview-error"));
 
-        ApiConfig::setOrigin(_service.origin());
+        reachStandIn();
         _service.clearOverrides();
         click(QStringLiteral("retryButton"));
         QCOMPARE(body->state(), LoadStateView::State::loading);
         QTRY_COMPARE(body->state(), LoadStateView::State::content);
-        QVERIFY(overview->balances().has_value());
+        QVERIFY(overview->account().balances().has_value());
     }
 
     // Once figures have arrived, a refused or failed reload leaves them on screen, without an error view.
@@ -312,32 +214,32 @@ private slots:
     {
         ExchangeOverview *overview = openOverview(kSpot, 0);
         QVERIFY(overview);
-        const double total = overview->balances()->totalValueUsd;
-        const qsizetype orders = overview->orders()->orders.size();
+        const double total = overview->account().balances()->totalValueUsd;
+        const qsizetype orders = overview->account().orders()->orders.size();
         auto *body = overview->findChild<LoadStateView *>(QStringLiteral("exchangeBody"));
 
         _service.override("GET", route(QStringLiteral("balances")),
                           Reply::message(500, QStringLiteral("down")));
         _service.override("GET", route(QStringLiteral("orders")),
                           Reply::message(500, QStringLiteral("down")));
-        await(overview->_load());
-        QCOMPARE(overview->balances()->totalValueUsd, total);
-        QCOMPARE(overview->orders()->orders.size(), orders);
+        await(overview->account().load());
+        QCOMPARE(overview->account().balances()->totalValueUsd, total);
+        QCOMPARE(overview->account().orders()->orders.size(), orders);
         QCOMPARE(body->state(), LoadStateView::State::content);
 
-        ApiConfig::setOrigin(testing::deadOrigin());
-        await(overview->_load());
-        QCOMPARE(overview->balances()->totalValueUsd, total);
+        reachNobody();
+        await(overview->account().load());
+        QCOMPARE(overview->account().balances()->totalValueUsd, total);
         QCOMPARE(body->state(), LoadStateView::State::content);
-        QVERIFY(!overview->error());
+        QVERIFY(!overview->account().error());
     }
 
     // The overview reloads on its own rhythm while it is shown, and not while it is hidden.
     void reloadsOnItsOwn()
     {
-        ExchangeOverview::reloadInterval = 150ms;
+        ExchangeAccount::reloadInterval = 150ms;
         ExchangeOverview *overview = openOverview(kSpot, 0);
-        ExchangeOverview::reloadInterval = 30s;
+        ExchangeAccount::reloadInterval = 30s;
         QVERIFY(overview);
         const QString balances = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/balances");
         const qsizetype first = _service.requestsTo(balances).size();
@@ -360,19 +262,19 @@ private slots:
         QVERIFY(overview);
         int calls = 0;
         _service.override("GET", route(QStringLiteral("balances")), [&calls](const RecordedRequest &) {
-            Reply reply = balancesReply(++calls == 1 ? 111 : 333);
+            Reply reply = Reply::json(balancesJson(++calls == 1 ? 111 : 333));
             reply.delay = calls == 1 ? 400ms : 0ms;
             return reply;
         });
         bool olderDone = false;
-        detach([](ExchangeOverview *o, bool *done) -> QCoro::Task<> {
-            co_await o->_load();
+        detach([](ExchangeAccount *account, bool *done) -> QCoro::Task<> {
+            co_await account->load();
             *done = true;
-        }(overview, &olderDone));
-        await(overview->_load());
-        QCOMPARE(overview->balances()->totalValueUsd, 333.0);
+        }(&overview->account(), &olderDone));
+        await(overview->account().load());
+        QCOMPARE(overview->account().balances()->totalValueUsd, 333.0);
         QTRY_VERIFY(olderDone);
-        QCOMPARE(overview->balances()->totalValueUsd, 333.0);
+        QCOMPARE(overview->account().balances()->totalValueUsd, 333.0);
     }
 
     // Open positions take the summary's P&L card away; the columns follow the width.
@@ -455,11 +357,11 @@ private slots:
 
         // Once known, a figure shows at once rather than counting up from 0.
         _service.clearOverrides();
-        await(overview->_load());
+        await(overview->account().load());
         auto *total = find(QStringLiteral("totalValueCard"))
                           ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
         QVERIFY(total);
-        QCOMPARE(total->shown(), overview->balances()->totalValueUsd);
+        QCOMPARE(total->shown(), overview->account().balances()->totalValueUsd);
         QCOMPARE(total->textColour(), AppColors::of(total).text());
     }
 
@@ -469,7 +371,7 @@ private slots:
         auto *overview = new ExchangeOverview(connectionOf(kSpot), 0);
         std::optional<std::pair<double, QColor>> first;
         QObject listening;
-        connect(overview, &ExchangeOverview::changed, &listening, [overview, &first] {
+        connect(&overview->account(), &ExchangeAccount::changed, &listening, [overview, &first] {
             auto *total = overview->findChild<QWidget *>(QStringLiteral("totalValueCard"))
                               ->findChild<AnimatedCount *>(QStringLiteral("statCardValue"));
             if (!first && total)
@@ -477,10 +379,10 @@ private slots:
         });
         auto *scroll = new ScrollColumn(1200);
         scroll->column()->addWidget(overview);
-        showPage(scroll);
+        QVERIFY(showPage(scroll, {1240, 900}));
         QTRY_VERIFY(first);
-        QVERIFY(overview->balances()->totalValueUsd > 0);
-        QCOMPARE(first->first, overview->balances()->totalValueUsd);
+        QVERIFY(overview->account().balances()->totalValueUsd > 0);
+        QCOMPARE(first->first, overview->account().balances()->totalValueUsd);
         QCOMPARE(first->second, AppColors::of(overview).text());
     }
 
@@ -497,7 +399,7 @@ private slots:
     void columns()
     {
         QFETCH(int, width);
-        QTEST(ExchangeOverview::_summaryColumns(width), "columns");
+        QTEST(ExchangeOverview::summaryColumns(width), "columns");
     }
 
     // --- Number texts
@@ -570,7 +472,7 @@ private slots:
         auto *orderSearch = card->findChild<TableSearchField *>();
         QTest::keyClicks(orderSearch->edit(), QStringLiteral("SELL"));
         QVERIFY(table->shownRowCount() > 0);
-        QVERIFY(table->shownRowCount() < overview->orders()->orders.size());
+        QVERIFY(table->shownRowCount() < overview->account().orders()->orders.size());
 
         overview->setTab(0);
         card = overview->findChild<ExchangeTableCard *>();
@@ -602,7 +504,7 @@ private slots:
         QVERIFY(
             QStringList({"DEPOSIT", "WITHDRAWAL"}).contains(newest.value(QStringLiteral("type")).toString()));
         const TransferEntry &first = *std::max_element(
-            overview->transfers()->cbegin(), overview->transfers()->cend(),
+            overview->account().transfers()->cbegin(), overview->account().transfers()->cend(),
             [](const TransferEntry &a, const TransferEntry &b) { return *a.time < *b.time; });
         QCOMPARE(newest.value(QStringLiteral("time")).toString(), first.time->toString(Qt::ISODateWithMs));
         QVERIFY(text(QStringLiteral("tableUpdated")).startsWith(QStringLiteral("Updated ")));
@@ -621,7 +523,7 @@ private slots:
     void transferStatusColours()
     {
         QFETCH(QString, status);
-        QTEST(ExchangeTableCard::_transferStatusColor(status), "colour");
+        QTEST(transferStatusColor(status), "colour");
     }
 
     void exposure_data()
@@ -642,9 +544,9 @@ private slots:
     void exposure()
     {
         QFETCH(QList<ExchangePosition>, positions);
-        const double share = ExposureBar::_longShare(positions);
+        const double share = ExposureBar::longShareOf(positions);
         QTEST(share, "share");
-        const auto [longWeight, shortWeight] = ExposureBar::_weights(share);
+        const auto [longWeight, shortWeight] = ExposureBar::weights(share);
         QTEST(longWeight, "longWeight");
         QTEST(shortWeight, "shortWeight");
     }
@@ -660,8 +562,8 @@ private slots:
         QVERIFY(table->shownRowCount() > 0);
         const QRect first = table->visualRect(table->model()->index(0, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
-        const QString symbol = overview->positions()->positions.first().symbol;
-        QCOMPARE(overview->selectedSymbol(), symbol);
+        const QString symbol = overview->account().positions()->positions.first().symbol;
+        QCOMPARE(overview->tables().chartSymbol, symbol);
         QVERIFY(table->isHighlighted(0));
         auto *chart = card->findChild<InlineSymbolChart *>();
         QVERIFY(chart);
@@ -674,7 +576,7 @@ private slots:
         QVERIFY(card->findChild<InlineSymbolChart *>());
         table = card->table();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
-        QCOMPARE(overview->selectedSymbol(), std::nullopt);
+        QCOMPARE(overview->tables().chartSymbol, std::nullopt);
         QTRY_VERIFY(!card->findChild<InlineSymbolChart *>());
     }
 
@@ -746,7 +648,7 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             holdings << holding(QStringLiteral("A%1").arg(i), i * 10);
         holdings << holding(QStringLiteral("ZERO"), 0) << holding(QStringLiteral("NEG"), -5);
-        const QList<DonutSegment> segments = AllocationDonut::_segmentsFrom(holdings);
+        const QList<DonutSegment> segments = AllocationDonut::segmentsFrom(holdings);
         QCOMPARE(segments.size(), 6);
         QCOMPARE(segments.first().label, QStringLiteral("A8"));
         QCOMPARE(segments.first().colour, QColor(0xFF6C63FF));
@@ -757,7 +659,7 @@ private slots:
 
         auto *donut = new AllocationDonut(holdings);
         QCOMPARE(donut->centreLines(), (QStringList{"TOTAL", "$360.00", "6 assets"}));
-        showPage(donut, {640, 320});
+        QVERIFY(showPage(donut, {640, 320}));
         donut->setHovered(0);
         QCOMPARE(donut->centreLines(), (QStringList{"A8", "$80.00", "22.2%"}));
         shot(QStringLiteral("donut-hovered"));
@@ -785,7 +687,7 @@ private slots:
             segments << DonutSegment{QStringLiteral("X"), value, Qt::red, {}};
             total += value;
         }
-        const QList<double> got = AllocationDonut::_normalizedSweeps(segments, total);
+        const QList<double> got = AllocationDonut::normalizedSweeps(segments, total);
         QFETCH(QList<double>, sweeps);
         QCOMPARE(got.size(), sweeps.size());
         for (qsizetype i = 0; i < got.size(); ++i)
@@ -809,7 +711,7 @@ private slots:
     {
         QFETCH(QPointF, point);
         const QList<double> quarters(4, std::numbers::pi / 2);
-        const std::optional<int> slice = AllocationDonut::_sliceAt(point, quarters);
+        const std::optional<int> slice = AllocationDonut::sliceAt(point, quarters);
         QTEST(slice.value_or(-1), "slice");
     }
 
@@ -819,7 +721,7 @@ private slots:
     void connectEnterTwice()
     {
         _service.override("POST", kConnections, Reply{.status = 201, .body = "{}", .delay = 300ms});
-        openDialog(new ExchangeConnectDialog);
+        const std::shared_ptr<testing::Closed> closed = openDialog(new ExchangeConnectDialog, {1100, 800});
         QTRY_VERIFY(find<QWidget>(QStringLiteral("exchange-kestrel")));
         QVERIFY(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled());
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("connectApiKey")), QStringLiteral("key-123456"));
@@ -832,8 +734,8 @@ private slots:
         shot(QStringLiteral("connect-dialog"));
         QTest::keyClick(secret, Qt::Key_Return);
         QTest::keyClick(secret, Qt::Key_Return);
-        QTRY_VERIFY(_closed->done);
-        QCOMPARE(_closed->value, QVariant(true));
+        QTRY_VERIFY(closed->done);
+        QCOMPARE(closed->value, QVariant(true));
         QCOMPARE(toastText(), QStringLiteral("Exchange connected"));
         int posts = 0;
         for (const RecordedRequest &request : _service.requestsTo(kConnections))
@@ -865,7 +767,7 @@ private slots:
             _service.override("GET", QStringLiteral("/api/3006/exchange/exchanges"),
                               Reply{.body = "{\"data\":" + catalog + "}"});
         _service.override("POST", kConnections, Reply::message(400, QStringLiteral("API key is too short.")));
-        openDialog(new ExchangeConnectDialog);
+        const std::shared_ptr<testing::Closed> closed = openDialog(new ExchangeConnectDialog, {1100, 800});
         auto *dialog = find<ExchangeConnectDialog>(QStringLiteral("exchangeConnectDialog"));
         QTRY_VERIFY(dialog->catalog().has_value());
         QTEST(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled(), "enabled");
@@ -880,7 +782,7 @@ private slots:
             return;
         }
         QTRY_COMPARE(text(QStringLiteral("bannerText")), banner);
-        QVERIFY(!_closed->done);
+        QVERIFY(!closed->done);
         QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("connectButton"))->isEnabled());
         QCOMPARE(find<QLineEdit>(QStringLiteral("connectApiKey"))->text(), key);
         if (key.trimmed().isEmpty())
@@ -903,7 +805,7 @@ private slots:
     {
         QFETCH(bool, remove);
         QFETCH(bool, byEscape);
-        showPage(new QWidget, {1100, 800});
+        QVERIFY(showPage(new QWidget, {1100, 800}));
         std::optional<bool> answer;
         detach([](QWidget *from, QList<ExchangeConnection> connections,
                   std::optional<bool> *out) -> QCoro::Task<> {
@@ -945,7 +847,7 @@ private slots:
             _service.override("DELETE", path, Reply::message(404, QStringLiteral("Connection not found.")));
         else
             _service.dropReplies("DELETE", path);
-        showPage(new QWidget, {1100, 800});
+        QVERIFY(showPage(new QWidget, {1100, 800}));
         detach(showExchangeManageDialog(_navigator->top()->content(), _connections));
         QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
         auto *row = find<QWidget>(QStringLiteral("connection-") + kSpot);
@@ -978,21 +880,21 @@ private slots:
         AssetNetworkCard *card = withdraw
                                      ? static_cast<AssetNetworkCard *>(new WithdrawCard(kSpot, {}, [] {}))
                                      : new DepositAddressCard(kSpot);
-        showPage(card, {700, 900});
+        QVERIFY(showPage(card, {700, 900}));
         QTRY_VERIFY(card->assets().has_value());
         DepositAsset btc{QStringLiteral("BTC"), QStringLiteral("Bitcoin"), {}};
         DepositAsset eth{QStringLiteral("ETH"), QStringLiteral("Ethereum"), {}};
         bool btcDone = false;
         detach([](AssetNetworkCard *c, DepositAsset a, bool *done) -> QCoro::Task<> {
-            co_await c->_selectAsset(a);
+            co_await c->selectAsset(a);
             *done = true;
         }(card, btc, &btcDone));
-        await(card->_selectAsset(eth));
+        await(card->selectAsset(eth));
         QCOMPARE(card->depositInfo()->asset, QStringLiteral("ETH"));
         QTRY_VERIFY(btcDone);
         QCOMPARE(card->chosenAsset()->asset, QStringLiteral("ETH"));
         QCOMPARE(card->depositInfo()->asset, QStringLiteral("ETH"));
-        QCOMPARE(card->_selectedNetwork()->network, QStringLiteral("ETH-NET"));
+        QCOMPARE(card->selectedNetwork()->network, QStringLiteral("ETH-NET"));
         QVERIFY(!card->isLoadingNetworks());
     }
 
@@ -1000,7 +902,7 @@ private slots:
     void depositPanel()
     {
         auto *card = new DepositAddressCard(kSpot);
-        showPage(card, {760, 900});
+        QVERIFY(showPage(card, {760, 900}));
         QTRY_VERIFY(card->assets().has_value());
         click(QStringLiteral("assetField"));
         QTRY_VERIFY(find<QWidget>(QStringLiteral("assetPickerDialog")));
@@ -1011,8 +913,8 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("xr"));
         QCOMPARE(find<AssetPickerDialog>(QStringLiteral("assetPickerDialog"))->shownCount(), 1);
         click(QStringLiteral("assetOption-XRP"));
-        QTRY_VERIFY(card->_selectedNetwork().has_value()); // one network: chosen without asking
-        const DepositNetwork network = *card->_selectedNetwork();
+        QTRY_VERIFY(card->selectedNetwork().has_value()); // one network: chosen without asking
+        const DepositNetwork network = *card->selectedNetwork();
         QTRY_VERIFY(find<QrCodeView>(QStringLiteral("depositQr")));
         QCOMPARE(find<QrCodeView>(QStringLiteral("depositQr"))->matrix().modules,
                  QrMatrix::encode(network.address).modules);
@@ -1044,7 +946,7 @@ private slots:
             {QStringLiteral("ETH"), QStringLiteral("Ethereum (bridged BTC)"), {}}};
         QFETCH(QString, query);
         QStringList found;
-        for (const DepositAsset &asset : AssetPickerDialog::_matching(assets, query))
+        for (const DepositAsset &asset : AssetPickerDialog::matching(assets, query))
             found << asset.asset;
         QTEST(found, "found");
     }
@@ -1086,8 +988,8 @@ private slots:
         DepositNetwork network;
         network.network = QStringLiteral("TRC20");
         network.minWithdraw = 10;
-        const std::optional<QString> error = WithdrawCard::_check(address, WithdrawCard::_amountOf(amount),
-                                                                  network, QStringLiteral("USDT"), available);
+        const std::optional<QString> error = WithdrawCard::check(address, WithdrawCard::amountOf(amount),
+                                                                 network, QStringLiteral("USDT"), available);
         QTEST(error.value_or(QString()), "error");
     }
 
@@ -1097,15 +999,15 @@ private slots:
         int reloads = 0;
         auto *card =
             new WithdrawCard(kSpot, {holding(QStringLiteral("usdt"), 0, 1234.5)}, [&reloads] { ++reloads; });
-        showPage(card, {760, 900});
+        QVERIFY(showPage(card, {760, 900}));
         QTRY_VERIFY(card->assets().has_value());
-        await(card->_selectAsset({QStringLiteral("USDT"), QStringLiteral("Tether"), {}}));
-        detach(card->_openNetworkPicker());
+        await(card->selectAsset({QStringLiteral("USDT"), QStringLiteral("Tether"), {}}));
+        detach(card->openNetworkPicker());
         QTRY_VERIFY(find<QWidget>(QStringLiteral("networkPickerDialog")));
         shot(QStringLiteral("network-picker"));
         click(QStringLiteral("networkOption-0"));
-        QTRY_VERIFY(card->_selectedNetwork().has_value());
-        const DepositNetwork network = *card->_selectedNetwork();
+        QTRY_VERIFY(card->selectedNetwork().has_value());
+        const DepositNetwork network = *card->selectedNetwork();
         QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawMax"))->text(),
                  QStringLiteral("MAX 1234.5000"));
         QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("withdrawMax"))->isVisible());

@@ -22,6 +22,7 @@
 #include "core/http-client.h"
 #include "core/number-text.h"
 #include "screens/community/achievements-screen.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/statistics-views.h"
@@ -369,10 +370,11 @@ private slots:
     // Tab 0 of the futures overview holds the card and the calendar; the positions table opens the history.
     void overviewTab()
     {
-        embedStatisticsViews();
-        auto *overview = new ExchangeOverview(_futures, 0);
+        ExchangeViews views;
+        addStatisticsViews(views);
+        auto *overview = new ExchangeOverview(_futures, 0, views);
         showInPage(overview, {1240, 900});
-        QTRY_VERIFY(!overview->isLoading());
+        QTRY_VERIFY(!overview->account().isLoading());
         QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
         QVERIFY(overview->findChild<PnlCalendar *>());
         QTRY_VERIFY(!overview->findChild<TradingStatsCard *>()->isLoading());

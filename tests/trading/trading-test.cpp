@@ -11,6 +11,7 @@
 #include "core/json-reader.h"
 #include "core/number-text.h"
 #include "notifications/alert-prefs-replies.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/order-card.h"
@@ -110,6 +111,14 @@ private:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // The overview of `connection` on `tab` with the trading desk's views in it.
+    static ExchangeOverview *overviewWithDesk(const ExchangeConnection &connection, int tab)
+    {
+        ExchangeViews views;
+        addTradingDesk(views);
+        return new ExchangeOverview(connection, tab, views);
+    }
+
     QList<double> sentTriggers() const
     {
         QList<double> sent;
@@ -124,7 +133,6 @@ private slots:
     void initTestCase()
     {
         testing::keepWebEngineOffline();
-        registerTradingDesk();
         TradeDesk::bookInterval = 150ms;
         TradeDesk::ordersInterval = 150ms;
         AppToast::lifetime = 60s;
@@ -481,7 +489,7 @@ private slots:
     void tradeTab()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kSpot), 2);
+        auto *overview = overviewWithDesk(connection(kSpot), 2);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         QVERIFY(showPage(scroll, QSize(1240, 1500)));
@@ -692,11 +700,12 @@ private slots:
     void pnlCardOpensEditor()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         QVERIFY(showPage(scroll, QSize(1240, 1300)));
-        QTRY_VERIFY(!overview->isLoading() && findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        QTRY_VERIFY(!overview->account().isLoading() &&
+                    findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
         auto *card = findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
         QTRY_VERIFY(card->findChild<QAbstractButton *>(QStringLiteral("tpSlPill")));
         shot(QStringLiteral("pnl-card"), 900ms);
@@ -712,7 +721,7 @@ private slots:
         QTRY_VERIFY(findShown<TpSlEditor>(QStringLiteral("tpSlEditor")));
         const ExchangePosition position = [&] {
             const QString symbol = rows.first()->objectName().mid(QStringLiteral("positionRow-").size());
-            for (const ExchangePosition &p : overview->positions()->positions) {
+            for (const ExchangePosition &p : overview->account().positions()->positions) {
                 if (p.symbol == symbol)
                     return p;
             }
@@ -735,13 +744,13 @@ private slots:
     void pnlCardTotalAtOnce()
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *overview = new ExchangeOverview(connection(kFutures), 0);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
         scroll->column()->addWidget(overview);
         QVERIFY(showPage(scroll, kPanelSize));
-        QTRY_VERIFY(!overview->isLoading());
-        const double held = overview->positions()->totalUnrealizedPnl;
+        QTRY_VERIFY(!overview->account().isLoading());
+        const double held = overview->account().positions()->totalUnrealizedPnl;
         QVERIFY(held != 0);
-        UnrealizedPnlCard card(*overview);
+        UnrealizedPnlCard card(overview->account());
         auto *total = card.findChild<AnimatedCount *>(QStringLiteral("pnlTotal"));
         QCOMPARE(total->shown(), held);
         QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());

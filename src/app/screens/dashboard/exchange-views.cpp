@@ -1,19 +1,33 @@
 #include "exchange-views.h"
 
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-connect-dialog.h"
 #include "screens/exchange/exchange-overview.h"
+#include "screens/trading/statistics-views.h"
+#include "screens/trading/trading-desk.h"
 
 namespace talvix {
+
+namespace {
+// Everything of the trading desk that an overview shows.
+ExchangeViews tradingDeskViews()
+{
+    ExchangeViews views;
+    addTradingDesk(views);
+    addStatisticsViews(views);
+    return views;
+}
+} // namespace
 
 QWidget *exchangeOverviewFor(QWidget *current, const ExchangeConnection &connection, int tab)
 {
     // The same connection keeps its overview, loads and timer included; only the tab changes.
     if (auto *overview = qobject_cast<ExchangeOverview *>(current);
-        overview && overview->connection().id == connection.id) {
+        overview && overview->account().connection().id == connection.id) {
         overview->setTab(tab);
         return overview;
     }
-    return new ExchangeOverview(connection, tab);
+    return new ExchangeOverview(connection, tab, tradingDeskViews());
 }
 
 QCoro::Task<bool> connectExchange(QWidget *from)

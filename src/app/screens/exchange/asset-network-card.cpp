@@ -235,10 +235,10 @@ AssetNetworkCard::AssetNetworkCard(QString connectionId, Texts texts, QWidget *p
     };
     _assetField = new SelectField(QStringLiteral("Asset"));
     _assetField->setObjectName(QStringLiteral("assetField"));
-    connect(_assetField, &QAbstractButton::clicked, this, [this] { detach(_openAssetPicker()); });
+    connect(_assetField, &QAbstractButton::clicked, this, [this] { detach(openAssetPicker()); });
     _networkField = new SelectField(QStringLiteral("Network"));
     _networkField->setObjectName(QStringLiteral("networkField"));
-    connect(_networkField, &QAbstractButton::clicked, this, [this] { detach(_openNetworkPicker()); });
+    connect(_networkField, &QAbstractButton::clicked, this, [this] { detach(openNetworkPicker()); });
     auto *fields = new SplitRow(captioned(QStringLiteral("ASSET"), _assetField),
                                 captioned(QStringLiteral("NETWORK"), _networkField), kSideBySideFrom, 12);
     fields->setAlignments(Qt::AlignTop, Qt::AlignTop);
@@ -273,7 +273,7 @@ void AssetNetworkCard::_start()
     _assetsLoad.start();
 }
 
-std::optional<DepositNetwork> AssetNetworkCard::_selectedNetwork() const
+std::optional<DepositNetwork> AssetNetworkCard::selectedNetwork() const
 {
     if (!_depositInfo || !_networkChoice || _depositInfo->networks.isEmpty())
         return std::nullopt;
@@ -288,17 +288,17 @@ void AssetNetworkCard::_showAssets(const QList<DepositAsset> &assets)
     _refresh();
 }
 
-QCoro::Task<> AssetNetworkCard::_openAssetPicker()
+QCoro::Task<> AssetNetworkCard::openAssetPicker()
 {
     if (!_assets)
         co_return;
     QPointer self(this);
     const std::optional<DepositAsset> asset = co_await pickAsset(this, *_assets);
     if (self && asset)
-        co_await _selectAsset(*asset);
+        co_await selectAsset(*asset);
 }
 
-QCoro::Task<> AssetNetworkCard::_selectAsset(DepositAsset asset)
+QCoro::Task<> AssetNetworkCard::selectAsset(DepositAsset asset)
 {
     _chosenAsset = asset;
     _depositInfo.reset();
@@ -318,7 +318,7 @@ void AssetNetworkCard::_showNetworks(const DepositAddressInfo &info)
     _refresh();
 }
 
-QCoro::Task<> AssetNetworkCard::_openNetworkPicker()
+QCoro::Task<> AssetNetworkCard::openNetworkPicker()
 {
     if (!_depositInfo || _depositInfo->networks.isEmpty())
         co_return;
@@ -328,10 +328,10 @@ QCoro::Task<> AssetNetworkCard::_openNetworkPicker()
     QPointer self(this);
     const std::optional<int> choice = co_await pickNetwork(this, options);
     if (self && choice)
-        _chooseNetwork(*choice);
+        chooseNetwork(*choice);
 }
 
-void AssetNetworkCard::_chooseNetwork(int index)
+void AssetNetworkCard::chooseNetwork(int index)
 {
     _networkChoice = index;
     _refresh();
@@ -356,7 +356,7 @@ void AssetNetworkCard::_refresh()
         _assetField->showPlaceholder(QStringLiteral("Select asset"));
     _assetField->setState(_assets.has_value(), !_assets.has_value());
 
-    const std::optional<DepositNetwork> network = _selectedNetwork();
+    const std::optional<DepositNetwork> network = selectedNetwork();
     if (network)
         _networkField->showNetwork(network->network, _isEnabled(*network));
     else

@@ -75,12 +75,12 @@ public:
     bool isLoadingNetworks() const { return _networksLoad.isLoading(); }
     const std::optional<QString> &errorLine() const { return _errorLine; }
     // The chosen network, its position held within the list.
-    std::optional<DepositNetwork> _selectedNetwork() const;
+    std::optional<DepositNetwork> selectedNetwork() const;
 
-    QCoro::Task<> _openAssetPicker();
-    QCoro::Task<> _selectAsset(DepositAsset asset);
-    QCoro::Task<> _openNetworkPicker();
-    void _chooseNetwork(int index);
+    QCoro::Task<> openAssetPicker();
+    QCoro::Task<> selectAsset(DepositAsset asset);
+    QCoro::Task<> openNetworkPicker();
+    void chooseNetwork(int index);
 
 protected:
     // What differs between the two cards.

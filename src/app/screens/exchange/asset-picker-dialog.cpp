@@ -120,7 +120,7 @@ AssetPickerDialog::AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent
     _filter({});
 }
 
-QList<DepositAsset> AssetPickerDialog::_matching(const QList<DepositAsset> &assets, const QString &query)
+QList<DepositAsset> AssetPickerDialog::matching(const QList<DepositAsset> &assets, const QString &query)
 {
     const QString needle = query.trimmed().toLower();
     QList<DepositAsset> found;

@@ -20,7 +20,7 @@ public:
     explicit AssetPickerDialog(QList<DepositAsset> assets, QWidget *parent = nullptr);
 
     // The assets whose symbol or name holds the query (trimmed, any case), in the given order.
-    static QList<DepositAsset> _matching(const QList<DepositAsset> &assets, const QString &query);
+    static QList<DepositAsset> matching(const QList<DepositAsset> &assets, const QString &query);
 
 protected:
     bool _matches(int index, const QString &query) const override;

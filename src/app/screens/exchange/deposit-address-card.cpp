@@ -46,7 +46,7 @@ QString DepositAddressCard::_pickerNote(const DepositNetwork &network) const
 
 void DepositAddressCard::_refreshContent()
 {
-    const std::optional<DepositNetwork> network = _selectedNetwork();
+    const std::optional<DepositNetwork> network = selectedNetwork();
     const QString key = network ? depositInfo()->asset + QChar(0) + network->network : QString();
     if (key == _panelKey && (_panel || key.isEmpty()))
         return;
@@ -86,7 +86,7 @@ QWidget *DepositAddressCard::_addressPanel(const DepositNetwork &network)
     auto *copy = new TextButton(QStringLiteral("Copy address"), QStringLiteral("content_copy"),
                                 TextButton::Style::filled);
     copy->setObjectName(QStringLiteral("copyAddressButton"));
-    connect(copy, &QAbstractButton::clicked, this, &DepositAddressCard::_copy);
+    connect(copy, &QAbstractButton::clicked, this, &DepositAddressCard::copy);
     lines->addWidget(copy, 0, Qt::AlignLeft);
     auto *facts = new QWidget;
     auto *chips = new FlowLayout(8, 8, facts);
@@ -120,9 +120,9 @@ QWidget *DepositAddressCard::_addressPanel(const DepositNetwork &network)
     return panel;
 }
 
-void DepositAddressCard::_copy()
+void DepositAddressCard::copy()
 {
-    const std::optional<DepositNetwork> network = _selectedNetwork();
+    const std::optional<DepositNetwork> network = selectedNetwork();
     if (!network)
         return;
     QGuiApplication::clipboard()->setText(network->address);

@@ -15,7 +15,7 @@ public:
     explicit DepositAddressCard(QString connectionId, QWidget *parent = nullptr);
 
     // Puts the chosen network's address on the clipboard.
-    void _copy();
+    void copy();
 
 protected:
     bool _isEnabled(const DepositNetwork &network) const override { return network.depositEnabled; }

@@ -191,7 +191,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override
     {
         const std::optional<int> slice =
-            AllocationDonut::_sliceAt(event->position() - QPointF(kGlowRoom, kGlowRoom), _donut->_sweeps);
+            AllocationDonut::sliceAt(event->position() - QPointF(kGlowRoom, kGlowRoom), _donut->_sweeps);
         if (slice != _donut->_hovered)
             _donut->setHovered(slice);
     }
@@ -346,8 +346,8 @@ AllocationDonut::AllocationDonut(QList<ExchangeHolding> holdings, QWidget *paren
 void AllocationDonut::setHoldings(QList<ExchangeHolding> holdings)
 {
     _holdings = std::move(holdings);
-    _segments = _segmentsFrom(_holdings);
-    _sweeps = _normalizedSweeps(_segments, _total());
+    _segments = segmentsFrom(_holdings);
+    _sweeps = normalizedSweeps(_segments, _total());
     // Nothing to split: the donut takes no room.
     if (_total() <= 0)
         hide();
@@ -410,7 +410,7 @@ const QList<QColor> &AllocationDonut::palette()
     return colours;
 }
 
-QList<DonutSegment> AllocationDonut::_segmentsFrom(const QList<ExchangeHolding> &holdings)
+QList<DonutSegment> AllocationDonut::segmentsFrom(const QList<ExchangeHolding> &holdings)
 {
     QList<ExchangeHolding> valued;
     for (const ExchangeHolding &holding : holdings) {
@@ -435,7 +435,7 @@ QList<DonutSegment> AllocationDonut::_segmentsFrom(const QList<ExchangeHolding> 
     return segments;
 }
 
-QList<double> AllocationDonut::_normalizedSweeps(const QList<DonutSegment> &segments, double total)
+QList<double> AllocationDonut::normalizedSweeps(const QList<DonutSegment> &segments, double total)
 {
     if (total <= 0)
         return {};
@@ -445,7 +445,7 @@ QList<double> AllocationDonut::_normalizedSweeps(const QList<DonutSegment> &segm
     return DonutPainter::sweeps(shares);
 }
 
-std::optional<int> AllocationDonut::_sliceAt(const QPointF &position, const QList<double> &sweeps)
+std::optional<int> AllocationDonut::sliceAt(const QPointF &position, const QList<double> &sweeps)
 {
     const double dx = position.x() - kSide / 2.0;
     const double dy = position.y() - kSide / 2.0;

@@ -58,11 +58,11 @@ public:
     QStringList centreLines() const;
 
     static const QList<QColor> &palette();
-    static QList<DonutSegment> _segmentsFrom(const QList<ExchangeHolding> &holdings);
+    static QList<DonutSegment> segmentsFrom(const QList<ExchangeHolding> &holdings);
     // Each slice's share of a full turn, at least 0.06 rad; the largest slice gives up what that adds.
-    static QList<double> _normalizedSweeps(const QList<DonutSegment> &segments, double total);
+    static QList<double> normalizedSweeps(const QList<DonutSegment> &segments, double total);
     // The slice under a point of the ring's square (its centre at 75, 75), counted from the top clockwise.
-    static std::optional<int> _sliceAt(const QPointF &position, const QList<double> &sweeps);
+    static std::optional<int> sliceAt(const QPointF &position, const QList<double> &sweeps);
 
 private:
     friend class DonutRing;

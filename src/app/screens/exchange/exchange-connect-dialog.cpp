@@ -78,7 +78,7 @@ public:
         remove->setAccessibleDescription(name);
         remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
         QObject::connect(remove, &QAbstractButton::clicked, dialog,
-                         [dialog, connection] { detach(dialog->_delete(connection)); });
+                         [dialog, connection] { detach(dialog->remove(connection)); });
         row->addWidget(remove);
     }
 
@@ -157,7 +157,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     _apiSecret->edit()->setInputMethodHints(kKeyHints);
     _apiSecret->setSecret(true, QStringLiteral("API secret"));
     // Enter submits whatever the button's state; only a submission under way holds it back.
-    connect(_apiSecret, &InputField::submitted, this, [this] { detach(_submit()); });
+    connect(_apiSecret, &InputField::submitted, this, [this] { detach(submit()); });
     field(QStringLiteral("API SECRET (OPTIONAL)"), _apiSecret);
 
     auto *note =
@@ -172,7 +172,7 @@ QWidget *ExchangeConnectDialog::_buildBody()
     _connect->setObjectName(QStringLiteral("connectButton"));
     _connect->setFixedHeight(46);
     form().setButton(_connect);
-    connect(_connect, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    connect(_connect, &QAbstractButton::clicked, this, [this] { detach(submit()); });
     column->addWidget(_connect);
     return body;
 }
@@ -211,7 +211,7 @@ void ExchangeConnectDialog::_showCatalog(const QList<ExchangeInfo> &catalog)
     _refresh();
 }
 
-QCoro::Task<> ExchangeConnectDialog::_submit()
+QCoro::Task<> ExchangeConnectDialog::submit()
 {
     if (form().isSending())
         co_return;
@@ -256,7 +256,7 @@ ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections
     _refresh();
 }
 
-QCoro::Task<> ExchangeManageDialog::_delete(ExchangeConnection connection)
+QCoro::Task<> ExchangeManageDialog::remove(ExchangeConnection connection)
 {
     const auto remove = [this, id = connection.id] { return _service.remove(id); };
     const auto removed = [this, id = connection.id](const Accepted &) {

@@ -33,7 +33,7 @@ public:
     const std::optional<QList<ExchangeInfo>> &catalog() const { return _catalog; }
     const std::optional<QString> &chosen() const { return _chosen; }
 
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
 
 private:
     QWidget *_buildBody();
@@ -68,7 +68,7 @@ public:
     // Whether a connection was removed; shared with whoever opened the dialog, which outlives it.
     std::shared_ptr<bool> changed() const { return _changed; }
 
-    QCoro::Task<> _delete(ExchangeConnection connection);
+    QCoro::Task<> remove(ExchangeConnection connection);
 
 private:
     void _refresh();

@@ -7,11 +7,11 @@
 
 #include "core/detach.h"
 #include "screens/exchange/deposit-address-card.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-charts.h"
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
 #include "services/shell/currency.h"
-#include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -32,7 +32,6 @@ namespace {
 constexpr int kGap = 16;
 constexpr auto kEntrance = 380ms;
 constexpr qreal kOffset = 14;
-const QString kNoDataText = QStringLiteral("Could not load exchange data.");
 const QString kUnknown = QStringLiteral("—");
 const QString kPermissionsHint =
     QStringLiteral("Check the API key permissions — some exchanges also restrict API access by region.");
@@ -68,16 +67,10 @@ protected:
 };
 } // namespace
 
-std::chrono::milliseconds ExchangeOverview::reloadInterval = 30s;
-
-ExchangeOverview::Embedded &ExchangeOverview::embedded()
-{
-    static Embedded views;
-    return views;
-}
-
-ExchangeOverview::ExchangeOverview(ExchangeConnection connection, int tab, QWidget *parent)
-    : QWidget(parent), _connection(std::move(connection)), _tab(tab)
+ExchangeOverview::ExchangeOverview(ExchangeConnection connection, int tab, ExchangeViews views,
+                                   QWidget *parent)
+    : QWidget(parent), _account(new ExchangeAccount(std::move(connection), this)), _tab(tab),
+      _views(std::move(views))
 {
     setObjectName(QStringLiteral("exchangeOverview"));
     auto *layout = new QVBoxLayout(this);
@@ -101,24 +94,18 @@ ExchangeOverview::ExchangeOverview(ExchangeConnection connection, int tab, QWidg
     _body->setObjectName(QStringLiteral("exchangeBody"));
     _body->setErrorIcon(QStringLiteral("link_off"));
     _body->setErrorHint(kPermissionsHint);
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load(true)); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(_account->load(true)); });
     layout->addWidget(_body);
 
-    connect(&Currency::notifier(), &Currency::changed, this, [this] {
-        _updateSummary();
-        emit changed();
-    });
-
-    _poller = new Poller(
-        reloadInterval, [this] { return _load(); }, this);
+    connect(&Currency::notifier(), &Currency::changed, this, &ExchangeOverview::_updateSummary);
+    connect(_account, &ExchangeAccount::stateChanged, this, &ExchangeOverview::_refresh);
     _refresh();
-    detach(_load(true));
-    _poller->start();
+    _account->start();
 }
 
 void ExchangeOverview::setConnection(const ExchangeConnection &connection)
 {
-    _connection = connection;
+    _account->setConnection(connection);
     _updateSummary();
 }
 
@@ -130,82 +117,20 @@ void ExchangeOverview::setTab(int tab)
     _refresh();
 }
 
-QList<ExchangeHolding> ExchangeOverview::holdings() const
-{
-    return _balances ? _balances->balances : QList<ExchangeHolding>();
-}
-
-void ExchangeOverview::toggleSymbol(const QString &symbol)
-{
-    if (_selectedSymbol == symbol)
-        _selectedSymbol.reset();
-    else
-        _selectedSymbol = symbol;
-}
-
-QCoro::Task<> ExchangeOverview::_load(bool showSpinner)
-{
-    QPointer self(this);
-    const quint64 ticket = ++_started;
-    if (showSpinner) {
-        _loading = true;
-        _error.reset();
-        _refresh();
-    }
-    const QString id = _connection.id;
-    // All three start before the first is awaited.
-    auto balancesCall = _service.balances(id);
-    auto positionsCall = _service.positions(id);
-    auto ordersCall = _service.orders(id);
-    const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
-    const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
-    const ApiResult<ExchangeOrders> orders = co_await std::move(ordersCall);
-    if (!self)
-        co_return;
-    const ApiResult<QList<TransferEntry>> transfers = co_await _service.transfers(id);
-    if (!self)
-        co_return;
-    _loading = false;
-    // A reply older than what was applied of its kind is dropped: loads may overlap.
-    if (balances && _isNewer(balancesKind, ticket)) {
-        _balances = *balances;
-        _applied[balancesKind] = ticket;
-    }
-    if (positions && _isNewer(positionsKind, ticket)) {
-        _positions = *positions;
-        _applied[positionsKind] = ticket;
-    }
-    if (orders && _isNewer(ordersKind, ticket)) {
-        _orders = *orders;
-        _applied[ordersKind] = ticket;
-    }
-    if (transfers && _isNewer(transfersKind, ticket)) {
-        _transfers = *transfers;
-        _transfersTime = QDateTime::currentDateTime();
-        _applied[transfersKind] = ticket;
-    }
-    if (_holdsAny())
-        _error.reset();
-    else
-        _error = balances.error().value_or(kNoDataText);
-    _refresh();
-}
-
 void ExchangeOverview::_refresh()
 {
-    if (_loading) {
+    if (_account->isLoading()) {
         _body->showLoading();
         return;
     }
-    if (_error) {
-        _body->showError(*_error);
+    if (_account->error()) {
+        _body->showError(*_account->error());
         return;
     }
     _updateSummary();
     if (_tabShape() != _builtShape)
         _buildTab();
     _body->showContent();
-    emit changed();
 }
 
 void ExchangeOverview::_buildSummaryCards()
@@ -221,16 +146,18 @@ void ExchangeOverview::_updateSummary()
 {
     // A figure whose records could not be had is not known, never 0; a figure that comes for the first
     // time shows at once rather than counting up from nothing.
-    const std::optional<double> totalValue =
-        _balances ? std::optional(_balances->totalValueUsd) : std::nullopt;
+    const std::optional<ExchangeBalances> &balances = _account->balances();
+    const std::optional<ExchangePositions> &positions = _account->positions();
+    const std::optional<ExchangeOrders> &orders = _account->orders();
+    const std::optional<double> totalValue = balances ? std::optional(balances->totalValueUsd) : std::nullopt;
     const std::optional<double> totalPnl =
-        _positions ? std::optional(_positions->totalUnrealizedPnl) : std::nullopt;
+        positions ? std::optional(positions->totalUnrealizedPnl) : std::nullopt;
     std::optional<QColor> pnlColour;
     if (totalPnl)
         pnlColour = *totalPnl >= 0 ? AppColors::gain() : AppColors::loss();
     _cards.at(0)->setFields({.label = QStringLiteral("TOTAL VALUE"),
                              .valueText = kUnknown,
-                             .subText = _connection.exchangeName + QStringLiteral(" account"),
+                             .subText = _account->connection().exchangeName + QStringLiteral(" account"),
                              .numericValue = totalValue,
                              .formatter = [](double v) { return Currency::format(v); }});
     _cards.at(1)->setFields({.label = QStringLiteral("UNREALIZED P&L"),
@@ -240,18 +167,17 @@ void ExchangeOverview::_updateSummary()
                              .trendColour = pnlColour,
                              .numericValue = totalPnl,
                              .formatter = Currency::formatSigned});
-    _cards.at(1)->setVisible(!_positions || _positions->positions.isEmpty());
-    _cards.at(2)->setFields(
-        {.label = QStringLiteral("OPEN POSITIONS"),
-         .valueText = _positions ? QString::number(_positions->positions.size()) : kUnknown,
-         .subText = QStringLiteral("Perp / futures")});
+    _cards.at(1)->setVisible(!positions || positions->positions.isEmpty());
+    _cards.at(2)->setFields({.label = QStringLiteral("OPEN POSITIONS"),
+                             .valueText = positions ? QString::number(positions->positions.size()) : kUnknown,
+                             .subText = QStringLiteral("Perp / futures")});
     _cards.at(3)->setFields({.label = QStringLiteral("OPEN ORDERS"),
-                             .valueText = _orders ? QString::number(_orders->orders.size()) : kUnknown,
+                             .valueText = orders ? QString::number(orders->orders.size()) : kUnknown,
                              .subText = QStringLiteral("Working orders")});
     _layOutSummary();
 }
 
-int ExchangeOverview::_summaryColumns(int width)
+int ExchangeOverview::summaryColumns(int width)
 {
     return width >= 900 ? 4 : width >= 520 ? 2 : 1;
 }
@@ -264,7 +190,7 @@ void ExchangeOverview::_layOutSummary()
             shown << card;
     }
     // A row is only as wide as there are cards: three cards fill a row of four.
-    const int columns = std::max(1, std::min(_summaryColumns(width()), int(shown.size())));
+    const int columns = std::max(1, std::min(summaryColumns(width()), int(shown.size())));
     const int shape = columns * 8 + int(shown.size());
     if (shape == _summaryShape)
         return;
@@ -285,8 +211,9 @@ int ExchangeOverview::_tabShape() const
 {
     if (_tab != 0)
         return _tab * 4;
-    const bool pnlCard = embedded().pnlCard && _positions && !_positions->positions.isEmpty();
-    const QList<ExchangeHolding> held = holdings();
+    const std::optional<ExchangePositions> &positions = _account->positions();
+    const bool pnlCard = _views.pnlCard && positions && !positions->positions.isEmpty();
+    const QList<ExchangeHolding> held = _account->holdings();
     const bool charts =
         std::any_of(held.cbegin(), held.cend(), [](const ExchangeHolding &h) { return h.valueUsd > 0; });
     return (pnlCard ? 2 : 0) + (charts ? 1 : 0);
@@ -301,35 +228,40 @@ void ExchangeOverview::_buildTab()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    QPointer self(this);
-    const Embedded &views = embedded();
+    ExchangeAccount &account = *_account;
     switch (_tab) {
     case 0:
         if (_builtShape & 2)
-            column->addWidget(entering(views.pnlCard(*this), 60ms));
+            column->addWidget(entering(_views.pnlCard(account), 60ms));
         if (_builtShape & 1)
             column->addWidget(entering(_buildOverviewCharts(), 80ms));
-        column->addWidget(entering(new ExchangeTableCard(this), 160ms));
+        column->addWidget(entering(new HoldingsCard(account, _tables.holdings), 160ms));
         break;
     case 1: {
-        auto *withdraw = new WithdrawCard(_connection.id, holdings(), [self] {
-            if (self)
-                detach(self->_load());
+        const QString id = account.connection().id;
+        QPointer owner(&account);
+        auto *withdraw = new WithdrawCard(id, account.holdings(), [owner] {
+            if (owner)
+                detach(owner->load());
         });
-        connect(this, &ExchangeOverview::changed, withdraw,
-                [this, withdraw] { withdraw->setHoldings(holdings()); });
-        auto *cards = new SplitRow(new DepositAddressCard(_connection.id), withdraw, 1000, kGap);
+        connect(&account, &ExchangeAccount::changed, withdraw,
+                [&account, withdraw] { withdraw->setHoldings(account.holdings()); });
+        auto *cards = new SplitRow(new DepositAddressCard(id), withdraw, 1000, kGap);
         cards->setAlignments(Qt::AlignTop, Qt::AlignTop);
         column->addWidget(entering(cards, 120ms));
-        column->addWidget(entering(new ExchangeTableCard(this), 160ms));
+        column->addWidget(entering(new TransfersCard(account, _tables.transfers), 160ms));
         break;
     }
     case 2:
-        if (views.tradePanel)
-            column->addWidget(entering(views.tradePanel(*this), 120ms));
+        if (_views.tradePanel)
+            column->addWidget(entering(_views.tradePanel(account), 120ms));
+        break;
+    case 3:
+        column->addWidget(
+            entering(new PositionsCard(account, _tables.chartSymbol, _views.positionHistory), 160ms));
         break;
     default:
-        column->addWidget(entering(new ExchangeTableCard(this), 160ms));
+        column->addWidget(entering(new OrdersCard(account, _tables.orders), 160ms));
         break;
     }
     _tabLayout->addWidget(content);
@@ -341,20 +273,20 @@ QWidget *ExchangeOverview::_buildOverviewCharts()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
-    auto *donut = new AllocationDonut(holdings());
-    connect(this, &ExchangeOverview::changed, donut, [this, donut] { donut->setHoldings(holdings()); });
+    auto *donut = new AllocationDonut(_account->holdings());
+    connect(_account, &ExchangeAccount::changed, donut,
+            [this, donut] { donut->setHoldings(_account->holdings()); });
     auto *allocation = new TitledCard(QStringLiteral("Allocation"), donut);
     allocation->setObjectName(QStringLiteral("allocationCard"));
-    const Embedded &views = embedded();
-    if (views.pnlCalendar) {
-        auto *row = new SplitRow(allocation, views.pnlCalendar(*this), 800, kGap);
+    if (_views.pnlCalendar) {
+        auto *row = new SplitRow(allocation, _views.pnlCalendar(*_account), 800, kGap);
         row->setSideBySideHeight(280);
         column->addWidget(row);
     } else {
         column->addWidget(allocation);
     }
-    if (views.statistics)
-        column->addWidget(views.statistics(*this));
+    if (_views.statistics)
+        column->addWidget(_views.statistics(*_account));
     return block;
 }
 
@@ -362,11 +294,6 @@ void ExchangeOverview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _layOutSummary();
-}
-
-QString ExchangeOverview::_clock(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace talvix

@@ -8,7 +8,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/exchange/exchange-overview.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
@@ -32,8 +32,6 @@ namespace talvix {
 
 namespace {
 constexpr int kChartHeight = 320;
-const QStringList kTitles{QStringLiteral("Holdings"), QStringLiteral("Transfers"), QStringLiteral("Trade"),
-                          QStringLiteral("Positions"), QStringLiteral("Orders")};
 
 QString dashIfEmpty(const QString &text)
 {
@@ -275,7 +273,7 @@ QList<TableColumn<TransferEntry>> transferColumns()
          .exportValue = [](const Row &t) { return QJsonValue(t.status); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &t, const CellContext &) {
-                 const QColor colour = ExchangeTableCard::_transferStatusColor(t.status);
+                 const QColor colour = transferStatusColor(t.status);
                  paintEndChip(p, box, dashIfEmpty(t.status.toUpper()), TextView::font(10, QFont::Bold),
                               colour, AppColors::withOpacity(colour, 0.12));
              }},
@@ -418,26 +416,19 @@ QList<TableColumn<ExchangePosition>> positionColumns()
          .text =
              [](const Row &p) {
                  return Currency::formatSigned(p.unrealizedPnl) + QStringLiteral(", ") +
-                        changeText(ExchangeTableCard::_returnOnMargin(p));
+                        changeText(returnOnMargin(p));
              },
          .paint =
              [](QPainter &painter, const QRectF &box, const Row &p, const CellContext &) {
                  const QColor colour = p.unrealizedPnl >= 0 ? AppColors::gain() : AppColors::loss();
                  TableDelegate::paintLines(painter, box, Currency::formatSigned(p.unrealizedPnl),
                                            TextView::font(13, QFont::DemiBold), colour,
-                                           changeText(ExchangeTableCard::_returnOnMargin(p)),
-                                           TextView::font(11), colour, Qt::AlignRight);
+                                           changeText(returnOnMargin(p)), TextView::font(11), colour,
+                                           Qt::AlignRight);
              }},
     };
 }
 
-// What a table shows when it has no rows: its icon and sentence, and the same when a search hides them all.
-struct Placeholder
-{
-    QString icon;
-    QString empty;
-    QString noMatch;
-};
 } // namespace
 
 ExposureBar::ExposureBar(QWidget *parent) : QWidget(parent)
@@ -449,13 +440,13 @@ ExposureBar::ExposureBar(QWidget *parent) : QWidget(parent)
 
 void ExposureBar::setPositions(const QList<ExchangePosition> &positions)
 {
-    _share = _longShare(positions);
+    _share = longShareOf(positions);
     setAccessibleName(
         QStringLiteral("Long %1%, Short %2%").arg(qRound(_share * 100)).arg(qRound((1 - _share) * 100)));
     update();
 }
 
-double ExposureBar::_longShare(const QList<ExchangePosition> &positions)
+double ExposureBar::longShareOf(const QList<ExchangePosition> &positions)
 {
     double longs = 0;
     double shorts = 0;
@@ -470,7 +461,7 @@ double ExposureBar::_longShare(const QList<ExchangePosition> &positions)
     return longs + shorts > 0 ? longs / (longs + shorts) : 0.5;
 }
 
-std::pair<int, int> ExposureBar::_weights(double longShare)
+std::pair<int, int> ExposureBar::weights(double longShare)
 {
     const auto weight = [](double share) { return std::clamp(int(std::lround(share * 1000)), 1, 1000); };
     return {weight(longShare), weight(1 - longShare)};
@@ -486,7 +477,7 @@ void ExposureBar::paintEvent(QPaintEvent *)
                              AppColors::gain(), Qt::AlignLeft);
     TableDelegate::paintLine(p, labels, QStringLiteral("Short %1%").arg(qRound((1 - _share) * 100)), font,
                              AppColors::loss(), Qt::AlignRight);
-    const auto [longWeight, shortWeight] = _weights(_share);
+    const auto [longWeight, shortWeight] = weights(_share);
     const QRectF bar(0, height() - 8, width(), 6);
     const qreal split = bar.width() * longWeight / (longWeight + shortWeight);
     QPainterPath clip;
@@ -496,282 +487,7 @@ void ExposureBar::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(bar.left() + split, bar.top(), bar.width() - split, bar.height()), AppColors::loss());
 }
 
-ExchangeTableCard::ExchangeTableCard(ExchangeOverview *overview, QWidget *parent)
-    : QWidget(parent), _overview(overview), _tab(overview->tab())
-{
-    setObjectName(QStringLiteral("exchangeTableCard"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(12);
-    column->addWidget(_buildTitleRow());
-    _buildBody();
-    if (_search)
-        column->addWidget(_search, 0, Qt::AlignLeft);
-    column->addWidget(_body);
-    if (_tab == 3) {
-        _chartSlot = new QVBoxLayout;
-        _chartSlot->setContentsMargins(0, 0, 0, 0);
-        column->addLayout(_chartSlot);
-    }
-    connect(overview, &ExchangeOverview::changed, this, &ExchangeTableCard::_refresh);
-    _refresh();
-}
-
-QWidget *ExchangeTableCard::_buildTitleRow()
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto *title = new TextView(kTitles.value(_tab), TextView::font(17, QFont::Bold),
-                               [](const AppColors &c) { return c.text(); });
-    title->setObjectName(QStringLiteral("tableCardTitle"));
-    setAccessibleRole(title, QAccessible::Heading);
-    layout->addWidget(title, 1);
-    const ExchangeOverview::Embedded &views = ExchangeOverview::embedded();
-    if (_tab == 3 && views.positionHistory) {
-        auto *history =
-            new TextButton(QStringLiteral("History"), QStringLiteral("history"), TextButton::Style::plain);
-        history->setObjectName(QStringLiteral("positionHistoryButton"));
-        connect(history, &QAbstractButton::clicked, this, [this] {
-            if (Navigator *navigator = Navigator::of(this)) {
-                auto *route =
-                    new PageRoute(ExchangeOverview::embedded().positionHistory(_overview->connection()));
-                detach(navigator->push(route));
-            }
-        });
-        layout->addWidget(history);
-    }
-    _updated = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
-    _updated->setObjectName(QStringLiteral("tableUpdated"));
-    layout->addWidget(_updated);
-    if (_tab != 3) {
-        _exportButton = new ExportButton([this] { return _export(); }, 17);
-        _exportButton->setObjectName(QStringLiteral("tableExport"));
-        layout->addWidget(_exportButton);
-    }
-    QPointer overview(_overview);
-    auto *refresh = new RefreshButton(
-        [overview]() -> QCoro::Task<> {
-            if (overview)
-                co_await overview->_load();
-        },
-        17);
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    layout->addWidget(refresh);
-    return row;
-}
-
-template <typename Row>
-RecordTable<Row> *ExchangeTableCard::_makeTable(QList<TableColumn<Row>> columns,
-                                                std::function<QString(const Row &)> key, int minimumWidth)
-{
-    auto *table = new RecordTable<Row>(std::move(columns));
-    table->setKey(std::move(key)); // the overview reloads while shown
-    table->setObjectName(QStringLiteral("exchangeTable"));
-    table->setAccessibleName(kTitles.value(_tab));
-    table->setMinimumTableWidth(minimumWidth);
-    _table = table;
-    return table;
-}
-
-void ExchangeTableCard::_buildBody()
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    TableState *state = nullptr;
-    switch (_tab) {
-    case 0:
-        _makeTable<ExchangeHolding>(
-            holdingColumns(), [](const ExchangeHolding &h) { return h.asset; }, 620)
-            ->setRowHeight(56);
-        state = &_overview->holdingsTable();
-        _search = new TableSearchField(QStringLiteral("Search assets"), 180);
-        break;
-    case 1:
-        _makeTable<TransferEntry>(transferColumns(), transferKey, 680)->setRowHeight(60);
-        state = &_overview->transfersTable();
-        _search = new TableSearchField(QStringLiteral("Search asset, network, status…"), 240);
-        break;
-    case 3: {
-        auto *table = _makeTable<ExchangePosition>(
-            positionColumns(), [](const ExchangePosition &p) { return p.symbol + QLatin1Char(' ') + p.side; },
-            680);
-        table->setRowHeight(60);
-        table->setHighlight(
-            [this](const ExchangePosition &p) { return _overview->selectedSymbol() == p.symbol; });
-        connect(table, &QAbstractItemView::clicked, this, &ExchangeTableCard::_toggleChart);
-        table->installEventFilter(this);
-        _exposure = new ExposureBar;
-        column->addWidget(_exposure);
-        break;
-    }
-    default:
-        _makeTable<ExchangeOrder>(
-            orderColumns(), [](const ExchangeOrder &o) { return o.orderId; }, 680)
-            ->setRowHeight(56);
-        state = &_overview->ordersTable();
-        _search = new TableSearchField(QStringLiteral("Search pair, type, status…"), 240);
-        break;
-    }
-    column->addWidget(_table);
-    _body = new LoadStateView(content);
-    _body->setObjectName(QStringLiteral("tableBody"));
-    _body->setSpinnerSize(20);
-    _body->setSpinnerColour(QColor(0xFF8B95A5)); // muted in both looks
-    if (!state)
-        return;
-    _table->sortBy(state->sortKey, state->order);
-    _table->setQuery(state->search);
-    _search->setObjectName(QStringLiteral("tableSearch"));
-    _search->setText(state->search);
-    connect(_search, &TableSearchField::changed, this, [this, state](const QString &text) {
-        state->search = text;
-        _table->setQuery(text);
-        _refresh();
-    });
-    connect(_table, &TableView::sorted, this, [this, state] {
-        state->sortKey = _table->sortColumnId();
-        state->order = _table->sortOrder();
-    });
-}
-
-bool ExchangeTableCard::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter or the space bar on the focused position does what a tap does.
-    if (watched == _table && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            _toggleChart(_table->currentIndex());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ExchangeTableCard::_toggleChart(const QModelIndex &index)
-{
-    if (!index.isValid())
-        return;
-    const auto *table = static_cast<RecordTable<ExchangePosition> *>(_table);
-    _overview->toggleSymbol(table->rowAt(index).symbol);
-    _table->viewport()->update();
-    _showChart();
-}
-
-void ExchangeTableCard::_showChart()
-{
-    const std::optional<QString> symbol = _overview->selectedSymbol();
-    const bool positions = _overview->positions() && !_overview->positions()->positions.isEmpty();
-    const QString wanted = symbol && positions ? *symbol : QString();
-    if (wanted == _chartSymbol)
-        return;
-    _chartSymbol = wanted;
-    delete _chart;
-    if (wanted.isEmpty())
-        return;
-    // A chart per symbol: another symbol gets a new page.
-    _chart = new InlineSymbolChart(wanted, kChartHeight);
-    _chartSlot->addWidget(_chart);
-}
-
-bool ExchangeTableCard::_hasExport() const
-{
-    switch (_tab) {
-    case 0:
-        return !_overview->holdings().isEmpty();
-    case 1:
-        return _overview->transfers() && !_overview->transfers()->isEmpty();
-    case 4:
-        return _overview->orders() && !_overview->orders()->orders.isEmpty();
-    default:
-        return false;
-    }
-}
-
-void ExchangeTableCard::_refresh()
-{
-    std::optional<QDateTime> time;
-    Placeholder placeholder;
-    qsizetype rows = 0;
-    bool received = true;
-    switch (_tab) {
-    case 0: {
-        const QList<ExchangeHolding> holdings = _overview->holdings();
-        if (_overview->balances())
-            time = _overview->balances()->fetchedAt;
-        static_cast<RecordTable<ExchangeHolding> *>(_table)->setRows(holdings);
-        rows = holdings.size();
-        placeholder = {QStringLiteral("savings"), QStringLiteral("No balances on this account"),
-                       QStringLiteral("No assets match your search")};
-        break;
-    }
-    case 1: {
-        received = _overview->transfers().has_value();
-        time = _overview->transfersTime();
-        const QList<TransferEntry> transfers = _overview->transfers().value_or(QList<TransferEntry>());
-        static_cast<RecordTable<TransferEntry> *>(_table)->setRows(transfers);
-        rows = transfers.size();
-        placeholder = {QStringLiteral("swap_vert"), QStringLiteral("No deposits or withdrawals yet"),
-                       QStringLiteral("No transfers match your search")};
-        break;
-    }
-    case 3: {
-        const QList<ExchangePosition> positions =
-            _overview->positions() ? _overview->positions()->positions : QList<ExchangePosition>();
-        if (_overview->positions())
-            time = _overview->positions()->fetchedAt;
-        static_cast<RecordTable<ExchangePosition> *>(_table)->setRows(positions);
-        _exposure->setPositions(positions);
-        rows = positions.size();
-        placeholder = {QStringLiteral("candlestick_chart"), QStringLiteral("No open positions"), {}};
-        _showChart();
-        break;
-    }
-    default: {
-        const QList<ExchangeOrder> orders =
-            _overview->orders() ? _overview->orders()->orders : QList<ExchangeOrder>();
-        if (_overview->orders())
-            time = _overview->orders()->fetchedAt;
-        static_cast<RecordTable<ExchangeOrder> *>(_table)->setRows(orders);
-        rows = orders.size();
-        placeholder = {QStringLiteral("receipt_long"), QStringLiteral("No open orders"),
-                       QStringLiteral("No orders match your search")};
-        break;
-    }
-    }
-    _updated->setVisible(time.has_value());
-    if (time)
-        _updated->setText(QStringLiteral("Updated ") + ExchangeOverview::_clock(*time));
-    if (_exportButton)
-        _exportButton->setVisible(_hasExport());
-    if (_search)
-        _search->setVisible(received && rows > 0);
-    if (!received)
-        _body->showLoading();
-    else if (rows == 0)
-        _body->showEmpty(placeholder.icon, placeholder.empty);
-    else if (_table->shownRowCount() == 0)
-        _body->showEmpty(QStringLiteral("search_off"), placeholder.noMatch);
-    else
-        _body->showContent();
-}
-
-QCoro::Task<ExportResult> ExchangeTableCard::_export() const
-{
-    static const QStringList sheets{
-        QStringLiteral(" Balances"), QStringLiteral(" Transfers"), {}, {}, QStringLiteral(" Orders")};
-    static const QStringList files{
-        QStringLiteral("-balances"), QStringLiteral("-transfers"), {}, {}, QStringLiteral("-orders")};
-    const ExchangeConnection &connection = _overview->connection();
-    const QString name = connection.label.isEmpty() ? connection.exchangeName : connection.label;
-    return _table->exportShown(name + sheets.value(_tab),
-                               QStringLiteral("talvix-") + connection.exchange + files.value(_tab));
-}
-
-QColor ExchangeTableCard::_transferStatusColor(const QString &status)
+QColor transferStatusColor(const QString &status)
 {
     const QString word = status.toLower();
     if (word == QLatin1String("confirmed") || word == QLatin1String("done") ||
@@ -783,7 +499,7 @@ QColor ExchangeTableCard::_transferStatusColor(const QString &status)
     return AppColors::accent();
 }
 
-double ExchangeTableCard::_returnOnMargin(const ExchangePosition &position)
+double returnOnMargin(const ExchangePosition &position)
 {
     const double notional = position.size * position.entryPrice;
     if (notional <= 0)
@@ -791,11 +507,276 @@ double ExchangeTableCard::_returnOnMargin(const ExchangePosition &position)
     return position.unrealizedPnl / notional * 100 * (position.leverage > 0 ? position.leverage : 1);
 }
 
+ExchangeTableCard::ExchangeTableCard(ExchangeAccount &account, Texts texts, QWidget *parent)
+    : QWidget(parent), _account(account), _texts(std::move(texts))
+{
+    setObjectName(QStringLiteral("exchangeTableCard"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(20, 18, 20, 16);
+    _column->setSpacing(12);
+    _buildTitleRow();
+}
+
+void ExchangeTableCard::_buildTitleRow()
+{
+    auto *row = new QWidget;
+    _titleRow = new QHBoxLayout(row);
+    _titleRow->setContentsMargins(0, 0, 0, 0);
+    _titleRow->setSpacing(10);
+    auto *title = new TextView(_texts.title, TextView::font(17, QFont::Bold),
+                               [](const AppColors &c) { return c.text(); });
+    title->setObjectName(QStringLiteral("tableCardTitle"));
+    setAccessibleRole(title, QAccessible::Heading);
+    _titleRow->addWidget(title, 1);
+    _updated = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
+    _updated->setObjectName(QStringLiteral("tableUpdated"));
+    _titleRow->addWidget(_updated);
+    if (!_texts.exportName.isEmpty()) {
+        _exportButton = new ExportButton([this] { return exportShown(); }, 17);
+        _exportButton->setObjectName(QStringLiteral("tableExport"));
+        _titleRow->addWidget(_exportButton);
+    }
+    QPointer account(&_account);
+    auto *refresh = new RefreshButton(
+        [account]() -> QCoro::Task<> {
+            if (account)
+                co_await account->load();
+        },
+        17);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    _titleRow->addWidget(refresh);
+    _column->addWidget(row);
+}
+
+void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState *state, QWidget *above)
+{
+    _table = table;
+    table->setObjectName(QStringLiteral("exchangeTable"));
+    table->setAccessibleName(_texts.title);
+    table->setMinimumTableWidth(minimumWidth);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (above)
+        column->addWidget(above);
+    column->addWidget(table);
+    _body = new LoadStateView(content);
+    _body->setObjectName(QStringLiteral("tableBody"));
+    _body->setSpinnerSize(20);
+    _body->setSpinnerColour(QColor(0xFF8B95A5)); // muted in both looks
+    if (state) {
+        table->sortBy(state->sortKey, state->order);
+        table->setQuery(state->search);
+        _search = new TableSearchField(_texts.searchPlaceholder, _texts.searchWidth);
+        _search->setObjectName(QStringLiteral("tableSearch"));
+        _search->setText(state->search);
+        connect(_search, &TableSearchField::changed, this, [this, state](const QString &text) {
+            state->search = text;
+            _table->setQuery(text);
+            _refresh();
+        });
+        connect(table, &TableView::sorted, this, [this, state] {
+            state->sortKey = _table->sortColumnId();
+            state->order = _table->sortOrder();
+        });
+        _column->addWidget(_search, 0, Qt::AlignLeft);
+    }
+    _column->addWidget(_body);
+}
+
+void ExchangeTableCard::_start()
+{
+    connect(&_account, &ExchangeAccount::changed, this, &ExchangeTableCard::_refresh);
+    _refresh();
+}
+
+void ExchangeTableCard::_showRows(const std::optional<QDateTime> &time, bool received)
+{
+    const int rows = _table->tableModel()->rowCount();
+    _updated->setVisible(time.has_value());
+    if (time)
+        _updated->setText(QStringLiteral("Updated ") + time->toString(QStringLiteral("HH:mm:ss")));
+    if (_exportButton)
+        _exportButton->setVisible(rows > 0);
+    if (_search)
+        _search->setVisible(received && rows > 0);
+    if (!received)
+        _body->showLoading();
+    else if (rows == 0)
+        _body->showEmpty(_texts.emptyIcon, _texts.empty);
+    else if (_table->shownRowCount() == 0)
+        _body->showEmpty(QStringLiteral("search_off"), _texts.noMatch);
+    else
+        _body->showContent();
+}
+
+QCoro::Task<ExportResult> ExchangeTableCard::exportShown() const
+{
+    const ExchangeConnection &connection = _account.connection();
+    const QString name = connection.label.isEmpty() ? connection.exchangeName : connection.label;
+    return _table->exportShown(name + QLatin1Char(' ') + _texts.exportName,
+                               QStringLiteral("talvix-") + connection.exchange + QLatin1Char('-') +
+                                   _texts.exportName.toLower());
+}
+
 void ExchangeTableCard::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     QPainter p(this);
     paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 16);
+}
+
+HoldingsCard::HoldingsCard(ExchangeAccount &account, TableState &state, QWidget *parent)
+    : ExchangeTableCard(account,
+                        {.title = QStringLiteral("Holdings"),
+                         .emptyIcon = QStringLiteral("savings"),
+                         .empty = QStringLiteral("No balances on this account"),
+                         .noMatch = QStringLiteral("No assets match your search"),
+                         .searchPlaceholder = QStringLiteral("Search assets"),
+                         .searchWidth = 180,
+                         .exportName = QStringLiteral("Balances")},
+                        parent)
+{
+    _rows = _makeTable<ExchangeHolding>(
+        holdingColumns(), [](const ExchangeHolding &h) { return h.asset; }, 56, 620, &state);
+    _start();
+}
+
+void HoldingsCard::_refresh()
+{
+    _rows->setRows(account().holdings());
+    const std::optional<ExchangeBalances> &balances = account().balances();
+    _showRows(balances ? std::optional(balances->fetchedAt) : std::nullopt);
+}
+
+TransfersCard::TransfersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
+    : ExchangeTableCard(account,
+                        {.title = QStringLiteral("Transfers"),
+                         .emptyIcon = QStringLiteral("swap_vert"),
+                         .empty = QStringLiteral("No deposits or withdrawals yet"),
+                         .noMatch = QStringLiteral("No transfers match your search"),
+                         .searchPlaceholder = QStringLiteral("Search asset, network, status…"),
+                         .searchWidth = 240,
+                         .exportName = QStringLiteral("Transfers")},
+                        parent)
+{
+    _rows = _makeTable<TransferEntry>(transferColumns(), transferKey, 60, 680, &state);
+    _start();
+}
+
+void TransfersCard::_refresh()
+{
+    const std::optional<QList<TransferEntry>> &transfers = account().transfers();
+    _rows->setRows(transfers.value_or(QList<TransferEntry>()));
+    _showRows(account().transfersTime(), transfers.has_value());
+}
+
+OrdersCard::OrdersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
+    : ExchangeTableCard(account,
+                        {.title = QStringLiteral("Orders"),
+                         .emptyIcon = QStringLiteral("receipt_long"),
+                         .empty = QStringLiteral("No open orders"),
+                         .noMatch = QStringLiteral("No orders match your search"),
+                         .searchPlaceholder = QStringLiteral("Search pair, type, status…"),
+                         .searchWidth = 240,
+                         .exportName = QStringLiteral("Orders")},
+                        parent)
+{
+    _rows = _makeTable<ExchangeOrder>(
+        orderColumns(), [](const ExchangeOrder &o) { return o.orderId; }, 56, 680, &state);
+    _start();
+}
+
+void OrdersCard::_refresh()
+{
+    const std::optional<ExchangeOrders> &orders = account().orders();
+    _rows->setRows(orders ? orders->orders : QList<ExchangeOrder>());
+    _showRows(orders ? std::optional(orders->fetchedAt) : std::nullopt);
+}
+
+PositionsCard::PositionsCard(ExchangeAccount &account, std::optional<QString> &chartSymbol,
+                             PositionHistory history, QWidget *parent)
+    : ExchangeTableCard(account,
+                        {.title = QStringLiteral("Positions"),
+                         .emptyIcon = QStringLiteral("candlestick_chart"),
+                         .empty = QStringLiteral("No open positions")},
+                        parent),
+      _chartSymbol(chartSymbol)
+{
+    if (history) {
+        auto *button =
+            new TextButton(QStringLiteral("History"), QStringLiteral("history"), TextButton::Style::plain);
+        button->setObjectName(QStringLiteral("positionHistoryButton"));
+        connect(button, &QAbstractButton::clicked, this, [this, history] {
+            if (Navigator *navigator = Navigator::of(this))
+                detach(navigator->push(new PageRoute(history(this->account().connection()))));
+        });
+        titleRow()->insertWidget(1, button);
+    }
+    _exposure = new ExposureBar;
+    _rows = _makeTable<ExchangePosition>(
+        positionColumns(), [](const ExchangePosition &p) { return p.symbol + QLatin1Char(' ') + p.side; }, 60,
+        680, nullptr, _exposure);
+    _rows->setHighlight([this](const ExchangePosition &p) { return _chartSymbol == p.symbol; });
+    connect(_rows, &QAbstractItemView::clicked, this, &PositionsCard::_toggleChart);
+    _rows->installEventFilter(this);
+    _chartSlot = new QVBoxLayout;
+    _chartSlot->setContentsMargins(0, 0, 0, 0);
+    column()->addLayout(_chartSlot);
+    _start();
+}
+
+void PositionsCard::_refresh()
+{
+    const std::optional<ExchangePositions> &positions = account().positions();
+    const QList<ExchangePosition> rows = positions ? positions->positions : QList<ExchangePosition>();
+    _rows->setRows(rows);
+    _exposure->setPositions(rows);
+    _showRows(positions ? std::optional(positions->fetchedAt) : std::nullopt);
+    _showChart();
+}
+
+bool PositionsCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter or the space bar on the focused position does what a tap does.
+    if (watched == _rows && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            _toggleChart(_rows->currentIndex());
+            return true;
+        }
+    }
+    return ExchangeTableCard::eventFilter(watched, event);
+}
+
+void PositionsCard::_toggleChart(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QString symbol = _rows->rowAt(index).symbol;
+    if (_chartSymbol == symbol)
+        _chartSymbol.reset();
+    else
+        _chartSymbol = symbol;
+    _rows->viewport()->update();
+    _showChart();
+}
+
+void PositionsCard::_showChart()
+{
+    const std::optional<ExchangePositions> &positions = account().positions();
+    const bool open = positions && !positions->positions.isEmpty();
+    const QString wanted = _chartSymbol && open ? *_chartSymbol : QString();
+    if (wanted == _shownSymbol)
+        return;
+    _shownSymbol = wanted;
+    delete _chart;
+    if (wanted.isEmpty())
+        return;
+    // A chart per symbol: another symbol gets a new page.
+    _chart = new InlineSymbolChart(wanted, kChartHeight);
+    _chartSlot->addWidget(_chart);
 }
 
 } // namespace talvix

@@ -126,7 +126,7 @@ QWidget *WithdrawCard::_buildForm()
     _max = new TextLink({}, 11);
     _max->setObjectName(QStringLiteral("withdrawMax"));
     connect(_max, &QAbstractButton::clicked, this,
-            [this] { _amount->edit()->setText(plainNumberText(_available())); });
+            [this] { _amount->edit()->setText(plainNumberText(available())); });
     amountCaption->addWidget(_max);
     amountColumn->addLayout(amountCaption);
     _amount = new InputField(QStringLiteral("Amount"), {}, QStringLiteral("0.00"));
@@ -156,7 +156,7 @@ QWidget *WithdrawCard::_buildForm()
     _submit->setFill(AppColors::loss());
     _submit->setBusyText(QStringLiteral("Submitting…"));
     _submit->setFixedHeight(46);
-    connect(_submit, &QAbstractButton::clicked, this, [this] { detach(_confirmAndSubmit()); });
+    connect(_submit, &QAbstractButton::clicked, this, [this] { detach(confirmAndSubmit()); });
     column->addWidget(_submit);
     return form;
 }
@@ -164,11 +164,11 @@ QWidget *WithdrawCard::_buildForm()
 void WithdrawCard::setHoldings(QList<ExchangeHolding> holdings)
 {
     _holdings = std::move(holdings);
-    if (const std::optional<DepositNetwork> network = _selectedNetwork(); network && chosenAsset())
+    if (const std::optional<DepositNetwork> network = selectedNetwork(); network && chosenAsset())
         _updateForm(*network);
 }
 
-double WithdrawCard::_available() const
+double WithdrawCard::available() const
 {
     if (!chosenAsset())
         return 0;
@@ -187,7 +187,7 @@ QString WithdrawCard::_pickerNote(const DepositNetwork &network) const
 
 void WithdrawCard::_refreshContent()
 {
-    const std::optional<DepositNetwork> network = _selectedNetwork();
+    const std::optional<DepositNetwork> network = selectedNetwork();
     if (!network || !chosenAsset()) {
         _formKey.clear();
         _form->hide();
@@ -213,10 +213,10 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
                            QStringLiteral(" are currently disabled by the exchange."));
     _disabledNote->setVisible(!network.withdrawEnabled);
     _address->edit()->setPlaceholderText(asset + QStringLiteral(" address on ") + network.network);
-    const double available = _available();
-    _max->setText(QStringLiteral("MAX ") + availableText(available));
+    const double free = available();
+    _max->setText(QStringLiteral("MAX ") + availableText(free));
     _max->setAccessibleName(_max->text());
-    _max->setVisible(available > 0);
+    _max->setVisible(free > 0);
     _chips->clear();
     const QString unit = QLatin1Char(' ') + asset;
     if (network.fee > 0)
@@ -227,25 +227,25 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
         _chips->addWidget(factChip(QStringLiteral("arrow_upward"),
                                    QStringLiteral("Min ") + plainNumberText(network.minWithdraw) + unit,
                                    QStringLiteral("minimumFact")));
-    if (available > 0)
+    if (free > 0)
         _chips->addWidget(factChip(QStringLiteral("account_balance_wallet"),
-                                   QStringLiteral("Available ") + availableText(available),
+                                   QStringLiteral("Available ") + availableText(free),
                                    QStringLiteral("availableFact")));
     _facts->setVisible(_chips->count() > 0);
     _submit->setBusy(_submitting);
     _submit->setEnabled(!_submitting && network.withdrawEnabled);
 }
 
-double WithdrawCard::_amountOf(const QString &text)
+double WithdrawCard::amountOf(const QString &text)
 {
     bool ok = false;
     const double amount = text.trimmed().toDouble(&ok);
     return ok ? amount : 0;
 }
 
-std::optional<QString> WithdrawCard::_check(const QString &address, double amount,
-                                            const DepositNetwork &network, const QString &asset,
-                                            double available)
+std::optional<QString> WithdrawCard::check(const QString &address, double amount,
+                                           const DepositNetwork &network, const QString &asset,
+                                           double available)
 {
     if (address.isEmpty())
         return QStringLiteral("Enter the destination address.");
@@ -259,15 +259,15 @@ std::optional<QString> WithdrawCard::_check(const QString &address, double amoun
     return std::nullopt;
 }
 
-QCoro::Task<> WithdrawCard::_confirmAndSubmit()
+QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
-    const std::optional<DepositNetwork> network = _selectedNetwork();
+    const std::optional<DepositNetwork> network = selectedNetwork();
     if (!network || !chosenAsset() || _submitting)
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();
-    const double amount = _amountOf(_amount->text());
-    const std::optional<QString> failed = _check(address, amount, *network, asset, _available());
+    const double amount = amountOf(_amount->text());
+    const std::optional<QString> failed = check(address, amount, *network, asset, available());
     _setErrorLine(failed);
     if (failed)
         co_return;
@@ -298,7 +298,7 @@ QCoro::Task<> WithdrawCard::_confirmAndSubmit()
             AppToast::error(sent.failure().text);
     }
     _submitting = false;
-    if (const std::optional<DepositNetwork> shown = _selectedNetwork(); shown && chosenAsset())
+    if (const std::optional<DepositNetwork> shown = selectedNetwork(); shown && chosenAsset())
         _updateForm(*shown);
 }
 

@@ -29,15 +29,15 @@ public:
     bool isSubmitting() const { return _submitting; }
 
     // The free amount of the chosen asset (any letter case); 0 without one.
-    double _available() const;
-    QCoro::Task<> _confirmAndSubmit();
+    double available() const;
+    QCoro::Task<> confirmAndSubmit();
 
     // The first check the form fails, in order: the address, the amount, the minimum, the balance (skipped
     // while nothing is free).
-    static std::optional<QString> _check(const QString &address, double amount, const DepositNetwork &network,
-                                         const QString &asset, double available);
+    static std::optional<QString> check(const QString &address, double amount, const DepositNetwork &network,
+                                        const QString &asset, double available);
     // The amount as typed: surrounding spaces dropped; text that is no number counts as 0.
-    static double _amountOf(const QString &text);
+    static double amountOf(const QString &text);
 
 protected:
     bool _isEnabled(const DepositNetwork &network) const override { return network.withdrawEnabled; }

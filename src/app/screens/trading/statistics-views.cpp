@@ -1,5 +1,6 @@
 #include "statistics-views.h"
 
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/trading-stats-card.h"
@@ -8,13 +9,13 @@
 namespace talvix {
 
 namespace {
-// The open positions and the USDT holding (any letter case) as the overview holds them.
-TradingStatsCard::Account accountOf(const ExchangeOverview &overview)
+// The open positions and the USDT holding (any letter case) as the exchange account holds them.
+TradingStatsCard::Account accountOf(const ExchangeAccount &exchange)
 {
     TradingStatsCard::Account account;
-    if (overview.positions())
-        account.positions = overview.positions()->positions;
-    for (const ExchangeHolding &holding : overview.holdings()) {
+    if (exchange.positions())
+        account.positions = exchange.positions()->positions;
+    for (const ExchangeHolding &holding : exchange.holdings()) {
         if (holding.asset.toUpper() == QLatin1String("USDT")) {
             account.usdtFree = holding.free;
             account.usdtLocked = holding.locked;
@@ -25,17 +26,16 @@ TradingStatsCard::Account accountOf(const ExchangeOverview &overview)
 }
 } // namespace
 
-void embedStatisticsViews()
+void addStatisticsViews(ExchangeViews &views)
 {
-    ExchangeOverview::Embedded &views = ExchangeOverview::embedded();
-    views.statistics = [](ExchangeOverview &overview) -> QWidget * {
-        auto *card = new TradingStatsCard(overview.connection().id, accountOf(overview));
-        QObject::connect(&overview, &ExchangeOverview::changed, card,
-                         [card, &overview] { card->setAccount(accountOf(overview)); });
+    views.statistics = [](ExchangeAccount &exchange) -> QWidget * {
+        auto *card = new TradingStatsCard(exchange.connection().id, accountOf(exchange));
+        QObject::connect(&exchange, &ExchangeAccount::changed, card,
+                         [card, &exchange] { card->setAccount(accountOf(exchange)); });
         return card;
     };
-    views.pnlCalendar = [](ExchangeOverview &overview) -> QWidget * {
-        return new PnlCalendar({.connectionId = overview.connection().id});
+    views.pnlCalendar = [](ExchangeAccount &exchange) -> QWidget * {
+        return new PnlCalendar({.connectionId = exchange.connection().id});
     };
     views.positionHistory = [](const ExchangeConnection &connection) -> QWidget * {
         return new PositionHistoryScreen(connection);

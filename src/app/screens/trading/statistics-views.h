@@ -2,8 +2,10 @@
 
 namespace talvix {
 
-// Puts the trading statistics card and the PnL calendar on the exchange overview's first tab, and the
-// position history behind its positions' "History". Called once at start-up.
-void embedStatisticsViews();
+struct ExchangeViews;
+
+// Puts the trading statistics card and the PnL calendar into an exchange overview's first tab, and the
+// position history behind its positions' "History".
+void addStatisticsViews(ExchangeViews &views);
 
 } // namespace talvix

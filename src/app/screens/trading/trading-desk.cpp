@@ -3,26 +3,26 @@
 #include <QPointer>
 
 #include "core/detach.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/trade-panel.h"
 #include "screens/trading/unrealized-pnl-card.h"
 
 namespace talvix {
 
-void registerTradingDesk()
+void addTradingDesk(ExchangeViews &views)
 {
-    ExchangeOverview::Embedded &views = ExchangeOverview::embedded();
-    views.tradePanel = [](ExchangeOverview &overview) -> QWidget * {
-        QPointer owner(&overview);
-        auto *panel = new TradePanel(overview.connection(), overview.holdings(), [owner] {
+    views.tradePanel = [](ExchangeAccount &account) -> QWidget * {
+        QPointer owner(&account);
+        auto *panel = new TradePanel(account.connection(), account.holdings(), [owner] {
             if (owner)
-                detach(owner->_load(false)); // quietly: the balances follow the order
+                detach(owner->load(false)); // quietly: the balances follow the order
         });
-        QObject::connect(&overview, &ExchangeOverview::changed, panel,
+        QObject::connect(&account, &ExchangeAccount::changed, panel,
                          [panel, owner] { panel->setHoldings(owner->holdings()); });
         return panel;
     };
-    views.pnlCard = [](ExchangeOverview &overview) -> QWidget * { return new UnrealizedPnlCard(overview); };
+    views.pnlCard = [](ExchangeAccount &account) -> QWidget * { return new UnrealizedPnlCard(account); };
 }
 
 } // namespace talvix

@@ -2,9 +2,10 @@
 
 namespace talvix {
 
-// Plugs the trading desk's views into every exchange overview made from now on: the trade panel on the
-// Trade tab and the unrealized P&L card on the Overview tab (ExchangeOverview::embedded). Called once at
-// start-up, before the first overview is made.
-void registerTradingDesk();
+struct ExchangeViews;
+
+// Puts the trading desk's views into an exchange overview's: the trade panel on the Trade tab and the
+// unrealized P&L card on the Overview tab.
+void addTradingDesk(ExchangeViews &views);
 
 } // namespace talvix

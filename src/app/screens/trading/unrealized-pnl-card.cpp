@@ -7,7 +7,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/exchange/exchange-overview.h"
+#include "screens/exchange/exchange-account.h"
 #include "screens/trading/tp-sl-editor.h"
 #include "screens/trading/tp-sl-gauge.h"
 #include "services/shell/currency.h"
@@ -107,8 +107,8 @@ protected:
 };
 } // namespace
 
-UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent)
-    : QWidget(parent), _overview(&overview)
+UnrealizedPnlCard::UnrealizedPnlCard(ExchangeAccount &account, QWidget *parent)
+    : QWidget(parent), _account(&account)
 {
     setObjectName(QStringLiteral("unrealizedPnlBreakdown"));
     auto *column = new QVBoxLayout(this);
@@ -123,7 +123,7 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent
                                  [](const AppColors &c) { return c.text(0.45); });
     figures->addWidget(caption);
     // Made with the figure it shows, so that it does not count up from nothing when it appears.
-    _total = new AnimatedCount(overview.positions() ? overview.positions()->totalUnrealizedPnl : 0,
+    _total = new AnimatedCount(account.positions() ? account.positions()->totalUnrealizedPnl : 0,
                                Currency::formatSigned, TextView::font(28, QFont::Bold));
     _total->setObjectName(QStringLiteral("pnlTotal"));
     figures->addWidget(_total);
@@ -145,15 +145,15 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent
     _rows->setSpacing(0);
     column->addWidget(rows);
 
-    connect(&overview, &ExchangeOverview::changed, this, &UnrealizedPnlCard::_refresh);
+    connect(&account, &ExchangeAccount::changed, this, &UnrealizedPnlCard::_refresh);
     _refresh();
 }
 
 void UnrealizedPnlCard::_refresh()
 {
-    if (!_overview || !_overview->positions())
+    if (!_account || !_account->positions())
         return;
-    const ExchangePositions &held = *_overview->positions();
+    const ExchangePositions &held = *_account->positions();
     const double total = held.totalUnrealizedPnl;
     const QColor colour = pnlColour(total);
     _total->setColour(colour);
@@ -278,11 +278,11 @@ QWidget *UnrealizedPnlCard::_editable(const ExchangePosition &position, QWidget 
 
 QCoro::Task<> UnrealizedPnlCard::_openEditor(ExchangePosition position)
 {
-    QPointer overview = _overview;
-    const QString connectionId = overview ? overview->connection().id : QString();
+    QPointer account = _account;
+    const QString connectionId = account ? account->connection().id : QString();
     const bool saved = co_await showTpSlEditor(this, connectionId, position);
-    if (saved && overview)
-        co_await overview->_load(false);
+    if (saved && account)
+        co_await account->load(false);
 }
 
 double UnrealizedPnlCard::_marginPct(const QList<ExchangePosition> &positions, double totalPnl)

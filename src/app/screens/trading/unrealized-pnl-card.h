@@ -13,18 +13,18 @@ class QVBoxLayout;
 namespace talvix {
 
 class AnimatedCount;
-class ExchangeOverview;
+class ExchangeAccount;
 class Pill;
 class TextView;
 
-// The overview's open positions at a glance: the total unrealized P&L, its share of the margin tied up,
+// The account's open positions at a glance: the total unrealized P&L, its share of the margin tied up,
 // and one row per position with its side, leverage, P&L, entry and targets. A tap on a position's targets
-// opens the TP/SL editor; a saved edit reloads the overview.
+// opens the TP/SL editor; a saved edit reloads the account.
 class UnrealizedPnlCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UnrealizedPnlCard(ExchangeOverview &overview, QWidget *parent = nullptr);
+    explicit UnrealizedPnlCard(ExchangeAccount &account, QWidget *parent = nullptr);
 
     // The total as a share of the positions' margin (size × entry over the leverage, the whole notional
     // without one), in percent; 0 without margin.
@@ -44,7 +44,7 @@ private:
     QWidget *_editable(const ExchangePosition &position, QWidget *content);
     QCoro::Task<> _openEditor(ExchangePosition position);
 
-    QPointer<ExchangeOverview> _overview;
+    QPointer<ExchangeAccount> _account;
     AnimatedCount *_total;
     TextView *_margin;
     Pill *_open = nullptr;

@@ -1,0 +1,94 @@
+#include "exchange-account.h"
+
+#include <QPointer>
+
+#include "core/detach.h"
+#include "services/shell/currency.h"
+#include "state/poller.h"
+
+namespace talvix {
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kNoDataText = QStringLiteral("Could not load exchange data.");
+}
+
+std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
+
+ExchangeAccount::ExchangeAccount(ExchangeConnection connection, QObject *parent)
+    : QObject(parent), _connection(std::move(connection))
+{
+    connect(&Currency::notifier(), &Currency::changed, this, &ExchangeAccount::changed);
+    _poller = new Poller(
+        reloadInterval, [this] { return load(); }, parent);
+    if (!parent)
+        _poller->setParent(this);
+}
+
+void ExchangeAccount::start()
+{
+    detach(load(true));
+    _poller->start();
+}
+
+void ExchangeAccount::setConnection(const ExchangeConnection &connection)
+{
+    _connection = connection;
+}
+
+QList<ExchangeHolding> ExchangeAccount::holdings() const
+{
+    return _balances ? _balances->balances : QList<ExchangeHolding>();
+}
+
+QCoro::Task<> ExchangeAccount::load(bool showSpinner)
+{
+    QPointer self(this);
+    const quint64 ticket = ++_started;
+    if (showSpinner) {
+        _loading = true;
+        _error.reset();
+        emit stateChanged();
+    }
+    const QString id = _connection.id;
+    // All three start before the first is awaited.
+    auto balancesCall = _service.balances(id);
+    auto positionsCall = _service.positions(id);
+    auto ordersCall = _service.orders(id);
+    const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
+    const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
+    const ApiResult<ExchangeOrders> orders = co_await std::move(ordersCall);
+    if (!self)
+        co_return;
+    const ApiResult<QList<TransferEntry>> transfers = co_await _service.transfers(id);
+    if (!self)
+        co_return;
+    _loading = false;
+    // A reply older than what was applied of its kind is dropped: loads may overlap.
+    if (balances && _isNewer(balancesKind, ticket)) {
+        _balances = *balances;
+        _applied[balancesKind] = ticket;
+    }
+    if (positions && _isNewer(positionsKind, ticket)) {
+        _positions = *positions;
+        _applied[positionsKind] = ticket;
+    }
+    if (orders && _isNewer(ordersKind, ticket)) {
+        _orders = *orders;
+        _applied[ordersKind] = ticket;
+    }
+    if (transfers && _isNewer(transfersKind, ticket)) {
+        _transfers = *transfers;
+        _transfersTime = QDateTime::currentDateTime();
+        _applied[transfersKind] = ticket;
+    }
+    if (_holdsAny())
+        _error.reset();
+    else
+        _error = balances.error().value_or(kNoDataText);
+    emit stateChanged();
+    emit changed();
+}
+
+} // namespace talvix
