@@ -159,8 +159,8 @@ private slots:
         QFETCH(QString, money);
         QFETCH(double, rate);
         QFETCH(QString, growth);
-        QCOMPARE(GoalPlannerScreen::_money(amount), money);
-        QCOMPARE(GoalPlannerScreen::_growthLine(rate), growth);
+        QCOMPARE(GoalPlannerScreen::money(amount), money);
+        QCOMPARE(GoalPlannerScreen::growthLine(rate), growth);
     }
 
     void customAmount_data()
@@ -182,7 +182,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(double, amount);
-        const std::optional<double> read = GoalPlannerScreen::_amountFrom(typed);
+        const std::optional<double> read = GoalPlannerScreen::amountFrom(typed);
         QCOMPARE(read.value_or(0), amount);
     }
 
@@ -285,7 +285,7 @@ private slots:
         Reply slow = Reply::json(QJsonObject{{"goalUsd", 20000}, {"startingBalanceUsd", 10000}});
         slow.delay = 300ms;
         _service.override("GET", kGoalPath, slow);
-        QCoro::Task<> late = _planner->_loadPlan();
+        QCoro::Task<> late = _planner->loadPlan();
         click("preset-$10K");
         click("preset-$1K");
         QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
@@ -383,7 +383,7 @@ private slots:
             QVERIFY(!banner->isVisible()); // until the first decision
             QTRY_COMPARE(goalCalls("GET").size(), loads);
         }
-        await(banner->_decide());
+        await(banner->decide());
         QCOMPARE(banner->isVisible(), shown);
         if (!signedIn)
             signIn();
@@ -420,12 +420,12 @@ private slots:
 
         // Gone for good once dismissed, also when the goal goes.
         _service.data().goals = standin::GoalData();
-        await(banner->_decide());
+        await(banner->decide());
         QVERIFY(banner->isVisible());
         QTest::mouseClick(banner->findChild<QAbstractButton *>("dismissGoalBanner"), Qt::LeftButton);
         QVERIFY(!banner->isVisible());
         QCOMPARE(Platform::preferences().getBool(kDismissedKey), std::optional<bool>(true));
-        await(banner->_decide());
+        await(banner->decide());
         QVERIFY(!banner->isVisible());
     }
 };

@@ -151,10 +151,10 @@ private slots:
         QFETCH(bool, to);
         QFETCH(qint64, after);
         QFETCH(QString, line);
-        const TraderProfile changed = TraderProfileScreen::_withFollowState(profileOf(followers, from), to);
+        const TraderProfile changed = TraderProfileScreen::withFollowState(profileOf(followers, from), to);
         QCOMPARE(changed.isFollowing, to);
         QCOMPARE(changed.followersCount, after);
-        QCOMPARE(TraderProfileScreen::_followLine(changed), line);
+        QCOMPARE(TraderProfileScreen::followLine(changed), line);
     }
 
     // A profile over a window: its figures, its calendar and ideas; the name goes into the path as one
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!window()->findChild<QWidget *>("followButton"));
         QVERIFY(!window()->findChild<QWidget *>("recentIdeasCard"));
         QCOMPARE(window()->findChild<QWidget *>("rankChip")->accessibleName(), QString("Unranked"));
-        QCOMPARE(TraderProfileScreen::_winRate(*profile->profile()), 0.0);
+        QCOMPARE(TraderProfileScreen::winRate(*profile->profile()), 0.0);
     }
 
     void profileFailure_data()

@@ -192,7 +192,7 @@ private slots:
         QFETCH(QDateTime, createdAt);
         const QDateTime now(QDate(2026, 4, 20), QTime(12, 0), Qt::LocalTime);
         const std::optional<QDateTime> time = createdAt.isValid() ? std::optional(createdAt) : std::nullopt;
-        QTEST(HubScreen::_timeAgo(time, now), "text");
+        QTEST(HubScreen::timeAgo(time, now), "text");
     }
 
     // The chips and the search field: the same chip again loads nothing, Enter loads with the text.

@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(shownNames(), (QStringList{"Bravo", "alpha", "Charlie"}));
         // The sort holds through a quiet reload.
         clickHeader("price");
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
     }
 
@@ -225,12 +225,12 @@ private slots:
         QTRY_COMPARE(_screen->page(), 2);
         QTRY_VERIFY(!_screen->isLoading());
         QCOMPARE(_screen->table()->exportRows().first().value("rank").toInt(), 21);
-        _screen->_goToPage(pages);
+        _screen->goToPage(pages);
         QTRY_COMPARE(_screen->page(), pages);
         QTRY_VERIFY(!_screen->isLoading());
         QVERIFY(!next->isEnabled());
         _service.clearRequests();
-        _screen->_goToPage(pages + 1);
+        _screen->goToPage(pages + 1);
         QTest::qWait(50);
         QCOMPARE(listings().size(), 0);
     }
@@ -292,8 +292,8 @@ private slots:
                 reply.delay = 400ms;
             return reply;
         });
-        detach(_screen->_load()); // a quiet reload of page 1, slow to answer
-        _screen->_goToPage(2);
+        detach(_screen->load()); // a quiet reload of page 1, slow to answer
+        _screen->goToPage(2);
         QTRY_COMPARE(shownNames(), QStringList{"Fresh"});
         QTest::qWait(600);
         QCOMPARE(shownNames(), QStringList{"Fresh"});
@@ -327,7 +327,7 @@ private slots:
         const QString updated = textOf(_screen, "marketsSubtitle");
         QVERIFY(updated.startsWith("Live · updated "));
         _service.override("GET", kAssets, Reply::message(500, "down"));
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
         QCOMPARE(textOf(_screen, "marketsSubtitle"), updated);
     }
@@ -352,12 +352,12 @@ private slots:
     void exportRows()
     {
         QVERIFY(openScreen());
-        _screen->_goToPage(3);
+        _screen->goToPage(3);
         QTRY_COMPARE(_screen->page(), 3);
         QTRY_VERIFY(!_screen->isLoading());
         clickHeader("volume");
         _service.override("POST", "/api/3001/user/export/xlsx", Reply{.status = 500});
-        await(_screen->_export());
+        await(_screen->exportTable());
         const RecordedRequest request = _service.requestsTo("/api/3001/user/export/xlsx").last();
         const QJsonObject body = request.body.toObject();
         QCOMPARE(body.value("sheetName").toString(), QStringLiteral("Markets (page 3)"));

@@ -751,10 +751,10 @@ void SettingsTest::formatting()
     QFETCH(QDateTime, time);
     QFETCH(QString, shown);
     const QDateTime now(QDate(2024, 6, 20), QTime(12, 0));
-    QCOMPARE(LoginActivityTab::_formatTime(time.isValid() ? std::optional(time) : std::nullopt, now), shown);
-    QCOMPARE(LoginActivityTab::_countText(1), QStringLiteral("1 sign-in recorded"));
-    QCOMPARE(LoginActivityTab::_countText(0), QStringLiteral("0 sign-ins recorded"));
-    QCOMPARE(LoginActivityTab::_countText(42), QStringLiteral("42 sign-ins recorded"));
+    QCOMPARE(LoginActivityTab::formatTime(time.isValid() ? std::optional(time) : std::nullopt, now), shown);
+    QCOMPARE(LoginActivityTab::countText(1), QStringLiteral("1 sign-in recorded"));
+    QCOMPARE(LoginActivityTab::countText(0), QStringLiteral("0 sign-ins recorded"));
+    QCOMPARE(LoginActivityTab::countText(42), QStringLiteral("42 sign-ins recorded"));
 }
 
 // --- Screen readers and looks ----------------------------------------------------------------------------

@@ -381,7 +381,7 @@ private slots:
                          ->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")));
             _service.clearOverrides();
             reachNobody();
-            await(screen->_load()); // the list stays in the count
+            await(screen->load()); // the list stays in the count
             reachStandIn();
             QCOMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("6 wallets added"));
         }
@@ -399,7 +399,7 @@ private slots:
     void txShort()
     {
         QFETCH(QJsonObject, result);
-        QTEST(WalletsScreen::_txShort(result), "text");
+        QTEST(WalletsScreen::txShort(result), "text");
     }
 
     void networkColours_data()
@@ -417,7 +417,7 @@ private slots:
     void networkColours()
     {
         QFETCH(QString, network);
-        QTEST(WalletsScreen::_networkColorFor(network), "colour");
+        QTEST(WalletsScreen::networkColorFor(network), "colour");
     }
 
     void deleteWallet_data()
@@ -594,7 +594,7 @@ private slots:
     {
         QFETCH(QString, network);
         QFETCH(QString, address);
-        const WithdrawDialog::AddrCheck check = WithdrawDialog::_checkAddress(address, network);
+        const WithdrawDialog::AddrCheck check = WithdrawDialog::checkAddress(address, network);
         QFETCH(int, status);
         QCOMPARE(int(check.status), status);
         QTEST(check.label, "label");
@@ -619,7 +619,7 @@ private slots:
     void amountFilter()
     {
         QFETCH(QString, typed);
-        QTEST(SendDialogBase::_amountFormatters(typed), "kept");
+        QTEST(SendDialogBase::amountFormatters(typed), "kept");
     }
 
     // On an EVM wallet a Tron address is flagged while typing and refused on submit; a valid one goes through
@@ -740,7 +740,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(previous));
         }
-        QCOMPARE(dialog->_candidates().size(), 1); // the watched ERC20 wallet; not itself, not other networks
+        QCOMPARE(dialog->candidates().size(), 1); // the watched ERC20 wallet; not itself, not other networks
         QCOMPARE(dialog->destination()->id, QStringLiteral("w-1"));
         click(top(), QStringLiteral("sendButton"));
         QCOMPARE(top()->findChild<FormBanner *>(QStringLiteral("sendError"))->text(),
@@ -782,7 +782,7 @@ private slots:
         QFETCH(QByteArray, json);
         const WalletTransaction tx =
             WalletTransaction::read(JsonReader(QJsonDocument::fromJson(json).object()));
-        QTEST(WalletTransactionsScreen::_formatTime(tx), "text");
+        QTEST(WalletTransactionsScreen::formatTime(tx), "text");
     }
 
     void numberTexts_data()
@@ -813,8 +813,8 @@ private slots:
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(WalletTransactionsScreen::_fmtUsd(value), "usd");
-        QTEST(WalletTransactionsScreen::_fmtAmount(value), "amount");
+        QTEST(WalletTransactionsScreen::fmtUsd(value), "usd");
+        QTEST(WalletTransactionsScreen::fmtAmount(value), "amount");
     }
 
     // Pages come in twenty at a time; a search hides "Load more" and looks at hash, addresses, token and
@@ -891,9 +891,9 @@ private slots:
                 reply.delay = number == 2 ? 300ms : 0ms;
                 return reply;
             });
-        await(page->_load());
+        await(page->load());
         QTest::mouseClick(page->pager(), Qt::LeftButton);
-        detach(page->_load());
+        detach(page->load());
         QTest::qWait(500);
         QCOMPARE(page->table()->records()->rowCount(), 20);
         QCOMPARE(page->pager()->counts().page, 1);
@@ -918,7 +918,7 @@ private slots:
             _service.override("GET", kWallets + QStringLiteral("/:id/transactions"), Reply{.status = status});
         else
             reachNobody();
-        await(page->_load());
+        await(page->load());
         reachStandIn();
         auto *body = page->findChild<LoadStateView *>(QStringLiteral("transactionsBody"));
         QTEST(body->message(), "message");
@@ -991,7 +991,7 @@ private slots:
         QVERIFY(page);
         const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QVERIFY(downloads.startsWith(QDir::homePath())); // a throw-away home
-        const ExportResult result = await(page->_export());
+        const ExportResult result = await(page->exportTable());
         QVERIFY(result.succeeded());
         QFile::remove(*result.path);
         QCOMPARE(_service.requestsTo(QStringLiteral("/api/3001/user/export/xlsx"))
