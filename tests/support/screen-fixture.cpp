@@ -77,16 +77,24 @@ QWidget *ScreenFixture::top() const
     return navigator && navigator->top() ? navigator->top()->content() : nullptr;
 }
 
-HomeShell *ScreenFixture::openHome(QSize size)
+TradingApp *ScreenFixture::openApp(QSize size)
 {
     closeScreens();
     _app = std::make_unique<TradingApp>();
     _app->resize(size);
     _app->show();
-    if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
+    // The splash routes once the window has shown it.
+    const auto routed = [this] { return !_app->findChild<QWidget *>(QStringLiteral("splash")); };
+    return QTest::qWaitForWindowExposed(_app.get()) && QTest::qWaitFor(routed, 10000) ? _app.get() : nullptr;
+}
+
+HomeShell *ScreenFixture::openHome(QSize size)
+{
+    if (!openApp(size) ||
+        !QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
-    return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
+    return _shell;
 }
 
 bool ScreenFixture::tearDown()
@@ -98,6 +106,12 @@ bool ScreenFixture::tearDown()
 QString ScreenFixture::toastText()
 {
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();
+}
+
+QString ScreenFixture::snackBarText()
+{
+    const SnackBarHost *host = scaffoldMessengerKey().current();
+    return host && host->current() ? host->current()->text() : QString();
 }
 
 QString ScreenFixture::text(const QString &name) const

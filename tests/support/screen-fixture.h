@@ -64,6 +64,9 @@ protected:
     // The content of the route on top of the root navigator.
     QWidget *top() const;
 
+    // The app, made anew at `size` and shown, once its splash has routed it on (to the sign-in screen, the
+    // lock or the home shell); nullptr when it never did.
+    TradingApp *openApp(QSize size);
     // The app, made anew at `size`, routed from its splash to its home shell; nullptr when it never got
     // there.
     HomeShell *openHome(QSize size);
@@ -88,6 +91,8 @@ protected:
 
     // What the toast on screen says; empty when there is none.
     static QString toastText();
+    // What the snack bar on screen says; empty when there is none.
+    static QString snackBarText();
 
     // The widget of that name in the window.
     template <typename T = QWidget> T *find(const QString &name) const
