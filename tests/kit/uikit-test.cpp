@@ -13,6 +13,7 @@
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
+#include "support/pixels.h"
 #include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
@@ -52,30 +53,6 @@ namespace {
 QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
-}
-
-// The same colour but for rounding: tells the dark surface from the dark background.
-bool same(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
-}
-
-// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
-bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
-{
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (same(image.pixelColor(x, y), colour))
-                return true;
-        }
-    }
-    return false;
 }
 
 // Holds a fetch until the test opens it.
@@ -380,13 +357,13 @@ private slots:
         const QRect placed(box->mapTo(_window.get(), QPoint(0, 0)), box->size());
         QVERIFY(_window->rect().contains(placed));
         const QImage shown = _window->grab().toImage();
-        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        QVERIFY(testing::nearColour(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
         const QColor state = success ? AppColors::gain() : AppColors::loss();
         const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
         const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
                          placed.height() - 24);
-        QVERIFY(anyPixel(shown, icon, state));
-        QVERIFY(anyPixel(shown, text, look.text()));
+        QVERIFY(testing::anyPixel(shown, icon, state));
+        QVERIFY(testing::anyPixel(shown, text, look.text()));
     }
 
     // Screen readers read each toast and snack bar out as an alert, once, as it appears.
@@ -480,7 +457,7 @@ private slots:
         AnimatedCount count(from, twoDecimals, QFont(), QColor(Qt::white), true, 650ms);
         QCOMPARE(count.text(), twoDecimals(from));
         count.setValue(to);
-        QVERIFY(near(count.textColour(), flash));
+        QVERIFY(testing::nearColour(count.textColour(), flash, 11));
         QTest::qWait(300);
         if (from != to) {
             const double shown = count.shown();
@@ -788,9 +765,9 @@ private slots:
                 QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
             }
             const QImage shown = page.grab().toImage();
-            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            QVERIFY(testing::nearColour(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
             const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
-            QVERIFY(anyPixel(shown, valueArea, look.text()));
+            QVERIFY(testing::anyPixel(shown, valueArea, look.text()));
         }
     }
 

@@ -19,10 +19,8 @@
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
-#include "support/shots.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
-#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
@@ -35,12 +33,6 @@ using standin::Reply;
 
 namespace {
 const QString kAssets = QStringLiteral("/api/3004/assets");
-
-QString textOf(QWidget *root, const QString &name)
-{
-    auto *view = root->findChild<QLabel *>(name);
-    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
-}
 
 // The given assets as one page of a listing.
 Reply page(const QList<QJsonObject> &assets, int page = 1, int pages = 1)
@@ -403,11 +395,8 @@ private slots:
     {
         const QString engine = QStringLiteral("libQt6WebEngineCore.so");
         QVERIFY(!mapped(engine));
-        auto app = std::make_unique<TradingApp>();
-        app->resize(1280, 860);
-        app->show();
-        QTRY_VERIFY(app->findChild<HomeShell *>());
-        auto *shell = app->findChild<HomeShell *>();
+        HomeShell *shell = openHome({1280, 860});
+        QVERIFY(shell);
         for (const TabInfo &info : kTabs) {
             shell->select(info.tab);
             QTest::qWait(300); // its first load and entrance
@@ -420,8 +409,8 @@ private slots:
         const QModelIndex first = screen->table()->model()->index(0, 1);
         QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {},
                           screen->table()->visualRect(first).center());
-        QTRY_VERIFY(app->findChild<AssetChartScreen *>());
-        auto *chart = app->findChild<AssetChartScreen *>();
+        QTRY_VERIFY(_app->findChild<AssetChartScreen *>());
+        auto *chart = _app->findChild<AssetChartScreen *>();
         QTRY_VERIFY(chart->isVisible());
         QVERIFY(mapped(engine));
         auto *view = chart->findChild<ChartView *>();
@@ -438,13 +427,8 @@ private slots:
                                               [](MarketsScreen *shown) { return !shown->isLoading(); });
         QVERIFY(screen);
         QTRY_COMPARE(screen->table()->shownRowCount(), 20);
-        QTest::qWait(400); // the coin pictures arrive
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            QTest::qWait(300); // the cross-fade from the other look
-            testing::saveShot(_app.get(), dark ? "markets" : "markets-light");
-        }
-        await(ThemeController::setDark(true));
+        QTest::qWait(400);                      // the coin pictures arrive
+        shot(QStringLiteral("markets"), 300ms); // the cross-fade from the other look
     }
 };
 

@@ -31,6 +31,11 @@ ScreenFixture::~ScreenFixture()
     closeScreens();
 }
 
+QWidget *ScreenFixture::_root() const
+{
+    return _window ? _window.get() : _app.get();
+}
+
 void ScreenFixture::_attach(QWidget *window, QSize size, SnackBars snackBars)
 {
     closeScreens();
@@ -71,10 +76,15 @@ std::shared_ptr<Closed> ScreenFixture::openDialog(QWidget *dialog, QSize size)
     return closed;
 }
 
-QWidget *ScreenFixture::top() const
+Navigator *ScreenFixture::navigator()
 {
-    const Navigator *navigator = navigatorKey().current();
-    return navigator && navigator->top() ? navigator->top()->content() : nullptr;
+    return navigatorKey().current();
+}
+
+QWidget *ScreenFixture::top()
+{
+    const Navigator *root = navigator();
+    return root && root->top() ? root->top()->content() : nullptr;
 }
 
 TradingApp *ScreenFixture::openApp(QSize size)
@@ -114,16 +124,22 @@ QString ScreenFixture::snackBarText()
     return host && host->current() ? host->current()->text() : QString();
 }
 
+QString ScreenFixture::textOf(const QWidget *root, const QString &name)
+{
+    const auto *view = root ? root->findChild<QLabel *>(name) : nullptr;
+    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
+}
+
 QString ScreenFixture::text(const QString &name) const
 {
     auto *view = find<QLabel>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    return view && view->isVisibleTo(_root()) ? view->text() : QString();
 }
 
 QString ScreenFixture::shownText(const QString &name) const
 {
     auto *view = findShown<QLabel>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    return view && view->isVisibleTo(_root()) ? view->text() : QString();
 }
 
 void ScreenFixture::click(const QString &name)
@@ -137,14 +153,18 @@ void ScreenFixture::shot(const QString &name, std::chrono::milliseconds settle)
 {
     if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
         return;
+    // The app follows the look by itself; a window of the test's own is given the look's palette.
+    QWidget *shown = _root();
     for (const bool dark : {true, false}) {
         await(ThemeController::setDark(dark));
-        _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        if (_window)
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
         QTest::qWait(int(settle.count()));
-        saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+        saveShot(shown, name + (dark ? QString() : QStringLiteral("-light")));
     }
     await(ThemeController::setDark(true));
-    _window->setPalette(AppColors::darkTheme());
+    if (_window)
+        _window->setPalette(AppColors::darkTheme());
 }
 
 void ScreenFixture::closeScreens()
