@@ -633,7 +633,7 @@ void AccountDialogsTest::formatTime()
     session.createdAt = created;
     if (lastActive.isValid())
         session.lastActiveAt = lastActive;
-    QCOMPARE(SessionsDialog::_formatTime(session, QDateTime(QDate(2024, 6, 20), QTime(12, 0))), shown);
+    QCOMPARE(SessionsDialog::formatTime(session, QDateTime(QDate(2024, 6, 20), QTime(12, 0))), shown);
 }
 
 // Without a session id in the token no card is marked; a session without an address shows "Unknown IP".

@@ -12,11 +12,9 @@
 #include "screens/account/login-screen.h"
 #include "services/shell/currency.h"
 #include "services/shell/theme-controller.h"
-#include "stand-in.h"
-#include "state/api-config.h"
 #include "state/biometric-lock.h"
 #include "support/await.h"
-#include "support/fakes.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -41,12 +39,11 @@ QCoro::Task<> waitAtGate(Gate &gate, bool &started, bool &finished)
 }
 } // namespace
 
-class StartupTest : public QObject
+class StartupTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    standin::StandIn _service;
     QStringList _appCalls;
 
     void listenOnAppChannel()
@@ -60,61 +57,57 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen());
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
+        renewPlatform();
         _service.clearOverrides();
         _service.clearRequests();
         Currency::reset();
         listenOnAppChannel();
     }
 
+    void cleanup() { QVERIFY(tearDown()); }
+
     // Awaited steps hold the sequence; started steps do not.
     void startsInOrder()
     {
-        FakePlatform platform;
-        platform.preferences->values.insert("theme_mode", "light");
-        platform.preferences->values.insert("display_currency", "toman");
-        platform.preferences->values.insert("biometric_lock_enabled", true);
+        _platform.preferences->values.insert("theme_mode", "light");
+        _platform.preferences->values.insert("display_currency", "toman");
+        _platform.preferences->values.insert("biometric_lock_enabled", true);
         // The rate arrives late: start-up must not wait for it.
         _service.override(
             "GET", "/api/3004/assets/fiat-rate",
             Reply{.body = R"({"data":{"tmnPerUsd":500}})", .delay = std::chrono::milliseconds(400)});
-        platform.windows->hold = "ensureInitialized";
+        _platform.windows->hold = "ensureInitialized";
 
         detach(talvix::main());
 
         QCOMPARE(ThemeController::instance().isDark(), false);
         QCOMPARE(BiometricLock::locked(), true);
-        QCOMPARE(platform.windows->calls, QStringList{"ensureInitialized"});
+        QCOMPARE(_platform.windows->calls, QStringList{"ensureInitialized"});
 
         // Showing the window is started, not awaited: a "show" still pending does not hold the sequence.
-        platform.windows->release();
-        platform.windows->hold = "show";
-        QTRY_COMPARE(platform.windows->calls.last(), QString("setRootView"));
-        QCOMPARE(platform.windows->calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show",
-                                                       "setPreventClose", "setRootView"}));
-        QCOMPARE(platform.windows->options.size, QSize(1400, 900));
-        QCOMPARE(platform.windows->options.minimumSize, QSize(800, 600));
-        QVERIFY(platform.windows->options.center);
-        QCOMPARE(platform.windows->options.backgroundColor.alpha(), 0);
-        QCOMPARE(platform.windows->options.title, QString("Talvix"));
-        QVERIFY(platform.windows->preventClose);
-        platform.windows->release();
-        QTRY_COMPARE(platform.windows->calls.last(), QString("focus"));
+        _platform.windows->release();
+        _platform.windows->hold = "show";
+        QTRY_COMPARE(_platform.windows->calls.last(), QString("setRootView"));
+        QCOMPARE(_platform.windows->calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show",
+                                                        "setPreventClose", "setRootView"}));
+        QCOMPARE(_platform.windows->options.size, QSize(1400, 900));
+        QCOMPARE(_platform.windows->options.minimumSize, QSize(800, 600));
+        QVERIFY(_platform.windows->options.center);
+        QCOMPARE(_platform.windows->options.backgroundColor.alpha(), 0);
+        QCOMPARE(_platform.windows->options.title, QString("Talvix"));
+        QVERIFY(_platform.windows->preventClose);
+        _platform.windows->release();
+        QTRY_COMPARE(_platform.windows->calls.last(), QString("focus"));
 
         // The menu-bar item was started.
-        QCOMPARE(platform.menuBar->title, QString("Talvix"));
-        QVERIFY(std::any_of(platform.menuBar->menu.cbegin(), platform.menuBar->menu.cend(),
+        QCOMPARE(_platform.menuBar->title, QString("Talvix"));
+        QVERIFY(std::any_of(_platform.menuBar->menu.cbegin(), _platform.menuBar->menu.cend(),
                             [](const MenuItem &item) { return item.label == "Quit Talvix"; }));
         // So was the desktop notifier, with the app's name; nothing seen before, so the present.
-        QTRY_COMPARE(platform.notifications->setups, QStringList{"Talvix"});
-        QVERIFY(platform.preferences->values.contains("desktop_notif_last_seen"));
+        QTRY_COMPARE(_platform.notifications->setups, QStringList{"Talvix"});
+        QVERIFY(_platform.preferences->values.contains("desktop_notif_last_seen"));
 
         // The display currency came up before the rate; the rate then redraws money in Toman.
         QVERIFY(Currency::isToman());
@@ -122,7 +115,7 @@ private slots:
         QTRY_COMPARE(Currency::format(2), QString("1,000 TMN"));
 
         // Nobody is signed in: the splash clears the lock and routes to the sign-in screen.
-        std::unique_ptr<QWidget> root(platform.windows->root);
+        std::unique_ptr<QWidget> root(_platform.windows->root);
         root->resize(1400, 900);
         root->show();
         QTRY_VERIFY(root->findChild<LoginScreen *>());
@@ -149,14 +142,13 @@ private slots:
         QFETCH(Qt::WindowState, state);
         QFETCH(QSize, size);
         QFETCH(QSize, minimumSize);
-        FakePlatform platform;
         MainWindow window;
         MainWindowManager windows(&window);
         window.setWindowState(state);
         WindowOptions options{size, true, minimumSize, QColor(0, 0, 0, 0), QStringLiteral("Talvix")};
         await(windows.waitUntilReadyToShow(options, {}));
         QCOMPARE(window.windowState(), Qt::WindowNoState);
-        const QRect centred = platform.screens->centredFrame(size);
+        const QRect centred = _platform.screens->centredFrame(size);
         QCOMPARE(window.geometry(), QRect(centred.topLeft(), size.expandedTo(minimumSize)));
         QCOMPARE(window.minimumSize(), minimumSize);
         QCOMPARE(window.windowTitle(), QString("Talvix"));
@@ -164,7 +156,6 @@ private slots:
 
     void readyToShowStartsReadyWithoutWaitingForIt()
     {
-        FakePlatform platform;
         MainWindow window;
         MainWindowManager windows(&window);
         Gate gate;
@@ -188,7 +179,6 @@ private slots:
     void startsInTheRealWindow()
     {
         QFETCH(bool, minimised);
-        FakePlatform platform;
         MainWindow window;
         auto windows = std::make_shared<MainWindowManager>(&window);
         Platform::registerWindowManager(windows);
@@ -204,7 +194,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Talvix"));
         QVERIFY(window.preventClose());
         // Centred frame and all, as far as this platform draws a frame.
-        const QPoint offset = window.frameGeometry().center() - platform.screens->areas.first().center();
+        const QPoint offset = window.frameGeometry().center() - _platform.screens->areas.first().center();
         QVERIFY(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1);
 
         // Minimised later, the window comes back the way the App shows it.
@@ -216,30 +206,26 @@ private slots:
 
     void closeHidesToTheMenuBar()
     {
-        FakePlatform platform;
         detach(talvix::main());
-        QTRY_VERIFY(platform.windows->root);
-        std::unique_ptr<QWidget> root(platform.windows->root);
+        QTRY_VERIFY(_platform.windows->root);
+        std::unique_ptr<QWidget> root(_platform.windows->root);
 
-        platform.windows->requestClose();
+        _platform.windows->requestClose();
         QTRY_COMPARE(_appCalls, QStringList{"hide"});
 
         // With prevent-close off, the close event is left alone.
-        platform.windows->preventClose = false;
-        platform.windows->requestClose();
+        _platform.windows->preventClose = false;
+        _platform.windows->requestClose();
         QTest::qWait(20);
         QCOMPARE(_appCalls, QStringList{"hide"});
     }
 
     void sessionExpiryClearsDialogsAndShowsTheNotice()
     {
-        FakePlatform platform;
-        TradingApp app;
-        app.resize(1000, 700);
-        app.show();
+        QVERIFY(openApp({1000, 700}));
         Navigator *navigator = navigatorKey().current();
         QVERIFY(navigator);
-        QTRY_VERIFY(app.findChild<LoginScreen *>());
+        QTRY_VERIFY(_app->findChild<LoginScreen *>());
 
         auto *home = new QLabel("home");
         detach(navigator->pushReplacement(new PageRoute(home)));
@@ -259,7 +245,7 @@ private slots:
         QLabel *bar = scaffoldMessengerKey().current()->current();
         QVERIFY(bar);
         QCOMPARE(bar->text(), QString("Your session expired. Please sign in again."));
-        saveShot(&app, "session-expired");
+        saveShot(_app.get(), "session-expired");
     }
 };
 

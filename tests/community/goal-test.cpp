@@ -22,7 +22,6 @@
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
-#include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -52,10 +51,6 @@ bool clickShown(QWidget *root, const QString &name)
     return false;
 }
 
-QString toast()
-{
-    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-}
 } // namespace
 
 class GoalTest : public QObject, public testing::ScreenFixture
@@ -106,18 +101,6 @@ private:
         }
         return false;
     }
-    void shot(const QString &name)
-    {
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            QTest::qWait(50);
-            testing::saveShot(_window.get(),
-                              name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-    }
-
 private slots:
     void initTestCase() { AppToast::lifetime = 60s; }
 
@@ -159,8 +142,8 @@ private slots:
         QFETCH(QString, money);
         QFETCH(double, rate);
         QFETCH(QString, growth);
-        QCOMPARE(GoalPlannerScreen::_money(amount), money);
-        QCOMPARE(GoalPlannerScreen::_growthLine(rate), growth);
+        QCOMPARE(GoalPlannerScreen::money(amount), money);
+        QCOMPARE(GoalPlannerScreen::growthLine(rate), growth);
     }
 
     void customAmount_data()
@@ -182,7 +165,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(double, amount);
-        const std::optional<double> read = GoalPlannerScreen::_amountFrom(typed);
+        const std::optional<double> read = GoalPlannerScreen::amountFrom(typed);
         QCOMPARE(read.value_or(0), amount);
     }
 
@@ -195,12 +178,12 @@ private slots:
         QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$100K"));
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Heading, "What is your monthly goal?"));
-        shot("goal-planner-step-one");
+        shot("goal-planner-step-one", 50ms);
 
         click("preset-$10K");
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
         QCOMPARE(text("stepQuestion"), QString("What is your starting balance?"));
-        shot("goal-planner-step-two");
+        shot("goal-planner-step-two", 50ms);
 
         click("preset-$1K");
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
@@ -215,7 +198,7 @@ private slots:
         QCOMPARE(text("contributionMonthly"), QString("$9K / month-equivalent"));
         QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
         QCOMPARE(_service.data().goals.goals.value(kDemoId).startingBalanceUsd, 1000.0);
-        shot("goal-planner-plan");
+        shot("goal-planner-plan", 50ms);
 
         // "Edit" starts over, with the stored plan offered above the first step.
         click("editPlanButton");
@@ -285,7 +268,7 @@ private slots:
         Reply slow = Reply::json(QJsonObject{{"goalUsd", 20000}, {"startingBalanceUsd", 10000}});
         slow.delay = 300ms;
         _service.override("GET", kGoalPath, slow);
-        QCoro::Task<> late = _planner->_loadPlan();
+        QCoro::Task<> late = _planner->loadPlan();
         click("preset-$10K");
         click("preset-$1K");
         QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(InvestmentGoal{10000, 1000}));
@@ -316,7 +299,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 500 "));
         click("preset-$10K");
         click("preset-$1K");
-        QTRY_COMPARE(toast(), QString("Could not save your plan. Please try again."));
+        QTRY_COMPARE(toastText(), QString("Could not save your plan. Please try again."));
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::balance);
         QVERIFY(!_planner->currentPlan());
         QVERIFY(!currentCardShown());
@@ -331,7 +314,7 @@ private slots:
         QTRY_VERIFY(currentCardShown());
         click("viewPlanButton");
         click("deletePlanButton");
-        QTRY_COMPARE(toast(), QString("Could not delete your plan. Please try again."));
+        QTRY_COMPARE(toastText(), QString("Could not delete your plan. Please try again."));
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
         QVERIFY(_planner->currentPlan());
     }
@@ -383,7 +366,7 @@ private slots:
             QVERIFY(!banner->isVisible()); // until the first decision
             QTRY_COMPARE(goalCalls("GET").size(), loads);
         }
-        await(banner->_decide());
+        await(banner->decide());
         QCOMPARE(banner->isVisible(), shown);
         if (!signedIn)
             signIn();
@@ -420,12 +403,12 @@ private slots:
 
         // Gone for good once dismissed, also when the goal goes.
         _service.data().goals = standin::GoalData();
-        await(banner->_decide());
+        await(banner->decide());
         QVERIFY(banner->isVisible());
         QTest::mouseClick(banner->findChild<QAbstractButton *>("dismissGoalBanner"), Qt::LeftButton);
         QVERIFY(!banner->isVisible());
         QCOMPARE(Platform::preferences().getBool(kDismissedKey), std::optional<bool>(true));
-        await(banner->_decide());
+        await(banner->decide());
         QVERIFY(!banner->isVisible());
     }
 };

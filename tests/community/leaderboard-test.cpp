@@ -133,7 +133,7 @@ private slots:
         QVERIFY(openBoard());
         QWidget *zero = row(0);
         QCOMPARE(text(zero, "rankText"), QString("#0"));
-        QCOMPARE(LeaderboardScreen::_medalColour(0), std::optional<QColor>(QColor(0xCD8A4E)));
+        QCOMPARE(LeaderboardScreen::medalColour(0), std::optional<QColor>(QColor(0xCD8A4E)));
         QCOMPARE(text(zero, "traderPnl"), QString("+$0.00"));
         QCOMPARE(text(zero, "traderDays"), QString("12W · 5L · 17 days"));
         QWidget *loser = row(1);
@@ -148,7 +148,7 @@ private slots:
             _screen, [](const testing::AccessibleNode &node) { return node.name == "7D"; });
         QVERIFY(seven.object);
         QVERIFY(!seven.state.checked);
-        QVERIFY(!LeaderboardScreen::_medalColour(4));
+        QVERIFY(!LeaderboardScreen::medalColour(4));
     }
 
     // Of overlapping loads only the one for the window chosen last applies: a late answer for the window
@@ -163,8 +163,8 @@ private slots:
         openWindow({1100, 860}, SnackBars::shown);
         _screen = new LeaderboardScreen; // its own load asks for 30 days
         showPage(_screen, _window->size());
-        QCoro::Task<> stale = _screen->_load();
-        _screen->_setWindow(7);
+        QCoro::Task<> stale = _screen->load();
+        _screen->setWindow(7);
         await(std::move(stale));
         QTRY_COMPARE(names(_screen->rows()), QStringList{"fast_seven"});
         QTRY_COMPARE(loads().size(), 3);
@@ -188,10 +188,10 @@ private slots:
                  QString("No trading history yet.\nConnect an exchange and the rankings will appear here."));
 
         _service.override("GET", kBoardPath, board({entryJson("quantqueen", 1, 10, 1)}));
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
         _service.override("GET", kBoardPath, Reply::message(500, "Down"));
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
         QCOMPARE(names(_screen->rows()), QStringList{"quantqueen"});
     }

@@ -91,7 +91,7 @@ private slots:
     {
         TradeRecap zero;
         zero.trades = 1;
-        const QList<WrappedScreen::Page> pages = WrappedScreen::_pages(zero, QStringLiteral("your account"));
+        const QList<WrappedScreen::Page> pages = WrappedScreen::pages(zero, QStringLiteral("your account"));
         QCOMPARE(pages.size(), 9);
         QCOMPARE(pages.at(0).value, QStringLiteral("Talvix\nWrapped"));
         QCOMPARE(pages.at(2).value, QStringLiteral("0%"));
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(pages.at(6).from, QColor(0x00E5A0));
         TradeRecap loss = zero;
         loss.totalPnl = -1234.5;
-        const WrappedScreen::Page net = WrappedScreen::_pages(loss, {}).at(6);
+        const WrappedScreen::Page net = WrappedScreen::pages(loss, {}).at(6);
         QCOMPARE(net.value, QStringLiteral("-$1.2K"));
         QCOMPARE(net.emoji, QStringLiteral("😅"));
         QCOMPARE(net.from, QColor(0xFF5C5C));
@@ -124,7 +124,7 @@ private slots:
 
     void cardLines()
     {
-        const TraderCardView::Lines empty = TraderCardView::_lines(TradeRecap{});
+        const TraderCardView::Lines empty = TraderCardView::linesOf(TradeRecap{});
         QCOMPARE(empty.net, QStringLiteral("+$0.00"));
         QVERIFY(empty.gain);
         QCOMPARE(empty.mostTraded, QStringLiteral("—"));
@@ -137,7 +137,7 @@ private slots:
         r.mostTradedCount = 12;
         r.bestPnl = 250;
         r.bestSymbol = QStringLiteral("BTCUSDT");
-        const TraderCardView::Lines lines = TraderCardView::_lines(r);
+        const TraderCardView::Lines lines = TraderCardView::linesOf(r);
         QCOMPARE(lines.net, QStringLiteral("-$0.50"));
         QVERIFY(!lines.gain);
         QCOMPARE(lines.streak, QStringLiteral("1 wins"));

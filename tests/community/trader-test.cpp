@@ -9,20 +9,16 @@
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-profile-screen.h"
 #include "services/account/user.service.h"
-#include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
-#include "support/shots.h"
 #include "support/test-run.h"
-#include "widgets/app-colors.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/remote-icon.h"
 #include "widgets/remote-images.h"
-#include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
 
 #include <memory>
@@ -40,12 +36,6 @@ const QString kFollowPath = QStringLiteral("/api/3001/user/follow/:username");
 const QString kFollowingPath = QStringLiteral("/api/3001/user/me/following");
 const QString kFilePath = QStringLiteral("/api/3002/file/download/:id");
 const QString kProfilePath = QStringLiteral("/api/3006/exchange/leaderboard/user/:username");
-
-QString snackBar()
-{
-    SnackBarHost *host = scaffoldMessengerKey().current();
-    return host && host->current() ? host->current()->text() : QString();
-}
 
 TraderProfile profileOf(qint64 followers, bool following)
 {
@@ -109,17 +99,6 @@ private:
         }
         return nullptr;
     }
-    void shot(const QString &name)
-    {
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            window()->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-            QTest::qWait(300); // the pictures
-            testing::saveShot(window(), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-    }
-
 private slots:
     void init()
     {
@@ -151,10 +130,10 @@ private slots:
         QFETCH(bool, to);
         QFETCH(qint64, after);
         QFETCH(QString, line);
-        const TraderProfile changed = TraderProfileScreen::_withFollowState(profileOf(followers, from), to);
+        const TraderProfile changed = TraderProfileScreen::withFollowState(profileOf(followers, from), to);
         QCOMPARE(changed.isFollowing, to);
         QCOMPARE(changed.followersCount, after);
-        QCOMPARE(TraderProfileScreen::_followLine(changed), line);
+        QCOMPARE(TraderProfileScreen::followLine(changed), line);
     }
 
     // A profile over a window: its figures, its calendar and ideas; the name goes into the path as one
@@ -174,7 +153,7 @@ private slots:
                  !profile->profile()->recentIdeas.isEmpty());
         QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Follow"));
         QVERIFY(testing::reachesShown(window(), QAccessible::Heading, "delta_dan"));
-        shot("trader-profile");
+        shot("trader-profile", 300ms); // the pictures
 
         _service.override("GET", kProfilePath, [](const RecordedRequest &request) {
             return Reply::json(QJsonObject{{"username", request.param("username")},
@@ -189,7 +168,7 @@ private slots:
         QVERIFY(!window()->findChild<QWidget *>("followButton"));
         QVERIFY(!window()->findChild<QWidget *>("recentIdeasCard"));
         QCOMPARE(window()->findChild<QWidget *>("rankChip")->accessibleName(), QString("Unranked"));
-        QCOMPARE(TraderProfileScreen::_winRate(*profile->profile()), 0.0);
+        QCOMPARE(TraderProfileScreen::winRate(*profile->profile()), 0.0);
     }
 
     void profileFailure_data()
@@ -262,7 +241,7 @@ private slots:
         QCOMPARE(profile->profile()->isFollowing, failure.isEmpty());
         QCOMPARE(button->text(), failure.isEmpty() ? QString("Following") : QString("Follow"));
         QCOMPARE(profile->profile()->followersCount, failure.isEmpty() ? followers + 1 : followers);
-        QCOMPARE(snackBar(), failure);
+        QCOMPARE(snackBarText(), failure);
     }
 
     void unfollowFromProfile()
@@ -286,7 +265,7 @@ private slots:
         QCOMPARE(rows().first()->accessibleName(), QString("quantqueen"));
         QVERIFY(testing::reachesShown(window(), QAccessible::Button, "quantqueen"));
         QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Unfollow"));
-        shot("following-dialog");
+        shot("following-dialog", 300ms);
 
         for (const QString username : {"quantqueen", "luna_whale"}) {
             QTest::mouseClick(row(username)->findChild<QAbstractButton *>("unfollowButton"), Qt::LeftButton);
@@ -295,7 +274,7 @@ private slots:
         QCOMPARE(text("followingEmpty"), QString("You're not following anyone yet"));
         QCOMPARE(calls("GET", kFollowingPath).size(), 1);
         QVERIFY(_service.data().user.following.value(kDemoId).isEmpty());
-        shot("following-dialog-empty");
+        shot("following-dialog-empty", 300ms);
     }
 
     // A trader whose picture is still loading, or cannot be had, shows nothing in its place.
@@ -350,7 +329,7 @@ private slots:
         FollowingDialog *dialog = openFollowing();
         QVERIFY(dialog);
         QTest::mouseClick(row("luna_whale")->findChild<QAbstractButton *>("unfollowButton"), Qt::LeftButton);
-        QTRY_COMPARE(snackBar(), QString("User not found."));
+        QTRY_COMPARE(snackBarText(), QString("User not found."));
         QVERIFY(!dialog->isBusy("luna_whale"));
         QCOMPARE(rows().size(), 2);
         QVERIFY(row("luna_whale")->findChild<QAbstractButton *>("unfollowButton"));

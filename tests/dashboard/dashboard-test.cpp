@@ -57,12 +57,6 @@ const QString kOnChain = QStringLiteral("onchain");
 const QString kHistory = QStringLiteral("/api/3006/exchange/networth/history");
 const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");
 
-QString textOf(QWidget *root, const QString &name)
-{
-    auto *view = root ? root->findChild<QLabel *>(name) : nullptr;
-    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
-}
-
 // A window in the page colour of the look in force.
 class Backdrop : public QWidget
 {
@@ -114,13 +108,6 @@ private:
         column->addWidget(view);
         column->addStretch(1);
         return showPage(page, {width, 760}) ? view : nullptr;
-    }
-
-    Navigator *navigator() const { return navigatorKey().current(); }
-
-    static QString toastText()
-    {
-        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
     }
 
     QString storedSource() const { return Platform::preferences().getString(kSourceKey).value_or(QString()); }

@@ -32,11 +32,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-QString toast()
-{
-    return AppToast::current() ? AppToast::current()->accessibleName() : QString();
-}
-
 QJsonObject ideaJson(const QString &id, int up, int down, bool hasUp, bool hasDown)
 {
     return {{"id", id},
@@ -192,7 +187,7 @@ private slots:
         QFETCH(QDateTime, createdAt);
         const QDateTime now(QDate(2026, 4, 20), QTime(12, 0), Qt::LocalTime);
         const std::optional<QDateTime> time = createdAt.isValid() ? std::optional(createdAt) : std::nullopt;
-        QTEST(HubScreen::_timeAgo(time, now), "text");
+        QTEST(HubScreen::timeAgo(time, now), "text");
     }
 
     // The chips and the search field: the same chip again loads nothing, Enter loads with the text.
@@ -287,7 +282,7 @@ private slots:
         QTRY_COMPARE(calls, 2);
         QTest::qWait(450); // both replies are in
         QCOMPARE(votes(idea), QString("27/1"));
-        QCOMPARE(toast(), QString());
+        QCOMPARE(toastText(), QString());
     }
 
     void failedVoteIsTakenBack()
@@ -297,7 +292,7 @@ private slots:
         _service.override("POST", kIdeasPath + "/:id/downvote", Reply::message(500, "Voting is closed."));
         click(button(idea, "downvoteButton"));
         QCOMPARE(votes(idea), QString("47/3*"));
-        QTRY_COMPARE(toast(), QString("Voting is closed."));
+        QTRY_COMPARE(toastText(), QString("Voting is closed."));
         QCOMPARE(votes(idea), QString("48*/2"));
 
         // A failed vote followed by another one on the same idea: the later one decides, without a toast.
@@ -312,7 +307,7 @@ private slots:
         QTRY_COMPARE(votes(idea), QString("47/2"));
         QTest::qWait(400);
         QCOMPARE(votes(idea), QString("47/2"));
-        QCOMPARE(toast(), QString());
+        QCOMPARE(toastText(), QString());
     }
 
     void deletes()
@@ -320,12 +315,12 @@ private slots:
         QVERIFY(openBoard());
         _service.override("DELETE", kIdeasPath + "/:id", Reply::message(500, "Could not delete your idea."));
         click(button(card("idea-4"), "deleteIdeaButton"));
-        QTRY_COMPARE(toast(), QString("Could not delete your idea."));
+        QTRY_COMPARE(toastText(), QString("Could not delete your idea."));
         QVERIFY(card("idea-4"));
         _service.clearOverrides();
         click(button(card("idea-4"), "deleteIdeaButton"));
         QTRY_VERIFY(!card("idea-4"));
-        QCOMPARE(toast(), QString("Idea deleted"));
+        QCOMPARE(toastText(), QString("Idea deleted"));
         QCOMPARE(cards().size(), 11);
         QVERIFY(!_service.data().hub.find("idea-4"));
     }

@@ -70,7 +70,7 @@ private slots:
     {
         QFETCH(QString, range);
         const QDateTime fifthOfJanuary(QDate(2024, 1, 5), QTime(9, 5), Qt::LocalTime);
-        QTEST(PortfolioLinePainter::_fmtTime(fifthOfJanuary, range), "label");
+        QTEST(PortfolioLinePainter::fmtTime(fifthOfJanuary, range), "label");
     }
 
     // Where a point lies: the plot box runs from 52 to w - 8 across and from h - 26 up to 8.

@@ -13,7 +13,8 @@
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
+#include "support/pixels.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
@@ -21,7 +22,6 @@
 #include "widgets/accessible-role.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/choice-chip.h"
@@ -53,30 +53,6 @@ namespace {
 QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
-}
-
-// The same colour but for rounding: tells the dark surface from the dark background.
-bool same(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
-}
-
-// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
-bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
-{
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (same(image.pixelColor(x, y), colour))
-                return true;
-        }
-    }
-    return false;
 }
 
 // Holds a fetch until the test opens it.
@@ -168,35 +144,22 @@ protected:
 };
 } // namespace
 
-class UikitTest : public QObject
+class UikitTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private:
-    testing::FakePlatform _platform;
-
     // A window holding the root navigator with one page: a button where toasts appear.
-    struct Window
+    QPushButton *openToastPage()
     {
-        QWidget root;
-        Navigator *navigator = new Navigator(&root);
-        QPushButton *button = new QPushButton(QStringLiteral("Under the toast"));
-
-        Window()
-        {
-            root.resize(800, 600);
-            root.setPalette(AppColors::darkTheme());
-            root.setAutoFillBackground(true);
-            navigator->resize(root.size());
-            navigatorKey().attach(navigator);
-            auto *page = new QWidget;
-            button->setParent(page);
-            button->setGeometry(200, 20, 400, 80);
-            talvix::detach(navigator->push(new PageRoute(page)));
-            root.show();
-        }
-        ~Window() { navigatorKey().attach(nullptr); }
-    };
+        openWindow({800, 600});
+        _window->setPalette(AppColors::darkTheme());
+        _window->setAutoFillBackground(true);
+        auto *page = new QWidget;
+        auto *button = new QPushButton(QStringLiteral("Under the toast"), page);
+        button->setGeometry(200, 20, 400, 80);
+        return showPage(page, {800, 600}) ? button : nullptr;
+    }
 
     static QWidget *toastBox()
     {
@@ -204,14 +167,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        qRegisterMetaType<QWidget *>();
-    }
+    void initTestCase() { qRegisterMetaType<QWidget *>(); }
 
     void cleanup()
     {
+        closeScreens();
         AppToast::lifetime = 2800ms;
         await(ThemeController::setDark(true));
     }
@@ -387,7 +347,7 @@ private slots:
     // Only the newest toast is on screen, and it gets the whole lifetime.
     void toastReplacesTheOldOne()
     {
-        Window window;
+        QVERIFY(openToastPage());
         AppToast::lifetime = 1000ms;
         AppToast::success(QStringLiteral("Saved"));
         QPointer<QWidget> first = AppToast::current();
@@ -427,42 +387,41 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(bool, success);
         QFETCH(QString, message);
-        Window window;
-        window.root.setProperty("talvixDark", dark);
-        window.root.setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
-        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QVERIFY(openToastPage());
+        _window->setProperty("talvixDark", dark);
+        _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
         success ? AppToast::success(message) : AppToast::error(message);
         QTRY_COMPARE(AppToast::current()->findChild<FadeSlideIn *>()->progress(), 1.0); // past its entrance
-        testing::saveShot(&window.root, QString::fromLatin1(QTest::currentDataTag()));
+        testing::saveShot(_window.get(), QString::fromLatin1(QTest::currentDataTag()));
 
         const AppColors look = AppColors::forMode(dark);
         QCOMPARE(AppToast::current()->accessibleName(), message);
         const QWidget *box = toastBox();
-        const QRect placed(box->mapTo(&window.root, QPoint(0, 0)), box->size());
-        QVERIFY(window.root.rect().contains(placed));
-        const QImage shown = window.root.grab().toImage();
-        QVERIFY(same(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
+        const QRect placed(box->mapTo(_window.get(), QPoint(0, 0)), box->size());
+        QVERIFY(_window->rect().contains(placed));
+        const QImage shown = _window->grab().toImage();
+        QVERIFY(testing::nearColour(shown.pixelColor(placed.center().x(), placed.top() + 4), look.surface()));
         const QColor state = success ? AppColors::gain() : AppColors::loss();
         const QRect icon(placed.left() + 16, placed.center().y() - 9, 18, 18);
         const QRect text(placed.left() + 16 + 18 + 10, placed.top() + 12, placed.width() - 60,
                          placed.height() - 24);
-        QVERIFY(anyPixel(shown, icon, state));
-        QVERIFY(anyPixel(shown, text, look.text()));
+        QVERIFY(testing::anyPixel(shown, icon, state));
+        QVERIFY(testing::anyPixel(shown, text, look.text()));
     }
 
     // Screen readers read each toast and snack bar out as an alert, once, as it appears.
     void toastAndSnackBarAnnounceThemselves()
     {
         QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
-        Window window;
-        auto *snackBars = new SnackBarHost(&window.root);
+        QVERIFY(openToastPage());
+        auto *snackBars = new SnackBarHost(_window.get());
         for (const QString &message : {QStringLiteral("Saved"), QStringLiteral("Could not save")}) {
             AppToast::success(message);
             QWidget *toast = AppToast::current();
             QCOMPARE(alerts.size(), 1);
             QCOMPARE(alerts.takeFirst().at(0).value<QWidget *>(), toast);
             const auto shown = testing::findAccessible(
-                &window.root, [toast](const testing::AccessibleNode &node) { return node.object == toast; });
+                _window.get(), [toast](const testing::AccessibleNode &node) { return node.object == toast; });
             QCOMPARE(shown.role, QAccessible::AlertMessage);
             QCOMPARE(shown.name, message);
             QCOMPARE(shown.description, message);
@@ -500,26 +459,26 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(int, lines);
-        Window window;
+        QVERIFY(openToastPage());
         AppToast::success(message);
         const QWidget *box = toastBox();
         QVERIFY(box->width() <= 420);
         QCOMPARE(box->width() == 420, lines == 2);
         const qreal line = QFontMetricsF(TextView::font(13, QFont::Medium)).height();
         QCOMPARE(box->height(), qCeil(qMax<qreal>(18, lines * line)) + 24);
-        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).y(), 28);
-        QCOMPARE(box->mapTo(&window.root, QPoint(0, 0)).x(), (800 - box->width()) / 2);
+        QCOMPARE(box->mapTo(_window.get(), QPoint(0, 0)).y(), 28);
+        QCOMPARE(box->mapTo(_window.get(), QPoint(0, 0)).x(), (800 - box->width()) / 2);
     }
 
     void toastLetsClicksThrough()
     {
-        Window window;
-        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QPushButton *button = openToastPage();
+        QVERIFY(button);
         AppToast::success(QStringLiteral("Saved"));
         const QWidget *box = toastBox();
-        QSignalSpy clicked(window.button, &QPushButton::clicked);
-        const QPoint centre = box->mapTo(&window.root, box->rect().center());
-        QTest::mouseClick(window.root.windowHandle(), Qt::LeftButton, {}, centre);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        const QPoint centre = box->mapTo(_window.get(), box->rect().center());
+        QTest::mouseClick(_window->windowHandle(), Qt::LeftButton, {}, centre);
         QCOMPARE(clicked.count(), 1);
     }
 
@@ -541,7 +500,7 @@ private slots:
         AnimatedCount count(from, twoDecimals, QFont(), QColor(Qt::white), true, 650ms);
         QCOMPARE(count.text(), twoDecimals(from));
         count.setValue(to);
-        QVERIFY(near(count.textColour(), flash));
+        QVERIFY(testing::nearColour(count.textColour(), flash, 11));
         QTest::qWait(300);
         if (from != to) {
             const double shown = count.shown();
@@ -849,9 +808,9 @@ private slots:
                 QVERIFY(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())));
             }
             const QImage shown = page.grab().toImage();
-            QVERIFY(same(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
+            QVERIFY(testing::nearColour(shown.pixelColor(16 + 144, 16 + 6), look.surface()));
             const QRect valueArea(value->mapTo(&page, QPoint(0, 0)), value->size());
-            QVERIFY(anyPixel(shown, valueArea, look.text()));
+            QVERIFY(testing::anyPixel(shown, valueArea, look.text()));
         }
     }
 

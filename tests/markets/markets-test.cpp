@@ -19,10 +19,8 @@
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
-#include "support/shots.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
-#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
@@ -35,12 +33,6 @@ using standin::Reply;
 
 namespace {
 const QString kAssets = QStringLiteral("/api/3004/assets");
-
-QString textOf(QWidget *root, const QString &name)
-{
-    auto *view = root->findChild<QLabel *>(name);
-    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
-}
 
 // The given assets as one page of a listing.
 Reply page(const QList<QJsonObject> &assets, int page = 1, int pages = 1)
@@ -201,7 +193,7 @@ private slots:
         QCOMPARE(shownNames(), (QStringList{"Bravo", "alpha", "Charlie"}));
         // The sort holds through a quiet reload.
         clickHeader("price");
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
     }
 
@@ -225,12 +217,12 @@ private slots:
         QTRY_COMPARE(_screen->page(), 2);
         QTRY_VERIFY(!_screen->isLoading());
         QCOMPARE(_screen->table()->exportRows().first().value("rank").toInt(), 21);
-        _screen->_goToPage(pages);
+        _screen->goToPage(pages);
         QTRY_COMPARE(_screen->page(), pages);
         QTRY_VERIFY(!_screen->isLoading());
         QVERIFY(!next->isEnabled());
         _service.clearRequests();
-        _screen->_goToPage(pages + 1);
+        _screen->goToPage(pages + 1);
         QTest::qWait(50);
         QCOMPARE(listings().size(), 0);
     }
@@ -292,8 +284,8 @@ private slots:
                 reply.delay = 400ms;
             return reply;
         });
-        detach(_screen->_load()); // a quiet reload of page 1, slow to answer
-        _screen->_goToPage(2);
+        detach(_screen->load()); // a quiet reload of page 1, slow to answer
+        _screen->goToPage(2);
         QTRY_COMPARE(shownNames(), QStringList{"Fresh"});
         QTest::qWait(600);
         QCOMPARE(shownNames(), QStringList{"Fresh"});
@@ -327,7 +319,7 @@ private slots:
         const QString updated = textOf(_screen, "marketsSubtitle");
         QVERIFY(updated.startsWith("Live · updated "));
         _service.override("GET", kAssets, Reply::message(500, "down"));
-        await(_screen->_load());
+        await(_screen->load());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::content);
         QCOMPARE(textOf(_screen, "marketsSubtitle"), updated);
     }
@@ -352,12 +344,12 @@ private slots:
     void exportRows()
     {
         QVERIFY(openScreen());
-        _screen->_goToPage(3);
+        _screen->goToPage(3);
         QTRY_COMPARE(_screen->page(), 3);
         QTRY_VERIFY(!_screen->isLoading());
         clickHeader("volume");
         _service.override("POST", "/api/3001/user/export/xlsx", Reply{.status = 500});
-        await(_screen->_export());
+        await(_screen->exportTable());
         const RecordedRequest request = _service.requestsTo("/api/3001/user/export/xlsx").last();
         const QJsonObject body = request.body.toObject();
         QCOMPARE(body.value("sheetName").toString(), QStringLiteral("Markets (page 3)"));
@@ -403,11 +395,8 @@ private slots:
     {
         const QString engine = QStringLiteral("libQt6WebEngineCore.so");
         QVERIFY(!mapped(engine));
-        auto app = std::make_unique<TradingApp>();
-        app->resize(1280, 860);
-        app->show();
-        QTRY_VERIFY(app->findChild<HomeShell *>());
-        auto *shell = app->findChild<HomeShell *>();
+        HomeShell *shell = openHome({1280, 860});
+        QVERIFY(shell);
         for (const TabInfo &info : kTabs) {
             shell->select(info.tab);
             QTest::qWait(300); // its first load and entrance
@@ -420,8 +409,8 @@ private slots:
         const QModelIndex first = screen->table()->model()->index(0, 1);
         QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {},
                           screen->table()->visualRect(first).center());
-        QTRY_VERIFY(app->findChild<AssetChartScreen *>());
-        auto *chart = app->findChild<AssetChartScreen *>();
+        QTRY_VERIFY(_app->findChild<AssetChartScreen *>());
+        auto *chart = _app->findChild<AssetChartScreen *>();
         QTRY_VERIFY(chart->isVisible());
         QVERIFY(mapped(engine));
         auto *view = chart->findChild<ChartView *>();
@@ -438,13 +427,8 @@ private slots:
                                               [](MarketsScreen *shown) { return !shown->isLoading(); });
         QVERIFY(screen);
         QTRY_COMPARE(screen->table()->shownRowCount(), 20);
-        QTest::qWait(400); // the coin pictures arrive
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            QTest::qWait(300); // the cross-fade from the other look
-            testing::saveShot(_app.get(), dark ? "markets" : "markets-light");
-        }
-        await(ThemeController::setDark(true));
+        QTest::qWait(400);                      // the coin pictures arrive
+        shot(QStringLiteral("markets"), 300ms); // the cross-fade from the other look
     }
 };
 

@@ -70,8 +70,8 @@ private slots:
     void milestoneStep()
     {
         QFETCH(double, step);
-        QTEST(NotificationSettingsScreen::_step(-1, step), "minus");
-        QTEST(NotificationSettingsScreen::_step(1, step), "plus");
+        QTEST(NotificationSettingsScreen::step(-1, step), "minus");
+        QTEST(NotificationSettingsScreen::step(1, step), "plus");
     }
 
     // The step row shows only with the milestones on, at once; 2.5 from the service reads as 3, and the

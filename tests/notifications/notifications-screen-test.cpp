@@ -395,7 +395,7 @@ private slots:
     {
         QFETCH(std::optional<QDateTime>, created);
         QFETCH(QDateTime, now);
-        QTEST(NotificationsScreen::_formatTime(created, now), "label");
+        QTEST(NotificationsScreen::formatTime(created, now), "label");
     }
 
 private:

@@ -66,7 +66,6 @@ private:
         return dialog;
     }
 
-    template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
     // The body on show; bodies replaced go later.
     bool shows(const QString &name) const
     {

@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include "autostart-entry.h"
-#include "core/detach.h"
 #include "core/method-channel.h"
 #include "screens/settings/login-activity-tab.h"
 #include "screens/settings/setting-row.h"
@@ -20,22 +19,18 @@
 #include "services/account/auth.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
-#include "state/api-config.h"
 #include "state/biometric-lock.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
-#include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
 #include "widgets/form-banner.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
-#include "widgets/snack-bar.h"
 #include "widgets/switch-button.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -49,7 +44,6 @@ namespace talvix {
 
 using standin::RecordedRequest;
 using standin::Reply;
-using standin::StandIn;
 using testing::AccessibleNode;
 
 namespace {
@@ -86,7 +80,7 @@ auto shown(QAccessible::Role role, const QString &name)
 }
 } // namespace
 
-class SettingsTest : public QObject
+class SettingsTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
@@ -122,54 +116,34 @@ private:
     SettingsScreen *open(QSize size = {1100, 860});
     SettingRow *row(const QString &title) const;
     SwitchButton *switchOf(const QString &title) const { return row(title)->findChild<SwitchButton *>(); }
-    QWidget *topContent() const { return _navigator->top() ? _navigator->top()->content() : nullptr; }
-    template <typename T = QWidget> T *find(const QString &name) const
-    {
-        return _window->findChild<T *>(name);
-    }
-    QString text(const QString &name) const;
-    QString snackBar() const;
     void type(const QString &field, const QString &text);
     // Opens the switch-off dialog from the settings of an account with the second factor on.
     bool openSwitchOff();
 
-    std::unique_ptr<testing::FakePlatform> _platform;
-    std::unique_ptr<StandIn> _service;
-    std::unique_ptr<QWidget> _window;
-    Navigator *_navigator = nullptr;
     SettingsScreen *_screen = nullptr;
 };
 
 void SettingsTest::initTestCase()
 {
-    loadAppFonts();
     qRegisterMetaType<QWidget *>();
-    _service = std::make_unique<StandIn>();
-    QVERIFY(_service->listen() != 0);
     AppToast::lifetime = 30s;
 }
 
 void SettingsTest::init()
 {
-    _platform = std::make_unique<testing::FakePlatform>();
+    renewPlatform();
     await(BiometricLock::init());
-    ApiConfig::setOrigin(_service->origin());
-    _service->clearOverrides();
-    _service->data().auth.sessions.clear(); // a history of 44 seeded sign-ins and this one
-    testing::signIn(*_service);
-    _service->clearRequests();
+    _service.data().auth.sessions.clear(); // a history of 44 seeded sign-ins and this one
+    signInAfresh();
 }
 
 void SettingsTest::cleanup()
 {
-    _window.reset();
-    navigatorKey().attach(nullptr);
-    scaffoldMessengerKey().attach(nullptr);
+    closeScreens();
     MethodChannel(QString::fromLatin1(MethodChannel::kLaunchAtLogin)).setMethodCallHandler(nullptr);
-    ApiConfig::setOrigin(_service->origin());
-    QVERIFY(testing::signOut(*_service));
+    QVERIFY(tearDown());
     await(ThemeController::setDark(true));
-    standin::DemoAccount *demo = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    standin::DemoAccount *demo = _service.data().auth.accountByLogin(QStringLiteral("demo"));
     demo->password = QStringLiteral("demo1234");
     demo->twoFactor = false;
     demo->backupCodes.clear();
@@ -177,17 +151,8 @@ void SettingsTest::cleanup()
 
 SettingsScreen *SettingsTest::open(QSize size)
 {
-    _window = std::make_unique<QWidget>();
-    _window->setPalette(AppColors::of(nullptr).isDark ? AppColors::darkTheme() : AppColors::lightTheme());
-    _window->resize(size);
-    _navigator = new Navigator(_window.get());
-    _navigator->resize(size);
-    navigatorKey().attach(_navigator);
-    scaffoldMessengerKey().attach(new SnackBarHost(_window.get()));
-    auto *route = new PageRoute(new HomeShell(Tab::settings));
-    detach(_navigator->push(route));
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get()))
+    openWindow(size, SnackBars::shown);
+    if (!showPage(new HomeShell(Tab::settings), size))
         return nullptr;
     _screen = _window->findChild<SettingsScreen *>();
     return _screen;
@@ -200,18 +165,6 @@ SettingRow *SettingsTest::row(const QString &title) const
             return candidate;
     }
     return nullptr;
-}
-
-QString SettingsTest::text(const QString &name) const
-{
-    auto *view = find<TextView>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
-}
-
-QString SettingsTest::snackBar() const
-{
-    const SnackBarHost *host = scaffoldMessengerKey().current();
-    return host && host->current() ? host->current()->text() : QString();
 }
 
 void SettingsTest::type(const QString &field, const QString &text)
@@ -255,7 +208,7 @@ void SettingsTest::rowsOpenTheirPages()
     SettingRow *tapped = this->row(row);
     QVERIFY(tapped);
     QTest::mouseClick(tapped, Qt::LeftButton);
-    QTRY_VERIFY(topContent() && topContent()->objectName() == opens);
+    QTRY_VERIFY(top() && top()->objectName() == opens);
     QCOMPARE(_navigator->top()->isDialog(), opens.endsWith(QLatin1String("Dialog")));
     if (_navigator->top()->isDialog()) {
         _navigator->pop();
@@ -265,7 +218,7 @@ void SettingsTest::rowsOpenTheirPages()
                           Qt::LeftButton);
     }
     QTRY_COMPARE(_navigator->top(), shell);
-    QCOMPARE(snackBar(), QString());
+    QCOMPARE(snackBarText(), QString());
 }
 
 void SettingsTest::changedPasswordIsReported()
@@ -277,7 +230,7 @@ void SettingsTest::changedPasswordIsReported()
     type(QStringLiteral("newPasswordField"), QStringLiteral("s3cret-enough"));
     type(QStringLiteral("confirmPasswordField"), QStringLiteral("s3cret-enough"));
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("updatePasswordButton")), Qt::LeftButton);
-    QTRY_COMPARE(snackBar(), QStringLiteral("Password changed successfully"));
+    QTRY_COMPARE(snackBarText(), QStringLiteral("Password changed successfully"));
     QVERIFY(!find(QStringLiteral("changePasswordDialog")) ||
             !find(QStringLiteral("changePasswordDialog"))->isVisible());
 }
@@ -293,14 +246,14 @@ void SettingsTest::twoFactorReloadsAfterSetUpAndSwitchOff()
     SwitchButton *toggle = switchOf(QStringLiteral("Two-factor authentication"));
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
     QVERIFY(!toggle->isOn());
-    QCOMPARE(_service->requestsTo(kStatusPath).size(), 1);
+    QCOMPARE(_service.requestsTo(kStatusPath).size(), 1);
 
     // Closed before the first code: still off, read again.
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTRY_VERIFY(find(QStringLiteral("twoFactorSetupCodeField")));
     QVERIFY(!toggle->isOn());
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("twoFactorSetupCloseButton")), Qt::LeftButton);
-    QTRY_COMPARE(_service->requestsTo(kStatusPath).size(), 2);
+    QTRY_COMPARE(_service.requestsTo(kStatusPath).size(), 2);
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
     QVERIFY(!toggle->isOn());
 
@@ -313,7 +266,7 @@ void SettingsTest::twoFactorReloadsAfterSetUpAndSwitchOff()
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("twoFactorDoneButton")), Qt::LeftButton);
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Protecting your account"));
     QVERIFY(toggle->isOn());
-    QCOMPARE(_service->requestsTo(kStatusPath).size(), 3);
+    QCOMPARE(_service.requestsTo(kStatusPath).size(), 3);
 
     // Switched off: a toast, and off again.
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -321,25 +274,24 @@ void SettingsTest::twoFactorReloadsAfterSetUpAndSwitchOff()
     type(QStringLiteral("disablePasswordField"), QStringLiteral("demo1234"));
     type(QStringLiteral("disableCodeField"), QStringLiteral("123456"));
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("disableTwoFactorButton")), Qt::LeftButton);
-    QTRY_COMPARE(AppToast::current() ? AppToast::current()->accessibleName() : QString(),
-                 QStringLiteral("2FA has been disabled"));
+    QTRY_COMPARE(toastText(), QStringLiteral("2FA has been disabled"));
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
     QVERIFY(!toggle->isOn());
-    QCOMPARE(_service->requestsTo(kStatusPath).size(), 4);
-    QVERIFY(!_service->data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor);
+    QCOMPARE(_service.requestsTo(kStatusPath).size(), 4);
+    QVERIFY(!_service.data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor);
 
     // Cancelled: nothing read, nothing changed.
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTRY_VERIFY(find(QStringLiteral("twoFactorSetupDialog")));
     _navigator->pop();
-    QTRY_COMPARE(_service->requestsTo(kStatusPath).size(), 5);
+    QTRY_COMPARE(_service.requestsTo(kStatusPath).size(), 5);
 }
 
 // A status read that gets no reply leaves the checking state and shows the switch off.
 void SettingsTest::twoFactorStatusWithoutReply()
 {
-    _service->data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor = true;
-    ApiConfig::setOrigin(testing::deadOrigin());
+    _service.data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor = true;
+    reachNobody();
     QVERIFY(open());
     SettingRow *twoFactor = row(QStringLiteral("Two-factor authentication"));
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
@@ -349,7 +301,7 @@ void SettingsTest::twoFactorStatusWithoutReply()
 
 bool SettingsTest::openSwitchOff()
 {
-    standin::DemoAccount *demo = _service->data().auth.accountByLogin(QStringLiteral("demo"));
+    standin::DemoAccount *demo = _service.data().auth.accountByLogin(QStringLiteral("demo"));
     demo->twoFactor = true;
     demo->backupCodes = {QStringLiteral("a1b2-c3d4")};
     if (!open())
@@ -421,7 +373,7 @@ void SettingsTest::switchOff()
     QFETCH(QJsonObject, sent);
     QFETCH(int, sends);
     QFETCH(QString, accountPassword);
-    _service->data().auth.accountByLogin(QStringLiteral("demo"))->password = accountPassword;
+    _service.data().auth.accountByLogin(QStringLiteral("demo"))->password = accountPassword;
     QVERIFY(openSwitchOff());
     QCOMPARE(text(QStringLiteral("dialogTitle")), QStringLiteral("Disable two-factor authentication"));
     type(QStringLiteral("disablePasswordField"), password);
@@ -429,10 +381,10 @@ void SettingsTest::switchOff()
         QTest::mouseClick(find<QAbstractButton>(QStringLiteral("switchCodeModeLink")), Qt::LeftButton);
     type(QStringLiteral("disableCodeField"), code);
     if (status > 0)
-        _service->override("POST", kDisablePath, Reply{.status = status, .body = "{}"});
+        _service.override("POST", kDisablePath, Reply{.status = status, .body = "{}"});
     if (status == 0)
-        ApiConfig::setOrigin(testing::deadOrigin());
-    _service->clearRequests();
+        reachNobody();
+    _service.clearRequests();
     auto *disable = find<QAbstractButton>(QStringLiteral("disableTwoFactorButton"));
     QTest::mouseClick(disable, Qt::LeftButton);
 
@@ -451,12 +403,12 @@ void SettingsTest::switchOff()
         QVERIFY(disable->isEnabled());
         QVERIFY(find<QLineEdit>(QStringLiteral("disablePasswordField"))->isEnabled());
     }
-    const QList<RecordedRequest> requests = _service->requestsTo(kDisablePath);
+    const QList<RecordedRequest> requests = _service.requestsTo(kDisablePath);
     QCOMPARE(requests.size(), sends);
     for (const RecordedRequest &request : requests)
         QCOMPARE(request.body.toObject(), sent);
     // The second try follows a renewal of the session, which stays.
-    QCOMPARE(_service->requestsTo(QStringLiteral("/api/3001/auth/refresh")).size(), sends == 2 ? 1 : 0);
+    QCOMPARE(_service.requestsTo(QStringLiteral("/api/3001/auth/refresh")).size(), sends == 2 ? 1 : 0);
     QVERIFY(await(AuthService::getToken()));
     if (QTest::currentDataTag() == QByteArray("wrong password"))
         testing::saveShot(_window.get(), QStringLiteral("settings-switch-off-error"));
@@ -527,7 +479,7 @@ void SettingsTest::launchOnLogin()
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     if (channel != QLatin1String("entry")) {
-        QTRY_COMPARE(snackBar(), QStringLiteral("Could not update auto-launch setting."));
+        QTRY_COMPARE(snackBarText(), QStringLiteral("Could not update auto-launch setting."));
         QVERIFY(!toggle->isOn());
         QVERIFY(!QFile::exists(AutostartEntry::path()));
         return;
@@ -538,7 +490,7 @@ void SettingsTest::launchOnLogin()
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTRY_VERIFY(!toggle->isOn());
     QVERIFY(!QFile::exists(AutostartEntry::path()));
-    QCOMPARE(snackBar(), QString());
+    QCOMPARE(snackBarText(), QString());
 }
 
 void SettingsTest::touchId_data()
@@ -562,8 +514,8 @@ void SettingsTest::touchId()
     QFETCH(bool, ownerConfirms);
     QFETCH(bool, on);
     QFETCH(QString, snackBar);
-    _platform->authenticator->supported = available;
-    _platform->authenticator->confirm = ownerConfirms;
+    _platform.authenticator->supported = available;
+    _platform.authenticator->confirm = ownerConfirms;
     QVERIFY(open());
     SettingRow *touchId = row(QStringLiteral("Touch ID unlock"));
     SwitchButton *toggle = switchOf(QStringLiteral("Touch ID unlock"));
@@ -578,7 +530,7 @@ void SettingsTest::touchId()
     QTRY_VERIFY(toggle->isEnabled());
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTRY_VERIFY(find(QStringLiteral("confirmPasswordDialog")));
-    QVERIFY(_platform->authenticator->reasons.isEmpty()); // the password comes first
+    QVERIFY(_platform.authenticator->reasons.isEmpty()); // the password comes first
     // A "Confirm" before the dialog has read the account asks to try again; the user does.
     const auto closed = [this] {
         QWidget *dialog = find(QStringLiteral("confirmPasswordDialog"));
@@ -595,12 +547,12 @@ void SettingsTest::touchId()
     }
     QTRY_VERIFY(closed());
     if (!password.isEmpty())
-        QTRY_COMPARE(_platform->authenticator->reasons,
+        QTRY_COMPARE(_platform.authenticator->reasons,
                      QStringList{QStringLiteral("Confirm to enable Touch ID unlock")});
     QTRY_COMPARE(toggle->isVisible() && toggle->isOn(), on);
-    QTRY_COMPARE(this->snackBar(), snackBar);
+    QTRY_COMPARE(snackBarText(), snackBar);
     QCOMPARE(BiometricLock::enabled(), on);
-    QCOMPARE(_platform->preferences->getBool(kEnabledKey), on ? std::optional(true) : std::nullopt);
+    QCOMPARE(_platform.preferences->getBool(kEnabledKey), on ? std::optional(true) : std::nullopt);
     if (!on)
         return;
     // Turning it off asks nothing.
@@ -608,8 +560,8 @@ void SettingsTest::touchId()
     QTRY_VERIFY(toggle->isVisible() && !toggle->isOn());
     QVERIFY(!find(QStringLiteral("confirmPasswordDialog")) ||
             !find(QStringLiteral("confirmPasswordDialog"))->isVisible());
-    QCOMPARE(_platform->authenticator->reasons.size(), 1);
-    QCOMPARE(_platform->preferences->getBool(kEnabledKey), std::optional(false));
+    QCOMPARE(_platform.authenticator->reasons.size(), 1);
+    QCOMPARE(_platform.preferences->getBool(kEnabledKey), std::optional(false));
 }
 
 // --- Login activity --------------------------------------------------------------------------------------
@@ -621,11 +573,11 @@ void SettingsTest::loginActivityPaging()
     const auto cards = [this] {
         return _window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size();
     };
-    QVERIFY(_service->requestsTo(kLogsPath).isEmpty()); // not before the tab is chosen
+    QVERIFY(_service.requestsTo(kLogsPath).isEmpty()); // not before the tab is chosen
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("activityTab")), Qt::LeftButton);
     QTRY_COMPARE(cards(), 20);
     QCOMPARE(text(QStringLiteral("loginLogsCount")), QStringLiteral("45 sign-ins recorded"));
-    QCOMPARE(_service->requestsTo(kLogsPath).first().query.toString(), QStringLiteral("page=1&limit=20"));
+    QCOMPARE(_service.requestsTo(kLogsPath).first().query.toString(), QStringLiteral("page=1&limit=20"));
     // Newest first, as the service gives them: this sign-in leads.
     QCOMPARE(text(QStringLiteral("loginLogAgent")), QStringLiteral("test"));
 
@@ -634,7 +586,7 @@ void SettingsTest::loginActivityPaging()
     QVERIFY(more->isBusy()); // "Loading…" with a spinner
     QTRY_COMPARE(cards(), 40);
     QVERIFY(!more->isBusy());
-    QCOMPARE(_service->requestsTo(kLogsPath).last().query.toString(), QStringLiteral("page=2&limit=20"));
+    QCOMPARE(_service.requestsTo(kLogsPath).last().query.toString(), QStringLiteral("page=2&limit=20"));
     QTRY_VERIFY(more->isVisible());
     QScrollBar *bar = find<QScrollArea>(QStringLiteral("activityScroll"))->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -646,10 +598,10 @@ void SettingsTest::loginActivityPaging()
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("generalTab")), Qt::LeftButton);
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("activityTab")), Qt::LeftButton);
     QCOMPARE(_screen->tab(), 1);
-    QCOMPARE(_service->requestsTo(kLogsPath).size(), 3);
+    QCOMPARE(_service.requestsTo(kLogsPath).size(), 3);
 
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("loginLogsRefreshButton")), Qt::LeftButton);
-    QTRY_COMPARE(_service->requestsTo(kLogsPath).size(), 4);
+    QTRY_COMPARE(_service.requestsTo(kLogsPath).size(), 4);
     QTRY_COMPARE(cards(), 20);
 }
 
@@ -679,11 +631,11 @@ void SettingsTest::loginActivityStates()
     QFETCH(QJsonValue, data);
     QFETCH(QString, shown);
     if (status == 0)
-        ApiConfig::setOrigin(testing::deadOrigin());
+        reachNobody();
     else if (status == 200)
-        _service->override("GET", kLogsPath, Reply::json(data));
+        _service.override("GET", kLogsPath, Reply::json(data));
     else
-        _service->override("GET", kLogsPath, Reply::message(status, QStringLiteral("down")));
+        _service.override("GET", kLogsPath, Reply::message(status, QStringLiteral("down")));
     QVERIFY(open());
     QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("activityTab")), Qt::LeftButton);
@@ -693,8 +645,8 @@ void SettingsTest::loginActivityStates()
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().at(1).toString(), shown);
         // "Retry" goes back to the service.
-        ApiConfig::setOrigin(_service->origin());
-        _service->clearOverrides();
+        reachStandIn();
+        _service.clearOverrides();
         QTest::mouseClick(find<QAbstractButton>(QStringLiteral("retryButton")), Qt::LeftButton);
         QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size(), 20);
         QCOMPARE(text(QStringLiteral("loadError")), QString());
@@ -715,7 +667,7 @@ void SettingsTest::loginActivityStates()
 // "Load more" works again.
 void SettingsTest::reloadDropsALateFurtherPage()
 {
-    _service->override("GET", kLogsPath, historyOf(45, {{2, 150ms}}));
+    _service.override("GET", kLogsPath, historyOf(45, {{2, 150ms}}));
     QVERIFY(open());
     const auto cards = [this] {
         return _window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size();
@@ -726,9 +678,9 @@ void SettingsTest::reloadDropsALateFurtherPage()
     auto *more = find<TextButton>(QStringLiteral("loadMoreButton"));
     QTest::mouseClick(more, Qt::LeftButton);
     QVERIFY(more->isBusy());
-    _service->override("GET", kLogsPath, historyOf(45, {{1, 400ms}, {2, 150ms}}));
+    _service.override("GET", kLogsPath, historyOf(45, {{1, 400ms}, {2, 150ms}}));
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("loginLogsRefreshButton")), Qt::LeftButton);
-    QTRY_COMPARE(_service->requestsTo(kLogsPath).size(), 3);
+    QTRY_COMPARE(_service.requestsTo(kLogsPath).size(), 3);
     QTRY_COMPARE(cards(), 20);
     QTRY_VERIFY(!_screen->findChild<LoginActivityTab *>()->isLoading());
     QCOMPARE(cards(), 20);
@@ -751,10 +703,10 @@ void SettingsTest::formatting()
     QFETCH(QDateTime, time);
     QFETCH(QString, shown);
     const QDateTime now(QDate(2024, 6, 20), QTime(12, 0));
-    QCOMPARE(LoginActivityTab::_formatTime(time.isValid() ? std::optional(time) : std::nullopt, now), shown);
-    QCOMPARE(LoginActivityTab::_countText(1), QStringLiteral("1 sign-in recorded"));
-    QCOMPARE(LoginActivityTab::_countText(0), QStringLiteral("0 sign-ins recorded"));
-    QCOMPARE(LoginActivityTab::_countText(42), QStringLiteral("42 sign-ins recorded"));
+    QCOMPARE(LoginActivityTab::formatTime(time.isValid() ? std::optional(time) : std::nullopt, now), shown);
+    QCOMPARE(LoginActivityTab::countText(1), QStringLiteral("1 sign-in recorded"));
+    QCOMPARE(LoginActivityTab::countText(0), QStringLiteral("0 sign-ins recorded"));
+    QCOMPARE(LoginActivityTab::countText(42), QStringLiteral("42 sign-ins recorded"));
 }
 
 // --- Screen readers and looks ----------------------------------------------------------------------------
@@ -803,7 +755,7 @@ void SettingsTest::readOutToScreenReaders()
     QVERIFY(QFile::exists(AutostartEntry::path()));
 
     // The other tab, chosen by its press action; a failed load is read out.
-    _service->override("GET", kLogsPath, Reply::message(500, QStringLiteral("down")));
+    _service.override("GET", kLogsPath, Reply::message(500, QStringLiteral("down")));
     QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
     QAccessible::queryAccessibleInterface(
         reach(QAccessible::PageTab, QStringLiteral("Login activity")).object)
@@ -815,7 +767,7 @@ void SettingsTest::readOutToScreenReaders()
     QTRY_VERIFY(testing::findAccessible(_window.get(), shown(QAccessible::AlertMessage, error)).object);
     QCOMPARE(alerts.size(), 1);
     QVERIFY(reach(QAccessible::Button, QStringLiteral("Retry")).object);
-    _service->clearOverrides();
+    _service.clearOverrides();
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("retryButton")), Qt::LeftButton);
     QTRY_VERIFY(testing::findAccessible(
                     _window.get(), shown(QAccessible::StaticText, QStringLiteral("45 sign-ins recorded")))
@@ -839,7 +791,7 @@ void SettingsTest::looks()
 {
     QFETCH(int, width);
     QFETCH(bool, narrow);
-    _service->data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor = true;
+    _service.data().auth.accountByLogin(QStringLiteral("demo"))->twoFactor = true;
     QVERIFY(open(QSize(width, 860)));
     QCOMPARE(_screen->isNarrow(), narrow);
     QCOMPARE(find<TextView>(QStringLiteral("settingsTitle"))->font().pixelSize(), narrow ? 19 : 26);

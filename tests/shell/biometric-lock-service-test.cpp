@@ -20,7 +20,7 @@ class BiometricLockServiceTest : public QObject, public testing::ServiceFixture
 private slots:
     void init()
     {
-        _platform = testing::FakePlatform();
+        renewPlatform();
         BiometricLock::setLocked(false);
         await(BiometricLock::init());
     }

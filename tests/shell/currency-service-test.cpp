@@ -57,7 +57,7 @@ private:
 
 void CurrencyTest::init()
 {
-    _platform = testing::FakePlatform();
+    renewPlatform();
     reachStandIn(); // the origin's tests point the app elsewhere
     _service.clearOverrides();
     _service.clearRequests();

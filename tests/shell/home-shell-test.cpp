@@ -21,6 +21,7 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support/await.h"
+#include "support/pixels.h"
 #include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
@@ -39,29 +40,11 @@ using standin::Reply;
 
 namespace {
 
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
-}
-
-// Whether some pixel in `area` has this colour (the full-coverage strokes of text or an icon do).
-bool anyPixel(const QImage &image, const QRect &area, const QColor &colour)
-{
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (near(image.pixelColor(x, y), colour))
-                return true;
-        }
-    }
-    return false;
-}
-
-// The same for a view drawn on its own.
+// Whether some pixel of a view drawn on its own has this colour but for rounding.
 bool shows(QWidget *view, const QColor &colour)
 {
     const QImage image = view->grab().toImage();
-    return anyPixel(image, image.rect(), colour);
+    return testing::anyPixel(image, image.rect(), colour);
 }
 
 const QStringList kAllCommands{"Go to Dashboard",   "Go to Wallets", "Go to Markets",
@@ -163,8 +146,8 @@ private slots:
             // over.
             const QRect page(0, 0, _app->width(), barRect.top() - 16);
             QTRY_VERIFY(_app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty());
-            QTRY_VERIFY(anyPixel(_app->grab().toImage(), page, look.text()));
-            QTRY_VERIFY(near(_app->grab().toImage().pixelColor(5, 5), look.background()));
+            QTRY_VERIFY(testing::anyPixel(_app->grab().toImage(), page, look.text()));
+            QTRY_VERIFY(testing::nearColour(_app->grab().toImage().pixelColor(5, 5), look.background()));
 
             QVERIFY(_app->rect().contains(barRect));
             QCOMPARE(_app->height() - (barRect.y() + barRect.height()), 12);
@@ -190,7 +173,7 @@ private slots:
         const QList<QLabel *> pictures = _app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(pictures.size(), 1);
         const QImage old = pictures.first()->pixmap().toImage();
-        QVERIFY(near(old.pixelColor(5, 5), AppColors::forMode(true).background()));
+        QVERIFY(testing::nearColour(old.pixelColor(5, 5), AppColors::forMode(true).background()));
     }
 
     void dockOffersWalletsOrLeaderboard()
@@ -374,7 +357,8 @@ private slots:
             QVERIFY(qAbs(placed().center().x() - _app->width() / 2) <= 1);
             QCOMPARE(offered(), kAllCommands);
             const QImage shown = _app->grab().toImage();
-            QVERIFY(near(shown.pixelColor(placed().center().x(), placed().top() + 4), look.surface()));
+            QVERIFY(testing::nearColour(shown.pixelColor(placed().center().x(), placed().top() + 4),
+                                        look.surface()));
             testing::saveShot(_app.get(), QStringLiteral("palette") + suffix);
 
             const int fullHeight = placed().height();

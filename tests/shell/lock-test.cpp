@@ -11,25 +11,18 @@
 #include "services/account/auth.service.h"
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
-#include "state/api-config.h"
 #include "state/biometric-lock.h"
 #include "support/accessibility.h"
 #include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
+#include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
-#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
 
-#include <memory>
-
 namespace talvix {
-
-using testing::FakePlatform;
 
 namespace {
 const QString kEnabledKey = QStringLiteral("biometric_lock_enabled");
@@ -48,57 +41,51 @@ QStringList shownOutside(QObject *root, const QWidget *allowed)
 }
 } // namespace
 
-class LockTest : public QObject
+class LockTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_service.listen() != 0);
-        ApiConfig::setOrigin(_service.origin());
-    }
-
     void init()
     {
-        _platform = std::make_unique<FakePlatform>();
+        renewPlatform();
         BiometricLock::setLocked(false);
         await(BiometricLock::init());
     }
 
     void cleanup()
     {
-        _app.reset();
+        closeScreens();
         BiometricLock::setLocked(false);
-        QVERIFY(testing::signOut(_service));
+        QVERIFY(tearDown());
     }
 
     // The lock view asks at once; a failed check says so and offers "Unlock" again; one check at a time.
     void lockViewAsksUntilConfirmed()
     {
-        _platform->preferences->setValue(kEnabledKey, true);
+        _platform.preferences->setValue(kEnabledKey, true);
         await(BiometricLock::init());
-        _platform->authenticator->confirm = false;
-        _platform->authenticator->hold = true;
-        testing::signIn(_service); // the splash opens the lock when nobody is signed in
-        openApp();
+        _platform.authenticator->confirm = false;
+        _platform.authenticator->hold = true;
+        signIn(); // the splash opens the lock when nobody is signed in
+        QVERIFY(openApp({900, 640}));
 
         auto *lock = _app->findChild<LockScreen *>();
         QVERIFY(lock);
         QCOMPARE(lock->geometry(), _app->rect());
-        QTRY_COMPARE(_platform->authenticator->reasons, QStringList{QStringLiteral("Unlock Talvix")});
+        QTRY_COMPARE(_platform.authenticator->reasons, QStringList{QStringLiteral("Unlock Talvix")});
         QVERIFY(lock->isBusy());
         auto *unlock = lock->findChild<PrimaryButton *>(QStringLiteral("unlockButton"));
         QVERIFY(!unlock->isEnabled());
         unlock->click();
         BiometricLock::lockIfEnabled();
-        QCOMPARE(_platform->authenticator->reasons.size(), 1);
+        QCOMPARE(_platform.authenticator->reasons.size(), 1);
 
         int announced = 0;
         connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, lock,
                 [&announced] { ++announced; });
-        _platform->authenticator->hold = false;
-        _platform->authenticator->release();
+        _platform.authenticator->hold = false;
+        _platform.authenticator->release();
         QTRY_VERIFY(lock->hasFailed());
         QCOMPARE(lock->findChild<TextView *>(QStringLiteral("lockMessage"))->text(),
                  QStringLiteral("Authentication failed. Try again."));
@@ -106,24 +93,24 @@ private slots:
         QVERIFY(BiometricLock::locked());
         testing::saveShot(_app.get(), QStringLiteral("lock-failed"));
 
-        _platform->authenticator->confirm = true;
+        _platform.authenticator->confirm = true;
         QTRY_VERIFY(unlock->isEnabled());
         QTest::mouseClick(unlock, Qt::LeftButton);
         QTRY_VERIFY(!BiometricLock::locked());
         QTRY_VERIFY(!_app->findChild<LockScreen *>());
-        QCOMPARE(_platform->authenticator->reasons.size(), 2);
+        QCOMPARE(_platform.authenticator->reasons.size(), 2);
     }
 
     // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
     void signedOutStartAsksNothing()
     {
-        _platform->preferences->setValue(kEnabledKey, true);
+        _platform.preferences->setValue(kEnabledKey, true);
         await(BiometricLock::init());
-        openApp();
+        QVERIFY(openApp({900, 640}));
         QTRY_VERIFY(_app->findChild<LoginScreen *>());
         QTRY_VERIFY(!_app->findChild<LockScreen *>());
         QVERIFY(!BiometricLock::locked());
-        QCOMPARE(_platform->authenticator->reasons, QStringList());
+        QCOMPARE(_platform.authenticator->reasons, QStringList());
         QVERIFY(!QApplication::activeModalWidget());
     }
 
@@ -131,12 +118,12 @@ private slots:
     // loaded until the lock opens; then the dashboard shows, loads and has the keyboard.
     void lockedStartShowsAndLoadsNothingBelow()
     {
-        _platform->preferences->setValue(kEnabledKey, true);
+        _platform.preferences->setValue(kEnabledKey, true);
         await(BiometricLock::init());
-        _platform->authenticator->hold = true;
-        testing::signIn(_service);
+        _platform.authenticator->hold = true;
+        signIn();
         _service.clearRequests();
-        openApp();
+        QVERIFY(openApp({900, 640}));
         QTRY_VERIFY(_app->findChild<HomeShell *>());
         auto *lock = _app->findChild<LockScreen *>();
         QTRY_VERIFY(lock->isBusy());
@@ -149,8 +136,8 @@ private slots:
         QCOMPARE(shownOutside(_app.get(), lock), QStringList());
         QVERIFY(testing::reachesShown(_app.get(), QAccessible::Heading, QStringLiteral("Talvix is locked")));
 
-        _platform->authenticator->hold = false;
-        _platform->authenticator->release();
+        _platform.authenticator->hold = false;
+        _platform.authenticator->release();
         QTRY_VERIFY(!BiometricLock::locked());
         auto *shell = _app->findChild<HomeShell *>();
         QTRY_VERIFY(shell->isVisible());
@@ -165,10 +152,10 @@ private slots:
     // The cover hides everything below it, so nothing there takes the keyboard; in each look.
     void lockCoversEveryLayer()
     {
-        openApp();
+        QVERIFY(openApp({900, 640}));
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
-            _platform->authenticator->hold = true;
+            _platform.authenticator->hold = true;
             BiometricLock::setLocked(true);
             auto *lock = _app->findChild<LockScreen *>();
             QVERIFY(lock && lock->isVisible());
@@ -177,8 +164,8 @@ private slots:
             const QImage shot = _app->grab().toImage();
             QCOMPARE(shot.pixelColor(3, 3), AppColors::forMode(dark).background());
             testing::saveShot(_app.get(), dark ? QStringLiteral("lock-dark") : QStringLiteral("lock-light"));
-            _platform->authenticator->hold = false;
-            _platform->authenticator->release();
+            _platform.authenticator->hold = false;
+            _platform.authenticator->release();
             QTRY_VERIFY(!BiometricLock::locked());
             QVERIFY(navigatorKey().current()->isVisible());
         }
@@ -206,21 +193,6 @@ private slots:
         const std::optional<QString> password = await(std::move(answer));
         QCOMPARE(password, confirm ? std::optional(QStringLiteral(" s3cret ")) : std::nullopt);
     }
-
-private:
-    void openApp()
-    {
-        _app = std::make_unique<TradingApp>();
-        _app->resize(900, 640);
-        _app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_app.get()));
-        // The splash routes once the window has shown it.
-        QTRY_VERIFY(!_app->findChild<QWidget *>(QStringLiteral("splash")));
-    }
-
-    standin::StandIn _service;
-    std::unique_ptr<FakePlatform> _platform;
-    std::unique_ptr<TradingApp> _app;
 };
 
 } // namespace talvix

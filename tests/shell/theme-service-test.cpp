@@ -20,7 +20,7 @@ class ThemeServiceTest : public QObject, public testing::ServiceFixture
 private slots:
     void init()
     {
-        _platform = testing::FakePlatform();
+        renewPlatform();
         // The controller lives for the process: every test starts from the dark look and no stored choice.
         await(ThemeController::setDark(true));
         _platform.preferences->values.clear();

@@ -31,6 +31,11 @@ ScreenFixture::~ScreenFixture()
     closeScreens();
 }
 
+QWidget *ScreenFixture::_root() const
+{
+    return _window ? _window.get() : _app.get();
+}
+
 void ScreenFixture::_attach(QWidget *window, QSize size, SnackBars snackBars)
 {
     closeScreens();
@@ -71,22 +76,35 @@ std::shared_ptr<Closed> ScreenFixture::openDialog(QWidget *dialog, QSize size)
     return closed;
 }
 
-QWidget *ScreenFixture::top() const
+Navigator *ScreenFixture::navigator()
 {
-    const Navigator *navigator = navigatorKey().current();
-    return navigator && navigator->top() ? navigator->top()->content() : nullptr;
+    return navigatorKey().current();
 }
 
-HomeShell *ScreenFixture::openHome(QSize size)
+QWidget *ScreenFixture::top()
+{
+    const Navigator *root = navigator();
+    return root && root->top() ? root->top()->content() : nullptr;
+}
+
+TradingApp *ScreenFixture::openApp(QSize size)
 {
     closeScreens();
     _app = std::make_unique<TradingApp>();
     _app->resize(size);
     _app->show();
-    if (!QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
+    // The splash routes once the window has shown it.
+    const auto routed = [this] { return !_app->findChild<QWidget *>(QStringLiteral("splash")); };
+    return QTest::qWaitForWindowExposed(_app.get()) && QTest::qWaitFor(routed, 10000) ? _app.get() : nullptr;
+}
+
+HomeShell *ScreenFixture::openHome(QSize size)
+{
+    if (!openApp(size) ||
+        !QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
-    return QTest::qWaitForWindowExposed(_app.get()) ? _shell : nullptr;
+    return _shell;
 }
 
 bool ScreenFixture::tearDown()
@@ -100,16 +118,28 @@ QString ScreenFixture::toastText()
     return AppToast::current() ? AppToast::current()->accessibleName() : QString();
 }
 
+QString ScreenFixture::snackBarText()
+{
+    const SnackBarHost *host = scaffoldMessengerKey().current();
+    return host && host->current() ? host->current()->text() : QString();
+}
+
+QString ScreenFixture::textOf(const QWidget *root, const QString &name)
+{
+    const auto *view = root ? root->findChild<QLabel *>(name) : nullptr;
+    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
+}
+
 QString ScreenFixture::text(const QString &name) const
 {
     auto *view = find<QLabel>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    return view && view->isVisibleTo(_root()) ? view->text() : QString();
 }
 
 QString ScreenFixture::shownText(const QString &name) const
 {
     auto *view = findShown<QLabel>(name);
-    return view && view->isVisibleTo(_window.get()) ? view->text() : QString();
+    return view && view->isVisibleTo(_root()) ? view->text() : QString();
 }
 
 void ScreenFixture::click(const QString &name)
@@ -123,14 +153,18 @@ void ScreenFixture::shot(const QString &name, std::chrono::milliseconds settle)
 {
     if (!qEnvironmentVariableIsSet("TALVIX_TEST_SHOTS"))
         return;
+    // The app follows the look by itself; a window of the test's own is given the look's palette.
+    QWidget *shown = _root();
     for (const bool dark : {true, false}) {
         await(ThemeController::setDark(dark));
-        _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
+        if (_window)
+            _window->setPalette(dark ? AppColors::darkTheme() : AppColors::lightTheme());
         QTest::qWait(int(settle.count()));
-        saveShot(_window.get(), name + (dark ? QString() : QStringLiteral("-light")));
+        saveShot(shown, name + (dark ? QString() : QStringLiteral("-light")));
     }
     await(ThemeController::setDark(true));
-    _window->setPalette(AppColors::darkTheme());
+    if (_window)
+        _window->setPalette(AppColors::darkTheme());
 }
 
 void ScreenFixture::closeScreens()

@@ -61,9 +61,14 @@ protected:
     // with arrives in the result.
     std::shared_ptr<Closed> openDialog(QWidget *dialog, QSize size = {1100, 860});
 
+    // The root navigator in force: the window's, or the app's.
+    static Navigator *navigator();
     // The content of the route on top of the root navigator.
-    QWidget *top() const;
+    static QWidget *top();
 
+    // The app, made anew at `size` and shown, once its splash has routed it on (to the sign-in screen, the
+    // lock or the home shell); nullptr when it never did.
+    TradingApp *openApp(QSize size);
     // The app, made anew at `size`, routed from its splash to its home shell; nullptr when it never got
     // there.
     HomeShell *openHome(QSize size);
@@ -88,28 +93,33 @@ protected:
 
     // What the toast on screen says; empty when there is none.
     static QString toastText();
+    // What the snack bar on screen says; empty when there is none.
+    static QString snackBarText();
 
-    // The widget of that name in the window.
+    // The widget of that name in the window, or in the app when there is no window.
     template <typename T = QWidget> T *find(const QString &name) const
     {
-        return _window->findChild<T *>(name);
+        return _root()->findChild<T *>(name);
     }
     // The same, the one on screen first where views replaced linger hidden until they are deleted.
     template <typename T = QWidget> T *findShown(const QString &name) const
     {
-        const QList<T *> found = _window->findChildren<T *>(name);
-        const auto shown = std::find_if(found.cbegin(), found.cend(),
-                                        [this](T *w) { return w->isVisibleTo(_window.get()); });
+        const QList<T *> found = _root()->findChildren<T *>(name);
+        const auto shown =
+            std::find_if(found.cbegin(), found.cend(), [this](T *w) { return w->isVisibleTo(_root()); });
         return shown != found.cend() ? *shown : (found.isEmpty() ? nullptr : found.first());
     }
-    // What the label of that name says while it is shown in the window; empty otherwise.
+    // What the label of that name under `root` says, shown or not; "<no name>" when there is none, so that a
+    // failed comparison names what is missing.
+    static QString textOf(const QWidget *root, const QString &name);
+    // What the label of that name says while it is shown (in the window, or else the app); empty otherwise.
     QString text(const QString &name) const;
     // What a label of that name on screen says; empty when none is.
     QString shownText(const QString &name) const;
     // Clicks the button of that name, which must be on screen.
     void click(const QString &name);
-    // With TALVIX_TEST_SHOTS set, saves the window in each look, as `name` and `name`-light, once `settle`
-    // has let what moves come to rest; the dark look comes back.
+    // With TALVIX_TEST_SHOTS set, saves the window (the app when there is none) in each look, as `name` and
+    // `name`-light, once `settle` has let what moves come to rest; the dark look comes back.
     void shot(const QString &name, std::chrono::milliseconds settle);
 
     std::unique_ptr<QWidget> _window;
@@ -118,6 +128,7 @@ protected:
     HomeShell *_shell = nullptr;
 
 private:
+    QWidget *_root() const;
     void _attach(QWidget *window, QSize size, SnackBars snackBars);
     bool _showPage(QWidget *page, QSize size, const std::function<bool()> &ready);
 };

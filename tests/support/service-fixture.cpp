@@ -60,4 +60,9 @@ void ServiceFixture::reachStandIn()
     ApiConfig::setOrigin(_service.origin());
 }
 
+void ServiceFixture::renewPlatform()
+{
+    _platform = FakePlatform();
+}
+
 } // namespace talvix::testing

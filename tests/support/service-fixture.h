@@ -33,6 +33,10 @@ protected:
     void reachPort(quint16 port);
     void reachStandIn();
 
+    // A fresh set of fakes registered in place of the ones before, for a test that starts from an empty
+    // platform (no preferences stored, nothing shown, nothing opened).
+    void renewPlatform();
+
     FakePlatform _platform;
     standin::StandIn _service;
 };

@@ -171,20 +171,20 @@ private slots:
     void weekColumns()
     {
         QFETCH(qreal, width);
-        QTEST(PnlCalendar::_weekColumns(width), "columns");
+        QTEST(PnlCalendar::weekColumns(width), "columns");
     }
 
     // 500 px of content and more put the totals beside a grid 186 px narrower.
     void contentLayout()
     {
-        const PnlCalendar::ContentLayout wide = PnlCalendar::_contentLayout(500);
+        const PnlCalendar::ContentLayout wide = PnlCalendar::contentLayout(500);
         QVERIFY(wide.sideBySide);
         QCOMPARE(wide.gridWidth, 314.0);
-        QCOMPARE(PnlCalendar::_weekColumns(wide.gridWidth), 21);
-        const PnlCalendar::ContentLayout narrow = PnlCalendar::_contentLayout(499);
+        QCOMPARE(PnlCalendar::weekColumns(wide.gridWidth), 21);
+        const PnlCalendar::ContentLayout narrow = PnlCalendar::contentLayout(499);
         QVERIFY(!narrow.sideBySide);
         QCOMPARE(narrow.gridWidth, 499.0);
-        QCOMPARE(PnlCalendar::_weekColumns(narrow.gridWidth), 26);
+        QCOMPARE(PnlCalendar::weekColumns(narrow.gridWidth), 26);
     }
 
     // Today is the UTC date whatever the user's zone; the last column is today's week from its Monday.
@@ -204,8 +204,8 @@ private slots:
     {
         QFETCH(QDateTime, now);
         QFETCH(QDate, today);
-        QCOMPARE(PnlCalendar::_today(now), today);
-        QTEST(PnlCalendar::_firstMonday(today, 4), "firstMonday");
+        QCOMPARE(PnlCalendar::today(now), today);
+        QTEST(PnlCalendar::firstMonday(today, 4), "firstMonday");
     }
 
     void monthLabels()
@@ -213,7 +213,7 @@ private slots:
         const QDate first(2024, 1, 22);
         QStringList labels;
         for (int column = 0; column < 6; ++column)
-            labels << PnlCalendar::_monthLabel(first, column);
+            labels << PnlCalendar::monthLabel(first, column);
         QCOMPARE(labels, (QStringList{
                              "Jan",
                              "",
@@ -222,24 +222,24 @@ private slots:
                              "",
                              "",
                          }));
-        QCOMPARE(PnlCalendar::_monthLabel(first, 6), QStringLiteral("Mar"));
-        QCOMPARE(PnlCalendar::_key(QDate(987, 3, 5)), QStringLiteral("0987-03-05"));
+        QCOMPARE(PnlCalendar::monthLabel(first, 6), QStringLiteral("Mar"));
+        QCOMPARE(PnlCalendar::key(QDate(987, 3, 5)), QStringLiteral("0987-03-05"));
     }
 
     void cells()
     {
         const AppColors colors = AppColors::of(nullptr);
-        const QColor loss = PnlCalendar::_cellFill(day(QDate(2024, 3, 5), -12.5, 3), false, 12.5, colors);
+        const QColor loss = PnlCalendar::cellFill(day(QDate(2024, 3, 5), -12.5, 3), false, 12.5, colors);
         QCOMPARE(loss.rgb(), AppColors::loss().rgb());
         QCOMPARE(loss.alpha(), qRound(0.95 * 255));
-        const QColor half = PnlCalendar::_cellFill(day(QDate(2024, 3, 5), 5, 1), false, 20, colors);
+        const QColor half = PnlCalendar::cellFill(day(QDate(2024, 3, 5), 5, 1), false, 20, colors);
         QCOMPARE(half.alpha(), qRound(0.425 * 255));
-        QCOMPARE(PnlCalendar::_cellFill(day(QDate(2024, 3, 5), 5, 1), true, 20, colors).alpha(), 0);
-        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), -12.5, 3)),
+        QCOMPARE(PnlCalendar::cellFill(day(QDate(2024, 3, 5), 5, 1), true, 20, colors).alpha(), 0);
+        QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), -12.5, 3)),
                  QStringLiteral("2024-03-05\n$-12.50\n3 trades closed"));
-        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), 0, 1)),
+        QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), 0, 1)),
                  QStringLiteral("2024-03-05\n+$0.00\n1 trade closed"));
-        QCOMPARE(PnlCalendar::_hoverText(QStringLiteral("2024-03-06"), std::nullopt),
+        QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-06"), std::nullopt),
                  QStringLiteral("2024-03-06\nNo trades"));
     }
 

@@ -81,8 +81,8 @@ private slots:
     void amountsAndPrices()
     {
         QFETCH(double, value);
-        QTEST(AssetsTable::_amount(value), "amount");
-        QTEST(AssetsTable::_price(value), "price");
+        QTEST(AssetsTable::amount(value), "amount");
+        QTEST(AssetsTable::price(value), "price");
     }
 
     void brand_data()
@@ -99,7 +99,7 @@ private slots:
     void brand()
     {
         QFETCH(QString, color);
-        QTEST(AssetsTable::_brand(color), "brand");
+        QTEST(AssetsTable::brand(color), "brand");
     }
 
     // The held-assets card against the stand-in: order, sort taps, search, export of what is shown, and
@@ -122,13 +122,13 @@ private slots:
                 shown << table->records()->row(row).symbol;
             return shown;
         };
-        card->_sortBy(QStringLiteral("value"));
+        card->sortBy(QStringLiteral("value"));
         QCOMPARE(order().first(), QStringLiteral("PEPE")); // lowest value first
-        card->_sortBy(QStringLiteral("price"));
+        card->sortBy(QStringLiteral("price"));
         QCOMPARE(order().first(), QStringLiteral("ETH"));
-        card->_sortBy(QStringLiteral("price"));
+        card->sortBy(QStringLiteral("price"));
         QCOMPARE(order().first(), QStringLiteral("PEPE"));
-        card->_sortBy(QStringLiteral("asset"));
+        card->sortBy(QStringLiteral("asset"));
         QCOMPARE(order(), (QStringList{"USDT", "USDC", "UNI", "TRX", "POL", "PEPE", "LINK", "ETH", "BNB"}));
 
         auto *search = card->findChild<TableSearchField *>();
@@ -137,7 +137,7 @@ private slots:
         search->edit()->selectAll();
         QTest::keyClicks(search->edit(), QStringLiteral(" eth"));
         QCOMPARE(order(), (QStringList{"USDT", "ETH"})); // "Tether USD", and ETH by symbol and name
-        const ExportResult exported = await(card->_export());
+        const ExportResult exported = await(card->exportTable());
         QVERIFY(exported.succeeded());
         const QJsonObject sent = _service.requestsTo(kExportPath).last().body.toObject();
         QCOMPARE(sent.value(QStringLiteral("sheetName")).toString(), QStringLiteral("My Assets"));
@@ -157,11 +157,11 @@ private slots:
 
         // A refresh without a reply keeps the table; one with an error text replaces it.
         reachNobody();
-        await(card->_load());
+        await(card->load());
         reachStandIn();
         QCOMPARE(card->body()->state(), LoadStateView::State::empty); // still the table, filtered to nothing
         _service.override("GET", kAssetsPath, Reply::message(503, QStringLiteral("Indexer down")));
-        await(card->_load());
+        await(card->load());
         QCOMPARE(card->body()->state(), LoadStateView::State::error);
         QCOMPARE(card->body()->message(), QStringLiteral("Indexer down"));
     }

@@ -33,7 +33,6 @@
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
-#include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/app-toast.h"
@@ -43,7 +42,6 @@
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
-#include "widgets/snack-bar.h"
 #include "widgets/table-pager.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
@@ -60,11 +58,6 @@ const QString kWallets = QStringLiteral("/api/3005/web3/wallets");
 const QString kEvmAddress = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7");
 const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
 
-QString textOf(QWidget *root, const QString &name)
-{
-    auto *view = root ? root->findChild<QLabel *>(name) : nullptr;
-    return view ? view->text() : QStringLiteral("<no %1>").arg(name);
-}
 } // namespace
 
 class WalletScreensTest : public QObject, public testing::ScreenFixture
@@ -72,8 +65,6 @@ class WalletScreensTest : public QObject, public testing::ScreenFixture
     Q_OBJECT
 
 private:
-    Navigator *navigator() const { return navigatorKey().current(); }
-
     WalletsScreen *openWallets()
     {
         if (!openHome({1200, 900}))
@@ -92,8 +83,6 @@ private:
         QCoreApplication::processEvents();
         return page;
     }
-
-    template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
 
     // Whether the top route holds this view, on screen (views added to a shown one appear a moment later).
     bool shown(const QString &name) const
@@ -116,27 +105,6 @@ private:
         QVERIFY2(edit, qPrintable(name));
         edit->clear();
         QTest::keyClicks(edit, text);
-    }
-
-    void shot(const QString &name)
-    {
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            QTest::qWait(260); // the cross-fade from the other look
-            testing::saveShot(_app.get(), name + (dark ? QString() : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
-    }
-
-    static QString snackText()
-    {
-        SnackBarHost *host = scaffoldMessengerKey().current();
-        return host && host->current() ? host->current()->text() : QString();
-    }
-
-    static QString toastText()
-    {
-        return AppToast::current() ? AppToast::current()->accessibleName() : QString();
     }
 
     QWidget *card(WalletsScreen *screen, const QString &walletId) const
@@ -381,7 +349,7 @@ private slots:
                          ->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")));
             _service.clearOverrides();
             reachNobody();
-            await(screen->_load()); // the list stays in the count
+            await(screen->load()); // the list stays in the count
             reachStandIn();
             QCOMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("6 wallets added"));
         }
@@ -399,7 +367,7 @@ private slots:
     void txShort()
     {
         QFETCH(QJsonObject, result);
-        QTEST(WalletsScreen::_txShort(result), "text");
+        QTEST(WalletsScreen::txShort(result), "text");
     }
 
     void networkColours_data()
@@ -417,7 +385,7 @@ private slots:
     void networkColours()
     {
         QFETCH(QString, network);
-        QTEST(WalletsScreen::_networkColorFor(network), "colour");
+        QTEST(WalletsScreen::networkColorFor(network), "colour");
     }
 
     void deleteWallet_data()
@@ -594,7 +562,7 @@ private slots:
     {
         QFETCH(QString, network);
         QFETCH(QString, address);
-        const WithdrawDialog::AddrCheck check = WithdrawDialog::_checkAddress(address, network);
+        const WithdrawDialog::AddrCheck check = WithdrawDialog::checkAddress(address, network);
         QFETCH(int, status);
         QCOMPARE(int(check.status), status);
         QTEST(check.label, "label");
@@ -619,7 +587,7 @@ private slots:
     void amountFilter()
     {
         QFETCH(QString, typed);
-        QTEST(SendDialogBase::_amountFormatters(typed), "kept");
+        QTEST(SendDialogBase::amountFormatters(typed), "kept");
     }
 
     // On an EVM wallet a Tron address is flagged while typing and refused on submit; a valid one goes through
@@ -740,7 +708,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(previous));
         }
-        QCOMPARE(dialog->_candidates().size(), 1); // the watched ERC20 wallet; not itself, not other networks
+        QCOMPARE(dialog->candidates().size(), 1); // the watched ERC20 wallet; not itself, not other networks
         QCOMPARE(dialog->destination()->id, QStringLiteral("w-1"));
         click(top(), QStringLiteral("sendButton"));
         QCOMPARE(top()->findChild<FormBanner *>(QStringLiteral("sendError"))->text(),
@@ -782,7 +750,7 @@ private slots:
         QFETCH(QByteArray, json);
         const WalletTransaction tx =
             WalletTransaction::read(JsonReader(QJsonDocument::fromJson(json).object()));
-        QTEST(WalletTransactionsScreen::_formatTime(tx), "text");
+        QTEST(WalletTransactionsScreen::formatTime(tx), "text");
     }
 
     void numberTexts_data()
@@ -803,7 +771,7 @@ private slots:
     void numberTexts()
     {
         QFETCH(double, value);
-        QTEST(WalletTransactionsScreen::_fmtAmount(value), "amount");
+        QTEST(WalletTransactionsScreen::fmtAmount(value), "amount");
     }
 
     // Pages come in twenty at a time; a search hides "Load more" and looks at hash, addresses, token and
@@ -880,9 +848,9 @@ private slots:
                 reply.delay = number == 2 ? 300ms : 0ms;
                 return reply;
             });
-        await(page->_load());
+        await(page->load());
         QTest::mouseClick(page->pager(), Qt::LeftButton);
-        detach(page->_load());
+        detach(page->load());
         QTest::qWait(500);
         QCOMPARE(page->table()->records()->rowCount(), 20);
         QCOMPARE(page->pager()->counts().page, 1);
@@ -907,7 +875,7 @@ private slots:
             _service.override("GET", kWallets + QStringLiteral("/:id/transactions"), Reply{.status = status});
         else
             reachNobody();
-        await(page->_load());
+        await(page->load());
         reachStandIn();
         auto *body = page->findChild<LoadStateView *>(QStringLiteral("transactionsBody"));
         QTEST(body->message(), "message");
@@ -941,7 +909,7 @@ private slots:
         _service.clearRequests();
         click(page, QStringLiteral("syncButton"));
         QFETCH(QString, snack);
-        QTRY_COMPARE(snackText(), snack);
+        QTRY_COMPARE(snackBarText(), snack);
         auto *button = page->findChild<QAbstractButton *>(QStringLiteral("syncButton"));
         QTRY_VERIFY(button->isEnabled());
         if (status == 0) {
@@ -971,7 +939,7 @@ private slots:
         QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {},
                           page->table()->visualRect(firstCopy).center());
         QCOMPARE(QGuiApplication::clipboard()->text(), page->table()->rowAt(firstCopy).txHash);
-        QCOMPARE(snackText(), QStringLiteral("Transaction hash copied"));
+        QCOMPARE(snackBarText(), QStringLiteral("Transaction hash copied"));
     }
 
     void exportSheetName()
@@ -980,7 +948,7 @@ private slots:
         QVERIFY(page);
         const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QVERIFY(downloads.startsWith(QDir::homePath())); // a throw-away home
-        const ExportResult result = await(page->_export());
+        const ExportResult result = await(page->exportTable());
         QVERIFY(result.succeeded());
         QFile::remove(*result.path);
         QCOMPARE(_service.requestsTo(QStringLiteral("/api/3001/user/export/xlsx"))
@@ -996,21 +964,21 @@ private slots:
         QVERIFY(screen);
         auto *chart = screen->findChild<WalletChart *>();
         QTRY_VERIFY(chart->data().has_value());
-        shot(QStringLiteral("wallets-tab"));
+        shot(QStringLiteral("wallets-tab"), 260ms);
         QVERIFY(chart->findChild<QWidget *>(QStringLiteral("chartCanvas"))->isVisible());
         QCOMPARE(screen->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^walletCard-"))).size(),
                  6);
         auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("walletsScroll"));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        shot(QStringLiteral("wallets-tab-end"));
+        shot(QStringLiteral("wallets-tab-end"), 260ms);
 
         click(screen, QStringLiteral("addWalletButton"));
         QTRY_VERIFY(find(QStringLiteral("walletFormDialog")));
         QTRY_VERIFY(shown(QStringLiteral("network-BSC")));
-        shot(QStringLiteral("wallet-form"));
+        shot(QStringLiteral("wallet-form"), 260ms);
         click(top(), QStringLiteral("walletFormSubmit"));
         click(top(), QStringLiteral("generateSegment"));
-        shot(QStringLiteral("wallet-form-generate"));
+        shot(QStringLiteral("wallet-form-generate"), 260ms);
         navigator()->pop();
 
         QWidget *deposit = nullptr;
@@ -1022,26 +990,26 @@ private slots:
         QVERIFY(deposit);
         click(deposit, QStringLiteral("renameButton"));
         QTRY_VERIFY(find(QStringLiteral("renameWalletDialog")));
-        shot(QStringLiteral("rename-dialog"));
+        shot(QStringLiteral("rename-dialog"), 260ms);
         navigator()->pop();
         click(deposit, QStringLiteral("deleteButton"));
         QTRY_VERIFY(find(QStringLiteral("deleteWalletDialog")));
-        shot(QStringLiteral("delete-dialog"));
+        shot(QStringLiteral("delete-dialog"), 260ms);
         navigator()->pop();
         click(deposit, QStringLiteral("withdrawButton"));
         QTRY_VERIFY(shown(QStringLiteral("asset-USDT")));
         type(top(), QStringLiteral("destinationField"), kTronAddress);
         type(top(), QStringLiteral("amountField"), QStringLiteral("0.50"));
-        shot(QStringLiteral("withdraw-dialog"));
+        shot(QStringLiteral("withdraw-dialog"), 260ms);
         type(top(), QStringLiteral("destinationField"), kEvmAddress);
         click(top(), QStringLiteral("sendButton"));
         QTRY_VERIFY(find(QStringLiteral("reviewSendDialog")));
-        shot(QStringLiteral("withdraw-review"));
+        shot(QStringLiteral("withdraw-review"), 260ms);
         navigator()->pop();
         navigator()->pop();
         click(deposit, QStringLiteral("transferButton"));
         QTRY_VERIFY(shown(QStringLiteral("asset-USDT")));
-        shot(QStringLiteral("transfer-dialog"));
+        shot(QStringLiteral("transfer-dialog"), 260ms);
         navigator()->pop();
 
         click(screen, QStringLiteral("transactionsButton"));
@@ -1049,7 +1017,7 @@ private slots:
         QVERIFY(transactions);
         QTRY_VERIFY(transactions->table()->shownRowCount() > 0);
         QTRY_VERIFY(transactions->balances().has_value());
-        shot(QStringLiteral("transactions"));
+        shot(QStringLiteral("transactions"), 260ms);
     }
 
     // Below 700 px the page keeps narrower margins.
@@ -1060,7 +1028,7 @@ private slots:
         auto *chart = _shell->tabScreen(Tab::wallets)->findChild<WalletChart *>();
         QTRY_VERIFY(chart->data().has_value());
         QVERIFY(qAbs(chart->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
-        shot(QStringLiteral("wallets-tab-compact"));
+        shot(QStringLiteral("wallets-tab-compact"), 260ms);
     }
 
     // In a narrow card the range buttons go under the title instead of widening it.
@@ -1088,11 +1056,11 @@ private slots:
         push(page);
         QTRY_COMPARE(assets->body()->state(), LoadStateView::State::content);
         QVERIFY(!assets->table()->horizontalScrollBar()->isVisible());
-        shot(QStringLiteral("assets-table"));
+        shot(QStringLiteral("assets-table"), 260ms);
         _app->resize(560, 900); // the card is narrower than its table: the table scrolls sideways
         QTRY_VERIFY(assets->table()->horizontalScrollBar()->isVisible());
         QCOMPARE(assets->table()->columnViewportPosition(4) + assets->table()->columnWidth(4), 560);
-        shot(QStringLiteral("assets-table-narrow"));
+        shot(QStringLiteral("assets-table-narrow"), 260ms);
     }
 };
 

@@ -148,7 +148,7 @@ public:
         _byKey.clear();
         _scale = 0;
         for (const PnlDay &day : days) {
-            _byKey.insert(PnlCalendar::_key(day.date.date()), day); // a later day replaces an earlier one
+            _byKey.insert(PnlCalendar::key(day.date.date()), day); // a later day replaces an earlier one
             _scale = std::max(_scale, std::abs(day.pnl));
         }
         describe();
@@ -168,7 +168,7 @@ public:
 
     std::optional<PnlDay> dayOf(const QDate &date) const
     {
-        const auto found = _byKey.constFind(PnlCalendar::_key(date));
+        const auto found = _byKey.constFind(PnlCalendar::key(date));
         return found == _byKey.cend() ? std::nullopt : std::optional<PnlDay>(*found);
     }
 
@@ -180,7 +180,7 @@ protected:
             const std::optional<QDate> date = dateAt(help->pos());
             if (date && *date <= frame().today)
                 QToolTip::showText(help->globalPos(),
-                                   PnlCalendar::_hoverText(PnlCalendar::_key(*date), dayOf(*date)), this);
+                                   PnlCalendar::hoverText(PnlCalendar::key(*date), dayOf(*date)), this);
             else
                 QToolTip::hideText();
             return true;
@@ -200,7 +200,7 @@ protected:
         p.setFont(small);
         p.setPen(colors.text(0.45));
         for (int c = 0; c < f.columns; ++c) {
-            const QString month = PnlCalendar::_monthLabel(f.firstMonday, c);
+            const QString month = PnlCalendar::monthLabel(f.firstMonday, c);
             if (!month.isEmpty())
                 p.drawText(QPointF(PnlCalendar::kLabels + c * PnlCalendar::kPitch, 10), month);
         }
@@ -215,7 +215,7 @@ protected:
                                   kMonthRow + r * PnlCalendar::kPitch, PnlCalendar::kCell,
                                   PnlCalendar::kCell);
                 p.setPen(Qt::NoPen);
-                p.setBrush(PnlCalendar::_cellFill(dayOf(date), date > f.today, _scale, colors));
+                p.setBrush(PnlCalendar::cellFill(dayOf(date), date > f.today, _scale, colors));
                 p.drawRoundedRect(cell, 2.5, 2.5);
                 if (date == f.today) {
                     p.setBrush(Qt::NoBrush);
@@ -236,9 +236,9 @@ private:
 
     Frame frame() const
     {
-        const int columns = PnlCalendar::_weekColumns(width());
-        const QDate today = PnlCalendar::_today(QDateTime::currentDateTimeUtc());
-        return {columns, today, PnlCalendar::_firstMonday(today, columns)};
+        const int columns = PnlCalendar::weekColumns(width());
+        const QDate today = PnlCalendar::today(QDateTime::currentDateTimeUtc());
+        return {columns, today, PnlCalendar::firstMonday(today, columns)};
     }
 
     // What the cells say, for screen readers: the weeks shown and every day with trades in them.
@@ -247,7 +247,7 @@ private:
         const Frame f = frame();
         QStringList months;
         for (int c = 0; c < f.columns; ++c)
-            months << PnlCalendar::_monthLabel(f.firstMonday, c);
+            months << PnlCalendar::monthLabel(f.firstMonday, c);
         months.removeAll(QString());
         QStringList rows = kRowLabels;
         rows.removeAll(QString());
@@ -258,7 +258,7 @@ private:
         QStringList lines;
         for (QDate date = f.firstMonday; date <= f.today; date = date.addDays(1)) {
             if (const std::optional<PnlDay> day = dayOf(date))
-                lines << PnlCalendar::_hoverText(PnlCalendar::_key(date), day)
+                lines << PnlCalendar::hoverText(PnlCalendar::key(date), day)
                              .replace(QLatin1Char('\n'), QStringLiteral(", "));
         }
         setAccessibleDescription(lines.isEmpty() ? QStringLiteral("No trades")
@@ -342,7 +342,7 @@ void PnlCalendar::_refresh()
         figure->setVisible(content);
     if (content) {
         _grid->setDays(*_days);
-        const Totals totals = _stats(*_days);
+        const Totals totals = stats(*_days);
         auto *net = static_cast<Figure *>(_figures.at(0));
         net->set(QStringLiteral("NET P&L"), signedDollarText(totals.net),
                  totals.net >= 0 ? AppColors::gain() : AppColors::loss());
@@ -393,7 +393,7 @@ int PnlCalendar::_arrange(int width, bool apply) const
                            y + (kSpinnerArea - _spinner->height()) / 2);
         y += kSpinnerArea;
     } else {
-        const ContentLayout layout = _contentLayout(inner);
+        const ContentLayout layout = contentLayout(inner);
         const int gridHeight = qCeil(PnlGrid::kHeight);
         if (apply)
             _grid->setGeometry(kMargin, y, int(layout.gridWidth), gridHeight);
@@ -452,30 +452,30 @@ void PnlCalendar::paintEvent(QPaintEvent *)
     paintBorderedBox(p, rect(), colors.surface(), colors.text(0.06), 16);
 }
 
-int PnlCalendar::_weekColumns(qreal gridWidth)
+int PnlCalendar::weekColumns(qreal gridWidth)
 {
     return std::clamp(int(std::floor((gridWidth - kLabels) / kPitch)), 4, 26);
 }
 
-PnlCalendar::ContentLayout PnlCalendar::_contentLayout(qreal contentWidth)
+PnlCalendar::ContentLayout PnlCalendar::contentLayout(qreal contentWidth)
 {
     if (contentWidth >= 500)
         return {true, contentWidth - 186};
     return {false, contentWidth};
 }
 
-QDate PnlCalendar::_today(const QDateTime &now)
+QDate PnlCalendar::today(const QDateTime &now)
 {
     return now.toUTC().date();
 }
 
-QDate PnlCalendar::_firstMonday(const QDate &today, int columns)
+QDate PnlCalendar::firstMonday(const QDate &today, int columns)
 {
     const QDate lastMonday = today.addDays(-(today.dayOfWeek() - 1));
     return lastMonday.addDays(-7 * qint64(columns - 1));
 }
 
-QString PnlCalendar::_key(const QDate &date)
+QString PnlCalendar::key(const QDate &date)
 {
     return QStringLiteral("%1-%2-%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
@@ -483,7 +483,7 @@ QString PnlCalendar::_key(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString PnlCalendar::_monthLabel(const QDate &firstMonday, int column)
+QString PnlCalendar::monthLabel(const QDate &firstMonday, int column)
 {
     static const QStringList names{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
                                    QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
@@ -495,8 +495,8 @@ QString PnlCalendar::_monthLabel(const QDate &firstMonday, int column)
     return names.at(monday.month() - 1);
 }
 
-QColor PnlCalendar::_cellFill(const std::optional<PnlDay> &day, bool future, double scale,
-                              const AppColors &colors)
+QColor PnlCalendar::cellFill(const std::optional<PnlDay> &day, bool future, double scale,
+                             const AppColors &colors)
 {
     if (future)
         return Qt::transparent;
@@ -508,7 +508,7 @@ QColor PnlCalendar::_cellFill(const std::optional<PnlDay> &day, bool future, dou
     return AppColors::withOpacity(day->pnl > 0 ? AppColors::gain() : AppColors::loss(), strength);
 }
 
-QString PnlCalendar::_hoverText(const QString &key, const std::optional<PnlDay> &day)
+QString PnlCalendar::hoverText(const QString &key, const std::optional<PnlDay> &day)
 {
     if (!day)
         return key + QStringLiteral("\nNo trades");
@@ -518,7 +518,7 @@ QString PnlCalendar::_hoverText(const QString &key, const std::optional<PnlDay> 
            QStringLiteral(" closed");
 }
 
-PnlCalendar::Totals PnlCalendar::_stats(const QList<PnlDay> &days)
+PnlCalendar::Totals PnlCalendar::stats(const QList<PnlDay> &days)
 {
     Totals totals;
     for (const PnlDay &day : days) {

@@ -56,7 +56,7 @@ public:
     static constexpr qreal kPitch = 13.5;
     static constexpr qreal kLabels = 24;
     // Weeks shown in a grid this wide: as many as fit, 4 to 26.
-    static int _weekColumns(qreal gridWidth);
+    static int weekColumns(qreal gridWidth);
     // From 500 px of content on, the totals stand in a 170 px column beside a grid 186 px narrower;
     // below, under a grid as wide as the content.
     struct ContentLayout
@@ -64,20 +64,20 @@ public:
         bool sideBySide = false;
         qreal gridWidth = 0;
     };
-    static ContentLayout _contentLayout(qreal contentWidth);
+    static ContentLayout contentLayout(qreal contentWidth);
     // The calendar date in UTC at `now`, whatever the user's zone.
-    static QDate _today(const QDateTime &now);
+    static QDate today(const QDateTime &now);
     // The Monday of the first column when the last column is the week of `today`.
-    static QDate _firstMonday(const QDate &today, int columns);
+    static QDate firstMonday(const QDate &today, int columns);
     // "2024-03-05": a day as stored (the UTC date of a PnlDay).
-    static QString _key(const QDate &date);
+    static QString key(const QDate &date);
     // The month name over a column: the first column's always, another only where the month changes.
-    static QString _monthLabel(const QDate &firstMonday, int column);
+    static QString monthLabel(const QDate &firstMonday, int column);
     // A cell's fill; transparent for a day after today.
-    static QColor _cellFill(const std::optional<PnlDay> &day, bool future, double scale,
-                            const AppColors &colors);
+    static QColor cellFill(const std::optional<PnlDay> &day, bool future, double scale,
+                           const AppColors &colors);
     // "2024-03-05\nNo trades", or the key, the signed dollars and the trades closed.
-    static QString _hoverText(const QString &key, const std::optional<PnlDay> &day);
+    static QString hoverText(const QString &key, const std::optional<PnlDay> &day);
     // Net, profit and loss over all days, as the three figures show them.
     struct Totals
     {
@@ -87,7 +87,7 @@ public:
         double loss = 0; // 0 or below
         double net = 0;
     };
-    static Totals _stats(const QList<PnlDay> &days);
+    static Totals stats(const QList<PnlDay> &days);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

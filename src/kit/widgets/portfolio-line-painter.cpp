@@ -76,11 +76,11 @@ QStringList PortfolioLinePainter::timeLabels() const
 {
     QStringList labels;
     for (const int k : labelIndices(int(_points.size())))
-        labels << _fmtTime(_points.at(k).time, _rangeKey);
+        labels << fmtTime(_points.at(k).time, _rangeKey);
     return labels;
 }
 
-QString PortfolioLinePainter::_fmtTime(const QDateTime &time, const QString &rangeKey)
+QString PortfolioLinePainter::fmtTime(const QDateTime &time, const QString &rangeKey)
 {
     const QDateTime local = time.toLocalTime();
     if (rangeKey == QLatin1String("24h"))

@@ -47,7 +47,7 @@ public:
     static QPointF position(int index, int count, double value, const Scale &scale, const QSizeF &size);
     // The index of the point nearest to `x` in a chart `width` wide.
     static int nearestIndex(qreal x, int count, qreal width);
-    static QString _fmtTime(const QDateTime &time, const QString &rangeKey);
+    static QString fmtTime(const QDateTime &time, const QString &rangeKey);
 
 private:
     const QList<WalletChartPoint> &_points;

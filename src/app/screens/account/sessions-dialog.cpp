@@ -110,7 +110,7 @@ QWidget *SessionsDialog::_buildHeader()
     return header;
 }
 
-QString SessionsDialog::_formatTime(const UserSession &session, const QDateTime &now)
+QString SessionsDialog::formatTime(const UserSession &session, const QDateTime &now)
 {
     const QString time = shortDateTime(session.lastActiveAt.value_or(session.createdAt), now);
     return (session.lastActiveAt ? QStringLiteral("Last active ") : QStringLiteral("Created ")) + time;
@@ -198,7 +198,7 @@ QWidget *SessionsDialog::_buildCard(const UserSession &session)
                      [](const AppColors &c) { return c.text(0.4); });
     address->setObjectName(QStringLiteral("sessionAddress"));
     lines->addWidget(address);
-    auto *time = new TextView(_formatTime(session, QDateTime::currentDateTime()), TextView::font(11),
+    auto *time = new TextView(formatTime(session, QDateTime::currentDateTime()), TextView::font(11),
                               [](const AppColors &c) { return c.text(0.35); });
     time->setObjectName(QStringLiteral("sessionTime"));
     lines->addWidget(time);

@@ -22,7 +22,7 @@ public:
 
     // "Last active Mar 5, 09:07", or "Created …" for a session never active since; the year is added when
     // it is not this one (`now` is the current local time).
-    static QString _formatTime(const UserSession &session, const QDateTime &now);
+    static QString formatTime(const UserSession &session, const QDateTime &now);
 
 private:
     QWidget *_buildHeader();

@@ -113,7 +113,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int columns = AchievementsScreen::_columns(width);
+        const int columns = AchievementsScreen::columns(width);
         const int rows = int((_tiles.size() + columns - 1) / columns);
         return rows == 0 ? 0 : rows * tileHeight(width) + (rows - 1) * kGap;
     }
@@ -125,14 +125,14 @@ protected:
 private:
     static qreal tileWidth(int width)
     {
-        const int columns = AchievementsScreen::_columns(width);
+        const int columns = AchievementsScreen::columns(width);
         return (width - (columns - 1) * kGap) / qreal(columns);
     }
     static int tileHeight(int width) { return qRound(tileWidth(width) / kAspect); }
 
     void arrange()
     {
-        const int columns = AchievementsScreen::_columns(width());
+        const int columns = AchievementsScreen::columns(width());
         const qreal w = tileWidth(width());
         const int h = tileHeight(width());
         for (qsizetype i = 0; i < _tiles.size(); ++i) {
@@ -180,14 +180,14 @@ AchievementsScreen::AchievementsScreen(QString connectionId, QString title, QWid
     _grid = new TileGrid;
     _state = new LoadStateView(_grid);
     _state->setObjectName(QStringLiteral("achievementsBody"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
     scroll->column()->addWidget(_state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> AchievementsScreen::_load()
+QCoro::Task<> AchievementsScreen::load()
 {
     QPointer self(this);
     auto loading = loadRecap(_state, _connectionId);
@@ -203,7 +203,7 @@ QCoro::Task<> AchievementsScreen::_load()
     _state->showContent();
 }
 
-int AchievementsScreen::_columns(int width)
+int AchievementsScreen::columns(int width)
 {
     return std::max(1, int(std::ceil((width + kGap) / double(kMaxTile + kGap))));
 }

@@ -24,10 +24,10 @@ public:
     bool isLoading() const { return _loading; }
     const QList<Achievement> &achievements() const { return _achievements; }
 
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
 
     // Columns of tiles at most 240 px wide, 12 px apart, in this width.
-    static int _columns(int width);
+    static int columns(int width);
 
 private:
     QString _connectionId;

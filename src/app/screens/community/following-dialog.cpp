@@ -78,10 +78,10 @@ FollowingDialog::FollowingDialog(QWidget *parent) : DialogPanel(460, 0.85, paren
             navigator->popRoute(Navigator::routeOf(this));
     });
     setHeader(dialogHeader(mark, QStringLiteral("Following"), close));
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> FollowingDialog::_load()
+QCoro::Task<> FollowingDialog::load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
@@ -99,7 +99,7 @@ QCoro::Task<> FollowingDialog::_load()
     _buildBody();
 }
 
-QCoro::Task<> FollowingDialog::_unfollow(QString username)
+QCoro::Task<> FollowingDialog::unfollow(QString username)
 {
     QPointer self(this);
     _busy.insert(username);
@@ -136,7 +136,7 @@ void FollowingDialog::_buildBody()
         setAccessibleRole(error, QAccessible::AlertMessage);
         auto *retry = new TextButton(QStringLiteral("Retry"), {}, TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+        connect(retry, &QAbstractButton::clicked, this, [this] { detach(load()); });
         column->addWidget(centredState({error, retry}));
     } else if (_traders.isEmpty()) {
         auto *icon = new IconView(QStringLiteral("person_outline"), 40);
@@ -177,14 +177,14 @@ QWidget *FollowingDialog::_traderRow(const FollowedTrader &trader)
         spinner->setObjectName(QStringLiteral("unfollowSpinner"));
         line->addWidget(spinner);
     } else {
-        auto *unfollow = new TextButton(QStringLiteral("Unfollow"), {}, TextButton::Style::plain);
-        unfollow->setObjectName(QStringLiteral("unfollowButton"));
-        unfollow->setColour(AppColors::loss());
-        unfollow->setPixelSize(13);
-        unfollow->setAccessibleDescription(trader.username);
-        connect(unfollow, &QAbstractButton::clicked, this,
-                [this, username = trader.username] { detach(_unfollow(username)); });
-        line->addWidget(unfollow);
+        auto *unfollowButton = new TextButton(QStringLiteral("Unfollow"), {}, TextButton::Style::plain);
+        unfollowButton->setObjectName(QStringLiteral("unfollowButton"));
+        unfollowButton->setColour(AppColors::loss());
+        unfollowButton->setPixelSize(13);
+        unfollowButton->setAccessibleDescription(trader.username);
+        connect(unfollowButton, &QAbstractButton::clicked, this,
+                [this, username = trader.username] { detach(unfollow(username)); });
+        line->addWidget(unfollowButton);
     }
     connect(row, &QAbstractButton::clicked, this,
             [this, username = trader.username] { _openProfile(username); });

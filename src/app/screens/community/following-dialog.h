@@ -25,8 +25,8 @@ public:
     const QList<FollowedTrader> &traders() const { return _traders; }
     bool isBusy(const QString &username) const { return _busy.contains(username); }
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _unfollow(QString username);
+    QCoro::Task<> load();
+    QCoro::Task<> unfollow(QString username);
 
 private:
     void _buildBody();

@@ -111,22 +111,22 @@ GoalBanner::GoalBanner(QWidget *parent) : QWidget(parent)
         QStringLiteral("Get a daily, weekly & monthly plan to reach it."), TextView::font(13),
         [](const AppColors &) { return QColor(255, 255, 255, 190); }, 2));
     row->addLayout(texts, 1);
-    auto *open = new WhiteButton(QStringLiteral("Set goal"));
-    open->setObjectName(QStringLiteral("setGoalButton"));
-    connect(open, &QAbstractButton::clicked, this, [this] { detach(_open()); });
-    row->addWidget(open);
+    auto *setGoal = new WhiteButton(QStringLiteral("Set goal"));
+    setGoal->setObjectName(QStringLiteral("setGoalButton"));
+    connect(setGoal, &QAbstractButton::clicked, this, [this] { detach(open()); });
+    row->addWidget(setGoal);
     auto *dismiss = new IconButton(QStringLiteral("close"), 18, QStringLiteral("Dismiss"));
     dismiss->setObjectName(QStringLiteral("dismissGoalBanner"));
     dismiss->setColourRole([](const AppColors &) { return QColor(255, 255, 255, 170); });
-    connect(dismiss, &QAbstractButton::clicked, this, &GoalBanner::_dismiss);
+    connect(dismiss, &QAbstractButton::clicked, this, &GoalBanner::dismiss);
     row->addWidget(dismiss, 0, Qt::AlignTop);
 
     _goal.onFailure([this](const ApiFailure &) { setVisible(true); });
     setVisible(false);
-    detach(_decide());
+    detach(decide());
 }
 
-QCoro::Task<> GoalBanner::_decide()
+QCoro::Task<> GoalBanner::decide()
 {
     if (Settings::goalBannerDismissed.value()) {
         setVisible(false);
@@ -135,7 +135,7 @@ QCoro::Task<> GoalBanner::_decide()
     co_await _goal.run();
 }
 
-QCoro::Task<> GoalBanner::_open()
+QCoro::Task<> GoalBanner::open()
 {
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
@@ -144,10 +144,10 @@ QCoro::Task<> GoalBanner::_open()
     auto *route = new PageRoute(new GoalPlannerScreen);
     co_await navigator->push(route);
     if (self)
-        co_await _decide();
+        co_await decide();
 }
 
-void GoalBanner::_dismiss()
+void GoalBanner::dismiss()
 {
     setVisible(false);
     Settings::goalBannerDismissed.set(true);

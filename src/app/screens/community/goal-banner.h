@@ -19,9 +19,9 @@ class GoalBanner : public QWidget
 public:
     explicit GoalBanner(QWidget *parent = nullptr);
 
-    QCoro::Task<> _decide();
-    QCoro::Task<> _open();
-    void _dismiss();
+    QCoro::Task<> decide();
+    QCoro::Task<> open();
+    void dismiss();
 
 private:
     Load<InvestmentGoal> _goal{[] { return GoalPlannerService::load(); },

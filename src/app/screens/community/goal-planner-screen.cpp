@@ -150,8 +150,8 @@ public:
     {
         setVisible(plan.has_value());
         if (plan)
-            _amounts->setText(GoalPlannerScreen::_money(plan->goalUsd) + QStringLiteral("/mo from ") +
-                              GoalPlannerScreen::_money(plan->startingBalanceUsd));
+            _amounts->setText(GoalPlannerScreen::money(plan->goalUsd) + QStringLiteral("/mo from ") +
+                              GoalPlannerScreen::money(plan->startingBalanceUsd));
     }
 
 private:
@@ -204,7 +204,7 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *current = new CurrentPlanCard(this, [this] { _viewPlan(); });
+    auto *current = new CurrentPlanCard(this, [this] { viewPlan(); });
     (goal ? _goalStepCard : _balanceStepCard) = current;
     column->addWidget(current);
     column->addSpacing(8);
@@ -222,12 +222,12 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     column->addSpacing(4);
 
     for (const double amount : goal ? kGoalPresets : kBalancePresets) {
-        auto *preset = new PresetCard(_money(amount));
+        auto *preset = new PresetCard(money(amount));
         connect(preset, &QAbstractButton::clicked, this, [this, goal, amount] {
             if (goal)
-                _pickGoal(amount);
+                pickGoal(amount);
             else
-                _pickBalance(amount);
+                pickBalance(amount);
         });
         column->addWidget(preset);
     }
@@ -245,9 +245,9 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     next->setFixedHeight(52);
     const auto submit = [this, goal] {
         if (goal)
-            _submitCustomGoal();
+            submitCustomGoal();
         else
-            _submitCustomBalance();
+            submitCustomBalance();
     };
     connect(next, &QAbstractButton::clicked, this, submit);
     connect(field, &InputField::submitted, this, submit);
@@ -272,7 +272,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     heading->addWidget(title, 1);
     auto *edit = new TextButton(QStringLiteral("Edit"), QStringLiteral("edit"), TextButton::Style::plain);
     edit->setObjectName(QStringLiteral("editPlanButton"));
-    connect(edit, &QAbstractButton::clicked, this, [this] { _startOver(); });
+    connect(edit, &QAbstractButton::clicked, this, [this] { startOver(); });
     heading->addWidget(edit);
     column->addLayout(heading);
 
@@ -283,10 +283,10 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     summaryColumn->setSpacing(6);
     TextView *caption = text(QStringLiteral("MONTHLY GOAL"), captionFont(), 0.5);
     summaryColumn->addWidget(caption);
-    TextView *goal = text(_money(plan.goalUsd), TextView::font(34, QFont::Bold), 1);
+    TextView *goal = text(money(plan.goalUsd), TextView::font(34, QFont::Bold), 1);
     goal->setObjectName(QStringLiteral("planGoal"));
     summaryColumn->addWidget(goal);
-    TextView *from = text(QStringLiteral("from a starting balance of ") + _money(plan.startingBalanceUsd),
+    TextView *from = text(QStringLiteral("from a starting balance of ") + money(plan.startingBalanceUsd),
                           TextView::font(13), 0.6);
     from->setObjectName(QStringLiteral("planStart"));
     summaryColumn->addWidget(from);
@@ -310,7 +310,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     const PlanCard cards[] = {
         {QStringLiteral("calendar_month"), QStringLiteral("Monthly plan"), plan.growthMultiple() - 1,
          QStringLiteral("Grow %1 to %2 in one month")
-             .arg(_money(plan.startingBalanceUsd), _money(plan.goalUsd)),
+             .arg(money(plan.startingBalanceUsd), money(plan.goalUsd)),
          QStringLiteral("monthlyPlan")},
         {QStringLiteral("date_range"), QStringLiteral("Weekly plan"), plan.weeklyGrowthRate() - 1,
          QStringLiteral("Compounded growth every week for a month"), QStringLiteral("weeklyPlan")},
@@ -324,7 +324,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
         cardColumn->setContentsMargins(18, 16, 18, 16);
         cardColumn->setSpacing(6);
         cardColumn->addLayout(cardTitle(each.icon, each.title));
-        TextView *growth = text(_growthLine(each.growth), TextView::font(22, QFont::Bold), 1);
+        TextView *growth = text(growthLine(each.growth), TextView::font(22, QFont::Bold), 1);
         growth->setObjectName(QStringLiteral("planGrowth"));
         cardColumn->addWidget(growth);
         cardColumn->addWidget(text(each.sentence, TextView::font(13), 0.5, 2));
@@ -346,7 +346,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     for (const auto &[label, amount] : amounts) {
         auto *row = new QHBoxLayout;
         row->addWidget(text(label, TextView::font(14), 0.7), 1);
-        TextView *value = text(_money(amount) + QStringLiteral(" / month-equivalent"),
+        TextView *value = text(money(amount) + QStringLiteral(" / month-equivalent"),
                                TextView::font(14, QFont::DemiBold), 1);
         value->setObjectName(QStringLiteral("contribution") + label);
         row->addWidget(value);
@@ -358,7 +358,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
                                   TextButton::Style::plain);
     remove->setObjectName(QStringLiteral("deletePlanButton"));
     remove->setColour(AppColors::loss());
-    connect(remove, &QAbstractButton::clicked, this, [this] { detach(_deletePlan()); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { detach(deletePlan()); });
     column->addWidget(remove, 0, Qt::AlignHCenter);
     return view;
 }
@@ -377,7 +377,7 @@ void GoalPlannerScreen::_refresh()
     _pages->setCurrentIndex(static_cast<int>(shown));
 }
 
-QCoro::Task<> GoalPlannerScreen::_loadPlan()
+QCoro::Task<> GoalPlannerScreen::loadPlan()
 {
     return _plan.run();
 }
@@ -388,20 +388,20 @@ void GoalPlannerScreen::_showPlan(std::optional<InvestmentGoal> plan)
     _refresh();
 }
 
-void GoalPlannerScreen::_pickGoal(double amount)
+void GoalPlannerScreen::pickGoal(double amount)
 {
     _working = InvestmentGoal{amount, 0};
     _stepTwo = true;
     _refresh();
 }
 
-void GoalPlannerScreen::_submitCustomGoal()
+void GoalPlannerScreen::submitCustomGoal()
 {
-    if (const std::optional<double> amount = _amountFrom(_goalField->text()))
-        _pickGoal(*amount);
+    if (const std::optional<double> amount = amountFrom(_goalField->text()))
+        pickGoal(*amount);
 }
 
-void GoalPlannerScreen::_pickBalance(double amount)
+void GoalPlannerScreen::pickBalance(double amount)
 {
     if (!_working)
         return;
@@ -411,12 +411,12 @@ void GoalPlannerScreen::_pickBalance(double amount)
     detach(_save(*_working));
 }
 
-void GoalPlannerScreen::_submitCustomBalance()
+void GoalPlannerScreen::submitCustomBalance()
 {
     if (!_working)
         return;
-    if (const std::optional<double> amount = _amountFrom(_balanceField->text()))
-        _pickBalance(*amount);
+    if (const std::optional<double> amount = amountFrom(_balanceField->text()))
+        pickBalance(*amount);
 }
 
 QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
@@ -440,7 +440,7 @@ QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
     _refresh();
 }
 
-void GoalPlannerScreen::_startOver()
+void GoalPlannerScreen::startOver()
 {
     _working.reset();
     _stepTwo = false;
@@ -449,13 +449,13 @@ void GoalPlannerScreen::_startOver()
     _refresh();
 }
 
-void GoalPlannerScreen::_viewPlan()
+void GoalPlannerScreen::viewPlan()
 {
     _working = _current;
     _refresh();
 }
 
-QCoro::Task<> GoalPlannerScreen::_deletePlan()
+QCoro::Task<> GoalPlannerScreen::deletePlan()
 {
     QPointer self(this);
     const ApiResult<> removed = co_await GoalPlannerService::clear();
@@ -471,7 +471,7 @@ QCoro::Task<> GoalPlannerScreen::_deletePlan()
     _refresh();
 }
 
-QString GoalPlannerScreen::_money(double amount)
+QString GoalPlannerScreen::money(double amount)
 {
     if (amount >= 1000) {
         const double k = amount / 1000;
@@ -483,7 +483,7 @@ QString GoalPlannerScreen::_money(double amount)
            (amount == std::floor(amount) ? QString::number(amount, 'f', 0) : QString::number(amount, 'f', 2));
 }
 
-QString GoalPlannerScreen::_percent(double value)
+QString GoalPlannerScreen::percent(double value)
 {
     const double p = value * 100;
     if (p >= 100)
@@ -491,12 +491,12 @@ QString GoalPlannerScreen::_percent(double value)
     return QString::number(p, 'f', p >= 10 ? 1 : 2) + QLatin1Char('%');
 }
 
-QString GoalPlannerScreen::_growthLine(double value)
+QString GoalPlannerScreen::growthLine(double value)
 {
-    return (value >= 0 ? QStringLiteral("+") : QString()) + _percent(value) + QStringLiteral(" growth");
+    return (value >= 0 ? QStringLiteral("+") : QString()) + percent(value) + QStringLiteral(" growth");
 }
 
-std::optional<double> GoalPlannerScreen::_amountFrom(const QString &text)
+std::optional<double> GoalPlannerScreen::amountFrom(const QString &text)
 {
     QString digits = text.trimmed();
     digits.remove(QLatin1Char(','));

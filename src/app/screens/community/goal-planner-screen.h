@@ -40,23 +40,23 @@ public:
     const std::optional<InvestmentGoal> &currentPlan() const { return _current; }
     const std::optional<InvestmentGoal> &workingPlan() const { return _working; }
 
-    QCoro::Task<> _loadPlan();
-    void _pickGoal(double amount);
-    void _submitCustomGoal();
-    void _pickBalance(double amount);
-    void _submitCustomBalance();
-    void _startOver();
-    void _viewPlan();
-    QCoro::Task<> _deletePlan();
+    QCoro::Task<> loadPlan();
+    void pickGoal(double amount);
+    void submitCustomGoal();
+    void pickBalance(double amount);
+    void submitCustomBalance();
+    void startOver();
+    void viewPlan();
+    QCoro::Task<> deletePlan();
 
     // "$10K", "$12.5K", "$1500K"; below 1000 "$300" or "$33.33". No thousands separators.
-    static QString _money(double amount);
+    static QString money(double amount);
     // "900%", "70.2%", "7.98%", "-90.00%": fewer decimals the larger the percentage.
-    static QString _percent(double value);
+    static QString percent(double value);
     // The growth line of a plan card: "+", the percentage and " growth"; a negative one without "+".
-    static QString _growthLine(double value);
+    static QString growthLine(double value);
     // What a custom field's text stands for: digits with "," anywhere, above 0; none otherwise.
-    static std::optional<double> _amountFrom(const QString &text);
+    static std::optional<double> amountFrom(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -113,15 +113,15 @@ LeaderboardScreen::LeaderboardScreen(QWidget *parent) : QWidget(parent)
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("leaderboardBody"));
     _body->setErrorIcon(QStringLiteral("emoji_events"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
     _buildBody();
-    detach(_load());
+    detach(load());
     _poller = new Poller(
-        refreshInterval, [this] { return _load(); }, this);
+        refreshInterval, [this] { return load(); }, this);
     _poller->start();
 }
 
@@ -142,7 +142,7 @@ QWidget *LeaderboardScreen::_buildTopBar()
         button->setFixedSize(46, 28);
         button->setChecked(choice.days == _window);
         connect(button, &QAbstractButton::clicked, this, [this, days = choice.days] {
-            _setWindow(days);
+            setWindow(days);
             for (QAbstractButton *each : std::as_const(_windowButtons)) // a click never unchecks the window
                 each->setChecked(static_cast<RangeButton *>(each)->key() == QString::number(_window));
         });
@@ -153,7 +153,7 @@ QWidget *LeaderboardScreen::_buildTopBar()
     return _header;
 }
 
-QCoro::Task<> LeaderboardScreen::_load()
+QCoro::Task<> LeaderboardScreen::load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
@@ -170,7 +170,7 @@ QCoro::Task<> LeaderboardScreen::_load()
     _buildBody();
 }
 
-void LeaderboardScreen::_setWindow(int days)
+void LeaderboardScreen::setWindow(int days)
 {
     if (days == _window)
         return;
@@ -179,10 +179,10 @@ void LeaderboardScreen::_setWindow(int days)
     _error.reset();
     _entrance = true;
     _buildBody();
-    detach(_load());
+    detach(load());
 }
 
-std::optional<QColor> LeaderboardScreen::_medalColour(qint64 rank)
+std::optional<QColor> LeaderboardScreen::medalColour(qint64 rank)
 {
     if (rank > 3)
         return std::nullopt;
@@ -221,7 +221,7 @@ void LeaderboardScreen::_buildBody()
 
 QWidget *LeaderboardScreen::_entryTile(const LeaderboardEntry &entry, bool compact)
 {
-    const std::optional<QColor> medal = _medalColour(entry.rank);
+    const std::optional<QColor> medal = medalColour(entry.rank);
     auto *tile = new EntryTile(medal);
     const QString result = signedDollarText(entry.pnl);
     const QString percent = signedPercent(entry.pnlPercent, entry.pnl);

@@ -39,12 +39,12 @@ public:
     const std::optional<QList<LeaderboardEntry>> &rows() const { return _rows; }
     LoadStateView *body() const { return _body; }
 
-    QCoro::Task<> _load();
-    void _setWindow(int days);
+    QCoro::Task<> load();
+    void setWindow(int days);
 
     // The trophy colour of ranks 3 and below (gold, silver, bronze; bronze also for a rank below 1); none
     // for the others.
-    static std::optional<QColor> _medalColour(qint64 rank);
+    static std::optional<QColor> medalColour(qint64 rank);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -74,7 +74,7 @@ QSize TraderCardView::sizeHint() const
 
 void TraderCardView::setRecap(const TradeRecap &recap)
 {
-    _shown = _lines(recap);
+    _shown = linesOf(recap);
     setAccessibleDescription(QStringList{
         QStringLiteral("Net realized P&L ") + _shown.net, QStringLiteral("win rate ") + _shown.winRate,
         _shown.trades + QStringLiteral(" trades"), _shown.winsLosses + QStringLiteral(" wins and losses"),
@@ -84,7 +84,7 @@ void TraderCardView::setRecap(const TradeRecap &recap)
     update();
 }
 
-TraderCardView::Lines TraderCardView::_lines(const TradeRecap &r)
+TraderCardView::Lines TraderCardView::linesOf(const TradeRecap &r)
 {
     Lines lines;
     lines.gain = r.totalPnl >= 0;
@@ -227,21 +227,21 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
     _saveButton->setBusyText(QStringLiteral("Saving…"));
     _saveButton->setCompact(48);
     _saveButton->setFixedWidth(TraderCardView::kWidth);
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(_save()); });
+    connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(save()); });
     column->addWidget(_saveButton, 0, Qt::AlignHCenter);
 
     auto *scroll = new ScrollColumn(900);
     scroll->centred()->setBottomGap(32);
     _state = new LoadStateView(content);
     _state->setObjectName(QStringLiteral("traderCardBody"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
     scroll->column()->addWidget(_state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> TraderCardScreen::_load()
+QCoro::Task<> TraderCardScreen::load()
 {
     QPointer self(this);
     auto loading = loadRecap(_state, _connectionId);
@@ -253,7 +253,7 @@ QCoro::Task<> TraderCardScreen::_load()
     _state->showContent();
 }
 
-QByteArray TraderCardScreen::_render(QWidget *card)
+QByteArray TraderCardScreen::renderPng(QWidget *card)
 {
     QImage image(card->size() * kPixelRatio, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -269,7 +269,7 @@ QByteArray TraderCardScreen::_render(QWidget *card)
     return bytes;
 }
 
-QCoro::Task<> TraderCardScreen::_save()
+QCoro::Task<> TraderCardScreen::save()
 {
     if (_saving)
         co_return;
@@ -280,7 +280,7 @@ QCoro::Task<> TraderCardScreen::_save()
     co_await QCoro::sleepFor(0ms);
     if (!self)
         co_return;
-    const QByteArray png = _render(_card);
+    const QByteArray png = renderPng(_card);
     const QString name = QStringLiteral("talvix-trader-card-%1").arg(QDateTime::currentMSecsSinceEpoch());
     const std::optional<ExportService::SavedPicture> saved =
         png.isEmpty() ? std::nullopt : ExportService::savePicture(name, png);

@@ -28,11 +28,11 @@ public:
     bool isSaving() const { return _saving; }
     TraderCardView *card() const { return _card; }
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _save();
+    QCoro::Task<> load();
+    QCoro::Task<> save();
 
     // The card at three times its size, as PNG bytes; empty when it cannot be drawn.
-    static QByteArray _render(QWidget *card);
+    static QByteArray renderPng(QWidget *card);
 
 private:
     QString _connectionId;
@@ -67,7 +67,7 @@ public:
         QString streak;     // "4 wins"
         QString volume;
     };
-    static Lines _lines(const TradeRecap &recap);
+    static Lines linesOf(const TradeRecap &recap);
     const Lines &lines() const { return _shown; }
 
     QSize sizeHint() const override;

@@ -189,15 +189,15 @@ TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *pa
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("profileBody"));
     _body->setErrorIcon(QStringLiteral("person_off"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> TraderProfileScreen::_load()
+QCoro::Task<> TraderProfileScreen::load()
 {
     QPointer self(this);
     _profile.reset();
@@ -214,7 +214,7 @@ QCoro::Task<> TraderProfileScreen::_load()
     _refresh();
 }
 
-QCoro::Task<> TraderProfileScreen::_toggleFollow()
+QCoro::Task<> TraderProfileScreen::toggleFollow()
 {
     if (!_profile || _busy)
         co_return;
@@ -222,7 +222,7 @@ QCoro::Task<> TraderProfileScreen::_toggleFollow()
     const TraderProfile shown = *_profile;
     const bool wasFollowing = shown.isFollowing;
     _busy = true;
-    _profile = _withFollowState(shown, !wasFollowing);
+    _profile = withFollowState(shown, !wasFollowing);
     _showFollowState();
     QCoro::Task<ApiResult<>> change =
         wasFollowing ? _users.unfollow(shown.username) : _users.follow(shown.username);
@@ -232,7 +232,7 @@ QCoro::Task<> TraderProfileScreen::_toggleFollow()
         co_return;
     _busy = false;
     if (failure)
-        _profile = _withFollowState(shown, wasFollowing);
+        _profile = withFollowState(shown, wasFollowing);
     _showFollowState();
     if (failure) {
         if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
@@ -240,7 +240,7 @@ QCoro::Task<> TraderProfileScreen::_toggleFollow()
     }
 }
 
-TraderProfile TraderProfileScreen::_withFollowState(const TraderProfile &profile, bool following)
+TraderProfile TraderProfileScreen::withFollowState(const TraderProfile &profile, bool following)
 {
     TraderProfile copy = profile;
     if (following != profile.isFollowing)
@@ -249,12 +249,12 @@ TraderProfile TraderProfileScreen::_withFollowState(const TraderProfile &profile
     return copy;
 }
 
-double TraderProfileScreen::_winRate(const TraderProfile &profile)
+double TraderProfileScreen::winRate(const TraderProfile &profile)
 {
     return profile.tradedDays < 1 ? 0 : double(profile.profitDays) / double(profile.tradedDays) * 100;
 }
 
-QString TraderProfileScreen::_followLine(const TraderProfile &profile)
+QString TraderProfileScreen::followLine(const TraderProfile &profile)
 {
     return QStringLiteral("%1 follower%2 · %3 following")
         .arg(profile.followersCount)
@@ -310,7 +310,7 @@ QWidget *TraderProfileScreen::_buildHeaderCard()
 
     if (!p.isSelf) {
         _follow = new FollowButton;
-        connect(_follow, &QAbstractButton::clicked, this, [this] { detach(_toggleFollow()); });
+        connect(_follow, &QAbstractButton::clicked, this, [this] { detach(toggleFollow()); });
         row->addWidget(_follow, 0, Qt::AlignVCenter);
     }
     row->addWidget(new RankChip(p.rank), 0, Qt::AlignVCenter);
@@ -321,7 +321,7 @@ void TraderProfileScreen::_showFollowState()
 {
     if (!_profile)
         return;
-    _followCounts->setText(_followLine(*_profile));
+    _followCounts->setText(followLine(*_profile));
     if (_follow)
         _follow->setState(_profile->isFollowing, _busy);
 }
@@ -337,7 +337,7 @@ QWidget *TraderProfileScreen::_buildStatCards()
     // Half a percent rounds up.
     const StatCard::Fields winRate{
         .label = QStringLiteral("WIN RATE"),
-        .valueText = QString::number(std::floor(_winRate(p) + 0.5)) + QLatin1Char('%'),
+        .valueText = QString::number(std::floor(TraderProfileScreen::winRate(p) + 0.5)) + QLatin1Char('%'),
         .subText = QStringLiteral("%1 of %2 days").arg(p.profitDays).arg(p.tradedDays)};
     const StatCard::Fields active{.label = QStringLiteral("ACTIVE DAYS"),
                                   .valueText = QString::number(p.tradedDays),

@@ -33,16 +33,16 @@ public:
     const std::optional<TraderProfile> &profile() const { return _profile; }
     bool isBusy() const { return _busy; }
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _toggleFollow();
+    QCoro::Task<> load();
+    QCoro::Task<> toggleFollow();
 
     // The profile as it is with `following` as its follow state: the follower count moves by one when the
     // state changes, and by nothing when it does not.
-    static TraderProfile _withFollowState(const TraderProfile &profile, bool following);
+    static TraderProfile withFollowState(const TraderProfile &profile, bool following);
     // Profit days as a share of traded days, in percent; 0 without traded days.
-    static double _winRate(const TraderProfile &profile);
+    static double winRate(const TraderProfile &profile);
     // "1 follower · 3 following", "0 followers · 3 following".
-    static QString _followLine(const TraderProfile &profile);
+    static QString followLine(const TraderProfile &profile);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -249,15 +249,15 @@ WrappedScreen::WrappedScreen(QString connectionId, QString label, QWidget *paren
     column->addLayout(bar);
     _state = new LoadStateView(new QWidget);
     _state->setObjectName(QStringLiteral("wrappedState"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addStretch(1);
     column->addWidget(_state);
     column->addStretch(2);
     _stack->addWidget(plain);
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> WrappedScreen::_load()
+QCoro::Task<> WrappedScreen::load()
 {
     QPointer self(this);
     auto loading = loadRecap(_state, _connectionId);
@@ -278,7 +278,7 @@ QCoro::Task<> WrappedScreen::_load()
 void WrappedScreen::_showRecap()
 {
     QList<QWidget *> pages;
-    for (const Page &page : _pages(*_recap, _label))
+    for (const Page &page : WrappedScreen::pages(*_recap, _label))
         pages << new RecapPage(page);
     _pageView = new QWidget;
     auto *grid = new QGridLayout(_pageView);
@@ -320,7 +320,7 @@ void WrappedScreen::paintEvent(QPaintEvent *)
     p.fillRect(rect(), _pageView ? QColor(Qt::black) : AppColors::of(this).background());
 }
 
-QList<WrappedScreen::Page> WrappedScreen::_pages(const TradeRecap &r, const QString &label)
+QList<WrappedScreen::Page> WrappedScreen::pages(const TradeRecap &r, const QString &label)
 {
     const QColor purple = hex(0x6C63FF);
     const QColor green = hex(0x00E5A0);

@@ -32,7 +32,7 @@ public:
     int pageIndex() const { return _page; }
     RecapPager *pager() const { return _pager; }
 
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
 
     // One recap page: its emoji, value, caption (shown in capitals) and the two colours of its gradient.
     struct Page
@@ -43,7 +43,7 @@ public:
         QColor from;
         QColor to;
     };
-    static QList<Page> _pages(const TradeRecap &recap, const QString &label);
+    static QList<Page> pages(const TradeRecap &recap, const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

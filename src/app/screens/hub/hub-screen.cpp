@@ -203,7 +203,7 @@ QCoro::Task<> HubScreen::_openComposer(std::optional<Idea> editing)
         _board.start();
 }
 
-Idea HubScreen::_toggled(const Idea &idea, bool up)
+Idea HubScreen::toggled(const Idea &idea, bool up)
 {
     int upvotes = idea.upvotes;
     int downvotes = idea.downvotes;
@@ -238,7 +238,7 @@ QCoro::Task<> HubScreen::_vote(Idea idea, bool up)
         }
     }
     const int sequence = ++_voteSequence[idea.id];
-    _replace(_toggled(before, up));
+    _replace(toggled(before, up));
     const QString id = idea.id;
     QCoro::Task<ApiResult<Idea>> voting = up ? _service.toggleUpvote(id) : _service.toggleDownvote(id);
     const ApiResult<Idea> result = co_await std::move(voting);
@@ -286,7 +286,7 @@ QCoro::Task<> HubScreen::_delete(Idea idea)
     _showIdeas();
 }
 
-QString HubScreen::_timeAgo(const std::optional<QDateTime> &createdAt, const QDateTime &now)
+QString HubScreen::timeAgo(const std::optional<QDateTime> &createdAt, const QDateTime &now)
 {
     return createdAt ? ageText(*createdAt, now, QStringLiteral("just now"), 7) : QString();
 }

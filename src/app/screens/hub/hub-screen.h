@@ -32,10 +32,10 @@ public:
     const std::optional<QList<Idea>> &ideas() const { return _ideas; }
 
     // The age of an idea as its card shows it, at `now`.
-    static QString _timeAgo(const std::optional<QDateTime> &createdAt,
-                            const QDateTime &now = QDateTime::currentDateTime());
+    static QString timeAgo(const std::optional<QDateTime> &createdAt,
+                           const QDateTime &now = QDateTime::currentDateTime());
     // The idea after the user's up or down vote, as the service is expected to count it.
-    static Idea _toggled(const Idea &idea, bool up);
+    static Idea toggled(const Idea &idea, bool up);
 
 private:
     QWidget *_header();

@@ -201,7 +201,7 @@ IdeaCard::IdeaCard(const Idea &idea, IdeaCardActions actions, QWidget *parent)
     column->addStretch(1);
 
     const QString author = idea.username.isEmpty() ? QStringLiteral("anon") : idea.username;
-    auto *authorLine = new AuthorLine(author + QStringLiteral(" · ") + HubScreen::_timeAgo(idea.createdAt),
+    auto *authorLine = new AuthorLine(author + QStringLiteral(" · ") + HubScreen::timeAgo(idea.createdAt),
                                       !idea.username.isEmpty());
     authorLine->setObjectName(QStringLiteral("ideaAuthor"));
     connect(authorLine, &QAbstractButton::clicked, this,

@@ -187,7 +187,7 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     _search->setObjectName(QStringLiteral("marketsSearch"));
     _search->setMaximumWidth(QWIDGETSIZE_MAX);
     _search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(_search, &TableSearchField::changed, this, &MarketsScreen::_onSearchChanged);
+    connect(_search, &TableSearchField::changed, this, &MarketsScreen::onSearchChanged);
     column->addWidget(_search);
 
     auto *content = new QWidget;
@@ -198,19 +198,19 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     contentColumn->addWidget(_buildPagination());
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("marketsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load(true)); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load(true)); });
     column->addWidget(_body);
     column->addStretch(1);
     layout->addWidget(scroll, 1);
 
     _searchTimer.setSingleShot(true);
-    connect(&_searchTimer, &QTimer::timeout, this, [this] { detach(_load(true, 1)); });
+    connect(&_searchTimer, &QTimer::timeout, this, [this] { detach(load(true, 1)); });
 
     _assets.onFailure([this](const ApiFailure &failure) { _failed(failure); });
     _refresh();
-    detach(_load(true));
+    detach(load(true));
     _poller = new Poller(
-        refreshInterval, [this] { return _load(); }, this);
+        refreshInterval, [this] { return load(); }, this);
     _poller->start();
 }
 
@@ -220,7 +220,7 @@ QWidget *MarketsScreen::_buildTopBar()
     _header->setObjectName(QStringLiteral("marketsTopBar"));
     _subtitle = _header->subtitle();
     _subtitle->setObjectName(QStringLiteral("marketsSubtitle"));
-    _exportButton = new ExportButton([this] { return _export(); }, 20);
+    _exportButton = new ExportButton([this] { return exportTable(); }, 20);
     _exportButton->setObjectName(QStringLiteral("marketsExport"));
     _header->addControl(_exportButton);
     return _header;
@@ -237,7 +237,7 @@ QWidget *MarketsScreen::_buildTable()
     _table->viewport()->setCursor(Qt::PointingHandCursor);
     const auto open = [this](const QModelIndex &index) {
         if (index.isValid())
-            _openChart(_table->rowAt(index));
+            openChart(_table->rowAt(index));
     };
     connect(_table, &TableView::clicked, this, open);
     connect(_table, &TableView::activated, this, open);
@@ -264,7 +264,7 @@ QWidget *MarketsScreen::_buildPagination()
     layout->addWidget(_totalText, 1);
     _previous = new IconButton(QStringLiteral("chevron_left"), 22, QStringLiteral("Previous page"));
     _previous->setObjectName(QStringLiteral("previousPage"));
-    connect(_previous, &QAbstractButton::clicked, this, [this] { _goToPage(_page - 1); });
+    connect(_previous, &QAbstractButton::clicked, this, [this] { goToPage(_page - 1); });
     layout->addWidget(_previous);
     _pageText =
         new TextView({}, TextView::font(13, QFont::Medium), [](const AppColors &c) { return c.text(0.7); });
@@ -272,7 +272,7 @@ QWidget *MarketsScreen::_buildPagination()
     layout->addWidget(_pageText);
     _next = new IconButton(QStringLiteral("chevron_right"), 22, QStringLiteral("Next page"));
     _next->setObjectName(QStringLiteral("nextPage"));
-    connect(_next, &QAbstractButton::clicked, this, [this] { _goToPage(_page + 1); });
+    connect(_next, &QAbstractButton::clicked, this, [this] { goToPage(_page + 1); });
     layout->addWidget(_next);
     lines->addWidget(row);
     _pageErrorText = new TextView(
@@ -284,7 +284,7 @@ QWidget *MarketsScreen::_buildPagination()
     return pager;
 }
 
-QCoro::Task<> MarketsScreen::_load(bool showSpinner, std::optional<int> page)
+QCoro::Task<> MarketsScreen::load(bool showSpinner, std::optional<int> page)
 {
     _wanted = page.value_or(_page);
     if (showSpinner) {
@@ -321,31 +321,31 @@ void MarketsScreen::_failed(const ApiFailure &failure)
         AccessibleAlerts::announce(_pageErrorText, *_pageError);
 }
 
-void MarketsScreen::_onSearchChanged(const QString &)
+void MarketsScreen::onSearchChanged(const QString &)
 {
     _searchTimer.start(searchDelay);
 }
 
-void MarketsScreen::_sortBy(const QString &key)
+void MarketsScreen::sortBy(const QString &key)
 {
     _table->toggleSort(_table->tableModel()->columnOf(key));
 }
 
-void MarketsScreen::_goToPage(int page)
+void MarketsScreen::goToPage(int page)
 {
     if (page < 1 || page > _pages || page == _page)
         return;
-    detach(_load(true, page));
+    detach(load(true, page));
 }
 
-QCoro::Task<ExportResult> MarketsScreen::_export() const
+QCoro::Task<ExportResult> MarketsScreen::exportTable() const
 {
     const QString page = QString::number(_page);
     return _table->exportShown(QStringLiteral("Markets (page %1)").arg(page),
                                QStringLiteral("talvix-markets-page-") + page);
 }
 
-void MarketsScreen::_openChart(const MarketAsset &asset)
+void MarketsScreen::openChart(const MarketAsset &asset)
 {
     openAssetChart(this, asset);
 }

@@ -48,12 +48,12 @@ public:
     bool isLoading() const { return _assets.isLoading(); }
 
     // Loads `page`, else the one shown.
-    QCoro::Task<> _load(bool showSpinner = false, std::optional<int> page = std::nullopt);
-    void _onSearchChanged(const QString &text);
-    void _sortBy(const QString &key);
-    void _goToPage(int page);
-    QCoro::Task<ExportResult> _export() const;
-    void _openChart(const MarketAsset &asset);
+    QCoro::Task<> load(bool showSpinner = false, std::optional<int> page = std::nullopt);
+    void onSearchChanged(const QString &text);
+    void sortBy(const QString &key);
+    void goToPage(int page);
+    QCoro::Task<ExportResult> exportTable() const;
+    void openChart(const MarketAsset &asset);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -73,12 +73,12 @@ AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent)
     _slot->setContentsMargins(0, 0, 0, 0);
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("alertPrefsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     layout->addWidget(_body);
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> AlertPrefsBuilder::_load()
+QCoro::Task<> AlertPrefsBuilder::load()
 {
     QPointer self(this);
     const NewestLoad::Ticket ticket = _loads.start();
@@ -95,7 +95,7 @@ QCoro::Task<> AlertPrefsBuilder::_load()
     _refresh();
 }
 
-void AlertPrefsBuilder::_save(const AlertPrefs &prefs)
+void AlertPrefsBuilder::save(const AlertPrefs &prefs)
 {
     _prefs = prefs;
     _rebuild();
@@ -119,7 +119,7 @@ QCoro::Task<> AlertPrefsBuilder::_sendSaves()
             _queue.clear();
             _saving = false;
             AppToast::error(kSaveFailedText);
-            detach(_load());
+            detach(load());
             co_return;
         }
     }
@@ -157,7 +157,7 @@ void AlertPrefsBuilder::_rebuild()
     }
     const Save save = [self = QPointer(this)](const AlertPrefs &prefs) {
         if (self)
-            self->_save(prefs);
+            self->save(prefs);
     };
     _view = _builder(*_prefs, save);
     _slot->addWidget(_view);

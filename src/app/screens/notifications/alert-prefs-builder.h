@@ -41,8 +41,8 @@ public:
     // Records waiting to go out, the one on its way included.
     qsizetype pendingSaves() const { return _queue.size() + (_saving ? 1 : 0); }
 
-    QCoro::Task<> _load();
-    void _save(const AlertPrefs &prefs);
+    QCoro::Task<> load();
+    void save(const AlertPrefs &prefs);
 
 private:
     QCoro::Task<> _sendSaves();

@@ -12,12 +12,12 @@
 namespace talvix {
 
 NotificationSettingsScreen::NotificationSettingsScreen(QWidget *parent)
-    : AlertPrefsPage(QStringLiteral("Notifications"), &NotificationSettingsScreen::_card, parent)
+    : AlertPrefsPage(QStringLiteral("Notifications"), &NotificationSettingsScreen::card, parent)
 {
     setObjectName(QStringLiteral("notificationSettingsScreen"));
 }
 
-QWidget *NotificationSettingsScreen::_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
+QWidget *NotificationSettingsScreen::card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save)
 {
     const auto toggle = [&prefs, &save](const QString &name, const QString &title, const QString &subtitle,
                                         bool AlertPrefs::*member) {
@@ -42,7 +42,7 @@ QWidget *NotificationSettingsScreen::_card(const AlertPrefs &prefs, const AlertP
         const QString rounded = QString::number(std::round(step), 'f', 0); // halves away from zero
         const auto saveStep = [prefs, save](int direction) {
             AlertPrefs next = prefs;
-            next.pnlStepPct = _step(direction, prefs.pnlStepPct);
+            next.pnlStepPct = NotificationSettingsScreen::step(direction, prefs.pnlStepPct);
             save(next);
         };
         auto *row = new QWidget;
@@ -79,7 +79,7 @@ QWidget *NotificationSettingsScreen::_card(const AlertPrefs &prefs, const AlertP
         QStringLiteral("Position alerts"));
 }
 
-double NotificationSettingsScreen::_step(int direction, double percent)
+double NotificationSettingsScreen::step(int direction, double percent)
 {
     const double step = (direction > 0 ? percent >= 5 : percent > 5) ? 5 : 1;
     return std::clamp(percent + direction * step, 1.0, 50.0);

@@ -14,10 +14,10 @@ public:
     explicit NotificationSettingsScreen(QWidget *parent = nullptr);
 
     // The card for the preferences shown.
-    static QWidget *_card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save);
+    static QWidget *card(const AlertPrefs &prefs, const AlertPrefsBuilder::Save &save);
     // One step of the milestone, down (-1) or up (+1): by 5 above 5 (up: from 5), else by 1, held
     // within 1..50.
-    static double _step(int direction, double percent);
+    static double step(int direction, double percent);
 };
 
 } // namespace talvix

@@ -249,7 +249,7 @@ QWidget *NotificationsScreen::_notificationCard(const AppNotification &item)
     auto *card = new NotificationCard(unread);
     card->setObjectName(QStringLiteral("notificationCard"));
     card->setAccessibleName(item.title.isEmpty() ? QStringLiteral("Notification") : item.title);
-    const QString time = _formatTime(item.createdAt);
+    const QString time = formatTime(item.createdAt);
     card->setAccessibleDescription((unread ? QStringLiteral("Unread. ") : QString()) + item.body +
                                    (time.isEmpty() ? QString() : QStringLiteral(" ") + time));
     connect(card, &QAbstractButton::clicked, this, [this, item] { detach(_markRead(item)); });
@@ -292,7 +292,7 @@ QWidget *NotificationsScreen::_notificationCard(const AppNotification &item)
     return card;
 }
 
-QString NotificationsScreen::_formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
+QString NotificationsScreen::formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
 {
     return createdAt ? ageText(*createdAt, now, QStringLiteral("Just now"), 7) : QString();
 }

@@ -30,8 +30,8 @@ public:
     explicit NotificationsScreen(QWidget *parent = nullptr);
 
     // The age of a notification as its card shows it, at `now`.
-    static QString _formatTime(const std::optional<QDateTime> &createdAt,
-                               const QDateTime &now = QDateTime::currentDateTime());
+    static QString formatTime(const std::optional<QDateTime> &createdAt,
+                              const QDateTime &now = QDateTime::currentDateTime());
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

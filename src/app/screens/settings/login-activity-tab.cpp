@@ -39,7 +39,7 @@ LoginActivityTab::LoginActivityTab(QWidget *parent) : QWidget(parent)
     header->addWidget(_count, 1);
     auto *refresh = new IconButton(QStringLiteral("refresh"), 20, QStringLiteral("Refresh"));
     refresh->setObjectName(QStringLiteral("loginLogsRefreshButton"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { detach(_loadLogs()); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { detach(loadLogs()); });
     header->addWidget(refresh);
     column->addLayout(header);
     column->addSpacing(10);
@@ -59,12 +59,12 @@ LoginActivityTab::LoginActivityTab(QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
 }
 
-QString LoginActivityTab::_formatTime(const std::optional<QDateTime> &time, const QDateTime &now)
+QString LoginActivityTab::formatTime(const std::optional<QDateTime> &time, const QDateTime &now)
 {
     return time ? shortDateTime(*time, now) : QStringLiteral("—");
 }
 
-QString LoginActivityTab::_countText(int total)
+QString LoginActivityTab::countText(int total)
 {
     return QString::number(total) + (total == 1 ? QStringLiteral(" sign-in") : QStringLiteral(" sign-ins")) +
            QStringLiteral(" recorded");
@@ -91,7 +91,7 @@ void LoginActivityTab::_showFirstPage(const LoginLogPage &page)
 
 void LoginActivityTab::_appendLogs(const QList<LoginLog> &logs)
 {
-    _count->setText(_countText(_pages.total()));
+    _count->setText(countText(_pages.total()));
     for (const LoginLog &log : logs) {
         QWidget *card = _logCard(log);
         _cards->addWidget(card);
@@ -135,7 +135,7 @@ QWidget *LoginActivityTab::_logCard(const LoginLog &log)
     outcome->addWidget(new Pill(log.success ? QStringLiteral("Success") : QStringLiteral("Failed"), colour,
                                 10, QStringLiteral("loginLogStatus")),
                        0, Qt::AlignRight);
-    auto *time = new TextView(_formatTime(log.loginAt, QDateTime::currentDateTime()), TextView::font(11),
+    auto *time = new TextView(formatTime(log.loginAt, QDateTime::currentDateTime()), TextView::font(11),
                               [](const AppColors &c) { return c.text(0.4); });
     time->setObjectName(QStringLiteral("loginLogTime"));
     time->setAlignment(Qt::AlignRight);

@@ -31,12 +31,12 @@ public:
     bool isLoaded() const { return _firstPage.hasValue() || _firstPage.failure(); }
     bool isLoading() const { return _firstPage.isLoading(); }
 
-    QCoro::Task<> _loadLogs() { return _firstPage.run(); }
+    QCoro::Task<> loadLogs() { return _firstPage.run(); }
 
     // "—" without a time; else as lists show times (`now` is the current local time).
-    static QString _formatTime(const std::optional<QDateTime> &time, const QDateTime &now);
+    static QString formatTime(const std::optional<QDateTime> &time, const QDateTime &now);
     // "1 sign-in recorded", "42 sign-ins recorded".
-    static QString _countText(int total);
+    static QString countText(int total);
 
 private:
     void _showFirstPage(const LoginLogPage &page);

@@ -201,7 +201,7 @@ void SettingsScreen::_selectTab(int n)
     _pages->setCurrentIndex(n);
     _alignTopBar();
     if (n == 1 && !_activity->isLoaded() && !_activity->isLoading())
-        detach(_activity->_loadLogs());
+        detach(_activity->loadLogs());
 }
 
 QWidget *SettingsScreen::_sectionLabel(const QString &text)

@@ -35,7 +35,7 @@ QString subline(const HeldAsset &asset)
 
 void paintIcon(QPainter &p, const QRectF &circle, const HeldAsset &asset, QWidget *view)
 {
-    const QColor brand = AssetsTable::_brand(asset.color);
+    const QColor brand = AssetsTable::brand(asset.color);
     paintRemoteIcon(p, circle, asset.icon, IconShape::circle,
                     {firstLetter(asset.symbol), AppColors::withOpacity(brand, 0.15), brand, 12}, view);
 }
@@ -73,7 +73,7 @@ QList<TableColumn<HeldAsset>> columns()
          .header = QStringLiteral("Price"),
          .flex = 2,
          .alignment = Qt::AlignRight,
-         .text = [](const Row &a) { return AssetsTable::_price(a.priceUsd); },
+         .text = [](const Row &a) { return AssetsTable::price(a.priceUsd); },
          .sortKey = [](const Row &a) { return QVariant(a.priceUsd); },
          .exportAs = ExportColumn{QStringLiteral("priceUsd"), QStringLiteral("Price (USD)"),
                                   QStringLiteral("currency")},
@@ -106,7 +106,7 @@ QList<TableColumn<HeldAsset>> columns()
          .header = QStringLiteral("Holdings"),
          .flex = 2,
          .alignment = Qt::AlignHCenter,
-         .text = [](const Row &a) { return AssetsTable::_amount(a.amount) + QLatin1Char(' ') + a.symbol; },
+         .text = [](const Row &a) { return AssetsTable::amount(a.amount) + QLatin1Char(' ') + a.symbol; },
          .sortKey = [](const Row &a) { return QVariant(a.amount); },
          .exportAs =
              ExportColumn{QStringLiteral("amount"), QStringLiteral("Holdings"), QStringLiteral("number")},
@@ -157,9 +157,9 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     _count->setObjectName(QStringLiteral("assetsCount"));
     header->addWidget(_count);
     header->addStretch(1);
-    _exportButton = new ExportButton([this] { return _export(); }, 17);
+    _exportButton = new ExportButton([this] { return exportTable(); }, 17);
     header->addWidget(_exportButton);
-    header->addWidget(new RefreshButton([this] { return _load(); }, 17));
+    header->addWidget(new RefreshButton([this] { return load(); }, 17));
     column->addLayout(header);
 
     _search = new TableSearchField(QStringLiteral("Search assets"), 180);
@@ -183,13 +183,13 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     _body->setObjectName(QStringLiteral("assetsBody"));
     _body->setSkeleton(4);
     _body->setErrorIcon(QStringLiteral("error_outline"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(_load()); });
+    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
     _held.onFailure([this](const ApiFailure &) { _refresh(); });
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> AssetsTable::_load()
+QCoro::Task<> AssetsTable::load()
 {
     QCoro::Task<> loading = _held.run();
     _refresh();
@@ -219,17 +219,17 @@ void AssetsTable::_refresh()
         _body->showContent();
 }
 
-void AssetsTable::_sortBy(const QString &key)
+void AssetsTable::sortBy(const QString &key)
 {
     _table->toggleSort(_table->tableModel()->columnOf(key));
 }
 
-QCoro::Task<ExportResult> AssetsTable::_export() const
+QCoro::Task<ExportResult> AssetsTable::exportTable() const
 {
     return _table->exportShown(QStringLiteral("My Assets"), QStringLiteral("talvix-my-assets"));
 }
 
-QString AssetsTable::_price(double usd)
+QString AssetsTable::price(double usd)
 {
     const std::optional<double> rate = Currency::rate();
     if (Currency::isToman() && rate && *rate > 0)
@@ -239,12 +239,12 @@ QString AssetsTable::_price(double usd)
     return QLatin1Char('$') + roundedPriceText(usd);
 }
 
-QString AssetsTable::_amount(double amount)
+QString AssetsTable::amount(double amount)
 {
     return amount >= 1000 ? QString::number(amount, 'f', 2) : coinAmountText(amount);
 }
 
-QColor AssetsTable::_brand(const QString &color)
+QColor AssetsTable::brand(const QString &color)
 {
     return AppColors::fromHex(color).value_or(AppColors::accent());
 }

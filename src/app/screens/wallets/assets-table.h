@@ -32,17 +32,17 @@ public:
     LoadStateView *body() const { return _body; }
 
     // Starts a load; the task ends with it.
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
     // A tap on a caption: the sorted column turns round, another starts from the highest.
-    void _sortBy(const QString &key);
-    QCoro::Task<ExportResult> _export() const;
+    void sortBy(const QString &key);
+    QCoro::Task<ExportResult> exportTable() const;
 
     // A price in US dollars as the table shows it.
-    static QString _price(double usd);
+    static QString price(double usd);
     // A token amount as the table shows it.
-    static QString _amount(double amount);
+    static QString amount(double amount);
     // The asset's colour from its "#rrggbb" text; the accent for anything else.
-    static QColor _brand(const QString &color);
+    static QColor brand(const QString &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -43,19 +43,19 @@ RenameWalletDialog::RenameWalletDialog(Wallet wallet, QWidget *parent)
     _labelField->edit()->setObjectName(QStringLiteral("renameLabelField"));
     focusWhenShown(_labelField->edit());
     _labelField->edit()->setText(_wallet.label.value_or(QString()));
-    connect(_labelField, &InputField::submitted, this, [this] { detach(_submit()); });
+    connect(_labelField, &InputField::submitted, this, [this] { detach(submit()); });
     column->addWidget(_labelField);
     column->addSpacing(20);
 
     auto *save = new PrimaryButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("renameSave"));
     form().setButton(save);
-    connect(save, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    connect(save, &QAbstractButton::clicked, this, [this] { detach(submit()); });
     column->addLayout(cancelAndConfirm(this, save, QStringLiteral("renameCancel")));
     setBody(body);
 }
 
-QCoro::Task<> RenameWalletDialog::_submit()
+QCoro::Task<> RenameWalletDialog::submit()
 {
     if (form().isSending())
         co_return;

@@ -16,7 +16,7 @@ class RenameWalletDialog : public FormDialog
 public:
     explicit RenameWalletDialog(Wallet wallet, QWidget *parent = nullptr);
 
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
 
 private:
     Wallet _wallet;

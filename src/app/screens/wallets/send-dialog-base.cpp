@@ -69,7 +69,7 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
     _send = new PrimaryButton(sendLabel);
     _send->setObjectName(QStringLiteral("sendButton"));
     _send->setFixedHeight(46);
-    connect(_send, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    connect(_send, &QAbstractButton::clicked, this, [this] { detach(submit()); });
     connect(_gate, &SubmitGate::busyChanged, _send, &PrimaryButton::setBusy);
     _column->addSpacing(6);
     _column->addWidget(_send);
@@ -124,19 +124,19 @@ QWidget *SendDialogBase::amountPart()
     _amount = new InputField(QStringLiteral("Amount"), {}, QStringLiteral("0.0"));
     _amount->edit()->setObjectName(QStringLiteral("amountField"));
     _amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    _amountSuffix = new TextView(_symbol(), TextView::font(13, QFont::DemiBold),
+    _amountSuffix = new TextView(symbol(), TextView::font(13, QFont::DemiBold),
                                  [](const AppColors &c) { return c.text(0.5); });
     _amountSuffix->setObjectName(QStringLiteral("amountSuffix"));
     _amount->addTrailing(_amountSuffix);
     connect(_amount->edit(), &QLineEdit::textEdited, this, [this](const QString &text) {
-        const QString kept = _amountFormatters(text);
+        const QString kept = amountFormatters(text);
         if (kept != text) {
             const int cursor = qMin(_amount->edit()->cursorPosition(), int(kept.size()));
             _amount->edit()->setText(kept);
             _amount->edit()->setCursorPosition(cursor);
         }
     });
-    connect(_amount, &InputField::submitted, this, [this] { detach(_submit()); });
+    connect(_amount, &InputField::submitted, this, [this] { detach(submit()); });
     column->addWidget(_amount);
     return part;
 }
@@ -150,12 +150,12 @@ void SendDialogBase::showEvent(QShowEvent *event)
     _assetLoad.start();
 }
 
-QString SendDialogBase::_symbol() const
+QString SendDialogBase::symbol() const
 {
     return _selectedAsset ? _selectedAsset->symbol : WalletService::nativeSymbol(_wallet.network);
 }
 
-QString SendDialogBase::_amountFormatters(const QString &text)
+QString SendDialogBase::amountFormatters(const QString &text)
 {
     static const QRegularExpression allowed(QStringLiteral("^\\d*\\.?\\d*"));
     return allowed.match(text).captured(0);
@@ -208,7 +208,7 @@ void SendDialogBase::_selectAsset(const SendAsset &asset)
 void SendDialogBase::_showSymbol()
 {
     if (_amountSuffix)
-        _amountSuffix->setText(_symbol());
+        _amountSuffix->setText(symbol());
     symbolChanged();
 }
 

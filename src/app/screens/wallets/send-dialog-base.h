@@ -40,14 +40,14 @@ public:
     const QList<SendAsset> &assets() const { return _assets; }
     const std::optional<SendAsset> &selectedAsset() const { return _selectedAsset; }
     // The selected asset's symbol, else the network's native one.
-    QString _symbol() const;
-    virtual QCoro::Task<> _submit() = 0;
+    QString symbol() const;
+    virtual QCoro::Task<> submit() = 0;
 
     // Opens `dialog` over `from`; how it ended.
     static QCoro::Task<SendResult> open(QWidget *from, SendDialogBase *dialog);
 
     // The longest leading part of `text` made of digits with at most one "." among them.
-    static QString _amountFormatters(const QString &text);
+    static QString amountFormatters(const QString &text);
 
 protected:
     SendDialogBase(const QString &title, Wallet wallet, const QString &from, const QString &sendLabel,

@@ -89,10 +89,10 @@ void TransferDialog::symbolChanged()
     if (_warning)
         _warning->setText(
             QStringLiteral("Moves %1 on-chain between your wallets. A small native-coin network fee applies.")
-                .arg(_symbol()));
+                .arg(symbol()));
 }
 
-QCoro::Task<> TransferDialog::_submit()
+QCoro::Task<> TransferDialog::submit()
 {
     if (!gate()->admits())
         co_return;

@@ -22,9 +22,9 @@ class TransferDialog : public SendDialogBase
 public:
     TransferDialog(Wallet wallet, const QList<Wallet> &wallets, QWidget *parent = nullptr);
 
-    const QList<Wallet> &_candidates() const { return _targets; }
+    const QList<Wallet> &candidates() const { return _targets; }
     const std::optional<Wallet> &destination() const { return _destination; }
-    QCoro::Task<> _submit() override;
+    QCoro::Task<> submit() override;
 
 protected:
     void symbolChanged() override;

@@ -125,7 +125,7 @@ QWidget *WalletFormDialog::_buildBody()
     column->addSpacing(8);
     _label = new InputField(QStringLiteral("Label (optional)"), {}, QStringLiteral("My USDT wallet"));
     _label->edit()->setObjectName(QStringLiteral("walletLabelField"));
-    connect(_label, &InputField::submitted, this, [this] { detach(_submit()); });
+    connect(_label, &InputField::submitted, this, [this] { detach(submit()); });
     column->addWidget(_label);
     column->addSpacing(22);
 
@@ -133,7 +133,7 @@ QWidget *WalletFormDialog::_buildBody()
     _submitButton->setObjectName(QStringLiteral("walletFormSubmit"));
     _submitButton->setFixedHeight(46);
     form().setButton(_submitButton);
-    connect(_submitButton, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
+    connect(_submitButton, &QAbstractButton::clicked, this, [this] { detach(submit()); });
     column->addWidget(_submitButton);
     return body;
 }
@@ -144,7 +144,7 @@ void WalletFormDialog::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    detach(_loadNetworks());
+    detach(loadNetworks());
 }
 
 void WalletFormDialog::_setMode(bool generate)
@@ -185,7 +185,7 @@ void WalletFormDialog::_refresh()
     refit();
 }
 
-QCoro::Task<> WalletFormDialog::_loadNetworks()
+QCoro::Task<> WalletFormDialog::loadNetworks()
 {
     QPointer self(this);
     const QList<NetworkInfo> networks = co_await _service.supportedNetworks();
@@ -199,7 +199,7 @@ QCoro::Task<> WalletFormDialog::_loadNetworks()
     _refresh();
 }
 
-std::optional<QString> WalletFormDialog::_validate() const
+std::optional<QString> WalletFormDialog::validate() const
 {
     if (_generateMode)
         return std::nullopt;
@@ -217,11 +217,11 @@ std::optional<QString> WalletFormDialog::_validate() const
     return std::nullopt;
 }
 
-QCoro::Task<> WalletFormDialog::_submit()
+QCoro::Task<> WalletFormDialog::submit()
 {
     if (form().isSending())
         co_return;
-    const std::optional<QString> invalid = _validate();
+    const std::optional<QString> invalid = validate();
     if (invalid) {
         form().showError(invalid);
         co_return;

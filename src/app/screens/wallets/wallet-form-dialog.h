@@ -29,9 +29,9 @@ public:
     QString selectedNetwork() const { return _selectedNetwork; }
     bool isGenerateMode() const { return _generateMode; }
 
-    QCoro::Task<> _loadNetworks();
-    std::optional<QString> _validate() const;
-    QCoro::Task<> _submit();
+    QCoro::Task<> loadNetworks();
+    std::optional<QString> validate() const;
+    QCoro::Task<> submit();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -74,7 +74,7 @@ QList<TableColumn<WalletTransaction>> columns()
         {.id = QStringLiteral("time"),
          .header = QStringLiteral("Time"),
          .flex = 3,
-         .text = [](const Row &tx) { return WalletTransactionsScreen::_formatTime(tx); },
+         .text = [](const Row &tx) { return WalletTransactionsScreen::formatTime(tx); },
          .sortKey = [](const Row &tx) { return QVariant(double(tx.blockTimestamp.value_or(0))); },
          .exportAs = ExportColumn{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("date")},
          .exportValue =
@@ -85,7 +85,7 @@ QList<TableColumn<WalletTransaction>> columns()
              },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &tx, const CellContext &cell) {
-                 TableDelegate::paintLine(p, box, WalletTransactionsScreen::_formatTime(tx),
+                 TableDelegate::paintLine(p, box, WalletTransactionsScreen::formatTime(tx),
                                           TextView::font(13), cell.colors.text(0.7), Qt::AlignLeft);
              }},
         {.id = QStringLiteral("transaction"),
@@ -181,7 +181,7 @@ QWidget *balanceRow(const AssetBalance &balance)
     auto *amounts = new QVBoxLayout;
     amounts->setSpacing(2);
     auto *amount =
-        new TextView(WalletTransactionsScreen::_fmtAmount(balance.amount) + QLatin1Char(' ') + balance.symbol,
+        new TextView(WalletTransactionsScreen::fmtAmount(balance.amount) + QLatin1Char(' ') + balance.symbol,
                      TextView::font(14, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignRight);
@@ -272,7 +272,7 @@ QWidget *WalletTransactionsScreen::_buildTopBar()
     line->addLayout(titles, 1);
     _syncButton = new TextButton(QStringLiteral("Sync"), QStringLiteral("sync"), TextButton::Style::tinted);
     _syncButton->setObjectName(QStringLiteral("syncButton"));
-    connect(_syncButton, &QAbstractButton::clicked, this, [this] { detach(_sync()); });
+    connect(_syncButton, &QAbstractButton::clicked, this, [this] { detach(sync()); });
     line->addWidget(_syncButton);
     bar->column()->addWidget(row);
     return bar;
@@ -300,7 +300,7 @@ QWidget *WalletTransactionsScreen::_buildBalancesCard()
     _balancesRefresh->setObjectName(QStringLiteral("balancesRefresh"));
     connect(_balancesRefresh, &QAbstractButton::clicked, this, [this] {
         if (!_balanceLoad.isLoading())
-            _loadBalances();
+            loadBalances();
     });
     header->addWidget(_balancesRefresh);
     column->addLayout(header);
@@ -342,7 +342,7 @@ QWidget *WalletTransactionsScreen::_buildBody()
     connect(_sortMenu, &DropDownButton::chosen, this,
             [this](const QVariant &value) { setSort(Sort(value.toInt())); });
     header->addWidget(_sortMenu);
-    header->addWidget(new ExportButton([this] { return _export(); }, 17));
+    header->addWidget(new ExportButton([this] { return exportTable(); }, 17));
     column->addLayout(header);
 
     _search = new TableSearchField(QStringLiteral("Search hash, address, token…"), 280);
@@ -369,10 +369,10 @@ QWidget *WalletTransactionsScreen::_buildBody()
     const int copyColumn = _table->tableModel()->columnOf(QStringLiteral("copy"));
     connect(_table, &QAbstractItemView::clicked, this, [this, copyColumn](const QModelIndex &index) {
         if (index.column() == copyColumn)
-            _copy(_table->rowAt(index));
+            copy(_table->rowAt(index));
     });
     connect(_table, &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { _copy(_table->rowAt(index)); });
+            [this](const QModelIndex &index) { copy(_table->rowAt(index)); });
     connect(_table, &TableView::sorted, this, [this] {
         _sorts.follow(_table);
         _showSort();
@@ -406,8 +406,8 @@ void WalletTransactionsScreen::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    detach(_load());
-    _loadBalances();
+    detach(load());
+    loadBalances();
 }
 
 void WalletTransactionsScreen::setSort(Sort sort)
@@ -422,7 +422,7 @@ void WalletTransactionsScreen::_showSort()
     _sortMenu->setChoices(_sorts.menu());
 }
 
-QCoro::Task<> WalletTransactionsScreen::_load()
+QCoro::Task<> WalletTransactionsScreen::load()
 {
     _pager->beginFirstPage();
     QCoro::Task<> loading = _firstPage.run();
@@ -437,13 +437,13 @@ void WalletTransactionsScreen::_showFirstPage(const WalletTransactionPage &page)
     _refresh();
 }
 
-void WalletTransactionsScreen::_loadBalances()
+void WalletTransactionsScreen::loadBalances()
 {
     _balanceLoad.start();
     _refreshBalances();
 }
 
-QCoro::Task<> WalletTransactionsScreen::_sync()
+QCoro::Task<> WalletTransactionsScreen::sync()
 {
     if (_syncing)
         co_return;
@@ -461,10 +461,10 @@ QCoro::Task<> WalletTransactionsScreen::_sync()
             return value.isUndefined() || value.isNull() ? QStringLiteral("0") : JsonReader::toText(value);
         };
         snack(QStringLiteral("Synced — %1 fetched, %2 new").arg(count("fetched"), count("inserted")), false);
-        co_await _load();
+        co_await load();
         if (!self)
             co_return;
-        _loadBalances();
+        loadBalances();
     } else {
         snack(result.failure().text, true);
     }
@@ -472,13 +472,13 @@ QCoro::Task<> WalletTransactionsScreen::_sync()
     _refresh();
 }
 
-QCoro::Task<ExportResult> WalletTransactionsScreen::_export() const
+QCoro::Task<ExportResult> WalletTransactionsScreen::exportTable() const
 {
     return _table->exportShown(_wallet.displayName() + QStringLiteral(" Transactions"),
                                QStringLiteral("talvix-wallet-transactions"));
 }
 
-void WalletTransactionsScreen::_copy(const WalletTransaction &transaction)
+void WalletTransactionsScreen::copy(const WalletTransaction &transaction)
 {
     QGuiApplication::clipboard()->setText(transaction.txHash);
     snack(QStringLiteral("Transaction hash copied"), false);
@@ -524,7 +524,7 @@ void WalletTransactionsScreen::_refreshBalances()
     _balancesTotal->setText(QStringLiteral("≈ $") + groupedAmountText(total));
 }
 
-QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transaction)
+QString WalletTransactionsScreen::formatTime(const WalletTransaction &transaction)
 {
     const std::optional<QDateTime> time = transaction.time();
     if (!time)
@@ -536,7 +536,7 @@ QString WalletTransactionsScreen::_formatTime(const WalletTransaction &transacti
                             thisYear ? QStringLiteral("MMM d, HH:mm") : QStringLiteral("MMM d yyyy, HH:mm"));
 }
 
-QString WalletTransactionsScreen::_fmtAmount(double amount)
+QString WalletTransactionsScreen::fmtAmount(double amount)
 {
     if (amount >= 1000)
         return groupedAmountText(amount);

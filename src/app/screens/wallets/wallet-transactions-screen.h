@@ -50,16 +50,16 @@ public:
     const std::optional<QList<AssetBalance>> &balances() const { return _balances; }
 
     // Loads the first page again; the task ends with it.
-    QCoro::Task<> _load();
-    void _loadBalances();
-    QCoro::Task<> _sync();
-    QCoro::Task<ExportResult> _export() const;
-    void _copy(const WalletTransaction &transaction);
+    QCoro::Task<> load();
+    void loadBalances();
+    QCoro::Task<> sync();
+    QCoro::Task<ExportResult> exportTable() const;
+    void copy(const WalletTransaction &transaction);
 
     // "Mar 7, 09:05" this year, "Dec 31 2023, 23:59" before; "Block 123" or "—" without a time.
-    static QString _formatTime(const WalletTransaction &transaction);
+    static QString formatTime(const WalletTransaction &transaction);
     // Two decimals, the whole part grouped with ",".
-    static QString _fmtAmount(double amount);
+    static QString fmtAmount(double amount);
 
 protected:
     void showEvent(QShowEvent *event) override;

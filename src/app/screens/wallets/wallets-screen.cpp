@@ -89,13 +89,13 @@ public:
             QStringList{label, wallet.network, origin, wallet.shortAddress()}.join(QStringLiteral(", ")));
         setAccessibleDescription(QStringLiteral("Opens the wallet's transactions"));
         connect(this, &QAbstractButton::clicked, screen,
-                [screen, wallet] { screen->_openTransactions(wallet); });
+                [screen, wallet] { screen->openTransactions(wallet); });
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 10, 14);
         row->setSpacing(14);
         row->addWidget(new TintBadge(TintBadge::Glyph::icon, QStringLiteral("account_balance_wallet"),
-                                     WalletsScreen::_networkColorFor(wallet.network), 40, 20));
+                                     WalletsScreen::networkColorFor(wallet.network), 40, 20));
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
@@ -105,7 +105,7 @@ public:
                                   [](const AppColors &c) { return c.text(); });
         name->setObjectName(QStringLiteral("walletLabel"));
         firstLine->addWidget(name, 0);
-        firstLine->addWidget(new Tag(wallet.network, WalletsScreen::_networkColorFor(wallet.network)));
+        firstLine->addWidget(new Tag(wallet.network, WalletsScreen::networkColorFor(wallet.network)));
         firstLine->addWidget(new Tag(origin, wallet.isCustodial() ? kDepositGreen : kWatchGrey));
         firstLine->addStretch(1);
         texts->addLayout(firstLine);
@@ -132,20 +132,20 @@ public:
         const auto neutral = [](const AppColors &c) { return c.text(0.4); };
         if (wallet.isCustodial()) {
             action(QStringLiteral("call_made"), QStringLiteral("Withdraw"), QStringLiteral("withdrawButton"),
-                   fixed(AppColors::warning()), [screen, wallet] { detach(screen->_openWithdraw(wallet)); });
+                   fixed(AppColors::warning()), [screen, wallet] { detach(screen->openWithdraw(wallet)); });
             action(QStringLiteral("swap_horiz"), QStringLiteral("Transfer"), QStringLiteral("transferButton"),
-                   fixed(AppColors::gain()), [screen, wallet] { detach(screen->_openTransfer(wallet)); });
+                   fixed(AppColors::gain()), [screen, wallet] { detach(screen->openTransfer(wallet)); });
         }
         action(QStringLiteral("receipt_long"), QStringLiteral("Transactions"),
                QStringLiteral("transactionsButton"), fixed(AppColors::accent()),
-               [screen, wallet] { screen->_openTransactions(wallet); });
+               [screen, wallet] { screen->openTransactions(wallet); });
         action(QStringLiteral("content_copy"), QStringLiteral("Copy address"),
                QStringLiteral("copyAddressButton"), neutral,
-               [screen, wallet] { screen->_copyAddress(wallet); });
+               [screen, wallet] { screen->copyAddress(wallet); });
         action(QStringLiteral("edit"), QStringLiteral("Rename"), QStringLiteral("renameButton"), neutral,
-               [screen, wallet] { detach(screen->_openRenameDialog(wallet)); });
+               [screen, wallet] { detach(screen->openRenameDialog(wallet)); });
         action(QStringLiteral("delete_outline"), QStringLiteral("Delete"), QStringLiteral("deleteButton"),
-               fixed(AppColors::loss()), [screen, wallet] { detach(screen->_confirmDelete(wallet)); });
+               fixed(AppColors::loss()), [screen, wallet] { detach(screen->confirmDelete(wallet)); });
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -226,7 +226,7 @@ QWidget *WalletsScreen::_buildTopBar()
         new TextButton(QStringLiteral("Add wallet"), QStringLiteral("add"), TextButton::Style::filled);
     _addButton->setObjectName(QStringLiteral("addWalletButton"));
     _addButton->setPixelSize(15);
-    connect(_addButton, &QAbstractButton::clicked, this, [this] { detach(_openAddDialog()); });
+    connect(_addButton, &QAbstractButton::clicked, this, [this] { detach(openAddDialog()); });
     _header->addControl(_addButton);
     return _header;
 }
@@ -259,15 +259,15 @@ void WalletsScreen::_refresh()
     }
 }
 
-QCoro::Task<> WalletsScreen::_openAddDialog()
+QCoro::Task<> WalletsScreen::openAddDialog()
 {
     QPointer self(this);
     const bool added = co_await showWalletFormDialog(this);
     if (self && added)
-        co_await _load();
+        co_await load();
 }
 
-void WalletsScreen::_openTransactions(const Wallet &wallet)
+void WalletsScreen::openTransactions(const Wallet &wallet)
 {
     if (Navigator *navigator = Navigator::of(this)) {
         auto *route = new PageRoute(new WalletTransactionsScreen(wallet));
@@ -275,21 +275,21 @@ void WalletsScreen::_openTransactions(const Wallet &wallet)
     }
 }
 
-void WalletsScreen::_copyAddress(const Wallet &wallet)
+void WalletsScreen::copyAddress(const Wallet &wallet)
 {
     QGuiApplication::clipboard()->setText(wallet.address);
     AppToast::success(QStringLiteral("Address copied to clipboard"));
 }
 
-QCoro::Task<> WalletsScreen::_openRenameDialog(Wallet wallet)
+QCoro::Task<> WalletsScreen::openRenameDialog(Wallet wallet)
 {
     QPointer self(this);
     const bool renamed = co_await showRenameWalletDialog(this, wallet);
     if (self && renamed)
-        co_await _load();
+        co_await load();
 }
 
-QCoro::Task<> WalletsScreen::_confirmDelete(Wallet wallet)
+QCoro::Task<> WalletsScreen::confirmDelete(Wallet wallet)
 {
     QPointer self(this);
     const bool confirmed = co_await showDeleteWalletDialog(this, wallet);
@@ -303,10 +303,10 @@ QCoro::Task<> WalletsScreen::_confirmDelete(Wallet wallet)
         co_return;
     }
     AppToast::success(QStringLiteral("Wallet deleted"));
-    co_await _load();
+    co_await load();
 }
 
-QCoro::Task<> WalletsScreen::_openWithdraw(Wallet wallet)
+QCoro::Task<> WalletsScreen::openWithdraw(Wallet wallet)
 {
     QPointer self(this);
     const SendResult result = co_await showWithdrawDialog(this, wallet);
@@ -314,7 +314,7 @@ QCoro::Task<> WalletsScreen::_openWithdraw(Wallet wallet)
         _afterSend(result, wallet, QStringLiteral("Withdrawal sent · "), QStringLiteral("the withdrawal"));
 }
 
-QCoro::Task<> WalletsScreen::_openTransfer(Wallet wallet)
+QCoro::Task<> WalletsScreen::openTransfer(Wallet wallet)
 {
     QPointer self(this);
     const QList<Wallet> wallets = _wallets.value_or(QList<Wallet>());
@@ -327,22 +327,22 @@ void WalletsScreen::_afterSend(const SendResult &result, const Wallet &wallet, c
                                const QString &send)
 {
     if (result.reply) {
-        AppToast::success(sent + _txShort(*result.reply));
+        AppToast::success(sent + txShort(*result.reply));
     } else if (result.unknown) {
         // Only the wallet's transactions tell whether it went out.
         AppToast::error(noReplyText(send + QStringLiteral(" may have gone through"),
                                     QStringLiteral("the wallet's transactions")));
-        _openTransactions(wallet);
+        openTransactions(wallet);
     }
 }
 
-QString WalletsScreen::_txShort(const QJsonObject &result)
+QString WalletsScreen::txShort(const QJsonObject &result)
 {
     const QString hash = result.value(QStringLiteral("txHash")).toString();
     return hash.size() < 15 ? hash : hash.left(8) + QChar(0x2026) + hash.right(6);
 }
 
-QColor WalletsScreen::_networkColorFor(const QString &network)
+QColor WalletsScreen::networkColorFor(const QString &network)
 {
     const QString code = network.toUpper();
     if (code == QLatin1String("ERC20"))

@@ -35,18 +35,18 @@ public:
     const std::optional<QList<Wallet>> &wallets() const { return _wallets; }
     bool isLoading() const { return _list.isLoading(); }
 
-    QCoro::Task<> _load() { return _list.run(); }
-    QCoro::Task<> _openAddDialog();
-    void _openTransactions(const Wallet &wallet);
-    void _copyAddress(const Wallet &wallet);
-    QCoro::Task<> _openRenameDialog(Wallet wallet);
-    QCoro::Task<> _confirmDelete(Wallet wallet);
-    QCoro::Task<> _openWithdraw(Wallet wallet);
-    QCoro::Task<> _openTransfer(Wallet wallet);
+    QCoro::Task<> load() { return _list.run(); }
+    QCoro::Task<> openAddDialog();
+    void openTransactions(const Wallet &wallet);
+    void copyAddress(const Wallet &wallet);
+    QCoro::Task<> openRenameDialog(Wallet wallet);
+    QCoro::Task<> confirmDelete(Wallet wallet);
+    QCoro::Task<> openWithdraw(Wallet wallet);
+    QCoro::Task<> openTransfer(Wallet wallet);
 
     // The short hash of a send's result: whole below 15 characters, else 8, "…" and the last 6.
-    static QString _txShort(const QJsonObject &result);
-    static QColor _networkColorFor(const QString &network);
+    static QString txShort(const QJsonObject &result);
+    static QColor networkColorFor(const QString &network);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -82,7 +82,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
     _showFeedback();
 }
 
-WithdrawDialog::AddrCheck WithdrawDialog::_checkAddress(const QString &address, const QString &network)
+WithdrawDialog::AddrCheck WithdrawDialog::checkAddress(const QString &address, const QString &network)
 {
     const QString text = address.trimmed();
     if (text.isEmpty())
@@ -103,7 +103,7 @@ WithdrawDialog::AddrCheck WithdrawDialog::_checkAddress(const QString &address, 
 
 void WithdrawDialog::_onAddressChanged(const QString &text)
 {
-    const AddrCheck check = _checkAddress(text, _wallet.network);
+    const AddrCheck check = checkAddress(text, _wallet.network);
     if (check == _check)
         return;
     _check = check;
@@ -150,13 +150,13 @@ void WithdrawDialog::symbolChanged()
     if (!_warning)
         return;
     QString text =
-        QStringLiteral("Sends %1 on-chain. This is irreversible — double-check the address.").arg(_symbol());
+        QStringLiteral("Sends %1 on-chain. This is irreversible — double-check the address.").arg(symbol());
     if (selectedAsset() && !selectedAsset()->isNative)
         text += QStringLiteral(" A small native-coin balance is needed for the network fee.");
     _warning->setText(text);
 }
 
-QCoro::Task<> WithdrawDialog::_submit()
+QCoro::Task<> WithdrawDialog::submit()
 {
     if (!gate()->admits())
         co_return;
@@ -168,7 +168,7 @@ QCoro::Task<> WithdrawDialog::_submit()
         setError(QStringLiteral("Enter the destination address."));
         co_return;
     }
-    const AddrCheck check = _checkAddress(address, network);
+    const AddrCheck check = checkAddress(address, network);
     if (check.status == AddrStatus::wrongNetwork) {
         setError(
             QStringLiteral(
@@ -186,7 +186,7 @@ QCoro::Task<> WithdrawDialog::_submit()
     }
     const bool isNew = !KnownSendAddresses::isKnown(address);
     QPointer self(this);
-    ReviewSend review{address, amountText, isNew, network, _symbol()};
+    ReviewSend review{address, amountText, isNew, network, symbol()};
     const bool confirmed = co_await showReviewSendDialog(this, review);
     if (!self || !confirmed)
         co_return;

@@ -38,9 +38,9 @@ public:
 
     explicit WithdrawDialog(Wallet wallet, QWidget *parent = nullptr);
 
-    static AddrCheck _checkAddress(const QString &address, const QString &network);
+    static AddrCheck checkAddress(const QString &address, const QString &network);
     AddrCheck addressCheck() const { return _check; }
-    QCoro::Task<> _submit() override;
+    QCoro::Task<> submit() override;
 
 protected:
     void symbolChanged() override;
