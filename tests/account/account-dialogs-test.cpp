@@ -151,7 +151,7 @@ QString AccountDialogsTest::signInAs(const QString &login)
 {
     standin::AuthData &auth = _service.data().auth;
     const auto tokens = auth.signIn(*auth.accountByLogin(login), QStringLiteral("Talvix/1.0 (X11; Linux)"));
-    await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
+    await(AuthService::storeSession(tokens.accessToken, tokens.refreshToken, false));
     return AuthService::currentSessionId().value_or(QString());
 }
 

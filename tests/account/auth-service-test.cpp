@@ -166,7 +166,7 @@ void AuthTest::getValidToken()
     const QString old = token(expiresIn == kNoClaim ? kNoClaim : now() + expiresIn);
     const QString fresh = token(now() + 900, now(), QStringLiteral("s-2"));
     if (signedIn)
-        await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+        await(AuthService::storeSession(old, QStringLiteral("refresh-1"), false));
     _service.override("POST", kRefreshPath, [&](const RecordedRequest &) {
         Reply reply = refreshed(fresh);
         reply.status = refreshStatus;
@@ -193,7 +193,7 @@ void AuthTest::getValidToken()
 
 void AuthTest::concurrentCallersShareOneRefresh()
 {
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
     const QString fresh = token(now() + 900);
     _service.override("POST", kRefreshPath, refreshed(fresh));
 
@@ -204,7 +204,7 @@ void AuthTest::concurrentCallersShareOneRefresh()
 
 void AuthTest::refreshAnsweringAfterLogoutIsDropped()
 {
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
     Reply late = refreshed(token(now() + 900));
     late.delay = 200ms;
     _service.override("POST", kRefreshPath, late);
@@ -220,7 +220,7 @@ void AuthTest::refreshAnsweringAfterLogoutIsDropped()
 
 void AuthTest::newSessionDoesNotJoinAnOldRefresh()
 {
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-old"), true));
+    await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-old"), true));
     Reply late = refreshed(token(now() + 900));
     late.delay = 300ms;
     _service.override("POST", kRefreshPath, late);
@@ -228,7 +228,7 @@ void AuthTest::newSessionDoesNotJoinAnOldRefresh()
     await(AuthService::logout());
 
     // A new sign-in whose token is already near its end refreshes on its own, and keeps its session.
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-new"), true));
+    await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-new"), true));
     _service.override("POST", kRefreshPath, refreshed(token(now() + 900)));
     QVERIFY(await(AuthService::getValidToken()));
     QVERIFY(await(AuthService::getToken()));
@@ -259,7 +259,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
 {
     // The watch's own tick ends the session here, without any request: a token without a session id
     // sends no sign-out, and an empty refresh token sends no refresh.
-    await(AuthService::_storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-only"), true));
+    await(AuthService::storeSession(token(now() + 5, now(), {}), QStringLiteral("refresh-only"), true));
     const QString shortLived = token(now() + 10, now(), {});
     _service.override("POST", kRefreshPath,
                       Reply::json(QJsonObject{{QStringLiteral("access_token"), shortLived}}));
@@ -306,7 +306,7 @@ void AuthTest::sessionWindow()
     QFETCH(qint64, remaining);
     QFETCH(double, progress);
 
-    await(AuthService::_storeSession(access, {}, false));
+    await(AuthService::storeSession(access, {}, false));
 
     const auto left = AuthService::sessionRemaining();
     const auto share = AuthService::sessionProgress();
@@ -331,7 +331,7 @@ void AuthTest::logoutNamesTheSession()
 {
     QFETCH(QString, session);
     const QString access = token(now() + 900, now(), session);
-    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(access, QStringLiteral("refresh-1"), true));
     _service.clearRequests();
 
     await(AuthService::logout());
@@ -354,7 +354,7 @@ void AuthTest::logoutNamesTheSession()
 void AuthTest::secureStoreRoundTrip()
 {
     const QString access = token(now() + 5, now(), QStringLiteral("s-7"));
-    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(access, QStringLiteral("refresh-1"), true));
     const auto remembered = _platform.secureStore->items;
     QCOMPARE(remembered.value(AuthService::kAccessTokenItem), access);
     QCOMPARE(remembered.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-1"));
@@ -373,7 +373,7 @@ void AuthTest::secureStoreRoundTrip()
     QCOMPARE(_platform.secureStore->items.value(AuthService::kRefreshTokenItem), QStringLiteral("refresh-2"));
 
     // Not remembered: nothing stays behind, until the session is made to last.
-    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(access, QStringLiteral("refresh-1"), false));
     QVERIFY(_platform.secureStore->items.isEmpty());
     QVERIFY(await(AuthService::persistCurrentSession()));
     QCOMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), access);
@@ -385,7 +385,7 @@ void AuthTest::sessionWithoutSecretService()
     _platform.secureStore->available = false;
     const QString access = token(now() + 900);
 
-    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(access, QStringLiteral("refresh-1"), true));
 
     QCOMPARE(await(AuthService::getValidToken()), access); // this run only
     QVERIFY(_platform.secureStore->items.isEmpty());
@@ -544,7 +544,7 @@ void AuthTest::accountCalls()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
-    await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
     _service.override(call == QLatin1String("status") ? "GET" : "POST", path, Reply{status, body});
 
     AuthService auth;
@@ -606,7 +606,7 @@ void AuthTest::accountCallsHaveADeadline()
     QFETCH(QString, call);
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
-    await(AuthService::_storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(now() + 900), QStringLiteral("refresh-1"), false));
     _service.override(method, path, Reply{.status = 200, .delay = 5s});
     AuthService::timeout = 100ms;
 
@@ -670,7 +670,7 @@ void AuthTest::refreshWithoutAnswerKeepsTheSession()
 void AuthTest::signOutDoesNotWaitForTheService()
 {
     const QString access = token(now() + 900, now(), QStringLiteral("s-slow"));
-    await(AuthService::_storeSession(access, QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(access, QStringLiteral("refresh-1"), true));
     _service.override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
     AuthService::timeout = 300ms;
 
@@ -695,7 +695,7 @@ void AuthTest::sessionEvents()
     NotificationService::unreadCount().setValue(4);
 
     // A sign-in, then a refresh of the same session.
-    await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
     _service.override("POST", kRefreshPath, refreshed(token(now() + 900)));
     QVERIFY(await(AuthService::getValidToken()));
     QCOMPARE(events, QStringList{"in"});

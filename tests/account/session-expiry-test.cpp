@@ -73,7 +73,7 @@ private slots:
         SnackBarHost *snackBars = scaffoldMessengerKey().current();
         detach(navigator->push(new DialogRoute(new QLabel(QStringLiteral("open dialog")))));
 
-        await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
+        await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-1"), true));
         _service.override("POST", kRefreshPath, Reply{.status = 401, .delay = 50ms});
         QCOMPARE(callTogether(3), QList<Token>(3));
 
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(snackBars->current()->text(), QStringLiteral("Your session expired. Please sign in again."));
 
         // A new sign-in arms the hook again.
-        await(AuthService::_storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
+        await(AuthService::storeSession(token(now() + 5), QStringLiteral("refresh-1"), false));
         QVERIFY(!await(AuthService::getValidToken()));
         QCOMPARE(_hookRuns, 2);
     }
@@ -97,8 +97,8 @@ private slots:
     {
         openApp();
         Navigator *navigator = _navigator;
-        await(AuthService::_storeSession(token(now() + 5, now(), QStringLiteral("s-slow")),
-                                         QStringLiteral("refresh-1"), true));
+        await(AuthService::storeSession(token(now() + 5, now(), QStringLiteral("s-slow")),
+                                        QStringLiteral("refresh-1"), true));
         _service.override("POST", kRefreshPath, Reply{.status = 401});
         _service.override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
         AuthService::timeout = 300ms;
@@ -188,7 +188,7 @@ void SessionExpiryTest::refreshAnswers()
     QFETCH(bool, ends);
     openApp();
     const QString lapsed = token(now() + 5);
-    await(AuthService::_storeSession(lapsed, QStringLiteral("refresh-1"), true));
+    await(AuthService::storeSession(lapsed, QStringLiteral("refresh-1"), true));
     const auto reachable = qScopeGuard([this] { reachStandIn(); });
     if (status == 0)
         reachNobody();

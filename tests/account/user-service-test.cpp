@@ -183,7 +183,7 @@ private slots:
                 standin::AuthData &auth = _service.data().auth;
                 const auto tokens =
                     auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-                detach(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
+                detach(AuthService::storeSession(tokens.accessToken, tokens.refreshToken, false));
                 return Reply::message(401, QStringLiteral("Unauthorized"));
             });
         QVERIFY(!await(UserService().fetchMe()));
@@ -377,7 +377,7 @@ private slots:
     void mimeFromName()
     {
         QFETCH(QString, name);
-        QTEST(UserService::_mimeFromName(name), "mime");
+        QTEST(UserService::mimeFromName(name), "mime");
     }
 
     void avatarUrlKeepsTheIdInOneSegment()

@@ -369,7 +369,7 @@ void ApiTest::keepSessionOnExpiry()
     int expiries = 0;
     AuthService::setOnSessionExpired([&expiries] { ++expiries; });
     const QString lapsed = standin::Jwt::sign(QJsonObject{{QStringLiteral("exp"), 1}});
-    await(AuthService::_storeSession(lapsed, QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(lapsed, QStringLiteral("refresh-1"), false));
     _service.override("POST", QStringLiteral("/api/3001/auth/refresh"), Reply{.status = 401});
     ApiRequest request = ApiRequest::get(kProbePath);
     if (keep)
@@ -399,7 +399,7 @@ void ApiTest::refusedTokenIsRenewedAndTheCallRepeated()
     QFETCH(QByteArray, method);
     const QString old = token(QStringLiteral("old"));
     const QString fresh = token(QStringLiteral("fresh"));
-    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(old, QStringLiteral("refresh-1"), false));
     const quint64 session = AuthService::sessionEpoch();
     _service.override("POST", kRefreshPath, renewedTo(fresh));
     _service.override(method, kProbe, takesOnly(fresh));
@@ -429,7 +429,7 @@ void ApiTest::refusalsTogetherShareOneRenewal()
 {
     const QString old = token(QStringLiteral("old"));
     const QString fresh = token(QStringLiteral("fresh"));
-    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(old, QStringLiteral("refresh-1"), false));
     Reply renewal = renewedTo(fresh);
     renewal.delay = 100ms;
     _service.override("POST", kRefreshPath, renewal);
@@ -468,7 +468,7 @@ void ApiTest::refusedRenewalAfterA401_data()
 void ApiTest::refusedRenewalAfterA401()
 {
     QFETCH(bool, keep);
-    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
     _service.override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
     _service.override("GET", kProbe, Reply::message(401, QStringLiteral("Session has ended")));
     ApiRequest request = ApiRequest::get(kProbePath);
@@ -498,7 +498,7 @@ void ApiTest::renewalWithoutAnswerKeepsTheSession()
 {
     const QString old = token(QStringLiteral("old"));
     const QString fresh = token(QStringLiteral("fresh"));
-    await(AuthService::_storeSession(old, QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(old, QStringLiteral("refresh-1"), false));
     _service.override("POST", kRefreshPath, Reply::message(503, QStringLiteral("busy")));
     _service.override("GET", kProbe, takesOnly(fresh));
     const ApiRequest request = ApiRequest::get(kProbePath);
@@ -524,7 +524,7 @@ void ApiTest::renewalWithoutAnswerKeepsTheSession()
 void ApiTest::repeatRefusedAgainIsTheAnswer()
 {
     const QString fresh = token(QStringLiteral("fresh"));
-    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
     _service.override("POST", kRefreshPath, renewedTo(fresh));
     _service.override("POST", kProbe, Reply::message(401, QStringLiteral("Incorrect password")));
     const ApiRequest request =
@@ -557,11 +557,11 @@ void ApiTest::onlyTheSessionsOwnTokenIsRenewed()
     QFETCH(QString, kind);
     QFETCH(bool, signedOut);
     const QString next = token(QStringLiteral("next session"));
-    await(AuthService::_storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+    await(AuthService::storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
     _service.override("POST", kRefreshPath, renewedTo(token(QStringLiteral("fresh"))));
     _service.override("GET", kProbe, [kind, next](const RecordedRequest &) {
         if (kind == QLatin1String("replaced"))
-            detach(AuthService::_storeSession(next, QStringLiteral("refresh-9"), false));
+            detach(AuthService::storeSession(next, QStringLiteral("refresh-9"), false));
         if (kind == QLatin1String("signed out"))
             detach(AuthService::logout());
         return Reply::message(401, QStringLiteral("Unauthorized"));
@@ -753,13 +753,13 @@ void ApiTest::resultOfEveryCall()
     QFETCH(QByteArray, body);
     QFETCH(bool, change);
     if (session != QLatin1String("none"))
-        await(AuthService::_storeSession(token(QStringLiteral("held")), QStringLiteral("refresh-1"), false));
+        await(AuthService::storeSession(token(QStringLiteral("held")), QStringLiteral("refresh-1"), false));
     // The session cannot be renewed: a 401 to its token ends it.
     _service.override("POST", kRefreshPath, Reply::message(401, QStringLiteral("Session ended")));
     _service.override("GET", kProbe, [session, status, body](const RecordedRequest &) {
         if (session == QLatin1String("replaced meanwhile"))
-            detach(AuthService::_storeSession(token(QStringLiteral("next")), QStringLiteral("refresh-9"),
-                                              false));
+            detach(
+                AuthService::storeSession(token(QStringLiteral("next")), QStringLiteral("refresh-9"), false));
         return Reply{.status = status, .body = body};
     });
     if (status < 0)

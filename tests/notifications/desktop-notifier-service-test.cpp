@@ -145,8 +145,8 @@ private slots:
                                                         entry("untitled", seen.addSecs(10), ""),
                                                         entry("older", seen.addSecs(-60), "Older")}}}));
         DesktopNotifier notifier(1h);
-        notifier._remember(seen.toMSecsSinceEpoch());
-        await(notifier._poll());
+        notifier.remember(seen.toMSecsSinceEpoch());
+        await(notifier.poll());
         QCOMPARE(_platform.notifications->banners,
                  (QStringList{"First: Body first", "Talvix: Body untitled", "Newest: Body newest"}));
         QCOMPARE(notifier.lastSeen(), seen.addSecs(30).toMSecsSinceEpoch());
@@ -160,20 +160,20 @@ private slots:
         _service.override("GET", kFeed,
                           Reply::json(QJsonObject{{"data", QJsonArray{entry("a", seen.addSecs(60))}}}));
         DesktopNotifier notifier(1h);
-        notifier._remember(seen.toMSecsSinceEpoch());
+        notifier.remember(seen.toMSecsSinceEpoch());
         _platform.notifications->fails = true;
-        await(notifier._poll());
+        await(notifier.poll());
         QCOMPARE(notifier.lastSeen(), seen.toMSecsSinceEpoch());
 
         _service.override("GET", kFeed, Reply::message(500, QStringLiteral("down")));
         _platform.notifications->fails = false;
-        await(notifier._poll());
+        await(notifier.poll());
         QVERIFY(_platform.notifications->banners.isEmpty());
 
         _service.clearOverrides();
         _service.override("GET", kFeed,
                           Reply::json(QJsonObject{{"data", QJsonArray{entry("a", seen.addSecs(60))}}}));
-        await(notifier._poll());
+        await(notifier.poll());
         QCOMPARE(_platform.notifications->banners, QStringList{"T: Body a"});
         QCOMPARE(notifier.lastSeen(), seen.addSecs(60).toMSecsSinceEpoch());
     }
@@ -183,8 +183,8 @@ private slots:
         QVERIFY(signOut());
         _service.clearRequests();
         DesktopNotifier notifier(1h);
-        notifier._remember(0);
-        await(notifier._poll());
+        notifier.remember(0);
+        await(notifier.poll());
         QVERIFY(_service.requests().isEmpty());
         QVERIFY(_platform.notifications->banners.isEmpty());
     }

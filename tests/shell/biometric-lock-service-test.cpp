@@ -64,7 +64,7 @@ private slots:
     void enablingAsksTheOwnerFirst()
     {
         QFETCH(bool, confirm);
-        await(AuthService::_storeSession(QStringLiteral("a.b.c"), QStringLiteral("refresh"), false));
+        await(AuthService::storeSession(QStringLiteral("a.b.c"), QStringLiteral("refresh"), false));
         _platform.secureStore->items.clear();
         _platform.authenticator->confirm = confirm;
 

@@ -81,7 +81,7 @@ private slots:
     void sanitize()
     {
         QFETCH(QString, fileName);
-        QTEST(ExportService::_sanitize(fileName), "baseName");
+        QTEST(ExportService::sanitize(fileName), "baseName");
     }
 
     // Each way an export ends, in the order the service checks them.

@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(QList<double>, values);
         QFETCH(QString, spark);
-        QCOMPARE(MenuBarService::_spark(values), spark);
+        QCOMPARE(MenuBarService::sparkline(values), spark);
     }
 
     void sparklineTakesAtMostTwentyPoints()
@@ -95,17 +95,17 @@ private slots:
         QList<double> week;
         for (int i = 0; i < 45; ++i)
             week << i;
-        QCOMPARE(MenuBarService::_spark(week).size(), 15); // every third point
+        QCOMPARE(MenuBarService::sparkline(week).size(), 15); // every third point
     }
 
     void titleAnimationEasesOut()
     {
-        QCOMPARE(MenuBarService::_titleStep(100, 200, 0), 100.0);
-        QCOMPARE(MenuBarService::_titleStep(100, 200, 8), 187.5);
-        QCOMPARE(MenuBarService::_titleStep(100, 200, 16), 200.0);
-        QCOMPARE(MenuBarService::_trayTitle(12400, true), QStringLiteral("🟢 $12.4K"));
-        QCOMPARE(MenuBarService::_trayTitle(12400, false), QStringLiteral("🔴 $12.4K"));
-        QCOMPARE(MenuBarService::_trayTitle(12400, std::nullopt), QStringLiteral("$12.4K"));
+        QCOMPARE(MenuBarService::titleStep(100, 200, 0), 100.0);
+        QCOMPARE(MenuBarService::titleStep(100, 200, 8), 187.5);
+        QCOMPARE(MenuBarService::titleStep(100, 200, 16), 200.0);
+        QCOMPARE(MenuBarService::trayTitle(12400, true), QStringLiteral("🟢 $12.4K"));
+        QCOMPARE(MenuBarService::trayTitle(12400, false), QStringLiteral("🔴 $12.4K"));
+        QCOMPARE(MenuBarService::trayTitle(12400, std::nullopt), QStringLiteral("$12.4K"));
     }
 
     // Signed out, only the fixed items: no figures, no connections of the last account.

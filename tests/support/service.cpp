@@ -38,7 +38,7 @@ void signIn(standin::StandIn &service)
 {
     standin::AuthData &auth = service.data().auth;
     const auto tokens = auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("test"));
-    await(AuthService::_storeSession(tokens.accessToken, tokens.refreshToken, false));
+    await(AuthService::storeSession(tokens.accessToken, tokens.refreshToken, false));
 }
 
 QList<standin::RecordedRequest> signOutsOf(const standin::StandIn &service, const QString &sessionId)

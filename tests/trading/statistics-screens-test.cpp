@@ -305,13 +305,13 @@ private slots:
     void tileColumns()
     {
         QFETCH(int, width);
-        QTEST(TradingStatsCard::_tileColumns(width), "columns");
+        QTEST(TradingStatsCard::tileColumns(width), "columns");
     }
 
     void marginColour()
     {
-        QCOMPARE(TradingStatsCard::_marginColour(0.8), AppColors::accent());
-        QCOMPARE(TradingStatsCard::_marginColour(0.801), AppColors::loss());
+        QCOMPARE(TradingStatsCard::marginColour(0.8), AppColors::accent());
+        QCOMPARE(TradingStatsCard::marginColour(0.801), AppColors::loss());
     }
 
     // One winning trade: the figures that need a loss say "—", the profit factor is infinite.
@@ -321,7 +321,7 @@ private slots:
         win.symbol = QStringLiteral("ETHUSDT");
         win.pnl = 25;
         win.fee = -1;
-        const QList<TradingStatsCard::Tile> tiles = TradingStatsCard::_tiles(Stats::from({win}));
+        const QList<TradingStatsCard::Tile> tiles = TradingStatsCard::tilesOf(Stats::from({win}));
         QCOMPARE(tiles.size(), 14);
         QHash<QString, QString> values;
         for (const TradingStatsCard::Tile &tile : tiles)
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(card->closed().size() > 1000);
         QVERIFY(text(QStringLiteral("winRate")).endsWith(QLatin1Char('%')));
         QCOMPARE(text(QStringLiteral("marginUsage")).left(3), QStringLiteral("40%"));
-        QVERIFY(!card->_byTag().isEmpty());
+        QVERIFY(!card->tagStats().isEmpty());
         for (const char *name :
              {"achievementsButton", "wrappedButton", "shareCardButton", "tradeHistoryExport"})
             QVERIFY(find(QLatin1String(name))->isVisible());

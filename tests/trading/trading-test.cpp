@@ -618,11 +618,11 @@ private slots:
         QFETCH(double, tp);
         QFETCH(double, sl);
         QFETCH(bool, isLong);
-        QTEST(TpSlGauge::_frac(100, current, tp, sl, isLong), "frac");
+        QTEST(TpSlGauge::fraction(100, current, tp, sl, isLong), "frac");
         // The price's label stays on the bar at both ends.
-        QCOMPARE(TpSlGauge::_labelLeft(0, 300), 0.0);
-        QCOMPARE(TpSlGauge::_labelLeft(300, 300), 300.0 - TpSlGauge::kLabelWidth);
-        QCOMPARE(TpSlGauge::_labelLeft(150, 300), 150.0 - TpSlGauge::kLabelWidth / 2.0);
+        QCOMPARE(TpSlGauge::labelLeft(0, 300), 0.0);
+        QCOMPARE(TpSlGauge::labelLeft(300, 300), 300.0 - TpSlGauge::kLabelWidth);
+        QCOMPARE(TpSlGauge::labelLeft(150, 300), 150.0 - TpSlGauge::kLabelWidth / 2.0);
     }
 
     // The editor of a futures position: a wrong target is refused before anything is sent; good ones are
@@ -692,7 +692,7 @@ private slots:
             p.leverage = leverages.at(i);
             positions << p;
         }
-        QTEST(UnrealizedPnlCard::_marginPct(positions, pnl), "pct");
+        QTEST(UnrealizedPnlCard::marginPct(positions, pnl), "pct");
     }
 
     // The futures positions on the overview's first tab: a position's targets open the editor, and a save

@@ -45,11 +45,11 @@ TpSlGauge::TpSlGauge(double entry, double current, double tp, double sl, bool is
     setAccessibleRole(this, QAccessible::StaticText);
     setAccessibleName(QStringLiteral("Stop loss $") + orderPriceText(sl) + QStringLiteral(", take profit $") +
                       orderPriceText(tp) + QStringLiteral(", price $") + orderPriceText(current) +
-                      QStringLiteral(", ") + _pct(current, sl) + QStringLiteral(" to SL, ") +
-                      _pct(current, tp) + QStringLiteral(" to TP"));
+                      QStringLiteral(", ") + pctText(current, sl) + QStringLiteral(" to SL, ") +
+                      pctText(current, tp) + QStringLiteral(" to TP"));
 }
 
-double TpSlGauge::_frac(double entry, double current, double tp, double sl, bool isLong)
+double TpSlGauge::fraction(double entry, double current, double tp, double sl, bool isLong)
 {
     const double toTp = isLong ? tp - entry : entry - tp;
     const double toSl = isLong ? entry - sl : sl - entry;
@@ -62,14 +62,14 @@ double TpSlGauge::_frac(double entry, double current, double tp, double sl, bool
     return std::clamp(frac, 0.0, 1.0);
 }
 
-QString TpSlGauge::_pct(double current, double target)
+QString TpSlGauge::pctText(double current, double target)
 {
     if (current <= 0)
         return {};
     return roughPercentText((target - current) / current * 100);
 }
 
-qreal TpSlGauge::_labelLeft(qreal markerX, qreal barWidth)
+qreal TpSlGauge::labelLeft(qreal markerX, qreal barWidth)
 {
     return std::clamp(markerX - kLabelWidth / 2.0, 0.0, std::max(0.0, barWidth - kLabelWidth));
 }
@@ -103,22 +103,22 @@ void TpSlGauge::paintEvent(QPaintEvent *)
     p.drawRoundedRect(bar, kBarHeight / 2, kBarHeight / 2);
     p.fillRect(QRectF(width / 2 - 0.75, bar.top() - 3, 1.5, bar.height() + 6), colors.text(0.5));
 
-    const qreal x = std::clamp(_frac(_entry, _current, _tp, _sl, _isLong) * width, 0.0, width);
+    const qreal x = std::clamp(fraction(_entry, _current, _tp, _sl, _isLong) * width, 0.0, width);
     p.fillRect(QRectF(x - 1, bar.top() - 5, 2, bar.height() + 10), kMarker);
     p.setBrush(AppColors::withOpacity(kMarker, 0.25));
     p.drawEllipse(QPointF(x, bar.center().y()), 11, 11);
     p.setPen(QPen(colors.surface(), 2.5));
     p.setBrush(kMarker);
     p.drawEllipse(QPointF(x, bar.center().y()), 7, 7);
-    TableDelegate::paintLine(p, QRectF(_labelLeft(x, width), bar.bottom() + 8, kLabelWidth, 16),
+    TableDelegate::paintLine(p, QRectF(labelLeft(x, width), bar.bottom() + 8, kLabelWidth, 16),
                              QStringLiteral("$") + orderPriceText(_current), TextView::font(11, QFont::Bold),
                              kMarker, Qt::AlignHCenter);
 
     const QRectF chips(0, height() - kChipHeight, width, kChipHeight);
     paintDistanceChip(p, chips, true, QStringLiteral("arrow_downward"),
-                      _pct(_current, _sl) + QStringLiteral(" to SL"), AppColors::loss());
+                      pctText(_current, _sl) + QStringLiteral(" to SL"), AppColors::loss());
     paintDistanceChip(p, chips, false, QStringLiteral("arrow_upward"),
-                      _pct(_current, _tp) + QStringLiteral(" to TP"), AppColors::gain());
+                      pctText(_current, _tp) + QStringLiteral(" to TP"), AppColors::gain());
 }
 
 } // namespace talvix

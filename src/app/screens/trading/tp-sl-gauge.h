@@ -17,11 +17,11 @@ public:
 
     // The marker's place along the bar, 0 (stop-loss) to 1 (take-profit), each half on its own scale; a
     // target on the wrong side of the entry leaves the marker in the middle.
-    static double _frac(double entry, double current, double tp, double sl, bool isLong);
+    static double fraction(double entry, double current, double tp, double sl, bool isLong);
     // "2.5%": the distance from current to the target as a share of current; "" when current is not above 0.
-    static QString _pct(double current, double target);
+    static QString pctText(double current, double target);
     // The left edge of the current price's label, centred on the marker but kept on the bar.
-    static qreal _labelLeft(qreal markerX, qreal barWidth);
+    static qreal labelLeft(qreal markerX, qreal barWidth);
 
     QSize sizeHint() const override { return {320, 96}; }
 

@@ -308,7 +308,7 @@ public:
         _grid->setContentsMargins(0, 0, 0, 0);
         _grid->setSpacing(kTileGap);
         for (const TradingStatsCard::Tile &tile : tiles)
-            _tiles << tileView(tile);
+            tilesOf << tileView(tile);
         arrange(_columns);
     }
 
@@ -316,7 +316,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const int columns = TradingStatsCard::_tileColumns(width());
+        const int columns = TradingStatsCard::tileColumns(width());
         if (columns != _columns)
             arrange(columns);
     }
@@ -325,16 +325,16 @@ private:
     void arrange(int columns)
     {
         _columns = columns;
-        for (QWidget *tile : std::as_const(_tiles))
+        for (QWidget *tile : std::as_const(tilesOf))
             _grid->removeWidget(tile);
         for (int c = 0; c < 4; ++c)
             _grid->setColumnStretch(c, c < columns ? 1 : 0);
-        for (qsizetype i = 0; i < _tiles.size(); ++i)
-            _grid->addWidget(_tiles.at(i), int(i) / columns, int(i) % columns);
+        for (qsizetype i = 0; i < tilesOf.size(); ++i)
+            _grid->addWidget(tilesOf.at(i), int(i) / columns, int(i) % columns);
     }
 
     QGridLayout *_grid;
-    QList<QWidget *> _tiles;
+    QList<QWidget *> tilesOf;
     int _columns = 4;
 };
 
@@ -581,7 +581,7 @@ QWidget *TradingStatsCard::_buildHeader()
         layout->addWidget(button);
         _headerButtons << button;
     }
-    auto *exportButton = new ExportButton([this] { return _export(); }, 17);
+    auto *exportButton = new ExportButton([this] { return exportStats(); }, 17);
     exportButton->setObjectName(QStringLiteral("tradeHistoryExport"));
     layout->addWidget(exportButton);
     _headerButtons << exportButton;
@@ -663,7 +663,7 @@ QWidget *TradingStatsCard::_buildBody()
     section(QStringLiteral("REALIZED P&L"));
     add(body, new EquityCurve(s.equity, s.netPnl >= 0));
     body->layout()->addItem(new QSpacerItem(0, 4));
-    add(body, new TileGrid(_tiles(s)));
+    add(body, new TileGrid(tilesOf(s)));
 
     section(QStringLiteral("LONG vs SHORT"));
     add(body, sideRow(QStringLiteral("Long"), s.longCount, s.longWinRate, s.longPnl, up()));
@@ -673,7 +673,7 @@ QWidget *TradingStatsCard::_buildBody()
         section(QStringLiteral("BY WEEKDAY"));
         add(body, new WeekdayChart(s.byWeekday));
     }
-    const QList<TagStat> tags = _byTag();
+    const QList<TagStat> tags = tagStats();
     if (!tags.isEmpty()) {
         section(QStringLiteral("BY TAG"));
         for (const TagStat &tag : tags)
@@ -713,7 +713,7 @@ QWidget *TradingStatsCard::_accountSection(bool withHeading) const
         usage->setObjectName(QStringLiteral("marginUsage"));
         layout->addWidget(usage);
         add(section, line);
-        add(section, new FillBar(figures.marginUsage, _marginColour(figures.marginUsage), 10));
+        add(section, new FillBar(figures.marginUsage, marginColour(figures.marginUsage), 10));
     }
     if (figures.longExposure > 0 || figures.shortExposure > 0) {
         auto *tiles = new QWidget;
@@ -726,12 +726,12 @@ QWidget *TradingStatsCard::_accountSection(bool withHeading) const
     return section;
 }
 
-QList<TagStat> TradingStatsCard::_byTag() const
+QList<TagStat> TradingStatsCard::tagStats() const
 {
     return Stats::byTag(_closed, _journal);
 }
 
-QList<TradingStatsCard::Tile> TradingStatsCard::_tiles(const Stats &s)
+QList<TradingStatsCard::Tile> TradingStatsCard::tilesOf(const Stats &s)
 {
     const auto shown = [](bool condition, QString label, QString value, std::optional<QColor> colour,
                           QString sub = {}) {
@@ -776,17 +776,17 @@ QList<TradingStatsCard::Tile> TradingStatsCard::_tiles(const Stats &s)
     };
 }
 
-int TradingStatsCard::_tileColumns(int width)
+int TradingStatsCard::tileColumns(int width)
 {
     return width >= 560 ? 4 : width >= 360 ? 3 : 2;
 }
 
-QColor TradingStatsCard::_marginColour(double usage)
+QColor TradingStatsCard::marginColour(double usage)
 {
     return usage > 0.8 ? down() : AppColors::accent();
 }
 
-QCoro::Task<ExportResult> TradingStatsCard::_export() const
+QCoro::Task<ExportResult> TradingStatsCard::exportStats() const
 {
     RecordModel<PositionHistoryEntry> sheet(tradeHistoryColumns());
     sheet.setRows(_closed);

@@ -67,8 +67,8 @@ public:
     // The closed positions, in the order the service sent them.
     const QList<PositionHistoryEntry> &closed() const { return _closed; }
 
-    QCoro::Task<ExportResult> _export() const;
-    QList<TagStat> _byTag() const;
+    QCoro::Task<ExportResult> exportStats() const;
+    QList<TagStat> tagStats() const;
 
     // One figure tile: a label, the value ("—" when there is none) and an optional colour and second line.
     struct Tile
@@ -78,11 +78,11 @@ public:
         std::optional<QColor> color;
         QString sub;
     };
-    static QList<Tile> _tiles(const Stats &stats);
+    static QList<Tile> tilesOf(const Stats &stats);
     // Tile columns for the card's inner width: 4 from 560 px, 3 from 360 px, else 2.
-    static int _tileColumns(int width);
+    static int tileColumns(int width);
     // The margin bar's colour: red above 80 %, the accent up to it.
-    static QColor _marginColour(double usage);
+    static QColor marginColour(double usage);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -162,7 +162,7 @@ void UnrealizedPnlCard::_refresh()
     _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + Currency::formatSigned(total));
     _margin->setColourRole([colour](const AppColors &) { return colour; });
     _margin->setText((total >= 0 ? QStringLiteral("+") : QString()) +
-                     QString::number(_marginPct(held.positions, total), 'f', 2) +
+                     QString::number(marginPct(held.positions, total), 'f', 2) +
                      QStringLiteral("% on margin"));
     delete _open;
     _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(),
@@ -210,7 +210,7 @@ QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &positi
 
     auto *details = new QHBoxLayout;
     details->setSpacing(24);
-    auto *entry = new TextView(_fmtPrice(position.entryPrice), TextView::font(13, QFont::DemiBold),
+    auto *entry = new TextView(fmtPrice(position.entryPrice), TextView::font(13, QFont::DemiBold),
                                [](const AppColors &c) { return c.text(0.85); });
     entry->setObjectName(QStringLiteral("positionEntry"));
     details->addWidget(captioned(
@@ -219,7 +219,7 @@ QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &positi
     QWidget *targets = nullptr;
     if (position.tp > 0 && position.sl > 0) {
         targets =
-            new TpSlGauge(position.entryPrice, _effectiveMark(position), position.tp, position.sl, isLong);
+            new TpSlGauge(position.entryPrice, effectiveMark(position), position.tp, position.sl, isLong);
     } else {
         targets = new QWidget;
         auto *cells = new QHBoxLayout(targets);
@@ -243,7 +243,7 @@ QWidget *UnrealizedPnlCard::_targetCell(const ExchangePosition &position, bool t
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     if (target > 0) {
-        line->addWidget(new TextView(_fmtPrice(target), TextView::font(13, QFont::DemiBold),
+        line->addWidget(new TextView(fmtPrice(target), TextView::font(13, QFont::DemiBold),
                                      [](const AppColors &c) { return c.text(0.85); }));
         if (position.markPrice > 0) {
             const double distance = (target - position.markPrice) / position.markPrice * 100;
@@ -285,7 +285,7 @@ QCoro::Task<> UnrealizedPnlCard::_openEditor(ExchangePosition position)
         co_await account->load(false);
 }
 
-double UnrealizedPnlCard::_marginPct(const QList<ExchangePosition> &positions, double totalPnl)
+double UnrealizedPnlCard::marginPct(const QList<ExchangePosition> &positions, double totalPnl)
 {
     double margin = 0;
     for (const ExchangePosition &p : positions) {
@@ -295,7 +295,7 @@ double UnrealizedPnlCard::_marginPct(const QList<ExchangePosition> &positions, d
     return margin > 0 ? totalPnl / margin * 100 : 0;
 }
 
-double UnrealizedPnlCard::_effectiveMark(const ExchangePosition &position)
+double UnrealizedPnlCard::effectiveMark(const ExchangePosition &position)
 {
     if (position.markPrice > 0)
         return position.markPrice;
@@ -306,7 +306,7 @@ double UnrealizedPnlCard::_effectiveMark(const ExchangePosition &position)
     return implied > 0 ? implied : position.entryPrice;
 }
 
-QString UnrealizedPnlCard::_fmtPrice(double price)
+QString UnrealizedPnlCard::fmtPrice(double price)
 {
     if (price <= 0)
         return QStringLiteral("—");

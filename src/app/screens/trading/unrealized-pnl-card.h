@@ -28,11 +28,11 @@ public:
 
     // The total as a share of the positions' margin (size × entry over the leverage, the whole notional
     // without one), in percent; 0 without margin.
-    static double _marginPct(const QList<ExchangePosition> &positions, double totalPnl);
+    static double marginPct(const QList<ExchangePosition> &positions, double totalPnl);
     // The gauge's current price: the mark, else the entry without a size, else the mark the P&L implies.
-    static double _effectiveMark(const ExchangePosition &position);
+    static double effectiveMark(const ExchangePosition &position);
     // "—" for 0 or less; "$" with 2 decimals from 1000, 4 from 1, else 6.
-    static QString _fmtPrice(double price);
+    static QString fmtPrice(double price);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

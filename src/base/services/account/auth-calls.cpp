@@ -110,7 +110,7 @@ QCoro::Task<ApiResult<LoginResult>> AuthService::login(QString username, QString
     }
     if (reply->tempToken)
         co_return LoginResult{reply->tempToken};
-    co_await _storeSession(reply->tokens.accessToken, reply->tokens.refreshToken, rememberMe);
+    co_await storeSession(reply->tokens.accessToken, reply->tokens.refreshToken, rememberMe);
     qInfo().noquote() << QStringLiteral("✅ Token saved successfully (persisted: %1)")
                              .arg(rememberMe ? QStringLiteral("true") : QStringLiteral("false"));
     co_return LoginResult{};
@@ -129,7 +129,7 @@ QCoro::Task<ApiResult<>> AuthService::verifyTwoFactor(QString tempToken, QString
     const ApiResult<SessionTokens> tokens = co_await ApiClient::account().read(request, texts, readSession);
     if (!tokens)
         co_return tokens.failure();
-    co_await _storeSession(tokens->accessToken, tokens->refreshToken, true);
+    co_await storeSession(tokens->accessToken, tokens->refreshToken, true);
     co_return Accepted();
 }
 

@@ -298,7 +298,7 @@ QCoro::Task<std::optional<QString>> AuthService::getValidToken(bool triggerOnExp
     const Refresh refreshed = co_await _refresh();
     // A session signed out or replaced while the refresh ran is not this caller's to end.
     if (refreshed.refused && triggerOnExpiry && state().epoch == epoch)
-        co_await _handleSessionExpired();
+        co_await expireSession();
     co_return std::optional<QString>(refreshed.token);
 }
 
@@ -394,7 +394,7 @@ QCoro::Task<TokenProvider::Renewal> AuthService::renewRefusedToken(QString token
     }
     if (refreshed.refused) {
         if (triggerOnExpiry)
-            co_await _handleSessionExpired();
+            co_await expireSession();
         renewal.sessionGone = true;
         co_return renewal;
     }
@@ -402,7 +402,7 @@ QCoro::Task<TokenProvider::Renewal> AuthService::renewRefusedToken(QString token
     co_return renewal;
 }
 
-QCoro::Task<> AuthService::_storeSession(QString accessToken, QString refreshToken, bool rememberMe)
+QCoro::Task<> AuthService::storeSession(QString accessToken, QString refreshToken, bool rememberMe)
 {
     return _store(std::move(accessToken), std::move(refreshToken), rememberMe, false);
 }
@@ -475,7 +475,7 @@ QCoro::Task<> AuthService::logout()
     co_return;
 }
 
-QCoro::Task<> AuthService::_handleSessionExpired()
+QCoro::Task<> AuthService::expireSession()
 {
     co_await logout();
     TokenState &s = state();

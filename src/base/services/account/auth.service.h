@@ -67,9 +67,9 @@ public:
     // 1.0 for a fresh access token, falling to 0.0 at its expiry.
     static std::optional<double> sessionProgress();
 
-    static QCoro::Task<> _storeSession(QString accessToken, QString refreshToken, bool rememberMe);
+    static QCoro::Task<> storeSession(QString accessToken, QString refreshToken, bool rememberMe);
     // Signs out and runs the session-expired hook, at most once per stored session.
-    static QCoro::Task<> _handleSessionExpired();
+    static QCoro::Task<> expireSession();
 
     // How often the signed-in session is checked (15 s; tests shorten it).
     static void setSessionWatchInterval(std::chrono::milliseconds interval);

@@ -49,7 +49,7 @@ QCoro::Task<bool> AuthService::loginWithGoogle()
             page->close();
             co_return false;
         }
-        co_await _storeSession(tokens->accessToken, tokens->refreshToken, true);
+        co_await storeSession(tokens->accessToken, tokens->refreshToken, true);
         qInfo().noquote() << "✅ Google login successful, token saved";
     } catch (...) {
         page->close();

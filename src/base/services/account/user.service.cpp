@@ -69,7 +69,7 @@ bool isImage(const QByteArray &bytes)
 }
 } // namespace
 
-QString UserService::_mimeFromName(const QString &fileName)
+QString UserService::mimeFromName(const QString &fileName)
 {
     const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
     if (extension == QLatin1String("png"))
@@ -99,7 +99,7 @@ QCoro::Task<ApiResult<UserProfile>> UserService::fetchMe()
     const ApiRequest request = ApiRequest::get(kMePath).deadline(AuthService::timeout);
     const ApiResult<UserProfile> profile = co_await ApiClient::account().object<UserProfile>(request, texts);
     if (profile.failedWith(ApiFailureKind::refused) && profile.failure().status == 401)
-        co_await AuthService::_handleSessionExpired();
+        co_await AuthService::expireSession();
     co_return profile;
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<ApiResult<QString>> UserService::uploadAvatar(QString filePath)
     const QJsonObject body{
         {QStringLiteral("filename"), name},
         {QStringLiteral("originalName"), name},
-        {QStringLiteral("mimeType"), _mimeFromName(name)},
+        {QStringLiteral("mimeType"), mimeFromName(name)},
         {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())},
     };
     // The file service takes uploads without the bearer header.

@@ -44,7 +44,7 @@ public:
     // account deadline, AuthService::timeout.
     static std::chrono::milliseconds timeout;
 
-    static QString _mimeFromName(const QString &fileName);
+    static QString mimeFromName(const QString &fileName);
 };
 
 } // namespace talvix

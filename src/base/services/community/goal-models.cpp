@@ -12,7 +12,7 @@ const QString kStartKey = QStringLiteral("startingBalanceUsd");
 constexpr double kReachableGrowth = 0.25;
 } // namespace
 
-double InvestmentGoal::_nthRoot(double x, double n)
+double InvestmentGoal::nthRoot(double x, double n)
 {
     return x > 0 ? std::pow(x, 1 / n) : 0;
 }
@@ -24,12 +24,12 @@ double InvestmentGoal::growthMultiple() const
 
 double InvestmentGoal::weeklyGrowthRate() const
 {
-    return _nthRoot(growthMultiple(), kWeeksPerMonth);
+    return nthRoot(growthMultiple(), kWeeksPerMonth);
 }
 
 double InvestmentGoal::dailyGrowthRate() const
 {
-    return _nthRoot(growthMultiple(), kDaysPerMonth);
+    return nthRoot(growthMultiple(), kDaysPerMonth);
 }
 
 double InvestmentGoal::monthlyContributionUsd() const

@@ -33,7 +33,7 @@ struct InvestmentGoal
     static InvestmentGoal fromJson(const JsonReader &json);
 
     // x to the power 1/n; 0 when x is not above 0.
-    static double _nthRoot(double x, double n);
+    static double nthRoot(double x, double n);
 
     static constexpr double kWeeksPerMonth = 4.33;
     static constexpr double kDaysPerMonth = 30;

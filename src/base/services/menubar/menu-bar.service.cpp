@@ -86,13 +86,13 @@ MenuBarService::MenuBarService()
     _titleTimer.setInterval(kTitleTickInterval);
     connect(&_titleTimer, &QTimer::timeout, this, [this] {
         ++_titleTick;
-        Platform::menuBarItem().setTitle(_trayTitle(_titleStep(_titleFrom, _titleTo, _titleTick), _trend));
+        Platform::menuBarItem().setTitle(trayTitle(titleStep(_titleFrom, _titleTo, _titleTick), _trend));
         if (_titleTick >= kTitleTicks)
             _titleTimer.stop();
     });
 }
 
-QString MenuBarService::_spark(const QList<double> &values)
+QString MenuBarService::sparkline(const QList<double> &values)
 {
     if (values.size() < 2)
         return {};
@@ -110,7 +110,7 @@ QString MenuBarService::_spark(const QList<double> &values)
     return spark;
 }
 
-QString MenuBarService::_trayTitle(double value, std::optional<bool> trend)
+QString MenuBarService::trayTitle(double value, std::optional<bool> trend)
 {
     const QString amount = Currency::format(value, true);
     if (!trend)
@@ -118,7 +118,7 @@ QString MenuBarService::_trayTitle(double value, std::optional<bool> trend)
     return (*trend ? QStringLiteral("🟢") : QStringLiteral("🔴")) + QLatin1Char(' ') + amount;
 }
 
-double MenuBarService::_titleStep(double start, double target, int tick)
+double MenuBarService::titleStep(double start, double target, int tick)
 {
     if (tick >= kTitleTicks)
         return target;
@@ -204,7 +204,7 @@ QCoro::Task<> MenuBarService::_update()
             QList<double> values;
             for (const WalletChartPoint &point : history ? history->points : QList<WalletChartPoint>())
                 values << point.usd;
-            _sparkline = _spark(values);
+            _sparkline = sparkline(values);
         } else {
             ExchangeService balancesService, positionsService;
             auto balancesCall = balancesService.balances(source);
@@ -272,7 +272,7 @@ void MenuBarService::_animateTitleTo(double target)
         _titleTimer.start();
         return;
     }
-    Platform::menuBarItem().setTitle(_trayTitle(target, _trend));
+    Platform::menuBarItem().setTitle(trayTitle(target, _trend));
 }
 
 void MenuBarService::_buildMenu()
@@ -352,7 +352,7 @@ QCoro::Task<> MenuBarService::_switchSource(QString source)
 void MenuBarService::_onCurrencyChanged()
 {
     if (_total)
-        Platform::menuBarItem().setTitle(_trayTitle(*_total, _trend));
+        Platform::menuBarItem().setTitle(trayTitle(*_total, _trend));
     _buildMenu();
 }
 

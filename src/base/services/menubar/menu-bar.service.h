@@ -49,11 +49,11 @@ public:
     const QList<MenuItem> &menu() const { return _menu; }
 
     // "▁▂▃▄▅▆▇█" levels of at most 20 of the values, evenly picked.
-    static QString _spark(const QList<double> &values);
+    static QString sparkline(const QList<double> &values);
     // The money text of a title, with the trend's dot when there is one.
-    static QString _trayTitle(double value, std::optional<bool> trend);
+    static QString trayTitle(double value, std::optional<bool> trend);
     // The shown value on tick `tick` of 16 of a title animation from `start` to `target`.
-    static double _titleStep(double start, double target, int tick);
+    static double titleStep(double start, double target, int tick);
 
 private:
     MenuBarService();

@@ -33,7 +33,7 @@ DesktopNotifier &DesktopNotifier::instance()
 }
 
 DesktopNotifier::DesktopNotifier(std::chrono::milliseconds interval, QObject *parent)
-    : QObject(parent), _poller(interval, [this] { return _poll(); })
+    : QObject(parent), _poller(interval, [this] { return poll(); })
 {}
 
 QCoro::Task<> DesktopNotifier::start()
@@ -49,7 +49,7 @@ QCoro::Task<> DesktopNotifier::start()
     co_await std::move(setup);
     const std::optional<qint64> seen = Settings::desktopNotifLastSeen.stored();
     // The first run on this machine: what is already in the feed is not news.
-    _remember(seen.value_or(QDateTime::currentMSecsSinceEpoch()));
+    remember(seen.value_or(QDateTime::currentMSecsSinceEpoch()));
     _poller.start();
     if (_poller.isRunning())
         _poller.pollNow();
@@ -60,7 +60,7 @@ QCoro::Task<> DesktopNotifier::banner(QString title, QString body)
     return Platform::desktopNotifications().show(title.isEmpty() ? kAppName : title, body);
 }
 
-QCoro::Task<> DesktopNotifier::_poll()
+QCoro::Task<> DesktopNotifier::poll()
 {
     QPointer self(this);
     // A refresh that fails here leaves the session to the calls the user makes.
@@ -95,10 +95,10 @@ QCoro::Task<> DesktopNotifier::_poll()
         page->data.cbegin(), page->data.cend(),
         [](const AppNotification &a, const AppNotification &b) { return createdMs(a) < createdMs(b); });
     if (createdMs(*newest) > _lastSeen)
-        _remember(createdMs(*newest));
+        remember(createdMs(*newest));
 }
 
-void DesktopNotifier::_remember(qint64 time)
+void DesktopNotifier::remember(qint64 time)
 {
     _lastSeen = time;
     Settings::desktopNotifLastSeen.set(time);

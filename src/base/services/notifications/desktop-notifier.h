@@ -30,9 +30,9 @@ public:
     QCoro::Task<> banner(QString title, QString body);
     // One poll: a banner for each notification of the first page newer than the last one seen, oldest
     // first. Any failure ends it silently; the last-seen time then stays, so the next poll tries again.
-    QCoro::Task<> _poll();
+    QCoro::Task<> poll();
     // Stores the last-seen time, in Unix milliseconds, in memory and in the preferences.
-    void _remember(qint64 time);
+    void remember(qint64 time);
 
     qint64 lastSeen() const { return _lastSeen; }
 

@@ -45,7 +45,7 @@ QJsonObject ExportColumn::toJson() const
     return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("type"), type}};
 }
 
-QString ExportService::_sanitize(const QString &fileName)
+QString ExportService::sanitize(const QString &fileName)
 {
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]+"));
     static const QRegularExpression dashes(QStringLiteral("-+"));
@@ -58,7 +58,7 @@ QString ExportService::_sanitize(const QString &fileName)
     return name.isEmpty() ? QStringLiteral("export") : name;
 }
 
-std::optional<ExportService::Folder> ExportService::_targetDir()
+std::optional<ExportService::Folder> ExportService::targetDir()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty() && QDir().mkpath(downloads) && QFileInfo(downloads).isDir())
@@ -69,8 +69,8 @@ std::optional<ExportService::Folder> ExportService::_targetDir()
     return Folder{documents, QStringLiteral("Documents")};
 }
 
-std::optional<QString> ExportService::_writeUnique(const QString &dir, const QString &baseName,
-                                                   const QByteArray &bytes, const QString &extension)
+std::optional<QString> ExportService::writeUnique(const QString &dir, const QString &baseName,
+                                                  const QByteArray &bytes, const QString &extension)
 {
     for (qint64 counter = 0;; ++counter) {
         const QString name = counter == 0 ? baseName : QStringLiteral("%1-%2").arg(baseName).arg(counter);
@@ -101,9 +101,9 @@ std::optional<QString> ExportService::_writeUnique(const QString &dir, const QSt
 std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,
                                                                       const QByteArray &png)
 {
-    const std::optional<Folder> folder = _targetDir();
+    const std::optional<Folder> folder = targetDir();
     const std::optional<QString> path =
-        folder ? _writeUnique(folder->path, _sanitize(baseName), png, QStringLiteral(".png")) : std::nullopt;
+        folder ? writeUnique(folder->path, sanitize(baseName), png, QStringLiteral(".png")) : std::nullopt;
     if (!path)
         return std::nullopt;
     return SavedPicture{*path, folder->name};
@@ -135,9 +135,9 @@ QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns,
         co_return ExportResult::fail(kSessionExpiredSignInText);
     if (!reply.ok())
         co_return ExportResult::fail(QStringLiteral("Export failed (%1).").arg(reply.status));
-    const std::optional<Folder> folder = _targetDir();
+    const std::optional<Folder> folder = targetDir();
     const std::optional<QString> path =
-        folder ? _writeUnique(folder->path, _sanitize(fileName), reply.body) : std::nullopt;
+        folder ? writeUnique(folder->path, sanitize(fileName), reply.body) : std::nullopt;
     if (!path)
         co_return ExportResult::fail(kNotSavedText);
     co_return ExportResult::ok(*path);

@@ -49,7 +49,7 @@ public:
 
     // The file's base name: runs of characters other than ASCII letters, digits, "-" and "_" become one
     // "-", without one at either end; "export" when nothing is left.
-    static QString _sanitize(const QString &fileName);
+    static QString sanitize(const QString &fileName);
     // A folder that saved files go into: its path and its name as the user knows it.
     struct Folder
     {
@@ -57,13 +57,13 @@ public:
         QString name; // "Downloads" or "Documents"
     };
     // Downloads, created when missing; else Documents; none when neither is known.
-    static std::optional<Folder> _targetDir();
+    static std::optional<Folder> targetDir();
     // Writes the bytes to a new file in `dir` named after `baseName` and `extension` (with "-1", "-2", …
     // before the extension when taken), created exclusively and never through a link; the full path, or
     // none when it could not be written.
-    static std::optional<QString> _writeUnique(const QString &dir, const QString &baseName,
-                                               const QByteArray &bytes,
-                                               const QString &extension = QStringLiteral(".xlsx"));
+    static std::optional<QString> writeUnique(const QString &dir, const QString &baseName,
+                                              const QByteArray &bytes,
+                                              const QString &extension = QStringLiteral(".xlsx"));
 
     // A picture saved by savePicture: its path and the folder's name as the user knows it.
     struct SavedPicture
