@@ -336,11 +336,13 @@ private slots:
                      QStringLiteral("application/octet-stream"));
     }
 
-    void uploadOfAMissingFileThrows()
+    void uploadOfAMissingFileFails()
     {
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 await(UserService().uploadAvatar(dir.filePath("missing.png"))));
+        const auto uploaded = await(UserService().uploadAvatar(dir.filePath("missing.png")));
+        QVERIFY(uploaded.failedWith(ApiFailureKind::refused));
+        QCOMPARE(uploaded.failure().text, QStringLiteral("Connection error. Check your server."));
+        QVERIFY(_service.requestsTo(QStringLiteral("/api/3002/file/upload-file")).isEmpty());
     }
 
     void uploadOfExactly5MbIsSent()

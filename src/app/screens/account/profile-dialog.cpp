@@ -110,13 +110,7 @@ protected:
 QCoro::Task<ApiResult<>> changeAvatar(QString path)
 {
     UserService users;
-    ApiResult<QString> fileId = ApiFailure{ApiFailureKind::refused, kConnectionErrorText};
-    try {
-        fileId = co_await users.uploadAvatar(path);
-    } catch (const std::exception &e) {
-        // The chosen file could not be read.
-        qWarning().noquote() << "❌ Avatar change error:" << e.what();
-    }
+    const ApiResult<QString> fileId = co_await users.uploadAvatar(path);
     if (!fileId)
         co_return fileId.failure();
     const ApiResult<> saved = co_await users.setAvatar(*fileId);

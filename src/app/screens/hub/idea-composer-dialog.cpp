@@ -45,15 +45,10 @@ const QString kUploadFailedText = QStringLiteral("Could not upload the image.");
 QCoro::Task<ApiResult<QString>> uploadScreenshot(QString path)
 {
     UserService users;
-    try {
-        QCoro::Task<ApiResult<QString>> uploading = users.uploadAvatar(path);
-        const ApiResult<QString> uploaded = co_await std::move(uploading);
-        if (uploaded)
-            co_return uploaded;
-    } catch (const std::exception &e) {
-        // The chosen file could not be read.
-        qWarning().noquote() << "❌ Screenshot upload error:" << e.what();
-    }
+    QCoro::Task<ApiResult<QString>> uploading = users.uploadAvatar(path);
+    const ApiResult<QString> uploaded = co_await std::move(uploading);
+    if (uploaded)
+        co_return uploaded;
     co_return ApiFailure{ApiFailureKind::refused, kUploadFailedText};
 }
 

@@ -138,14 +138,12 @@ QCoro::Task<ApiResult<QString>> UserService::uploadAvatar(QString filePath)
                                  .wrongShape = kConnectionErrorText};
     const ApiFailure notSent{ApiFailureKind::refused, kPhotoUploadFailedText};
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
     // Read one byte past the limit, so that a file still growing cannot slip by it.
-    const QByteArray bytes = file.read(kMaxUploadBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(
-            QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()).toStdString());
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaxUploadBytes + 1) : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        qWarning().noquote() << "❌ Avatar upload failed: cannot read" << filePath << file.errorString();
+        co_return ApiFailure{ApiFailureKind::refused, kConnectionErrorText};
+    }
     if (bytes.size() > kMaxUploadBytes) {
         qWarning().noquote() << "❌ Avatar upload failed: the file is larger than 5 MB";
         co_return notSent;

@@ -26,8 +26,7 @@ public:
     QCoro::Task<ApiResult<LoginLogPage>> fetchLoginLogs(int page = 1);
     QCoro::Task<ApiResult<>> setAvatar(QString fileId);
     // Uploads an image file (PNG, JPEG, GIF or WebP by its content, at most kMaxUploadBytes); gives the new
-    // file's id. A file that is larger or no such image is not sent: a refusal. One that cannot be read
-    // throws.
+    // file's id. A file that is larger, no such image or unreadable is not sent: a refusal.
     QCoro::Task<ApiResult<QString>> uploadAvatar(QString filePath);
     static constexpr qint64 kMaxUploadBytes = 5 * 1024 * 1024;
     // Where the image of a file id is downloaded; empty for an empty id.
