@@ -8,7 +8,6 @@
 #include <QWebEngineProfile>
 
 #include "core/detach.h"
-#include "core/errors.h"
 #include "jwt.h"
 #include "screens/account/login-screen.h"
 #include "screens/shell/home-shell.h"
@@ -66,7 +65,8 @@ QStringList answers(const Opener &opener)
     return list;
 }
 
-// Runs a task to its end in the background and keeps what it gave or that it threw a time-out.
+// Runs a task to its end in the background and keeps what it gave: signed in or refused (with the text of
+// a sign-in that failed), timed out, or failed otherwise.
 struct Outcome
 {
     std::optional<bool> value;
@@ -74,16 +74,18 @@ struct Outcome
     bool failed = false;
 };
 
-QCoro::Task<> settle(QCoro::Task<bool> task, std::shared_ptr<Outcome> outcome)
+QCoro::Task<> settle(QCoro::Task<ApiResult<>> task, std::shared_ptr<Outcome> outcome)
 {
-    try {
-        const bool value = co_await std::move(task);
-        outcome->value = value;
-    } catch (const TimeoutError &) {
+    const ApiResult<> signedIn = co_await std::move(task);
+    const QString text = signedIn ? QString() : signedIn.failure().text;
+    if (signedIn || (signedIn.failedWith(ApiFailureKind::refused) &&
+                     text == QLatin1String("Google sign-in failed. Please try again.")))
+        outcome->value = signedIn.ok();
+    else if (signedIn.failedWith(ApiFailureKind::noReply) &&
+             text == QLatin1String("Google sign-in timed out. Please try again."))
         outcome->timedOut = true;
-    } catch (const std::exception &) {
+    else
         outcome->failed = true;
-    }
 }
 
 std::shared_ptr<Outcome> startGoogleSignIn()
@@ -355,7 +357,7 @@ void GoogleTest::refusedRequestsLeaveTheWaitOpen()
     QVERIFY(await(AuthService::getToken()));
 }
 
-// A second sign-in while the first waits for the browser gives false at once and leaves the first alone.
+// A second sign-in while the first waits for the browser fails at once and leaves the first alone.
 void GoogleTest::secondSignInWhileWaiting()
 {
     opener().completes = false;
@@ -363,7 +365,8 @@ void GoogleTest::secondSignInWhileWaiting()
     QTRY_COMPARE(opener().opened.size(), 1);
 
     AuthService auth;
-    QCOMPARE(await(auth.loginWithGoogle()), false);
+    QCOMPARE(await(auth.loginWithGoogle()).error(),
+             QStringLiteral("Google sign-in failed. Please try again."));
     QCOMPARE(opener().opened.size(), 1);
     QVERIFY(!settled(*first));
 
@@ -372,7 +375,7 @@ void GoogleTest::secondSignInWhileWaiting()
     QCOMPARE(first->value, std::optional<bool>(true));
 }
 
-// Without a hand-over in time the sign-in throws a time-out and gives the port back: a late browser finds
+// Without a hand-over in time the sign-in times out and gives the port back: a late browser finds
 // nothing listening.
 void GoogleTest::timesOut()
 {
@@ -394,7 +397,8 @@ void GoogleTest::portBusy()
     QVERIFY(other.listen(QHostAddress::LocalHost, AuthService::kGooglePort));
 
     AuthService auth;
-    QCOMPARE(await(auth.loginWithGoogle()), false);
+    QCOMPARE(await(auth.loginWithGoogle()).error(),
+             QStringLiteral("Google sign-in failed. Please try again."));
     QVERIFY(opener().opened.isEmpty());
 }
 

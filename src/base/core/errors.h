@@ -12,13 +12,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A wait for something outside the app (the browser's part of a sign-in) that ran out of time.
-class TimeoutError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // A reply whose JSON does not have the shape its reader requires.
 class JsonTypeError : public std::runtime_error
 {

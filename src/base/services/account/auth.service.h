@@ -85,10 +85,10 @@ public:
     QCoro::Task<ApiResult<>> resetPassword(QString resetToken, QString newPassword);
 
     // Google sign-in in the browser: the service sends the browser back with the tokens to a page this app
-    // serves on 127.0.0.1:kGooglePort, which stores them as a remembered session. True once stored; false
-    // when the port is taken or the hand-over carried no access token. Throws TimeoutError when nothing was
-    // handed over within googleWait, and passes on any other failure (a browser that cannot be opened).
-    QCoro::Task<bool> loginWithGoogle();
+    // serves on 127.0.0.1:kGooglePort, which stores them as a remembered session. Refused when the port is
+    // taken or the hand-over carried no access token; no reply when nothing was handed over within
+    // googleWait or the browser could not be opened. Gives an ApiResult, throws nothing.
+    QCoro::Task<ApiResult<>> loginWithGoogle();
     // The port the service sends the browser back to.
     static constexpr quint16 kGooglePort = 53131;
     // How long a Google sign-in waits for the browser: 300 s (tests shorten it).
@@ -120,8 +120,7 @@ private:
     // (start, expiry) of a token in seconds since the epoch.
     static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
     // The tokens the loopback page receives; none when the hand-over carried no access token.
-    static QCoro::Task<std::optional<SessionTokens>> _waitForTokens(LoopbackPage &page,
-                                                                    std::chrono::milliseconds limit);
+    static QCoro::Task<ApiResult<>> _signInThrough(LoopbackPage &page);
 };
 
 } // namespace talvix

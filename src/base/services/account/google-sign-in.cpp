@@ -7,9 +7,9 @@
 
 #include <QCoro/QCoroSignal>
 
-#include "core/errors.h"
 #include "services/account/loopback-page.h"
 #include "services/api-client.h"
+#include "services/shared-texts.h"
 #include "state/open-url.h"
 
 #include <memory>
@@ -20,43 +20,44 @@ std::chrono::milliseconds AuthService::googleWait{300000};
 
 namespace {
 const ApiPath kGooglePath{"auth", "google"};
+const QString kGoogleFailedText = QStringLiteral("Google sign-in failed. Please try again.");
+const QString kGoogleTimedOutText = QStringLiteral("Google sign-in timed out. Please try again.");
 } // namespace
 
-QCoro::Task<std::optional<SessionTokens>> AuthService::_waitForTokens(LoopbackPage &page,
-                                                                      std::chrono::milliseconds limit)
-{
-    const auto handedOver = co_await qCoro(&page, &LoopbackPage::handedOver, limit);
-    if (!handedOver)
-        throw TimeoutError("no sign-in came back from the browser in time");
-    co_return std::optional<SessionTokens>(page.tokens());
-}
-
-QCoro::Task<bool> AuthService::loginWithGoogle()
+QCoro::Task<ApiResult<>> AuthService::loginWithGoogle()
 {
     const auto page = std::make_unique<LoopbackPage>(kGooglePort);
     if (page->listen() == LoopbackPage::Bind::busy) {
         qWarning().noquote() << "❌ Port" << kGooglePort << "is busy — another sign-in running?";
-        co_return false;
+        co_return ApiFailure{ApiFailureKind::refused, kGoogleFailedText};
     }
     qInfo().noquote()
         << QStringLiteral("🌐 Waiting for the Google sign-in on http://127.0.0.1:%1 ...").arg(kGooglePort);
+    const ApiResult<> signedIn = co_await _signInThrough(*page);
+    page->close();
+    co_return signedIn;
+}
+
+QCoro::Task<ApiResult<>> AuthService::_signInThrough(LoopbackPage &page)
+{
     try {
         const ApiRequest start = ApiRequest::get(kGooglePath);
         const QString address = ApiClient::account().url(start).toString();
         co_await openUrl(address);
-        const std::optional<SessionTokens> tokens = co_await _waitForTokens(*page, googleWait);
-        if (!tokens) {
-            page->close();
-            co_return false;
-        }
+        const auto handedOver = co_await qCoro(&page, &LoopbackPage::handedOver, googleWait);
+        if (!handedOver)
+            co_return ApiFailure{ApiFailureKind::noReply, kGoogleTimedOutText};
+        const std::optional<SessionTokens> tokens(page.tokens());
+        if (!tokens)
+            co_return ApiFailure{ApiFailureKind::refused, kGoogleFailedText};
         co_await storeSession(tokens->accessToken, tokens->refreshToken, true);
-        qInfo().noquote() << "✅ Google login successful, token saved";
-    } catch (...) {
-        page->close();
-        throw;
+    } catch (const std::exception &e) {
+        // The browser could not be opened, or the session not stored.
+        qWarning().noquote() << "❌ Google login error:" << e.what();
+        co_return ApiFailure{ApiFailureKind::noReply, kConnectionErrorText};
     }
-    page->close();
-    co_return true;
+    qInfo().noquote() << "✅ Google login successful, token saved";
+    co_return Accepted{};
 }
 
 } // namespace talvix
