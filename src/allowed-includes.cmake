@@ -35,4 +35,4 @@ allow(screens/dashboard screens/community screens/exchange screens/markets scree
 allow(screens/settings screens/account screens/community screens/notifications screens/support screens/trading)
 allow(screens/shell screens/account screens/community screens/dashboard screens/hub screens/markets
       screens/notifications screens/settings screens/wallets)
-allow(app screens/account screens/shell screens/trading)
+allow(app screens/account screens/shell)
