@@ -379,6 +379,8 @@ void LoginTest::closingTheCodeDialogEndsSilently()
     type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
     click(QStringLiteral("signInButton"));
     QTRY_VERIFY(qobject_cast<TwoFactorVerifyDialog *>(top()));
+    // The sign-in waits for its code: the form takes no second one meanwhile.
+    QVERIFY(!find<QAbstractButton>(QStringLiteral("signInButton"))->isEnabled());
 
     click(QStringLiteral("twoFactorCloseButton"));
 

@@ -56,6 +56,7 @@ private slots:
     void resetStepErrors_data();
     void resetStepErrors();
     void refusedResetAsksForANewCode();
+    void resetSendsOneRequestAtATime();
     void backWalksTheSteps();
     void resetStartsWithTheIdentifierWhenItIsAnAddress_data();
     void resetStartsWithTheIdentifierWhenItIsAnAddress();
@@ -543,6 +544,34 @@ void SignupTest::refusedResetAsksForANewCode()
     QCOMPARE(banner(QStringLiteral("errorBanner")), QStringLiteral("Invalid or expired reset token"));
     QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("emailField"))->text(), kDemoEmail);
     QVERIFY(screen->findChild<QAbstractButton *>(QStringLiteral("sendCodeButton"))->isEnabled());
+}
+
+// While a step's request is on its way its button waits, and neither Enter nor a resend sends another.
+void SignupTest::resetSendsOneRequestAtATime()
+{
+    auto *screen = openResetScreen();
+    QVERIFY(screen);
+    _service.override("POST", kForgotPath, Reply{.status = 200, .delay = 200ms});
+    click(QStringLiteral("sendCodeButton"));
+    QVERIFY(!screen->findChild<QAbstractButton *>(QStringLiteral("sendCodeButton"))->isEnabled());
+    QTest::keyClick(screen->findChild<QLineEdit *>(QStringLiteral("emailField")), Qt::Key_Return);
+    QTRY_COMPARE(screen->step(), Step::otp);
+    QCOMPARE(_service.requestsTo(kForgotPath).size(), 1);
+
+    Reply refused = Reply::message(400, QStringLiteral("Invalid or expired code"));
+    refused.delay = 200ms;
+    _service.override("POST", kVerifyOtpPath, refused);
+    type(QStringLiteral("codeField"), QStringLiteral("123456"));
+    click(QStringLiteral("verifyCodeButton"));
+    auto *verify = screen->findChild<QAbstractButton *>(QStringLiteral("verifyCodeButton"));
+    QVERIFY(!verify->isEnabled());
+    QTest::keyClick(screen->findChild<QLineEdit *>(QStringLiteral("codeField")), Qt::Key_Return);
+    click(QStringLiteral("resendCodeLink"));
+
+    QTRY_COMPARE(banner(QStringLiteral("errorBanner")), QStringLiteral("Invalid or expired code"));
+    QVERIFY(verify->isEnabled());
+    QCOMPARE(_service.requestsTo(kVerifyOtpPath).size(), 1);
+    QCOMPARE(_service.requestsTo(kForgotPath).size(), 1);
 }
 
 // "Back" walks the steps backwards with what was typed kept, and from the first step returns to the

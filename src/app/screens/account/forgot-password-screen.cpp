@@ -16,6 +16,7 @@
 #include "widgets/back-button.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -73,6 +74,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(std::optional<QString> initialEmail, 
     _infoBanner = new FormBanner(FormBanner::Kind::info, 16);
     _infoBanner->setObjectName(QStringLiteral("infoBanner"));
     layout->addWidget(_infoBanner);
+    _submit = new FormSubmit(this);
+    _submit->setErrorView(_errorBanner);
 
     _steps = {_buildEmailStep(), _buildOtpStep(), _buildPasswordStep()};
     for (QWidget *step : std::as_const(_steps))
@@ -195,6 +198,9 @@ void ForgotPasswordScreen::_show(Step step)
     _step = step;
     for (qsizetype i = 0; i < _steps.size(); ++i)
         _steps[i]->setVisible(i == qsizetype(step));
+    // Only the shown step's button shows that a request is under way; a step's button takes that state
+    // when its step shows again.
+    _submit->setButton(_buttons.at(qsizetype(step)));
     switch (step) {
     case Step::email:
         _title->setText(QStringLiteral("Forgot password?"));
@@ -213,79 +219,58 @@ void ForgotPasswordScreen::_show(Step step)
     }
 }
 
-void ForgotPasswordScreen::_setBusy(bool busy)
-{
-    _busy = busy;
-    for (PrimaryButton *button : std::as_const(_buttons))
-        button->setBusy(busy);
-}
-
 void ForgotPasswordScreen::_setBanners(const std::optional<QString> &error,
                                        const std::optional<QString> &info)
 {
-    _errorBanner->setMessage(error);
+    _submit->showError(error);
     _infoBanner->setMessage(info);
 }
 
 QCoro::Task<> ForgotPasswordScreen::_sendCode()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return; // Enter while a request is under way
     const QString email = _email();
     if (!isEmailAddress(email)) {
         _setBanners(kInvalidEmailText);
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
     _setBanners(std::nullopt);
-    AuthService auth;
-    const ApiResult<> sent = co_await auth.forgotPassword(email);
-    if (!self)
-        co_return;
-    if (!sent) {
-        _setBanners(sent.error());
-    } else {
+    const auto send = [this, email] { return _auth.forgotPassword(email); };
+    const auto sent = [this, email](const Accepted &) {
         _show(Step::otp);
         _setBanners(std::nullopt,
                     QStringLiteral("If an account exists for %1, a 6-digit code is on its way.").arg(email));
-    }
-    _setBusy(false);
+    };
+    co_await _submit->send(send, sent);
 }
 
 QCoro::Task<> ForgotPasswordScreen::_verifyCode()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return;
     const QString code = _code->text().trimmed();
     if (code.size() != kCodeLength) {
         _setBanners(QStringLiteral("Enter the 6-digit code from your email."));
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
     _setBanners(std::nullopt);
-    AuthService auth;
-    const ApiResult<QString> token = co_await auth.verifyResetOtp(_email(), code);
-    if (!self)
-        co_return;
-    if (token) {
-        _resetToken = *token;
+    const auto verify = [this, email = _email(), code] { return _auth.verifyResetOtp(email, code); };
+    const auto verified = [this](const QString &token) {
+        _resetToken = token;
         _show(Step::password);
-    } else {
-        _setBanners(token.error());
-    }
-    _setBusy(false);
+    };
+    co_await _submit->send(verify, verified);
 }
 
+// A resend neither makes the step's button wait nor waits for an earlier resend.
 QCoro::Task<> ForgotPasswordScreen::_resendCode()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return;
     QPointer self(this);
     _setBanners(std::nullopt);
-    AuthService auth;
-    const ApiResult<> sent = co_await auth.forgotPassword(_email());
+    const ApiResult<> sent = co_await _auth.forgotPassword(_email());
     if (!self)
         co_return;
     if (!sent)
@@ -296,7 +281,7 @@ QCoro::Task<> ForgotPasswordScreen::_resendCode()
 
 QCoro::Task<> ForgotPasswordScreen::_resetPassword()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return;
     const QString password = _newPassword->text(); // exactly as typed
     if (password.size() < 8) {
@@ -307,23 +292,18 @@ QCoro::Task<> ForgotPasswordScreen::_resetPassword()
         _setBanners(QStringLiteral("Passwords do not match."));
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
     _setBanners(std::nullopt);
-    AuthService auth;
-    const ApiResult<> reset = co_await auth.resetPassword(_resetToken, password);
-    if (!self)
-        co_return;
-    if (reset) {
+    const auto reset = [this, token = _resetToken, password] { return _auth.resetPassword(token, password); };
+    const auto done = [this](const Accepted &) {
         if (Navigator *navigator = Navigator::of(this))
             navigator->popRoute(Navigator::routeOf(this), _email());
-        co_return;
-    }
+    };
     // A refused reset needs a new code.
-    if (reset.failedWith(ApiFailureKind::refused))
-        _show(Step::email);
-    _setBanners(reset.error());
-    _setBusy(false);
+    const auto refused = [this](const ApiFailure &failure) {
+        if (failure.kind == ApiFailureKind::refused)
+            _show(Step::email);
+    };
+    co_await _submit->send(reset, done, refused);
 }
 
 void ForgotPasswordScreen::_back()

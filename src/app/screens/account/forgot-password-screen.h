@@ -4,11 +4,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/account/auth.service.h"
+
 #include <optional>
 
 namespace talvix {
 
 class FormBanner;
+class FormSubmit;
 class InputField;
 class PrimaryButton;
 class TextView;
@@ -38,7 +41,6 @@ private:
     QWidget *_buildOtpStep();
     QWidget *_buildPasswordStep();
     void _show(Step step);
-    void _setBusy(bool busy);
     void _setBanners(const std::optional<QString> &error, const std::optional<QString> &info = {});
     QString _email() const;
     QCoro::Task<> _sendCode();
@@ -48,7 +50,8 @@ private:
     void _back();
 
     Step _step = Step::email;
-    bool _busy = false;
+    AuthService _auth;
+    FormSubmit *_submit = nullptr;
     QString _resetToken;
     TextView *_title = nullptr;
     TextView *_subtitle = nullptr;

@@ -19,6 +19,7 @@
 #include "widgets/check-row.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -74,6 +75,8 @@ QWidget *LoginScreen::_buildForm()
     _errorBanner = new FormBanner(FormBanner::Kind::error, 20);
     _errorBanner->setObjectName(QStringLiteral("errorBanner"));
     column->addWidget(_errorBanner);
+    _submit = new FormSubmit(this);
+    _submit->setErrorView(_errorBanner);
 
     column->addWidget(fieldCaption(QStringLiteral("USERNAME")));
     column->addSpacing(8);
@@ -108,6 +111,7 @@ QWidget *LoginScreen::_buildForm()
 
     _signIn = new PrimaryButton(QStringLiteral("Sign in"), QStringLiteral("arrow_forward"));
     _signIn->setObjectName(QStringLiteral("signInButton"));
+    _submit->setButton(_signIn);
     connect(_signIn, &QAbstractButton::clicked, this, [this] { detach(_login()); });
     _google = addFormEnd(column, _signIn);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
@@ -117,17 +121,6 @@ QWidget *LoginScreen::_buildForm()
     chainTabOrder({_identifier->edit(), _password->edit(), _password->visibilityToggle(), _rememberMe,
                    _signIn, _google, forgot, createAccount});
     return form;
-}
-
-void LoginScreen::_setBusy(bool busy)
-{
-    _busy = busy;
-    _signIn->setBusy(busy);
-}
-
-void LoginScreen::_setError(const std::optional<QString> &text)
-{
-    _errorBanner->setMessage(text);
 }
 
 void LoginScreen::_setSuccess(const std::optional<QString> &text)
@@ -143,35 +136,40 @@ void LoginScreen::_openHome()
 
 QCoro::Task<> LoginScreen::_login()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return; // Enter while a sign-in is under way
     const QString identifier = _identifier->text().trimmed();
     // The password goes out exactly as typed, and a password of blanks is a password.
     const QString password = _password->text();
     if (identifier.isEmpty() || password.isEmpty()) {
-        _setError(kEmptyFieldsText);
+        _submit->showError(kEmptyFieldsText);
         co_return;
     }
-    QPointer self(this);
-    _setBusy(true);
-    _setError(std::nullopt);
     _setSuccess(std::nullopt);
-    AuthService auth;
-    const ApiResult<LoginResult> result = co_await auth.login(identifier, password, _rememberMe->isChecked());
-    if (!self)
-        co_return;
-    if (!result) {
-        _setError(result.error());
-    } else if (result->tempToken) {
-        const bool verified = co_await showTwoFactorVerifyDialog(this, *result->tempToken);
-        if (!self)
-            co_return;
+    const auto signIn = [this, identifier, password, rememberMe = _rememberMe->isChecked()] {
+        return _signInSteps(identifier, password, rememberMe);
+    };
+    const auto signedIn = [this](bool verified) {
         if (verified)
             _openHome();
-    } else {
-        _openHome();
-    }
-    _setBusy(false);
+    };
+    co_await _submit->send(signIn, signedIn);
+}
+
+// The sign-in and, for an account with a second factor, the code asked in a dialog: the form stays busy
+// until both are over. True once signed in; false when the code dialog was closed.
+QCoro::Task<ApiResult<bool>> LoginScreen::_signInSteps(QString identifier, QString password, bool rememberMe)
+{
+    QPointer self(this);
+    const ApiResult<LoginResult> result = co_await _auth.login(identifier, password, rememberMe);
+    if (!result)
+        co_return result.failure();
+    if (!result->tempToken)
+        co_return true;
+    if (!self)
+        co_return false; // the screen was closed while waiting: nothing to ask the code on
+    const bool verified = co_await showTwoFactorVerifyDialog(this, *result->tempToken);
+    co_return verified;
 }
 
 QCoro::Task<> LoginScreen::_loginWithGoogle()
@@ -179,13 +177,13 @@ QCoro::Task<> LoginScreen::_loginWithGoogle()
     if (_google->isBusy())
         co_return; // the browser is already waiting for this sign-in
     QPointer self(this);
-    _setError(std::nullopt);
+    _submit->showError(std::nullopt);
     _setSuccess(std::nullopt);
     const std::optional<QString> error = co_await signInWithGoogle(_google);
     if (!self)
         co_return;
     if (error)
-        _setError(error);
+        _submit->showError(error);
     else
         _openHome();
 }
@@ -201,7 +199,7 @@ QCoro::Task<> LoginScreen::_openRegister()
     if (!self || !username)
         co_return;
     _identifier->edit()->setText(username->toString());
-    _setError(std::nullopt);
+    _submit->showError(std::nullopt);
     _setSuccess(QStringLiteral("Account created successfully! Please sign in."));
 }
 
@@ -218,7 +216,7 @@ QCoro::Task<> LoginScreen::_openForgotPassword()
     const std::optional<QVariant> email = co_await navigator->push(route);
     if (!self || !email)
         co_return;
-    _setError(std::nullopt);
+    _submit->showError(std::nullopt);
     _setSuccess(QStringLiteral("Password reset! Sign in with your new password."));
 }
 

@@ -4,12 +4,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/account/auth.service.h"
+
 #include <optional>
 
 namespace talvix {
 
 class CheckRow;
 class FormBanner;
+class FormSubmit;
 class InputField;
 class PrimaryButton;
 class SocialButton;
@@ -26,15 +29,15 @@ public:
 private:
     QWidget *_buildForm();
     QCoro::Task<> _login();
+    QCoro::Task<ApiResult<bool>> _signInSteps(QString identifier, QString password, bool rememberMe);
     QCoro::Task<> _loginWithGoogle();
     QCoro::Task<> _openRegister();
     QCoro::Task<> _openForgotPassword();
     void _openHome();
-    void _setBusy(bool busy);
-    void _setError(const std::optional<QString> &text);
     void _setSuccess(const std::optional<QString> &text);
 
-    bool _busy = false;
+    AuthService _auth;
+    FormSubmit *_submit = nullptr;
     InputField *_identifier = nullptr;
     InputField *_password = nullptr;
     CheckRow *_rememberMe = nullptr;

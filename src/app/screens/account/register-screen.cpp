@@ -15,6 +15,7 @@
 #include "widgets/app-root.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
@@ -67,6 +68,8 @@ QWidget *RegisterScreen::_buildForm()
     _errorBanner = new FormBanner(FormBanner::Kind::error, 20);
     _errorBanner->setObjectName(QStringLiteral("errorBanner"));
     column->addWidget(_errorBanner);
+    _submit = new FormSubmit(this);
+    _submit->setErrorView(_errorBanner);
 
     _username = addCaptionedField(column, QStringLiteral("USERNAME"), QStringLiteral("usernameField"),
                                   new InputField(QStringLiteral("Username"), QStringLiteral("person_outline"),
@@ -85,6 +88,7 @@ QWidget *RegisterScreen::_buildForm()
 
     _create = new PrimaryButton(QStringLiteral("Create account"), QStringLiteral("arrow_forward"));
     _create->setObjectName(QStringLiteral("createAccountButton"));
+    _submit->setButton(_create);
     connect(_create, &QAbstractButton::clicked, this, [this] { detach(_register()); });
     _google = addFormEnd(column, _create);
     connect(_google, &QAbstractButton::clicked, this, [this] { detach(_loginWithGoogle()); });
@@ -117,40 +121,27 @@ std::optional<QString> RegisterScreen::_validate(const QString &username, const 
     return std::nullopt;
 }
 
-void RegisterScreen::_setError(const std::optional<QString> &text)
-{
-    _errorBanner->setMessage(text);
-}
-
 QCoro::Task<> RegisterScreen::_register()
 {
-    if (_busy)
+    if (_submit->isSending())
         co_return; // Enter while the account is being created
     // The names are trimmed; the passwords go out exactly as typed.
     const QString username = _username->text().trimmed();
     const QString email = _email->text().trimmed();
     const QString password = _password->text();
     if (const auto problem = _validate(username, email, password, _confirmation->text())) {
-        _setError(problem);
+        _submit->showError(problem);
         co_return;
     }
-    QPointer self(this);
-    _busy = true;
-    _create->setBusy(true);
-    _setError(std::nullopt);
-    AuthService auth;
-    const ApiResult<> created = co_await auth.registerAccount(username, email, password);
-    if (!self)
-        co_return;
-    if (created) {
-        // The account that was created, whatever the field holds by now.
+    const auto create = [this, username, email, password] {
+        return _auth.registerAccount(username, email, password);
+    };
+    // The account that was created, whatever the field holds by now.
+    const auto created = [this, username](const Accepted &) {
         if (Navigator *navigator = Navigator::of(this))
             navigator->popRoute(Navigator::routeOf(this), username);
-        co_return;
-    }
-    _setError(created.error());
-    _busy = false;
-    _create->setBusy(false);
+    };
+    co_await _submit->send(create, created);
 }
 
 QCoro::Task<> RegisterScreen::_loginWithGoogle()
@@ -158,12 +149,12 @@ QCoro::Task<> RegisterScreen::_loginWithGoogle()
     if (_google->isBusy())
         co_return; // the browser is already waiting for this sign-in
     QPointer self(this);
-    _setError(std::nullopt);
+    _submit->showError(std::nullopt);
     const std::optional<QString> error = co_await signInWithGoogle(_google);
     if (!self)
         co_return;
     if (error) {
-        _setError(error);
+        _submit->showError(error);
         co_return;
     }
     // Signed in: nothing of the signed-out pages stays behind the home shell.

@@ -4,11 +4,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/account/auth.service.h"
+
 #include <optional>
 
 namespace talvix {
 
 class FormBanner;
+class FormSubmit;
 class InputField;
 class PrimaryButton;
 class SocialButton;
@@ -28,9 +31,9 @@ private:
     QWidget *_buildForm();
     QCoro::Task<> _register();
     QCoro::Task<> _loginWithGoogle();
-    void _setError(const std::optional<QString> &text);
 
-    bool _busy = false;
+    AuthService _auth;
+    FormSubmit *_submit = nullptr;
     InputField *_username = nullptr;
     InputField *_email = nullptr;
     InputField *_password = nullptr;
