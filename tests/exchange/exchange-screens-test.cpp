@@ -129,6 +129,25 @@ private:
         return loaded ? overview : nullptr;
     }
 
+    // A withdraw card with USDT free, its first network chosen, an address and an amount typed.
+    WithdrawCard *openWithdrawForm(std::function<void()> onDone)
+    {
+        auto *card = new WithdrawCard(kSpot, {holding(QStringLiteral("usdt"), 0, 1234.5)}, std::move(onDone));
+        if (!showPage(card, {760, 900}, [card] { return card->assets().has_value(); }))
+            return nullptr;
+        await(card->selectAsset({QStringLiteral("USDT"), QStringLiteral("Tether"), {}}));
+        card->chooseNetwork(0);
+        const auto submitShown = [this] {
+            auto *submit = find<QWidget>(QStringLiteral("withdrawSubmit"));
+            return submit && submit->isVisible();
+        };
+        if (!QTest::qWaitFor(submitShown))
+            return nullptr;
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAddress")), kTronAddress);
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAmount")), QStringLiteral("100"));
+        return card;
+    }
+
     // The value a summary card shows: its counting figure, else its text.
     static QString cardValue(QWidget *card)
     {
@@ -1032,6 +1051,74 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("amount")).toDouble(), 1234.5);
         QCOMPARE(sent.value(QStringLiteral("address")).toString(), kTronAddress);
         QVERIFY(!card->isSubmitting());
+    }
+
+    // A withdrawal the service refuses or does not answer: the text on the error line, read out; a toast too
+    // when the service answered. What was typed stays for another try, and nothing reloads.
+    void withdrawFails_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << true << QStringLiteral("Insufficient balance")
+                                 << QStringLiteral("Insufficient balance");
+        QTest::newRow("no reply") << false << QStringLiteral("Connection error. Try again.") << QString();
+    }
+
+    void withdrawFails()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, error);
+        int reloads = 0;
+        WithdrawCard *card = openWithdrawForm([&reloads] { ++reloads; });
+        QVERIFY(card);
+        if (reachable)
+            _service.override("POST", route(QStringLiteral("withdraw")),
+                              Reply::message(400, QStringLiteral("Insufficient balance")));
+        else
+            reachNobody();
+        QList<QString> alerts;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
+
+        click(QStringLiteral("withdrawSubmit"));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        click(QStringLiteral("confirmWithdraw"));
+
+        QTRY_COMPARE(card->errorLine(), std::optional<QString>(error));
+        QCOMPARE(shownText(QStringLiteral("cardError")), error);
+        QVERIFY(alerts.contains(error));
+        QTEST(toastText(), "toast");
+        QVERIFY(!card->isSubmitting());
+        QVERIFY(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->isEnabled());
+        QCOMPARE(find<QLineEdit>(QStringLiteral("withdrawAddress"))->text(), kTronAddress);
+        QCOMPARE(reloads, 0);
+    }
+
+    // While a withdrawal is on its way its button waits, and a second submit asks nothing and sends nothing.
+    void oneWithdrawalAtATime()
+    {
+        int reloads = 0;
+        WithdrawCard *card = openWithdrawForm([&reloads] { ++reloads; });
+        QVERIFY(card);
+        const QString path = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/withdraw");
+        _service.override("POST", route(QStringLiteral("withdraw")), Reply{.status = 200, .delay = 300ms});
+        click(QStringLiteral("withdrawSubmit"));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        click(QStringLiteral("confirmWithdraw"));
+        QTRY_VERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QVERIFY(card->isSubmitting());
+        QVERIFY(!find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->isEnabled());
+
+        detach(card->confirmAndSubmit());
+        QTest::qWait(50);
+        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+
+        QTRY_COMPARE(reloads, 1);
+        QCOMPARE(_service.requestsTo(path).size(), 1);
+        QVERIFY(!card->isSubmitting());
+        QVERIFY(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->isEnabled());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "widgets/dialog-panel.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/flow-layout.h"
+#include "widgets/form-submit.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -158,14 +159,21 @@ QWidget *WithdrawCard::_buildForm()
     _submit->setFixedHeight(46);
     connect(_submit, &QAbstractButton::clicked, this, [this] { detach(confirmAndSubmit()); });
     column->addWidget(_submit);
+    // No error view: a failure goes to the card's error line, which the card's loads share.
+    _send = new FormSubmit(this);
+    _send->setButton(_submit);
     return form;
 }
 
 void WithdrawCard::setHoldings(QList<ExchangeHolding> holdings)
 {
     _holdings = std::move(holdings);
-    if (const std::optional<DepositNetwork> network = selectedNetwork(); network && chosenAsset())
-        _updateForm(*network);
+    _updateShownForm();
+}
+
+bool WithdrawCard::isSubmitting() const
+{
+    return _send->isSending();
 }
 
 double WithdrawCard::available() const
@@ -232,8 +240,14 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
                                    QStringLiteral("Available ") + availableText(free),
                                    QStringLiteral("availableFact")));
     _facts->setVisible(_chips->count() > 0);
-    _submit->setBusy(_submitting);
-    _submit->setEnabled(!_submitting && network.withdrawEnabled);
+    _submit->setBusy(isSubmitting());
+    _submit->setEnabled(!isSubmitting() && network.withdrawEnabled);
+}
+
+void WithdrawCard::_updateShownForm()
+{
+    if (const std::optional<DepositNetwork> network = selectedNetwork(); network && chosenAsset())
+        _updateForm(*network);
 }
 
 double WithdrawCard::amountOf(const QString &text)
@@ -262,7 +276,7 @@ std::optional<QString> WithdrawCard::check(const QString &address, double amount
 QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
     const std::optional<DepositNetwork> network = selectedNetwork();
-    if (!network || !chosenAsset() || _submitting)
+    if (!network || !chosenAsset() || isSubmitting())
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();
@@ -277,29 +291,26 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
     const bool confirmed = co_await askDialog(this, dialog);
     if (!self || !confirmed)
         co_return;
-    _submitting = true;
-    _updateForm(*network);
-    const QString memo = _memo->text().trimmed();
-    ExchangeService service;
-    const ApiResult<> sent =
-        co_await service.exchangeWithdraw(connectionId(), asset, network->network, address, amount, memo);
-    if (!self)
-        co_return;
-    if (sent) {
+    const auto withdraw = [this, asset, chain = network->network, address, amount,
+                           memo = _memo->text().trimmed()] {
+        return _withdrawals.exchangeWithdraw(connectionId(), asset, chain, address, amount, memo);
+    };
+    const auto sent = [this](const Accepted &) {
         AppToast::success(QStringLiteral("Withdrawal request submitted"));
         _address->edit()->clear();
         _amount->edit()->clear();
         _memo->edit()->clear();
         _onDone();
-    } else {
-        _setErrorLine(sent.error());
+    };
+    const auto notSent = [this](const ApiFailure &failure) {
+        _setErrorLine(failure.text);
         // Without a reply the error line says it all.
-        if (!sent.failedWith(ApiFailureKind::noReply))
-            AppToast::error(sent.failure().text);
-    }
-    _submitting = false;
-    if (const std::optional<DepositNetwork> shown = selectedNetwork(); shown && chosenAsset())
-        _updateForm(*shown);
+        if (failure.kind != ApiFailureKind::noReply)
+            AppToast::error(failure.text);
+    };
+    co_await _send->send(withdraw, sent, notSent);
+    if (self)
+        _updateShownForm();
 }
 
 } // namespace talvix

@@ -10,6 +10,7 @@ namespace talvix {
 
 class FadeSlideIn;
 class FlowLayout;
+class FormSubmit;
 class InputField;
 class PrimaryButton;
 class TextLink;
@@ -26,7 +27,7 @@ public:
 
     // The account's holdings as last loaded.
     void setHoldings(QList<ExchangeHolding> holdings);
-    bool isSubmitting() const { return _submitting; }
+    bool isSubmitting() const;
 
     // The free amount of the chosen asset (any letter case); 0 without one.
     double available() const;
@@ -47,10 +48,12 @@ protected:
 private:
     QWidget *_buildForm();
     void _updateForm(const DepositNetwork &network);
+    void _updateShownForm();
 
     QList<ExchangeHolding> _holdings;
     std::function<void()> _onDone;
-    bool _submitting = false;
+    ExchangeService _withdrawals;
+    FormSubmit *_send;
 
     QWidget *_form;
     QPointer<FadeSlideIn> _entrance;
