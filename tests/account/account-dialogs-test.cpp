@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "support/service.h"
 #include "support/shots.h"
 #include "support/test-run.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/avatar-view.h"
@@ -88,6 +90,7 @@ private slots:
     void formatTime();
     void sessionCardsWithoutAddressOrCurrentMark();
     void sessionsLoadFailure();
+    void sessionsRefreshDropsALateList();
     void revoke_data();
     void revoke();
 
@@ -659,14 +662,42 @@ void AccountDialogsTest::sessionsLoadFailure()
 {
     signInAs();
     _service.override("GET", kSessionsPath, Reply::message(500, QStringLiteral("down")));
+    QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
     QVERIFY(open(new SessionsDialog));
 
     QTRY_COMPARE(text(QStringLiteral("sessionsError")), QStringLiteral("Could not load sessions."));
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts.at(0).at(1).toString(), QStringLiteral("Could not load sessions."));
     testing::saveShot(_window.get(), QStringLiteral("sessions-load-error"));
     _service.clearOverrides();
     click(QStringLiteral("retryButton"));
     QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("sessionCard")).size(), 3);
     QCOMPARE(text(QStringLiteral("sessionsError")), QString());
+}
+
+// A refresh while the first list is on its way: the first, answering last, is never shown.
+void AccountDialogsTest::sessionsRefreshDropsALateList()
+{
+    signInAs();
+    int asked = 0;
+    _service.override("GET", kSessionsPath, [&asked](const standin::RecordedRequest &) {
+        const QString device = ++asked == 1 ? QStringLiteral("Late device") : QStringLiteral("Fresh device");
+        const QJsonObject session{{QStringLiteral("sessionId"), device},
+                                  {QStringLiteral("deviceInfo"), device},
+                                  {QStringLiteral("createdAt"), QStringLiteral("2024-06-01T10:00:00Z")}};
+        Reply reply = Reply::json(QJsonObject{{QStringLiteral("sessions"), QJsonArray{session}}});
+        reply.delay = asked == 1 ? 400ms : 0ms;
+        return reply;
+    });
+    QVERIFY(open(new SessionsDialog));
+    QTRY_COMPARE(asked, 1);
+    click(QStringLiteral("sessionsRefreshButton"));
+
+    QTRY_COMPARE(text(QStringLiteral("sessionDevice")), QStringLiteral("Fresh device"));
+    QTest::qWait(600); // the first list has come back meanwhile
+    QCOMPARE(asked, 2);
+    QCOMPARE(_window->findChildren<QWidget *>(QStringLiteral("sessionCard")).size(), 1);
+    QCOMPARE(text(QStringLiteral("sessionDevice")), QStringLiteral("Fresh device"));
 }
 
 void AccountDialogsTest::revoke_data()

@@ -1,4 +1,5 @@
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "alert-prefs-replies.h"
@@ -7,6 +8,7 @@
 #include "stand-in.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"
 #include "widgets/switch-button.h"
 
@@ -41,11 +43,14 @@ private slots:
     void prefsLoadFails()
     {
         _service.override("GET", kPrefsPath, Reply{.status = 500});
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         AlertPrefsBuilder *builder = openPrefs(new NotificationSettingsScreen);
         QVERIFY(builder);
         auto *body = find<LoadStateView>(QStringLiteral("alertPrefsBody"));
         QCOMPARE(body->state(), LoadStateView::State::error);
         QCOMPARE(body->message(), QStringLiteral("Could not load your settings."));
+        QCOMPARE(alerts.size(), 1); // the page's text only, not the call's as well
+        QCOMPARE(alerts.at(0).at(1).toString(), QStringLiteral("Could not load your settings."));
         _service.clearOverrides();
         emit body->retry();
         QVERIFY(builder->isLoading());

@@ -94,6 +94,7 @@ private slots:
     void changedPasswordIsReported();
     void twoFactorReloadsAfterSetUpAndSwitchOff();
     void twoFactorStatusWithoutReply();
+    void twoFactorChecking();
     void switchOff_data();
     void switchOff();
     void switchingCodeModeKeepsTheCode();
@@ -297,6 +298,33 @@ void SettingsTest::twoFactorStatusWithoutReply()
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
     QVERIFY(switchOf(QStringLiteral("Two-factor authentication"))->isVisible());
     QVERIFY(!twoFactor->findChild<ProgressRing *>()->isVisible());
+}
+
+// While a status read runs, the first and the one after the set-up dialog, the row says so and a spinner
+// stands in for the switch.
+void SettingsTest::twoFactorChecking()
+{
+    Reply slow = Reply::json(QJsonObject{{QStringLiteral("enabled"), false}});
+    slow.delay = 400ms;
+    _service.override("GET", kStatusPath, slow);
+    QVERIFY(open());
+    SettingRow *twoFactor = row(QStringLiteral("Two-factor authentication"));
+    SwitchButton *toggle = switchOf(QStringLiteral("Two-factor authentication"));
+    const auto checking = [twoFactor, toggle] {
+        return twoFactor->subtitle() == QStringLiteral("Checking…") &&
+               twoFactor->findChild<ProgressRing *>()->isVisible() && !toggle->isVisible();
+    };
+    QVERIFY(checking());
+    QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
+    QVERIFY(toggle->isVisible() && !toggle->isOn());
+    QVERIFY(!twoFactor->findChild<ProgressRing *>()->isVisible());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTRY_VERIFY(find(QStringLiteral("twoFactorSetupCodeField")));
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("twoFactorSetupCloseButton")), Qt::LeftButton);
+    QTRY_VERIFY(checking());
+    QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
+    QVERIFY(toggle->isVisible());
 }
 
 bool SettingsTest::openSwitchOff()

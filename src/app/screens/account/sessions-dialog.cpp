@@ -9,7 +9,6 @@
 #include "core/detach.h"
 #include "core/short-date-time.h"
 #include "services/account/auth.service.h"
-#include "services/account/user.service.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -74,7 +73,8 @@ SessionsDialog::SessionsDialog(QWidget *parent)
     setObjectName(QStringLiteral("sessionsDialog"));
     setPadding({20, 20, 20, 12});
     setHeader(_buildHeader());
-    detach(_load());
+    _sessionsLoad.onFailure([this](const ApiFailure &) { _buildContent(); });
+    _load();
 }
 
 QWidget *SessionsDialog::_buildHeader()
@@ -98,7 +98,7 @@ QWidget *SessionsDialog::_buildHeader()
     row->addLayout(titles, 1);
     auto *refresh = new IconButton(QStringLiteral("refresh"), 20, QStringLiteral("Refresh"));
     refresh->setObjectName(QStringLiteral("sessionsRefreshButton"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+    connect(refresh, &QAbstractButton::clicked, this, &SessionsDialog::_load);
     row->addWidget(refresh);
     auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("sessionsCloseButton"));
@@ -118,31 +118,32 @@ QString SessionsDialog::formatTime(const UserSession &session, const QDateTime &
 
 void SessionsDialog::_buildContent()
 {
+    const std::optional<ApiFailure> &failure = _sessionsLoad.failure();
     TextView *error = nullptr;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    if (_loading) {
+    if (_sessionsLoad.isLoading()) {
         auto *spinner = new ProgressRing(32, 3);
         spinner->setObjectName(QStringLiteral("sessionsSpinner"));
         auto *box = stateBox(spinner);
         box->layout()->setAlignment(spinner, Qt::AlignHCenter);
         column->addWidget(box);
-    } else if (_error) {
+    } else if (failure) {
         auto *content = new QWidget;
         auto *stack = new QVBoxLayout(content);
         stack->setSpacing(10);
         stack->addWidget(bigIcon(QStringLiteral("cloud_off"), 0.25), 0, Qt::AlignHCenter);
         error = new TextView(
-            *_error, TextView::font(14), [](const AppColors &c) { return c.text(0.55); }, 3);
+            failure->text, TextView::font(14), [](const AppColors &c) { return c.text(0.55); }, 3);
         error->setObjectName(QStringLiteral("sessionsError"));
         setAccessibleRole(error, QAccessible::AlertMessage);
         stack->addWidget(error, 0, Qt::AlignHCenter);
         auto *retry =
             new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
+        connect(retry, &QAbstractButton::clicked, this, &SessionsDialog::_load);
         stack->addWidget(retry, 0, Qt::AlignHCenter);
         column->addWidget(stateBox(content));
     } else if (_sessions.isEmpty()) {
@@ -161,7 +162,7 @@ void SessionsDialog::_buildContent()
     }
     setBody(body);
     if (error) // now on screen
-        AccessibleAlerts::announce(error, *_error);
+        AccessibleAlerts::announce(error, failure->text);
 }
 
 QWidget *SessionsDialog::_buildCard(const UserSession &session)
@@ -223,23 +224,11 @@ QWidget *SessionsDialog::_buildCard(const UserSession &session)
     return card;
 }
 
-QCoro::Task<> SessionsDialog::_load()
+void SessionsDialog::_load()
 {
-    QPointer self(this);
-    const quint64 load = ++_loads;
-    _loading = true;
-    _error.reset();
-    _buildContent();
-    UserService users;
-    const ApiResult<QList<UserSession>> sessions = co_await users.listSessions();
-    if (!self || load != _loads)
-        co_return; // closed, or a newer load is on its way
-    _loading = false;
-    if (sessions)
-        _sessions = sessions.value();
-    else
-        _error = sessions.error(); // the list shown before stays behind it
-    _buildContent();
+    _sessionsLoad.start();
+    if (_sessionsLoad.isLoading()) // an answer given at once is shown already
+        _buildContent();
 }
 
 QCoro::Task<> SessionsDialog::_revoke(UserSession session)

@@ -6,7 +6,9 @@
 #include <QCoro/QCoroTask>
 
 #include "services/account/user-models.h"
+#include "services/account/user.service.h"
 #include "widgets/dialog-panel.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -28,15 +30,18 @@ private:
     QWidget *_buildHeader();
     void _buildContent();
     QWidget *_buildCard(const UserSession &session);
-    QCoro::Task<> _load();
+    void _load();
     QCoro::Task<> _revoke(UserSession session);
 
-    QList<UserSession> _sessions;
-    bool _loading = true;
-    std::optional<QString> _error;
+    QList<UserSession> _sessions; // a failed load leaves them, behind its error
     std::optional<QString> _revokingId;
     std::optional<QString> _currentId;
-    quint64 _loads = 0; // the latest load started; only its answer is shown
+    // Draws its own states: the dialog's spinner and error boxes differ from the shared view.
+    Load<QList<UserSession>> _sessionsLoad{[] { return UserService().listSessions(); },
+                                           [this](const QList<UserSession> &sessions) {
+                                               _sessions = sessions;
+                                               _buildContent();
+                                           }};
 };
 
 // Opens the sessions dialog over `view`; completes when it closes.

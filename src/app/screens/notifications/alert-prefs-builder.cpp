@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -15,6 +14,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
 #include "widgets/centred-column.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-back-button.h"
@@ -63,7 +63,9 @@ struct FocusKey
 } // namespace
 
 AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent)
-    : QWidget(parent), _builder(std::move(builder))
+    : QWidget(parent), _builder(std::move(builder)), _saves(new FormSubmit(this)),
+      _prefsLoad([] { return ExchangeService().alertPrefs(); },
+                 [this](const AlertPrefs &prefs) { _show(prefs); })
 {
     setObjectName(QStringLiteral("alertPrefsBuilder"));
     auto *layout = new QVBoxLayout(this);
@@ -73,26 +75,31 @@ AlertPrefsBuilder::AlertPrefsBuilder(Builder builder, QWidget *parent)
     _slot->setContentsMargins(0, 0, 0, 0);
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("alertPrefsBody"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
+    connect(_body, &LoadStateView::retry, this, &AlertPrefsBuilder::load);
     layout->addWidget(_body);
-    detach(load());
+    _prefsLoad.onFailure([this](const ApiFailure &) {
+        _prefs.reset();
+        _body->showError(kLoadFailedText);
+    });
+    load();
 }
 
-QCoro::Task<> AlertPrefsBuilder::load()
+qsizetype AlertPrefsBuilder::pendingSaves() const
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _failed = false;
-    _refresh();
-    ExchangeService service;
-    const ApiResult<AlertPrefs> loaded = co_await service.alertPrefs();
-    if (!self || !_loads.isNewest(ticket))
-        co_return;
-    _prefs = loaded.toOptional();
-    _loading = false;
-    _failed = !loaded;
-    _refresh();
+    return _queue.size() + (_saves->isSending() ? 1 : 0);
+}
+
+void AlertPrefsBuilder::load()
+{
+    _body->showLoading(); // before the start: an answer given at once replaces it
+    _prefsLoad.start();
+}
+
+void AlertPrefsBuilder::_show(const AlertPrefs &prefs)
+{
+    _prefs = prefs;
+    _rebuild();
+    _body->showContent();
 }
 
 void AlertPrefsBuilder::save(const AlertPrefs &prefs)
@@ -100,44 +107,24 @@ void AlertPrefsBuilder::save(const AlertPrefs &prefs)
     _prefs = prefs;
     _rebuild();
     _queue.append(prefs);
-    if (!_saving)
-        detach(_sendSaves());
+    if (!_saves->isSending())
+        _sendNext();
 }
 
-QCoro::Task<> AlertPrefsBuilder::_sendSaves()
+void AlertPrefsBuilder::_sendNext()
 {
-    QPointer self(this);
-    _saving = true;
-    ExchangeService service;
-    while (!_queue.isEmpty()) {
-        const AlertPrefs next = _queue.takeFirst();
-        const ApiResult<AlertPrefs> stored = co_await service.saveAlertPrefs(next);
-        if (!self)
-            co_return;
-        if (!stored) {
-            // What waits was built on the refused record: the service's own values come back instead.
-            _queue.clear();
-            _saving = false;
-            AppToast::error(kSaveFailedText);
-            detach(load());
-            co_return;
-        }
-    }
-    _saving = false;
-}
-
-void AlertPrefsBuilder::_refresh()
-{
-    if (_loading) {
-        _body->showLoading();
+    if (_queue.isEmpty())
         return;
-    }
-    if (_failed || !_prefs) {
-        _body->showError(kLoadFailedText);
-        return;
-    }
-    _rebuild();
-    _body->showContent();
+    const AlertPrefs next = _queue.takeFirst();
+    const auto send = [next] { return ExchangeService().saveAlertPrefs(next); };
+    const auto sent = [this](const AlertPrefs &) { _sendNext(); };
+    const auto refused = [this](const ApiFailure &) {
+        // What waits was built on the refused record: the service's own values come back instead.
+        _queue.clear();
+        AppToast::error(kSaveFailedText);
+        load();
+    };
+    detach(_saves->send(send, sent, refused));
 }
 
 void AlertPrefsBuilder::_rebuild()

@@ -4,10 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-#include <QCoro/QCoroTask>
-
-#include "core/newest-load.h"
 #include "services/exchange/trading-models.h"
+#include "widgets/load.h"
 
 #include <functional>
 #include <optional>
@@ -17,6 +15,7 @@ class QVBoxLayout;
 
 namespace talvix {
 
+class FormSubmit;
 class LoadStateView;
 
 // Edits the account's alert and automation preferences, which live on the web service: loads them when
@@ -36,29 +35,27 @@ public:
     explicit AlertPrefsBuilder(Builder builder, QWidget *parent = nullptr);
 
     const std::optional<AlertPrefs> &prefs() const { return _prefs; }
-    bool isLoading() const { return _loading; }
-    bool hasFailed() const { return _failed; }
+    bool isLoading() const { return _prefsLoad.isLoading(); }
     // Records waiting to go out, the one on its way included.
-    qsizetype pendingSaves() const { return _queue.size() + (_saving ? 1 : 0); }
+    qsizetype pendingSaves() const;
 
-    QCoro::Task<> load();
+    void load();
     void save(const AlertPrefs &prefs);
 
 private:
-    QCoro::Task<> _sendSaves();
-    void _refresh();
+    void _show(const AlertPrefs &prefs);
+    void _sendNext();
     void _rebuild();
 
     Builder _builder;
     std::optional<AlertPrefs> _prefs;
-    bool _loading = true;
-    bool _failed = false;
     QList<AlertPrefs> _queue;
-    bool _saving = false;
-    NewestLoad _loads;
+    FormSubmit *_saves;
     LoadStateView *_body;
     QVBoxLayout *_slot;
     QWidget *_view = nullptr;
+    // Draws its own failure: its text is the page's, not the call's.
+    Load<AlertPrefs> _prefsLoad;
 };
 
 // A page of preferences: the title bar with the way back, and under it, centred in a scrolling column at

@@ -104,7 +104,9 @@ SwitchSlot switchSlot(const QString &name)
 }
 } // namespace
 
-SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent), _touchIdOn(BiometricLock::enabled())
+SettingsScreen::SettingsScreen(QWidget *parent)
+    : QWidget(parent), _touchIdOn(BiometricLock::enabled()),
+      _twoFactorStatus([] { return AuthService::twoFactorStatus(); }, [this](bool on) { _showTwoFactor(on); })
 {
     setObjectName(QStringLiteral("settingsScreen"));
     auto *screen = new QVBoxLayout(this);
@@ -132,6 +134,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent), _touchIdOn(Bi
     screen->addWidget(_pages, 1);
     _selectTab(0);
     _refreshRows();
+    // A failure shows as off: the switch must not stay in its checking state.
+    _twoFactorStatus.onFailure([this](const ApiFailure &) { _showTwoFactor(false); });
 
     detach(_loadBiometricAvailability());
     detach(_loadTwoFactorStatus());
@@ -322,12 +326,13 @@ void SettingsScreen::_refreshRows()
     _touchIdSwitch->setVisible(!_touchIdBusy);
     _touchIdSpinner->setVisible(_touchIdBusy);
 
-    _twoFactorRow->setSubtitle(_twoFactorChecking ? QStringLiteral("Checking…")
-                               : _twoFactorOn     ? QStringLiteral("Protecting your account")
-                                                  : QStringLiteral("Add an extra layer of security"));
+    const bool checking = _twoFactorStatus.isLoading();
+    _twoFactorRow->setSubtitle(checking       ? QStringLiteral("Checking…")
+                               : _twoFactorOn ? QStringLiteral("Protecting your account")
+                                              : QStringLiteral("Add an extra layer of security"));
     _twoFactorSwitch->setOn(_twoFactorOn);
-    _twoFactorSwitch->setVisible(!_twoFactorChecking);
-    _twoFactorSpinner->setVisible(_twoFactorChecking);
+    _twoFactorSwitch->setVisible(!checking);
+    _twoFactorSpinner->setVisible(checking);
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)
@@ -391,16 +396,14 @@ QCoro::Task<> SettingsScreen::_loadBiometricAvailability()
 
 QCoro::Task<> SettingsScreen::_loadTwoFactorStatus()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket check = _twoFactorChecks.start();
-    _twoFactorChecking = true;
+    QCoro::Task<> check = _twoFactorStatus.run();
     _refreshRows();
-    const ApiResult<bool> status = co_await AuthService::twoFactorStatus();
-    if (!self || !_twoFactorChecks.isNewest(check))
-        co_return;
-    // A failure shows as off: the switch must not stay in its checking state.
-    _twoFactorOn = status.toOptional().value_or(false);
-    _twoFactorChecking = false;
+    return check;
+}
+
+void SettingsScreen::_showTwoFactor(bool on)
+{
+    _twoFactorOn = on;
     _refreshRows();
 }
 

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
+#include "widgets/load.h"
 
 #include <array>
 #include <functional>
@@ -59,6 +59,7 @@ private:
 
     QCoro::Task<> _loadBiometricAvailability();
     QCoro::Task<> _loadTwoFactorStatus();
+    void _showTwoFactor(bool on);
     QCoro::Task<> _loadAutoLaunch();
     QCoro::Task<> _toggleBiometric(bool wanted);
     QCoro::Task<> _toggleAutoLaunch(bool wanted);
@@ -73,8 +74,7 @@ private:
     bool _touchIdOn;
     bool _touchIdBusy = false;
     bool _twoFactorOn = false;
-    bool _twoFactorChecking = false;
-    NewestLoad _twoFactorChecks; // only the latest status read is shown
+    Load<bool> _twoFactorStatus; // its row shows "Checking…" and a spinner while it runs
     bool _launchAtLoginOn = false;
     bool _launchAtLoginRead = false;
     bool _launchAtLoginBusy = false;
