@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -120,23 +121,21 @@ private slots:
         QFETCH(QString, body);
         _service.override("GET", route(QStringLiteral("position-history")),
                           Reply{.status = 200, .body = "<html>", .delay = 100ms});
-        QStringList announced;
-        QObject listening;
-        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
-                [&announced](QWidget *, const QString &text) { announced << text; });
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         QVERIFY(showPage(recapScreen(screen), {1100, 860}));
         auto *state = _window->findChild<LoadStateView *>(body);
         QCOMPARE(state->state(), LoadStateView::State::loading);
         QTRY_COMPARE(state->state(), LoadStateView::State::error);
         QCOMPARE(state->message(), kTradeHistoryUnreachableText);
-        QCOMPARE(announced, QStringList{kTradeHistoryUnreachableText});
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), kTradeHistoryUnreachableText);
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, QStringLiteral("Retry")));
 
         _service.clearOverrides();
         click(QStringLiteral("retryButton"));
         QCOMPARE(state->state(), LoadStateView::State::loading);
         QTRY_COMPARE(state->state(), LoadStateView::State::content);
-        QCOMPARE(announced.size(), 1);
+        QCOMPARE(alerts.size(), 1);
     }
 
     void recapPages()
