@@ -344,11 +344,15 @@ private slots:
     void loadFailure()
     {
         _service.override("GET", kFollowingPath, Reply::message(500, "Down"));
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         FollowingDialog *dialog = openFollowing();
         QVERIFY(dialog);
         QCOMPARE(text("followingError"), QString("Could not load who you follow."));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), QString("Could not load who you follow."));
         _service.clearOverrides();
         QTest::mouseClick(window()->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
+        QVERIFY(window()->findChild<QWidget *>("followingSpinner"));
         QTRY_COMPARE(dialog->traders().size(), 2);
         QCOMPARE(rows().size(), 2);
     }
