@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "screens/community/leaderboard-screen.h"
@@ -15,6 +16,7 @@
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"
 #include "widgets/text-view.h"
 
@@ -176,9 +178,12 @@ private slots:
     void failuresAndEmpty()
     {
         _service.override("GET", kBoardPath, Reply::message(503, "Rankings are being rebuilt."));
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         QVERIFY(openBoard());
         QCOMPARE(_screen->body()->state(), LoadStateView::State::error);
         QCOMPARE(_screen->body()->message(), QString("Rankings are being rebuilt."));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), QString("Rankings are being rebuilt."));
 
         _service.override("GET", kBoardPath, board({}));
         QTest::mouseClick(_screen->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -8,12 +9,16 @@
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
 #include "services/community/trade-recap.h"
+#include "services/shared-texts.h"
 #include "stand-in.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/temporary-home.h"
 #include "support/test-run.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-toast.h"
+#include "widgets/load-state-view.h"
 
 using namespace std::chrono_literals;
 
@@ -27,6 +32,15 @@ const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 QString route(const QString &tail)
 {
     return QStringLiteral("/api/3006/exchange/connections/:id/") + tail;
+}
+
+QWidget *recapScreen(const QString &name)
+{
+    if (name == QStringLiteral("achievementsScreen"))
+        return new AchievementsScreen(kFutures, QStringLiteral("Achievements"));
+    if (name == QStringLiteral("wrappedScreen"))
+        return new WrappedScreen(kFutures, QStringLiteral("your account"));
+    return new TraderCardScreen(kFutures, QStringLiteral("Talvix Trader"));
 }
 } // namespace
 
@@ -85,6 +99,43 @@ private slots:
             said = said || (label->isVisible() &&
                             label->text() == QStringLiteral("No closed trades to wrap up yet."));
         QVERIFY(said);
+    }
+
+    void historyUnreadable_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("body");
+
+        QTest::newRow("achievements") << "achievementsScreen"
+                                      << "achievementsBody";
+        QTest::newRow("wrapped") << "wrappedScreen"
+                                 << "wrappedState";
+        QTest::newRow("trader card") << "traderCardScreen"
+                                     << "traderCardBody";
+    }
+
+    // A history that cannot be read shows why, read out, with "Retry", which brings the recap.
+    void historyUnreadable()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, body);
+        _service.override("GET", route(QStringLiteral("position-history")),
+                          Reply{.status = 200, .body = "<html>", .delay = 100ms});
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        QVERIFY(showPage(recapScreen(screen), {1100, 860}));
+        auto *state = _window->findChild<LoadStateView *>(body);
+        QCOMPARE(state->state(), LoadStateView::State::loading);
+        QTRY_COMPARE(state->state(), LoadStateView::State::error);
+        QCOMPARE(state->message(), kTradeHistoryUnreachableText);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), kTradeHistoryUnreachableText);
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, QStringLiteral("Retry")));
+
+        _service.clearOverrides();
+        click(QStringLiteral("retryButton"));
+        QCOMPARE(state->state(), LoadStateView::State::loading);
+        QTRY_COMPARE(state->state(), LoadStateView::State::content);
+        QCOMPARE(alerts.size(), 1);
     }
 
     void recapPages()

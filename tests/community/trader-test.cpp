@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/detach.h"
@@ -15,6 +16,7 @@
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/remote-icon.h"
@@ -193,12 +195,15 @@ private slots:
         QFETCH(QString, shown);
         _service.override("GET", kProfilePath, Reply{.status = status, .body = body});
         openStage();
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         openTraderProfile(top(), "delta_dan");
         auto *profile = qobject_cast<TraderProfileScreen *>(top());
         QVERIFY(profile);
         auto *shownBody = profile->findChild<LoadStateView *>("profileBody");
         QTRY_COMPARE(shownBody->state(), LoadStateView::State::error);
         QCOMPARE(shownBody->message(), shown);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), shown);
         QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Retry"));
         _service.clearOverrides();
         QTest::mouseClick(profile->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
@@ -339,11 +344,15 @@ private slots:
     void loadFailure()
     {
         _service.override("GET", kFollowingPath, Reply::message(500, "Down"));
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         FollowingDialog *dialog = openFollowing();
         QVERIFY(dialog);
         QCOMPARE(text("followingError"), QString("Could not load who you follow."));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).at(1).toString(), QString("Could not load who you follow."));
         _service.clearOverrides();
         QTest::mouseClick(window()->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
+        QVERIFY(window()->findChild<QWidget *>("followingSpinner"));
         QTRY_COMPARE(dialog->traders().size(), 2);
         QCOMPARE(rows().size(), 2);
     }

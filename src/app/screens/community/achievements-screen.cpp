@@ -2,11 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/detach.h"
-#include "screens/community/recap-load.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -178,29 +175,22 @@ AchievementsScreen::AchievementsScreen(QString connectionId, QString title, QWid
     auto *scroll = new ScrollColumn(kMaxWidth);
     scroll->centred()->setBottomGap(32);
     _grid = new TileGrid;
-    _state = new LoadStateView(_grid);
-    _state->setObjectName(QStringLiteral("achievementsBody"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
-    scroll->column()->addWidget(_state);
+    auto *state = new LoadStateView(_grid);
+    state->setObjectName(QStringLiteral("achievementsBody"));
+    scroll->column()->addWidget(state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    detach(load());
+    _history.setView(state);
+    _history.start();
 }
 
-QCoro::Task<> AchievementsScreen::load()
+void AchievementsScreen::_showRecap(const TradeRecap &recap)
 {
-    QPointer self(this);
-    auto loading = loadRecap(_state, _connectionId);
-    const std::optional<TradeRecap> recap = co_await std::move(loading);
-    if (!self || !recap)
-        co_return;
-    _achievements = recap->achievements();
-    _loading = false;
+    _achievements = recap.achievements();
     _subtitle->setText(
-        QStringLiteral("%1 of %2 unlocked").arg(recap->unlockedCount()).arg(_achievements.size()));
+        QStringLiteral("%1 of %2 unlocked").arg(recap.unlockedCount()).arg(_achievements.size()));
     _subtitle->show();
     static_cast<TileGrid *>(_grid)->setAchievements(_achievements);
-    _state->showContent();
 }
 
 int AchievementsScreen::columns(int width)

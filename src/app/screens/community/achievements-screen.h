@@ -4,13 +4,11 @@
 #include <QString>
 #include <QWidget>
 
-#include <QCoro/QCoroTask>
-
 #include "services/community/trade-recap.h"
+#include "widgets/load.h"
 
 namespace talvix {
 
-class LoadStateView;
 class TextView;
 
 // The eleven achievements of one exchange connection as a grid of tiles, with how many are unlocked.
@@ -21,21 +19,21 @@ class AchievementsScreen : public QWidget
 public:
     AchievementsScreen(QString connectionId, QString title, QWidget *parent = nullptr);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _history.isLoading(); }
     const QList<Achievement> &achievements() const { return _achievements; }
-
-    QCoro::Task<> load();
 
     // Columns of tiles at most 240 px wide, 12 px apart, in this width.
     static int columns(int width);
 
 private:
+    void _showRecap(const TradeRecap &recap);
+
     QString _connectionId;
-    bool _loading = true;
     QList<Achievement> _achievements;
     TextView *_subtitle;
-    LoadStateView *_state;
     QWidget *_grid;
+    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
+                              [this](const TradeRecap &recap) { _showRecap(recap); }};
 };
 
 } // namespace talvix

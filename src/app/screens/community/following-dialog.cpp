@@ -78,24 +78,20 @@ FollowingDialog::FollowingDialog(QWidget *parent) : DialogPanel(460, 0.85, paren
             navigator->popRoute(Navigator::routeOf(this));
     });
     setHeader(dialogHeader(mark, QStringLiteral("Following"), close));
-    detach(load());
+    _following.onFailure([this](const ApiFailure &) { _buildBody(); });
+    _load();
 }
 
-QCoro::Task<> FollowingDialog::load()
+void FollowingDialog::_load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    _loading = true;
-    _error.reset();
-    _buildBody();
-    const ApiResult<QList<FollowedTrader>> traders = co_await _users.listFollowing();
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or a newer load is on its way
-    _loading = false;
-    if (traders)
-        _traders = traders.value();
-    else
-        _error = kLoadFailedText;
+    _following.start();
+    if (_following.isLoading()) // else its answer is drawn already
+        _buildBody();
+}
+
+void FollowingDialog::_showTraders(const QList<FollowedTrader> &traders)
+{
+    _traders = traders;
     _buildBody();
 }
 
@@ -125,18 +121,18 @@ void FollowingDialog::_buildBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     TextView *error = nullptr;
-    if (_loading) {
+    if (_following.isLoading()) {
         auto *spinner = new ProgressRing(32, 3);
         spinner->setObjectName(QStringLiteral("followingSpinner"));
         column->addWidget(centredState({spinner}));
-    } else if (_error) {
+    } else if (_following.failure()) {
         error = new TextView(
-            *_error, TextView::font(14), [](const AppColors &c) { return c.text(0.6); }, 3);
+            kLoadFailedText, TextView::font(14), [](const AppColors &c) { return c.text(0.6); }, 3);
         error->setObjectName(QStringLiteral("followingError"));
         setAccessibleRole(error, QAccessible::AlertMessage);
         auto *retry = new TextButton(QStringLiteral("Retry"), {}, TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { detach(load()); });
+        connect(retry, &QAbstractButton::clicked, this, [this] { _load(); });
         column->addWidget(centredState({error, retry}));
     } else if (_traders.isEmpty()) {
         auto *icon = new IconView(QStringLiteral("person_outline"), 40);
@@ -154,7 +150,7 @@ void FollowingDialog::_buildBody()
     }
     setBody(body);
     if (error) // now on screen
-        AccessibleAlerts::announce(error, *_error);
+        AccessibleAlerts::announce(error, kLoadFailedText);
 }
 
 QWidget *FollowingDialog::_traderRow(const FollowedTrader &trader)

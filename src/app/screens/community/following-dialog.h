@@ -6,11 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
 #include "services/account/user.service.h"
 #include "widgets/dialog-panel.h"
-
-#include <optional>
+#include "widgets/load.h"
 
 namespace talvix {
 
@@ -25,20 +23,22 @@ public:
     const QList<FollowedTrader> &traders() const { return _traders; }
     bool isBusy(const QString &username) const { return _busy.contains(username); }
 
-    QCoro::Task<> load();
     QCoro::Task<> unfollow(QString username);
 
 private:
+    void _load();
+    void _showTraders(const QList<FollowedTrader> &traders);
     void _buildBody();
     QWidget *_traderRow(const FollowedTrader &trader);
     void _openProfile(const QString &username);
 
     UserService _users;
     QList<FollowedTrader> _traders;
-    bool _loading = true;
-    std::optional<QString> _error;
     QSet<QString> _busy; // usernames whose unfollow is under way
-    NewestLoad _loads;
+    // Draws its states itself: the dialog's own look, and its own text for any failure.
+    Load<QList<FollowedTrader>> _following{
+        [this] { return _users.listFollowing(); },
+        [this](const QList<FollowedTrader> &traders) { _showTraders(traders); }};
 };
 
 // Opens the following dialog over `view`; completes when it closes.

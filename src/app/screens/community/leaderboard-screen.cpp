@@ -3,14 +3,11 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-views.h"
-#include "services/exchange/exchange.service.h"
 #include "state/poller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -113,13 +110,14 @@ LeaderboardScreen::LeaderboardScreen(QWidget *parent) : QWidget(parent)
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("leaderboardBody"));
     _body->setErrorIcon(QStringLiteral("emoji_events"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
+    connect(_body, &LoadStateView::retry, &_board, &LoadSlot::start);
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
+    _board.onFailure([this](const ApiFailure &) { _buildBody(); });
     _buildBody();
-    detach(load());
+    _board.start();
     _poller = new Poller(
         refreshInterval, [this] { return load(); }, this);
     _poller->start();
@@ -155,19 +153,7 @@ QWidget *LeaderboardScreen::_buildTopBar()
 
 QCoro::Task<> LeaderboardScreen::load()
 {
-    QPointer self(this);
-    const NewestLoad::Ticket ticket = _loads.start();
-    ExchangeService exchange;
-    const ApiResult<QList<LeaderboardEntry>> answer = co_await exchange.leaderboard(_window);
-    if (!self || !_loads.isNewest(ticket))
-        co_return; // closed, or a later load (another window) took over
-    if (answer) {
-        _rows = *answer;
-        _error.reset();
-    } else if (!_rows) {
-        _error = answer.error();
-    }
-    _buildBody();
+    return _board.run();
 }
 
 void LeaderboardScreen::setWindow(int days)
@@ -176,10 +162,16 @@ void LeaderboardScreen::setWindow(int days)
         return;
     _window = days;
     _rows.reset();
-    _error.reset();
+    _board.drop(); // an answer for the window left behind
     _entrance = true;
     _buildBody();
-    detach(load());
+    _board.start();
+}
+
+void LeaderboardScreen::_showRows(const QList<LeaderboardEntry> &rows)
+{
+    _rows = rows;
+    _buildBody();
 }
 
 std::optional<QColor> LeaderboardScreen::medalColour(qint64 rank)
@@ -195,12 +187,11 @@ std::optional<QColor> LeaderboardScreen::medalColour(qint64 rank)
 
 void LeaderboardScreen::_buildBody()
 {
-    if (_error) {
-        _body->showError(*_error);
-        return;
-    }
     if (!_rows) {
-        _body->showLoading();
+        if (const std::optional<ApiFailure> &failure = _board.failure())
+            _body->showError(failure->text);
+        else
+            _body->showLoading();
         return;
     }
     if (_rows->isEmpty()) {

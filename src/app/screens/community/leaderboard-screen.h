@@ -7,8 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/newest-load.h"
+#include "services/exchange/exchange.service.h"
 #include "services/exchange/trading-models.h"
+#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>
@@ -53,12 +54,14 @@ private:
     QWidget *_buildTopBar();
     void _buildBody();
     QWidget *_entryTile(const LeaderboardEntry &entry, bool compact);
+    void _showRows(const QList<LeaderboardEntry> &rows);
 
     std::optional<QList<LeaderboardEntry>> _rows;
-    std::optional<QString> _error;
     int _window = 30;
     bool _entrance = true; // the next rows shown play their entrance
-    NewestLoad _loads;
+    // Draws its states itself: a reload or "Retry" keeps what is shown until its answer.
+    Load<QList<LeaderboardEntry>> _board{[this] { return ExchangeService().leaderboard(_window); },
+                                         [this](const QList<LeaderboardEntry> &rows) { _showRows(rows); }};
     Poller *_poller = nullptr;
 
     PageHeader *_header = nullptr;

@@ -13,7 +13,6 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "screens/community/recap-load.h"
 #include "services/shell/export.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -232,25 +231,13 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
 
     auto *scroll = new ScrollColumn(900);
     scroll->centred()->setBottomGap(32);
-    _state = new LoadStateView(content);
-    _state->setObjectName(QStringLiteral("traderCardBody"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
-    scroll->column()->addWidget(_state);
+    auto *state = new LoadStateView(content);
+    state->setObjectName(QStringLiteral("traderCardBody"));
+    scroll->column()->addWidget(state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    detach(load());
-}
-
-QCoro::Task<> TraderCardScreen::load()
-{
-    QPointer self(this);
-    auto loading = loadRecap(_state, _connectionId);
-    const std::optional<TradeRecap> recap = co_await std::move(loading);
-    if (!self || !recap)
-        co_return;
-    _card->setRecap(*recap);
-    _loading = false;
-    _state->showContent();
+    _history.setView(state);
+    _history.start();
 }
 
 QByteArray TraderCardScreen::renderPng(QWidget *card)

@@ -7,42 +7,11 @@
 #include <QCoro/QCoroTask>
 
 #include "services/community/trade-recap.h"
-
-#include <optional>
+#include "widgets/load.h"
 
 namespace talvix {
 
-class LoadStateView;
 class PrimaryButton;
-class TraderCardView;
-
-// A shareable card of a connection's trade recap, saved as a PNG three times its size into the Downloads
-// folder (Documents when there is none). Loads the position history once when opened.
-class TraderCardScreen : public QWidget
-{
-    Q_OBJECT
-public:
-    TraderCardScreen(QString connectionId, QString title, QWidget *parent = nullptr);
-
-    bool isLoading() const { return _loading; }
-    bool isSaving() const { return _saving; }
-    TraderCardView *card() const { return _card; }
-
-    QCoro::Task<> load();
-    QCoro::Task<> save();
-
-    // The card at three times its size, as PNG bytes; empty when it cannot be drawn.
-    static QByteArray renderPng(QWidget *card);
-
-private:
-    QString _connectionId;
-    QString _title;
-    bool _loading = true;
-    bool _saving = false;
-    LoadStateView *_state;
-    TraderCardView *_card;
-    PrimaryButton *_saveButton;
-};
 
 // The card itself: 360 px wide on a dark gradient, the same in both looks.
 class TraderCardView : public QWidget
@@ -78,6 +47,33 @@ protected:
 private:
     QString _title;
     Lines _shown;
+};
+
+// A shareable card of a connection's trade recap, saved as a PNG three times its size into the Downloads
+// folder (Documents when there is none). Loads the position history once when opened.
+class TraderCardScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    TraderCardScreen(QString connectionId, QString title, QWidget *parent = nullptr);
+
+    bool isLoading() const { return _history.isLoading(); }
+    bool isSaving() const { return _saving; }
+    TraderCardView *card() const { return _card; }
+
+    QCoro::Task<> save();
+
+    // The card at three times its size, as PNG bytes; empty when it cannot be drawn.
+    static QByteArray renderPng(QWidget *card);
+
+private:
+    QString _connectionId;
+    QString _title;
+    bool _saving = false;
+    TraderCardView *_card;
+    PrimaryButton *_saveButton;
+    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
+                              [this](const TradeRecap &recap) { _card->setRecap(recap); }};
 };
 
 } // namespace talvix

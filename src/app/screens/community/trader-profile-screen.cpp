@@ -3,18 +3,17 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/community/trader-views.h"
-#include "services/exchange/exchange.service.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
 #include "widgets/clear-layout.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
@@ -166,7 +165,7 @@ private:
 };
 
 TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *parent)
-    : QWidget(parent), _username(std::move(username)), _days(days)
+    : QWidget(parent), _username(std::move(username)), _days(days), _followSend(new FormSubmit(this))
 {
     setObjectName(QStringLiteral("traderProfileScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -186,58 +185,48 @@ TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *pa
     _content = new QVBoxLayout(content);
     _content->setContentsMargins(0, 0, 0, 0);
     _content->setSpacing(16);
-    _body = new LoadStateView(content);
-    _body->setObjectName(QStringLiteral("profileBody"));
-    _body->setErrorIcon(QStringLiteral("person_off"));
-    connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
-    scroll->column()->addWidget(_body);
+    auto *body = new LoadStateView(content);
+    body->setObjectName(QStringLiteral("profileBody"));
+    body->setErrorIcon(QStringLiteral("person_off"));
+    scroll->column()->addWidget(body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
-    detach(load());
+    _profileLoad.setView(body);
+    _profileLoad.start();
 }
 
-QCoro::Task<> TraderProfileScreen::load()
+bool TraderProfileScreen::isBusy() const
 {
-    QPointer self(this);
-    _profile.reset();
-    _error.reset();
-    _refresh();
-    ExchangeService exchange;
-    const ApiResult<TraderProfile> answer = co_await exchange.traderProfile(_username, _days);
-    if (!self)
-        co_return; // closed while waiting
-    _profile = answer.toOptional();
-    _error = answer.error();
-    if (_profile)
-        _buildContent();
-    _refresh();
+    return _followSend->isSending();
+}
+
+void TraderProfileScreen::_showProfile(const TraderProfile &profile)
+{
+    _profile = profile;
+    _buildContent();
 }
 
 QCoro::Task<> TraderProfileScreen::toggleFollow()
 {
-    if (!_profile || _busy)
+    if (!_profile || isBusy())
         co_return;
-    QPointer self(this);
     const TraderProfile shown = *_profile;
     const bool wasFollowing = shown.isFollowing;
-    _busy = true;
-    _profile = withFollowState(shown, !wasFollowing);
-    _showFollowState();
-    QCoro::Task<ApiResult<>> change =
-        wasFollowing ? _users.unfollow(shown.username) : _users.follow(shown.username);
-    const ApiResult<> changed = co_await std::move(change);
-    const std::optional<QString> failure = changed.error();
-    if (!self)
-        co_return;
-    _busy = false;
-    if (failure)
+    const auto change = [this, shown, wasFollowing] {
+        return wasFollowing ? _users.unfollow(shown.username) : _users.follow(shown.username);
+    };
+    const auto changed = [this](const Accepted &) { _showFollowState(); };
+    const auto refused = [this, shown, wasFollowing](const ApiFailure &failure) {
         _profile = withFollowState(shown, wasFollowing);
-    _showFollowState();
-    if (failure) {
+        _showFollowState();
         if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
-            snackBars->showSnackBar(*failure, AppColors::notice());
-    }
+            snackBars->showSnackBar(failure.text, AppColors::notice());
+    };
+    _profile = withFollowState(shown, !wasFollowing);
+    QCoro::Task<> sending = _followSend->send(change, changed, refused);
+    _showFollowState(); // busy from here until the answer
+    co_await std::move(sending);
 }
 
 TraderProfile TraderProfileScreen::withFollowState(const TraderProfile &profile, bool following)
@@ -262,25 +251,18 @@ QString TraderProfileScreen::followLine(const TraderProfile &profile)
         .arg(profile.followingCount);
 }
 
-void TraderProfileScreen::_refresh()
-{
-    if (_error)
-        _body->showError(*_error);
-    else if (!_profile)
-        _body->showLoading();
-    else
-        _body->showContent();
-}
-
 void TraderProfileScreen::_buildContent()
 {
     clearLayout(_content);
     _follow = nullptr;
-    _content->addWidget(_buildHeaderCard());
-    _content->addWidget(_buildStatCards());
-    _content->addWidget(new PnlCalendar({.days = _profile->daily}));
+    QList<QWidget *> sections{_buildHeaderCard(), _buildStatCards(),
+                              new PnlCalendar({.days = _profile->daily})};
     if (!_profile->recentIdeas.isEmpty())
-        _content->addWidget(_ideasSection());
+        sections << _ideasSection();
+    for (QWidget *section : std::as_const(sections)) {
+        _content->addWidget(section);
+        section->show(); // the body is on screen already
+    }
     _showFollowState();
 }
 
@@ -323,7 +305,7 @@ void TraderProfileScreen::_showFollowState()
         return;
     _followCounts->setText(followLine(*_profile));
     if (_follow)
-        _follow->setState(_profile->isFollowing, _busy);
+        _follow->setState(_profile->isFollowing, isBusy());
 }
 
 QWidget *TraderProfileScreen::_buildStatCards()

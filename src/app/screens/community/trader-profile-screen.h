@@ -7,7 +7,9 @@
 #include <QCoro/QCoroTask>
 
 #include "services/account/user.service.h"
+#include "services/exchange/exchange.service.h"
 #include "services/exchange/trading-models.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -16,7 +18,7 @@ class QVBoxLayout;
 namespace talvix {
 
 class FollowButton;
-class LoadStateView;
+class FormSubmit;
 class PageHeader;
 class TextView;
 
@@ -31,9 +33,8 @@ public:
     TraderProfileScreen(QString username, int days, QWidget *parent = nullptr);
 
     const std::optional<TraderProfile> &profile() const { return _profile; }
-    bool isBusy() const { return _busy; }
+    bool isBusy() const;
 
-    QCoro::Task<> load();
     QCoro::Task<> toggleFollow();
 
     // The profile as it is with `following` as its follow state: the follower count moves by one when the
@@ -48,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _refresh();
+    void _showProfile(const TraderProfile &profile);
     void _buildContent();
     QWidget *_buildHeaderCard();
     QWidget *_buildStatCards();
@@ -60,11 +61,11 @@ private:
     int _days;
     UserService _users;
     std::optional<TraderProfile> _profile;
-    std::optional<QString> _error;
-    bool _busy = false;
+    Load<TraderProfile> _profileLoad{[this] { return ExchangeService().traderProfile(_username, _days); },
+                                     [this](const TraderProfile &profile) { _showProfile(profile); }};
+    FormSubmit *_followSend;
 
     PageHeader *_header = nullptr;
-    LoadStateView *_body = nullptr;
     QVBoxLayout *_content = nullptr;
     FollowButton *_follow = nullptr;
     TextView *_followCounts = nullptr;

@@ -5,13 +5,10 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "core/detach.h"
-#include "screens/community/recap-load.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
@@ -249,29 +246,21 @@ WrappedScreen::WrappedScreen(QString connectionId, QString label, QWidget *paren
     column->addLayout(bar);
     _state = new LoadStateView(new QWidget);
     _state->setObjectName(QStringLiteral("wrappedState"));
-    connect(_state, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addStretch(1);
     column->addWidget(_state);
     column->addStretch(2);
     _stack->addWidget(plain);
-    detach(load());
+    _history.setView(_state);
+    _history.start();
 }
 
-QCoro::Task<> WrappedScreen::load()
+void WrappedScreen::_show(const TradeRecap &recap)
 {
-    QPointer self(this);
-    auto loading = loadRecap(_state, _connectionId);
-    const std::optional<TradeRecap> recap = co_await std::move(loading);
-    if (!self)
-        co_return;
-    if (recap) {
-        _recap = recap;
-        _loading = false;
-        if (recap->trades == 0)
-            _state->showEmpty({}, QStringLiteral("No closed trades to wrap up yet."));
-        else
-            _showRecap();
-    }
+    _recap = recap;
+    if (recap.trades == 0)
+        _state->showEmpty({}, QStringLiteral("No closed trades to wrap up yet."));
+    else
+        _showRecap();
     update();
 }
 

@@ -3,9 +3,8 @@
 #include <QString>
 #include <QWidget>
 
-#include <QCoro/QCoroTask>
-
 #include "services/community/trade-recap.h"
+#include "widgets/load.h"
 
 #include <optional>
 
@@ -27,12 +26,10 @@ class WrappedScreen : public QWidget
 public:
     WrappedScreen(QString connectionId, QString label, QWidget *parent = nullptr);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _history.isLoading(); }
     const std::optional<TradeRecap> &recap() const { return _recap; }
     int pageIndex() const { return _page; }
     RecapPager *pager() const { return _pager; }
-
-    QCoro::Task<> load();
 
     // One recap page: its emoji, value, caption (shown in capitals) and the two colours of its gradient.
     struct Page
@@ -49,11 +46,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _show(const TradeRecap &recap);
     void _showRecap();
 
     QString _connectionId;
     QString _label;
-    bool _loading = true;
     std::optional<TradeRecap> _recap;
     int _page = 0;
     QStackedLayout *_stack;
@@ -61,6 +58,8 @@ private:
     QWidget *_pageView = nullptr;
     RecapPager *_pager = nullptr;
     RecapDots *_dots = nullptr;
+    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
+                              [this](const TradeRecap &recap) { _show(recap); }};
 };
 
 // Full-size pages in a row, one in view; a drag, a sideways wheel or the arrow keys move to the next or the
