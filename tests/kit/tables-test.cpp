@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "core/page-cursor.h"
 #include "screens/wallets/assets-table.h"
 #include "services/shell/currency.h"
 #include "services/shell/export.service.h"
@@ -29,7 +30,6 @@
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 #include "widgets/table-delegate.h"
-#include "widgets/table-pager.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
@@ -95,13 +95,7 @@ QStringList symbols(const TableView *table)
 }
 
 // One page of coins, as a paged service answers.
-struct CoinPage
-{
-    QList<Coin> data;
-    int total = 0;
-    int page = 1;
-    int pages = 1;
-};
+using CoinPage = RecordPage<Coin>;
 } // namespace
 
 class TablesTest : public QObject, public testing::ScreenFixture
@@ -483,38 +477,38 @@ private slots:
         RecordTable<Coin> table(coinColumns());
         table.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
         table.setRows({{QStringLiteral("A"), {}, 5}});
-        TablePager pager;
         int fetched = 0;
         int answered = 0;
-        std::function<QCoro::Task<std::optional<CoinPage>>(int)> fetch =
-            [&fetched, &answered](int page) -> QCoro::Task<std::optional<CoinPage>> {
+        const auto fetch = [&fetched, &answered](int page) -> QCoro::Task<ApiResult<CoinPage>> {
             ++fetched;
             co_await QCoro::sleepFor(50ms);
             ++answered;
             const CoinPage result{{{QStringLiteral("P%1").arg(page), {}, double(page * 10)}}, 3, page, 3};
             co_return result;
         };
-        pager.setSource<Coin, CoinPage>(&table, fetch, QStringLiteral("Coins load-more"));
-        pager.setCounts({1, 3, 3});
-        await(pager.loadMore());
+        PageCursor<Coin> pager(fetch, [&table](const QList<Coin> &rows) { table.appendRows(rows); });
+        pager.tookFirst({{}, 3, 1, 3});
+        await(pager.more());
         QCOMPARE(symbols(&table), (QStringList{"P2", "A"}));
-        QCOMPARE(pager.counts().page, 2);
+        QCOMPARE(pager.page(), 2);
 
-        detach(pager.loadMore());
+        detach(pager.more());
         QVERIFY(pager.isLoadingMore());
-        detach(pager.loadMore()); // one at a time
-        pager.beginFirstPage();
-        QTRY_COMPARE(answered, 2); // the dropped page came
+        detach(pager.more()); // one at a time
         QCOMPARE(fetched, 2);
+        const ApiResult<CoinPage> first = await(pager.first()); // a reload: its first page
+        QVERIFY(first.ok());
+        QTRY_COMPARE(answered, 3); // the dropped page came
+        QCOMPARE(fetched, 3);
         QCOMPARE(symbols(&table), (QStringList{"P2", "A"}));
-        QCOMPARE(pager.counts().page, 2);
+        QCOMPARE(pager.page(), 2);
         QVERIFY(!pager.isLoadingMore());
 
-        await(pager.loadMore());
-        QCOMPARE(pager.counts().page, 3);
+        await(pager.more());
+        QCOMPARE(pager.page(), 3);
         QVERIFY(!pager.hasMore());
-        await(pager.loadMore());
-        QCOMPARE(fetched, 3);
+        await(pager.more());
+        QCOMPARE(fetched, 4);
     }
 
     // A screen reader finds the table, its captions and each row's cells.

@@ -39,10 +39,10 @@
 #include "widgets/choice-menu.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/form-banner.h"
+#include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
-#include "widgets/table-pager.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
@@ -782,7 +782,7 @@ private slots:
         QVERIFY(page);
         QCOMPARE(textOf(page, QStringLiteral("transactionsCount")), QStringLiteral("263 transactions"));
         QCOMPARE(page->table()->shownRowCount(), 20);
-        TablePager *pager = page->pager();
+        LoadMoreButton *pager = page->pager();
         QVERIFY(pager->isVisible());
         QTest::mouseClick(pager, Qt::LeftButton);
         QTRY_COMPARE(page->table()->shownRowCount(), 40);
@@ -853,7 +853,7 @@ private slots:
         detach(page->load());
         QTest::qWait(500);
         QCOMPARE(page->table()->records()->rowCount(), 20);
-        QCOMPARE(page->pager()->counts().page, 1);
+        QCOMPARE(page->pages().page(), 1);
         QVERIFY(page->pager()->isVisible());
     }
 

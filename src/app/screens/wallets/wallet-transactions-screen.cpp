@@ -11,7 +11,6 @@
 #include "core/detach.h"
 #include "core/json-reader.h"
 #include "core/number-text.h"
-#include "services/api-client.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
@@ -23,13 +22,13 @@
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-back-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
 #include "widgets/table-delegate.h"
-#include "widgets/table-pager.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -192,14 +191,6 @@ QWidget *balanceRow(const AssetBalance &balance)
     }
     line->addLayout(amounts);
     return row;
-}
-
-// One page for the pager, which takes none for a page that failed.
-QCoro::Task<std::optional<WalletTransactionPage>> transactionPage(WalletService service, QString walletId,
-                                                                  int page)
-{
-    const ApiResult<WalletTransactionPage> result = co_await service.transactions(walletId, page);
-    co_return result.toOptional();
 }
 
 void snack(const QString &text, bool failure)
@@ -378,13 +369,9 @@ QWidget *WalletTransactionsScreen::_buildBody()
         _showSort();
     });
 
-    _pager = new TablePager;
-    const QString walletId = _wallet.id;
-    WalletService service = _service;
-    _pager->setSource<WalletTransaction, WalletTransactionPage>(
-        _table, [service, walletId](int page) { return transactionPage(service, walletId, page); },
-        QStringLiteral("Transactions load-more"));
-    connect(_pager, &TablePager::changed, this, &WalletTransactionsScreen::_refresh);
+    _pager = new LoadMoreButton(&_pages);
+    // After the button's own rule: a search hides it.
+    connect(&_pages, &PageCursorBase::changed, this, &WalletTransactionsScreen::_refresh);
     column->addWidget(_pager, 0, Qt::AlignHCenter);
 
     connect(_search, &TableSearchField::changed, this, [this](const QString &query) {
@@ -424,7 +411,6 @@ void WalletTransactionsScreen::_showSort()
 
 QCoro::Task<> WalletTransactionsScreen::load()
 {
-    _pager->beginFirstPage();
     QCoro::Task<> loading = _firstPage.run();
     _refresh();
     return loading;
@@ -433,7 +419,7 @@ QCoro::Task<> WalletTransactionsScreen::load()
 void WalletTransactionsScreen::_showFirstPage(const WalletTransactionPage &page)
 {
     _table->setRows(page.data);
-    _pager->setCounts({page.page, page.pages, page.total});
+    _pages.tookFirst(page);
     _refresh();
 }
 
@@ -487,14 +473,13 @@ void WalletTransactionsScreen::copy(const WalletTransaction &transaction)
 void WalletTransactionsScreen::_refresh()
 {
     _syncButton->setBusy(_syncing, QStringLiteral("Syncing…"));
-    const TablePager::Counts &counts = _pager->counts();
-    _count->setText(QStringLiteral("%1 transaction%2")
-                        .arg(counts.total)
-                        .arg(counts.total == 1 ? QString() : QStringLiteral("s")));
+    const int total = _pages.total();
+    _count->setText(
+        QStringLiteral("%1 transaction%2").arg(total).arg(total == 1 ? QString() : QStringLiteral("s")));
     const bool matches = _table->shownRowCount() > 0;
     _noMatch->setVisible(!matches);
     _table->setVisible(matches);
-    _pager->setVisible(_table->query().isEmpty() && _pager->hasMore());
+    _pager->setVisible(_table->query().isEmpty() && _pages.hasMore());
     if (!_firstPage.hasValue() || _firstPage.isLoading() || _firstPage.failure())
         return; // the first page's load shows its state
     if (_table->records()->rowCount() == 0)

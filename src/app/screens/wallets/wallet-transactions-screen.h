@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/page-cursor.h"
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
 #include "widgets/load.h"
@@ -22,7 +23,7 @@ class ExportButton;
 class IconButton;
 class LoadStateView;
 class ProgressRing;
-class TablePager;
+class LoadMoreButton;
 class TableSearchField;
 class TextButton;
 class TextView;
@@ -44,7 +45,8 @@ public:
     explicit WalletTransactionsScreen(Wallet wallet, QWidget *parent = nullptr);
 
     RecordTable<WalletTransaction> *table() const { return _table; }
-    TablePager *pager() const { return _pager; }
+    LoadMoreButton *pager() const { return _pager; }
+    const PageCursorBase &pages() const { return _pages; }
     Sort sort() const { return Sort(_sorts.current().toInt()); }
     void setSort(Sort sort);
     const std::optional<QList<AssetBalance>> &balances() const { return _balances; }
@@ -79,8 +81,12 @@ private:
     bool _syncing = false;
     std::optional<QList<AssetBalance>> _balances;
     SortChoices _sorts;
+    // A first page replaces the rows: a further page asked for before it is dropped.
+    PageCursor<WalletTransaction> _pages{
+        [this](int page) { return _service.transactions(_wallet.id, page); },
+        [this](const QList<WalletTransaction> &rows) { _table->appendRows(rows); }};
     Load<WalletTransactionPage> _firstPage{
-        [this] { return _service.transactions(_wallet.id, 1); },
+        [this] { return _pages.first(); },
         [this](const WalletTransactionPage &page) { _showFirstPage(page); }};
     Load<QList<AssetBalance>> _balanceLoad{[this] { return _service.walletBalances(_wallet.id); },
                                            [this](const QList<AssetBalance> &balances) {
@@ -103,7 +109,7 @@ private:
     TableSearchField *_search = nullptr;
     TextView *_noMatch = nullptr;
     RecordTable<WalletTransaction> *_table = nullptr;
-    TablePager *_pager = nullptr;
+    LoadMoreButton *_pager = nullptr;
 };
 
 } // namespace talvix
