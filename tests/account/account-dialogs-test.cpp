@@ -343,11 +343,18 @@ void AccountDialogsTest::changePhotoFailures()
     QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("changePhotoButton")));
     // Short only for the upload: on a busy machine the profile itself may take longer.
     if (override == QLatin1String("upload late"))
-        AuthService::timeout = 200ms;
+        AuthService::timeout = 1s;
 
     click(QStringLiteral("cameraBadge"));
 
     QTRY_COMPARE(_platform.imageChooser->prompts.size(), 1);
+    if (override == QLatin1String("upload late")) {
+        // While the photo is on its way neither the badge nor the button takes a click.
+        auto *uploading = find<QAbstractButton>(QStringLiteral("changePhotoButton"));
+        QTRY_COMPARE(uploading->text(), QStringLiteral("Uploading…"));
+        QVERIFY(!uploading->isEnabled());
+        QVERIFY(!find<QWidget>(QStringLiteral("cameraBadge"))->isEnabled());
+    }
     if (error.isEmpty()) {
         QTest::qWait(50);
         QCOMPARE(bannerText(QStringLiteral("profileError")), QString());

@@ -17,8 +17,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kKinds = QStringLiteral("/api/3006/exchange/connections/:id/");
-const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 
 ExchangeConnection spot()
 {
@@ -57,7 +55,7 @@ private slots:
         QFETCH(bool, olderLast);
         QFETCH(bool, newerRefused);
         int calls = 0;
-        _service.override("GET", kKinds + QStringLiteral("balances"), [&](const RecordedRequest &) {
+        _service.override("GET", route(QStringLiteral("balances")), [&](const RecordedRequest &) {
             if (++calls == 1) {
                 Reply reply = Reply::json(balancesJson(111));
                 reply.delay = olderLast ? 400ms : 0ms;
@@ -105,7 +103,7 @@ private slots:
 
         if (answered) {
             for (const char *kind : {"balances", "positions", "orders", "transfers"})
-                _service.override("GET", kKinds + QLatin1String(kind),
+                _service.override("GET", route(QLatin1String(kind)),
                                   Reply::message(500, QStringLiteral("down")));
         } else {
             reachNobody();
@@ -129,11 +127,11 @@ private slots:
     // without the error, from its start until its records are in.
     void nothingHeld()
     {
-        _service.override("GET", kKinds + QStringLiteral("balances"),
+        _service.override("GET", route(QStringLiteral("balances")),
                           Reply::message(400, QStringLiteral("Invalid API key")));
-        _service.override("GET", kKinds + QStringLiteral("positions"),
+        _service.override("GET", route(QStringLiteral("positions")),
                           Reply::message(400, QStringLiteral("x")));
-        _service.override("GET", kKinds + QStringLiteral("orders"), Reply::message(400, QStringLiteral("y")));
+        _service.override("GET", route(QStringLiteral("orders")), Reply::message(400, QStringLiteral("y")));
         ExchangeAccount account(spot());
         await(account.load());
         QCOMPARE(account.error().value_or(QString()), QStringLiteral("Invalid API key"));

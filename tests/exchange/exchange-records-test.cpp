@@ -178,7 +178,7 @@ const QHash<QString, Reader> &readers()
     static const QHash<QString, Reader> table{
         {QStringLiteral("connection"), readerOf<ExchangeConnection>()},
         {QStringLiteral("history per market"),
-         [](const JsonReader &json) { return flag(ExchangeConnection::read(json).tradeHistoryPerMarket); }},
+         [](const JsonReader &json) { return flag(ExchangeConnection::read(json).tradeHistoryPerMarket()); }},
         {QStringLiteral("catalog"), readerOf<ExchangeInfo>()},
         {QStringLiteral("holding"), readerOf<ExchangeHolding>()},
         {QStringLiteral("balances"), readerOf<ExchangeBalances>()},

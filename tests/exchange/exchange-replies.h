@@ -5,6 +5,21 @@
 #include <QString>
 
 namespace talvix {
+inline const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
+inline const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101"); // the demo account's spot connection
+
+// A route of every connection, as the stand-in is told how to answer it: "<connections>/:id/<tail>".
+inline QString route(const QString &tail)
+{
+    return kConnections + QStringLiteral("/:id/") + tail;
+}
+
+// Where the spot connection's requests to `tail` went, as the stand-in logs them.
+inline QString spotPath(const QString &tail)
+{
+    return kConnections + QLatin1Char('/') + kSpot + QLatin1Char('/') + tail;
+}
+
 // An order book of 12 levels a side from these best prices, as the exchange service sends it.
 inline QJsonObject bookJson(const QString &symbol, double buy, double sell)
 {

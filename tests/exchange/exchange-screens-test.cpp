@@ -58,15 +58,8 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
-const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
-
-QString route(const QString &tail)
-{
-    return kConnections + QStringLiteral("/:id/") + tail;
-}
 
 Reply networksReply(const QString &asset)
 {
@@ -260,12 +253,12 @@ private slots:
         ExchangeOverview *overview = openOverview(kSpot, 0);
         ExchangeAccount::reloadInterval = 30s;
         QVERIFY(overview);
-        const QString balances = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/balances");
+        const QString balances = spotPath(QStringLiteral("balances"));
         const qsizetype first = _service.requestsTo(balances).size();
         QTRY_VERIFY(_service.requestsTo(balances).size() >= first + 2);
         _window->hide();
         // A load under way may still finish, however long the machine takes; none starts after it.
-        auto *poller = overview->findChild<Poller *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *poller = overview->account().findChild<Poller *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(poller);
         QTRY_VERIFY(!poller->isLoading());
         const qsizetype hidden = _service.requestsTo(balances).size();

@@ -20,10 +20,10 @@ ExchangeAccount::ExchangeAccount(ExchangeConnection connection, QObject *parent)
     : QObject(parent), _connection(std::move(connection))
 {
     connect(&Currency::notifier(), &Currency::changed, this, &ExchangeAccount::changed);
+    // Shown with the view it belongs to, it stays the account's own: it calls back into the account.
     _poller = new Poller(
         reloadInterval, [this] { return load(); }, parent);
-    if (!parent)
-        _poller->setParent(this);
+    _poller->setParent(this);
 }
 
 void ExchangeAccount::start()

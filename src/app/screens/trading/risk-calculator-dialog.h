@@ -47,7 +47,6 @@ public:
                                double leverage, bool isLong);
     // A field's text, trimmed and without ",", as a number; 0 when it is none.
     static double num(const QString &text);
-    // 2 decimals, grouped with ",".
 
 private:
     InputField *_field(QList<QWidget *> &row, const QString &label, const QString &suffix,

@@ -307,7 +307,7 @@ QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
 
 bool TradeDesk::historyPerMarket() const
 {
-    return _connection.tradeHistoryPerMarket || !_historyAll;
+    return _connection.tradeHistoryPerMarket() || !_historyAll;
 }
 
 QCoro::Task<> TradeDesk::loadHistory()

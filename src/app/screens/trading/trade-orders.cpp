@@ -387,7 +387,7 @@ QWidget *TradeHistoryCard::_buildHeader()
     _symbol = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.45); });
     _symbol->setObjectName(QStringLiteral("historySymbol"));
     header->addWidget(_symbol);
-    if (!_desk.connection().tradeHistoryPerMarket) {
+    if (!_desk.connection().tradeHistoryPerMarket()) {
         header->addSpacing(6);
         _all = new ChoiceChip(QStringLiteral("All"));
         _all->setObjectName(QStringLiteral("historyAll"));

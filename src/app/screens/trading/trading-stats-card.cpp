@@ -308,7 +308,7 @@ public:
         _grid->setContentsMargins(0, 0, 0, 0);
         _grid->setSpacing(kTileGap);
         for (const TradingStatsCard::Tile &tile : tiles)
-            tilesOf << tileView(tile);
+            _tiles << tileView(tile);
         arrange(_columns);
     }
 
@@ -325,16 +325,16 @@ private:
     void arrange(int columns)
     {
         _columns = columns;
-        for (QWidget *tile : std::as_const(tilesOf))
+        for (QWidget *tile : std::as_const(_tiles))
             _grid->removeWidget(tile);
         for (int c = 0; c < 4; ++c)
             _grid->setColumnStretch(c, c < columns ? 1 : 0);
-        for (qsizetype i = 0; i < tilesOf.size(); ++i)
-            _grid->addWidget(tilesOf.at(i), int(i) / columns, int(i) % columns);
+        for (qsizetype i = 0; i < _tiles.size(); ++i)
+            _grid->addWidget(_tiles.at(i), int(i) / columns, int(i) % columns);
     }
 
     QGridLayout *_grid;
-    QList<QWidget *> tilesOf;
+    QList<QWidget *> _tiles;
     int _columns = 4;
 };
 

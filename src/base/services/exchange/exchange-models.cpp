@@ -13,8 +13,12 @@ ExchangeConnection ExchangeConnection::read(const JsonReader &json)
         .label = json.line(QStringLiteral("label")),
         .apiKeyHint = json.line(QStringLiteral("apiKeyHint")),
     };
-    connection.tradeHistoryPerMarket = connection.exchange == QLatin1String("bitunix");
     return connection;
+}
+
+bool ExchangeConnection::tradeHistoryPerMarket() const
+{
+    return exchange == QLatin1String("bitunix");
 }
 
 // The entry's id and "supported" never fail and are not kept.

@@ -20,7 +20,9 @@ struct ExchangeConnection
     QString exchangeName;
     QString label;
     QString apiKeyHint;
-    bool tradeHistoryPerMarket = false; // the exchange lists past orders of one market at a time only
+
+    // The exchange lists past orders of one market at a time only.
+    bool tradeHistoryPerMarket() const;
 
     static ExchangeConnection read(const JsonReader &json);
 };
