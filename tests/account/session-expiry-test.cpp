@@ -39,7 +39,7 @@ private:
 
     // A page in a window with the app's navigator and snack bars, and the app's session-expired handler,
     // which also counts its runs.
-    void openApp()
+    void openPage()
     {
         openWindow({1000, 700}, SnackBars::shown);
         showPage(new QWidget, {1000, 700});
@@ -68,7 +68,7 @@ private slots:
 
     void failedRefreshEndsTheSessionOnce()
     {
-        openApp();
+        openPage();
         Navigator *navigator = _navigator;
         SnackBarHost *snackBars = scaffoldMessengerKey().current();
         detach(navigator->push(new DialogRoute(new QLabel(QStringLiteral("open dialog")))));
@@ -95,7 +95,7 @@ private slots:
     // sign-in screen comes up without waiting for it, and the watch sends no second sign-out.
     void expiryShowsTheSignInScreenWhileTheSignOutIsOnItsWay()
     {
-        openApp();
+        openPage();
         Navigator *navigator = _navigator;
         await(AuthService::storeSession(token(now() + 5, now(), QStringLiteral("s-slow")),
                                         QStringLiteral("refresh-1"), true));
@@ -121,7 +121,7 @@ private slots:
     // with the expiry notice, and no further call.
     void sessionEndedAtTheServiceEndsOnTheNextPoll()
     {
-        openApp();
+        openPage();
         signIn();
         const QString ours = AuthService::currentSessionId().value_or(QString());
         const QString access = await(AuthService::getToken()).value_or(QString());
@@ -186,7 +186,7 @@ void SessionExpiryTest::refreshAnswers()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, ends);
-    openApp();
+    openPage();
     const QString lapsed = token(now() + 5);
     await(AuthService::storeSession(lapsed, QStringLiteral("refresh-1"), true));
     const auto reachable = qScopeGuard([this] { reachStandIn(); });

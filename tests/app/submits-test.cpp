@@ -11,6 +11,7 @@
 
 #include "core/http-client.h"
 #include "core/number-text.h"
+#include "exchange/exchange-replies.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/hub/hub-screen.h"
 #include "screens/support/ticket-detail-screen.h"
@@ -35,7 +36,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
 const QString kOrders = QStringLiteral("/api/3006/exchange/connections/") + kSpot + QStringLiteral("/orders");
 const QString kWallet = QStringLiteral("/api/3005/web3/wallets/w-6");
 const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "exchange/exchange-replies.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -27,12 +28,6 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
-const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-
-QString route(const QString &tail)
-{
-    return QStringLiteral("/api/3006/exchange/connections/:id/") + tail;
-}
 
 QWidget *recapScreen(const QString &name)
 {

@@ -18,14 +18,7 @@ using standin::Reply;
 Q_DECLARE_METATYPE(standin::Reply)
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kOnChain = QStringLiteral("onchain");
 const QString kMe = QStringLiteral("/api/3001/user/me");
-
-QString storedSource()
-{
-    return Platform::preferences().getString(kSourceKey).value_or(QString());
-}
 
 // A started state once its sources have settled.
 bool settled(DashboardState &state)

@@ -52,8 +52,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kOnChain = QStringLiteral("onchain");
 const QString kHistory = QStringLiteral("/api/3006/exchange/networth/history");
 const QString kAlerts = QStringLiteral("/api/3004/assets/alerts");
 
@@ -110,8 +108,6 @@ private:
         return showPage(page, {width, 760}) ? view : nullptr;
     }
 
-    QString storedSource() const { return Platform::preferences().getString(kSourceKey).value_or(QString()); }
-
     // What the menu offers, by title.
     static QStringList menuTitles(QMenu *menu)
     {
@@ -132,16 +128,6 @@ private:
             }
         }
         QFAIL(qPrintable(QStringLiteral("no menu entry %1").arg(title)));
-    }
-
-    void shot(QWidget *view, const QString &name)
-    {
-        for (const bool dark : {true, false}) {
-            await(ThemeController::setDark(dark));
-            QTest::qWait(300); // the cross-fade from the other look
-            testing::saveShot(view, name + (dark ? QString() : QStringLiteral("-light")));
-        }
-        await(ThemeController::setDark(true));
     }
 
 private slots:
@@ -778,11 +764,11 @@ private slots:
         QTRY_COMPARE(screen->findChild<TopAssetsCard *>()->rows().size(), 5);
         QTRY_VERIFY(screen->findChild<NetWorthChart *>()->data().has_value());
         QTest::qWait(600); // the entrances and the coin pictures
-        shot(_app.get(), QStringLiteral("dashboard-onchain"));
+        shot(QStringLiteral("dashboard-onchain"), 300ms);
         screen->state().choose(kSpot);
         QTRY_VERIFY(!screen->onChainView());
         QTest::qWait(300);
-        shot(_app.get(), QStringLiteral("dashboard-exchange"));
+        shot(QStringLiteral("dashboard-exchange"), 300ms);
         QCOMPARE(screen->state().source(), kSpot);
     }
 
@@ -797,14 +783,14 @@ private slots:
         QVERIFY(qAbs(strip->mapTo(_app.get(), QPoint(0, 0)).x() - 16) <= 1);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("greeting"))->font().pixelSize(), 19);
         QCOMPARE(OnChainView::cardsPerRow(660), 2);
-        shot(_app.get(), QStringLiteral("dashboard-compact"));
+        shot(QStringLiteral("dashboard-compact"), 300ms);
     }
 
     void alertShots()
     {
         auto *card = openAlone(new PriceAlertsCard, 480);
         QTRY_VERIFY(!card->isLoading());
-        shot(_window.get(), QStringLiteral("price-alerts"));
+        shot(QStringLiteral("price-alerts"), 300ms);
         QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("newAlertButton")),
                           Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
@@ -813,7 +799,7 @@ private slots:
                          QStringLiteral("btc"));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate")),
                           Qt::LeftButton);
-        shot(_window.get(), QStringLiteral("price-alert-dialog"));
+        shot(QStringLiteral("price-alert-dialog"), 300ms);
         QCOMPARE(textOf(dialog, QStringLiteral("alertError")), QStringLiteral("Enter a valid target price."));
     }
 };

@@ -6,7 +6,9 @@
 
 namespace talvix {
 inline const QString kConnections = QStringLiteral("/api/3006/exchange/connections");
-inline const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101"); // the demo account's spot connection
+// The demo account's two exchange connections.
+inline const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
+inline const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 
 // A route of every connection, as the stand-in is told how to answer it: "<connections>/:id/<tail>".
 inline QString route(const QString &tail)

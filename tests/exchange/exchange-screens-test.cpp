@@ -58,7 +58,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
 
 Reply networksReply(const QString &asset)

@@ -45,11 +45,6 @@ const QString kWaiting = QStringLiteral("Kestrel API key refused");
 const QString kLongThread = QStringLiteral("Chart page does not load");
 const QString kClosedOne = QStringLiteral("How do I change my e-mail address?");
 
-QString snackBar()
-{
-    const SnackBarHost *host = scaffoldMessengerKey().current();
-    return host && host->current() ? host->current()->text() : QString();
-}
 } // namespace
 
 class SupportScreensTest : public QObject, public testing::ScreenFixture
@@ -567,7 +562,7 @@ private slots:
             _service.override("POST", kTicketsPath + "/:id/messages", Reply::message(status, "closed"));
         write("Anyone?");
         click("sendButton");
-        QTRY_COMPARE(snackBar(), snack);
+        QTRY_COMPARE(snackBarText(), snack);
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString("Anyone?"));
         QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
     }
@@ -610,11 +605,11 @@ private slots:
         QVERIFY(openTicket(kWaiting));
         _service.override("PATCH", kTicketsPath + "/:id/close", Reply::message(500, "no"));
         click("closeTicketButton");
-        QTRY_COMPARE(snackBar(), QString("Could not close the ticket"));
+        QTRY_COMPARE(snackBarText(), QString("Could not close the ticket"));
         QVERIFY(shown("replyBar"));
         _service.clearOverrides();
         click("closeTicketButton");
-        QTRY_COMPARE(snackBar(), QString("Ticket closed"));
+        QTRY_COMPARE(snackBarText(), QString("Ticket closed"));
         QCOMPARE(textOf("ticketStatus"), QString("Closed"));
         QTRY_VERIFY(shown("closedBand"));
         QVERIFY(!shown("replyBar"));

@@ -144,7 +144,7 @@ QString ScreenFixture::shownText(const QString &name) const
 
 void ScreenFixture::click(const QString &name)
 {
-    auto *button = find<QAbstractButton>(name);
+    auto *button = findShown<QAbstractButton>(name);
     QVERIFY2(button && button->isVisible(), qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
 }

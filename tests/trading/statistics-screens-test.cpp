@@ -21,6 +21,7 @@
 #include "core/detach.h"
 #include "core/http-client.h"
 #include "core/number-text.h"
+#include "exchange/exchange-replies.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
@@ -52,19 +53,11 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kSpot = QStringLiteral("665f1c2a9e4b7d3e1a0c0101");
-const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-const QString kConnectionRoute = QStringLiteral("/api/3006/exchange/connections/:id/");
-
-QString route(const QString &tail)
-{
-    return kConnectionRoute + tail;
-}
 
 // The path a request to the futures connection goes to.
 QString futuresPath(const QString &tail)
 {
-    return QStringLiteral("/api/3006/exchange/connections/") + kFutures + QLatin1Char('/') + tail;
+    return kConnections + QLatin1Char('/') + kFutures + QLatin1Char('/') + tail;
 }
 
 QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0)

@@ -48,7 +48,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
-const QString kFutures = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
 const QSize kPanelSize{1240, 900};
 
 DepthLevel level(double total)
@@ -101,14 +100,6 @@ private:
         if (!QTest::qWaitFor([builder] { return !builder->isLoading(); }, 5000))
             return nullptr;
         return builder;
-    }
-
-    // The button on screen: a preference page's old view lingers, hidden, until it is deleted.
-    void clickShown(const QString &name)
-    {
-        auto *button = findShown<QAbstractButton>(name);
-        QVERIFY2(button && button->isVisible(), qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     // The overview of `connection` on `tab` with the trading desk's views in it.
@@ -836,18 +827,18 @@ private slots:
         AlertPrefsBuilder *builder = openPrefs(new TradeSettingsScreen);
         QVERIFY(builder);
         for (int i = 0; i < 3; ++i) {
-            clickShown(QStringLiteral("triggerPlus"));
+            click(QStringLiteral("triggerPlus"));
             QCoreApplication::processEvents();
         }
         QCOMPARE(shownText(QStringLiteral("triggerValue")), QStringLiteral("+4%"));
         QTRY_COMPARE(sentTriggers().size(), 1);
         QCOMPARE(builder->pendingSaves(), 3); // the first on its way, two waiting for it
-        clickShown(QStringLiteral("preset-0.5"));
+        click(QStringLiteral("preset-0.5"));
         QTRY_COMPARE(builder->pendingSaves(), 0);
         QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5}));
         QCOMPARE(shownText(QStringLiteral("triggerValue")), QStringLiteral("+0.5%"));
         for (int i = 0; i < 3; ++i)
-            clickShown(QStringLiteral("triggerMinus"));
+            click(QStringLiteral("triggerMinus"));
         QTRY_COMPARE(builder->pendingSaves(), 0);
         QCOMPARE(sentTriggers(), (QList<double>{2, 3, 4, 0.5, 0.1, 0.1, 0.1}));
     }
