@@ -584,6 +584,7 @@ private slots:
         // However slow the machine, the clicks of one burst come within it.
         setDoubleClickInterval(2s);
         signIn();
+        openWindow(kSize, SnackBars::shown); // a thread says what came of a reply in a snack bar
     }
 
     void cleanup()
@@ -653,7 +654,7 @@ private slots:
             const QString notSent =
                 QStringLiteral("Your %1 did not go through. You can send it again.").arg(a.noun);
             QTRY_COMPARE(said(name), notSent);
-            QVERIFY(effectLoadedAfterSend(a));
+            QTRY_VERIFY(effectLoadedAfterSend(a));
             QCOMPARE(records(name), before);
             // The form takes the same intent again, and that one goes through.
             _service.clearOverrides();
@@ -668,7 +669,7 @@ private slots:
         }
         QTRY_COMPARE(records(name), before + 1);
         if (lost)
-            QVERIFY(effectLoadedAfterSend(a));
+            QTRY_VERIFY(effectLoadedAfterSend(a));
         // A form opened afresh holds nothing of the send before: the user was told it is not known yet.
         const bool told = !(fault == Fault::reopened && !a.carriesOver);
         const QString expected = lost ? withNote(success(name), a.noun) : success(name);
