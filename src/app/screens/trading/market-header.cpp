@@ -157,7 +157,7 @@ void MarketHeader::refresh()
     _picker->showMarket(_desk.markets(), _desk.market());
     const std::optional<OrderBook> &book = _desk.book();
     const auto price = [this](double value) {
-        return value > 0 ? fixedText(value, _desk.pricePrecision()) : QStringLiteral("—");
+        return value > 0 ? placesText(value, _desk.pricePrecision()) : QStringLiteral("—");
     };
     _buy->setPrice(price(book ? book->buyPrice : 0));
     _sell->setPrice(price(book ? book->sellPrice : 0));
