@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include "account/auth-tokens.h"
 #include "core/method-channel.h"
 #include "platform/platform.h"
 #include "services/account/auth.service.h"
@@ -189,6 +190,25 @@ private slots:
             QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
             await(MenuBarService::instance().refresh());
         }
+    }
+
+    // A refresh without a token, which a refresh of the session that meets passing trouble gives too, clears
+    // the figures but not the connections to switch to: only the sign-out forgets them.
+    void passingTroubleKeepsTheConnections()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        const QStringList sources = keys(item(_platform.menuBar->menu, "source")->submenu);
+        QVERIFY(sources.size() > 1);
+        await(AuthService::storeSession(token(now() - 60), QStringLiteral("refresh-1"), false));
+        _service.override("POST", kRefreshPath, standin::Reply::message(503, QStringLiteral("busy")));
+        await(MenuBarService::instance().refresh());
+        QVERIFY(!MenuBarService::instance().total());
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+        QCOMPARE(keys(item(_platform.menuBar->menu, "source")->submenu), sources);
+
+        QVERIFY(signOut());
+        QCOMPARE(item(_platform.menuBar->menu, "source")->submenu.size(), 1);
     }
 
     // A sign-in shows the figures at once, not at the next tick.

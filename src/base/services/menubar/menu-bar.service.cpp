@@ -165,7 +165,9 @@ QCoro::Task<> MenuBarService::_update()
     if (!_loads.isNewest(ticket))
         co_return;
     if (!token || token->isEmpty()) {
-        _clear();
+        // A refresh of the session that met passing trouble gives no token either: the connections to switch
+        // to stay until the sign-out.
+        _clearFigures();
         co_return;
     }
     try {

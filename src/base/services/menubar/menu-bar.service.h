@@ -63,7 +63,7 @@ private:
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
     void _onCurrencyChanged();
-    // Everything of the signed-in account, its connections included.
+    // Everything of the signed-in account, its connections included: only at its sign-out.
     void _clear();
     void _clearFigures();
 
