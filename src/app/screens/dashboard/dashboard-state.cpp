@@ -54,7 +54,8 @@ std::optional<ExchangeConnection> DashboardState::selectedConnection() const
 
 OnChainState DashboardState::onChain() const
 {
-    return {_balances, _summary, _wallets, _walletFigures.isLoading() && !_balances};
+    return {_balances,      _summary,     _wallets, _walletFigures.isLoading() && !_balances,
+            _balancesError, _summaryError};
 }
 
 void DashboardState::choose(const QString &id)
@@ -78,6 +79,12 @@ QCoro::Task<> DashboardState::loadWalletBalances()
     if (!_balances)
         emit onChainChanged();
     return loading;
+}
+
+void DashboardState::reloadUnknownFigures()
+{
+    if ((_balancesError || _summaryError) && !_walletFigures.isLoading())
+        detach(loadWalletBalances());
 }
 
 void DashboardState::_settleSource()
@@ -105,22 +112,30 @@ QCoro::Task<ApiResult<DashboardState::WalletFigures>> DashboardState::_fetchWall
     const ApiResult<AllWalletBalances> balances = co_await std::move(balancesCall);
     const ApiResult<QList<Wallet>> wallets = co_await std::move(listCall);
     const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
-    WalletFigures figures;
-    figures.balances = balances.toOptional();
-    figures.wallets = wallets.toOptional();
-    figures.summary = summary.toOptional();
+    WalletFigures figures{balances, wallets.toOptional(), summary};
     co_return figures;
 }
 
+namespace {
+// A part that failed keeps what it showed; one that never came says why.
+template <typename T>
+void applyPart(const ApiResult<T> &result, std::optional<T> &held, std::optional<QString> &error)
+{
+    if (result) {
+        held = result.value();
+        error.reset();
+    } else if (!held) {
+        error = result.failure().text;
+    }
+}
+} // namespace
+
 void DashboardState::_applyWalletFigures(const WalletFigures &figures)
 {
-    // A part that failed keeps what it showed.
-    if (figures.balances)
-        _balances = figures.balances;
+    applyPart(figures.balances, _balances, _balancesError);
+    applyPart(figures.summary, _summary, _summaryError);
     if (figures.wallets)
         _wallets = *figures.wallets;
-    if (figures.summary)
-        _summary = figures.summary;
     emit onChainChanged();
 }
 
