@@ -34,6 +34,11 @@ DashboardState::DashboardState(QObject *parent)
     });
     // A failed load keeps the connections, and still settles on the stored source.
     _sources.onFailure([this](const ApiFailure &) { _settleSource(); });
+    // The menu bar's "Switch to" stores the source it shows; an open dashboard follows at once.
+    connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
+        if (key == Settings::dashboardSource.key())
+            _followStoredSource();
+    });
 }
 
 void DashboardState::start()
@@ -87,16 +92,32 @@ void DashboardState::reloadUnknownFigures()
         detach(loadWalletBalances());
 }
 
+void DashboardState::_followStoredSource()
+{
+    const QString stored = Settings::dashboardSource.value();
+    if (stored == _source)
+        return; // the dashboard's own choice, or one it shows already
+    if (stored != Settings::kOnChainSource && !_isListed(stored)) {
+        _sources.start(); // a connection made since the list was loaded: shown once listed
+        return;
+    }
+    _source = stored;
+    emit sourceChosen();
+    SourceMode::set(showsExchange());
+}
+
+bool DashboardState::_isListed(const QString &id) const
+{
+    return std::any_of(_connections.cbegin(), _connections.cend(),
+                       [&id](const ExchangeConnection &c) { return c.id == id; });
+}
+
 void DashboardState::_settleSource()
 {
-    const auto listed = [this](const QString &id) {
-        return std::any_of(_connections.cbegin(), _connections.cend(),
-                           [&id](const ExchangeConnection &c) { return c.id == id; });
-    };
     const std::optional<QString> stored = Settings::dashboardSource.stored();
-    if (stored && (*stored == Settings::kOnChainSource || listed(*stored)))
+    if (stored && (*stored == Settings::kOnChainSource || _isListed(*stored)))
         _source = *stored;
-    else if (showsExchange() && !listed(_source))
+    else if (showsExchange() && !_isListed(_source))
         _source = Settings::kOnChainSource; // the connection shown is gone
     emit sourcesChanged();
     SourceMode::set(showsExchange());

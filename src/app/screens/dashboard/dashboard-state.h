@@ -30,8 +30,8 @@ struct OnChainState
 };
 
 // The dashboard's state, without widgets: the sources it can show (the on-chain wallets and the exchange
-// connections), the chosen one (remembered across starts and published to the dock and the menu bar), the
-// user's profile and the on-chain wallets' figures.
+// connections), the chosen one (remembered across starts, published to the dock and the menu bar, and
+// following a choice made in the menu bar), the user's profile and the on-chain wallets' figures.
 class DashboardState : public QObject
 {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     void reloadUnknownFigures();
 
 signals:
-    // The user chose a source (also the one shown).
+    // The user chose a source (also the one shown), here or in the menu bar.
     void sourceChosen();
     // The connections were loaded, and with them the source shown may have changed.
     void sourcesChanged();
@@ -75,6 +75,8 @@ private:
     };
 
     static QCoro::Task<ApiResult<WalletFigures>> _fetchWalletFigures();
+    bool _isListed(const QString &id) const;
+    void _followStoredSource();
     void _settleSource();
     void _applyWalletFigures(const WalletFigures &figures);
 
