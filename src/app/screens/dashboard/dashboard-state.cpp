@@ -11,6 +11,20 @@
 
 namespace talvix {
 
+namespace {
+// A part that failed keeps what it showed; one that never came says why.
+template <typename T>
+void applyPart(const ApiResult<T> &result, std::optional<T> &held, std::optional<QString> &error)
+{
+    if (result) {
+        held = result.value();
+        error.reset();
+    } else if (!held) {
+        error = result.failure().text;
+    }
+}
+} // namespace
+
 DashboardState::DashboardState(QObject *parent)
     : QObject(parent), _profileLoad([] { return UserService().fetchMe(); },
                                     [this](const UserProfile &profile) {
@@ -136,20 +150,6 @@ QCoro::Task<ApiResult<DashboardState::WalletFigures>> DashboardState::_fetchWall
     WalletFigures figures{balances, wallets.toOptional(), summary};
     co_return figures;
 }
-
-namespace {
-// A part that failed keeps what it showed; one that never came says why.
-template <typename T>
-void applyPart(const ApiResult<T> &result, std::optional<T> &held, std::optional<QString> &error)
-{
-    if (result) {
-        held = result.value();
-        error.reset();
-    } else if (!held) {
-        error = result.failure().text;
-    }
-}
-} // namespace
 
 void DashboardState::_applyWalletFigures(const WalletFigures &figures)
 {

@@ -12,7 +12,23 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kNoDataText = QStringLiteral("Could not load exchange data.");
+
+// A record that came replaces the one held unless a newer load applied one; one that failed leaves the
+// held one, and says why only while none is held.
+template <typename T>
+bool applyRecord(const ApiResult<T> &result, bool newer, std::optional<T> &held,
+                 std::optional<QString> &failure)
+{
+    if (result && newer) {
+        held = *result;
+        failure.reset();
+        return true;
+    }
+    if (!result && !held)
+        failure = result.failure().text;
+    return false;
 }
+} // namespace
 
 std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
 
@@ -51,24 +67,6 @@ QList<Figure> ExchangeAccount::unknownFigures() const
     }
     return unknown;
 }
-
-namespace {
-// A record that came replaces the one held unless a newer load applied one; one that failed leaves the
-// held one, and says why only while none is held.
-template <typename T>
-bool applyRecord(const ApiResult<T> &result, bool newer, std::optional<T> &held,
-                 std::optional<QString> &failure)
-{
-    if (result && newer) {
-        held = *result;
-        failure.reset();
-        return true;
-    }
-    if (!result && !held)
-        failure = result.failure().text;
-    return false;
-}
-} // namespace
 
 QCoro::Task<> ExchangeAccount::load(bool showSpinner)
 {
