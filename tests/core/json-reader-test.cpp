@@ -135,6 +135,13 @@ private slots:
         checkRule([](const JsonReader &r) { return r.money(kKey); });
     }
 
+    // A headline figure is a number, or never 0 in its place: whatever is not one throws.
+    void figure_data();
+    void figure()
+    {
+        checkRule([](const JsonReader &r) { return r.figure(kKey); });
+    }
+
     // The readers of shown texts: what the text readers give, cut to a screen's worth.
     void shownTexts_data();
     void shownTexts();
@@ -150,6 +157,8 @@ private slots:
 
     void objectLists_data();
     void objectLists();
+    void countedObjectList_data();
+    void countedObjectList();
 };
 
 void JsonReaderTest::numberOr0_data()
@@ -316,6 +325,22 @@ void JsonReaderTest::money_data()
     reads("null", "null", 0.0);
 }
 
+void JsonReaderTest::figure_data()
+{
+    ruleColumns();
+    reads("number", "-12.5", -12.5);
+    reads("zero", "0", 0.0);
+    reads("text", "\" 7.25 \"", 7.25);
+    refuses("missing", kMissing);
+    refuses("null", "null");
+    refuses("words", "\"twelve\"");
+    refuses("empty text", "\"\"");
+    refuses("infinity as text", "\"inf\"");
+    refuses("boolean", "false");
+    refuses("object", "{}");
+    refuses("list", "[1]");
+}
+
 void JsonReaderTest::idElseUnderscoreId_data()
 {
     QTest::addColumn<QByteArray>("object");
@@ -434,6 +459,35 @@ void JsonReaderTest::objectLists()
         return strict ? reader.objectListStrict(kKey, n) : reader.objectListLenient(kKey, n);
     };
 
+    if (throws)
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, read());
+    else
+        QCOMPARE(read(), records);
+}
+
+void JsonReaderTest::countedObjectList_data()
+{
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QList<int>>("records");
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("objects in order") << QByteArray(R"([{"n":2}, {"n":1}])") << QList<int>{2, 1} << false;
+    QTest::newRow("empty list") << QByteArray("[]") << QList<int>{} << false;
+    QTest::newRow("missing") << kMissing << QList<int>{} << true;
+    QTest::newRow("null") << QByteArray("null") << QList<int>{} << true;
+    QTest::newRow("an object, not a list") << QByteArray(R"({"n":1})") << QList<int>{} << true;
+    QTest::newRow("an item that is not an object") << QByteArray(R"([{"n":1}, 2])") << QList<int>{} << true;
+}
+
+void JsonReaderTest::countedObjectList()
+{
+    QFETCH(QByteArray, member);
+    QFETCH(QList<int>, records);
+    QFETCH(bool, throws);
+    const JsonReader reader = readerOf(member);
+    auto read = [&] {
+        return reader.countedObjectList(
+            kKey, [](const JsonReader &item) { return static_cast<int>(item.integer(QStringLiteral("n"))); });
+    };
     if (throws)
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, read());
     else

@@ -34,11 +34,26 @@ Rule rule(const QByteArray &name)
         {"share", shareText},
         {"roundedShare", roundedShareText},
         {"plain", plainNumberText},
+        {"places2", [](double value) { return placesText(value, 2); }},
+        {"trimmedPlaces6", [](double value) { return trimmedPlacesText(value, 6); }},
     };
     return rules.value(name);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInfinity = std::numeric_limits<double>::infinity();
+
+void textColumns()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+}
+
+void row(const char *rule, double value, const char *text)
+{
+    QTest::addRow("%s(%g) %s", rule, value, text) << QByteArray(rule) << value << QString::fromUtf8(text);
+}
 } // namespace
 
 class NumberTextTest : public QObject
@@ -48,13 +63,7 @@ class NumberTextTest : public QObject
 private slots:
     void rules_data()
     {
-        QTest::addColumn<QByteArray>("rule");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        const auto row = [](const char *rule, double value, const char *text) {
-            QTest::addRow("%s(%g) %s", rule, value, text)
-                << QByteArray(rule) << value << QString::fromUtf8(text);
-        };
+        textColumns();
         row("marketPrice", 0, "$0.000000");
         row("marketPrice", 0.009999, "$0.009999");
         row("marketPrice", 0.01, "$0.0100");
@@ -62,14 +71,14 @@ private slots:
         row("marketPrice", 1, "$1.00");
         row("marketPrice", 999.999, "$1000.00");
         row("marketPrice", 1234567.891, "$1,234,567.89");
-        row("marketPrice", -5, "$-5.000000");
-        row("marketPrice", kNaN, "$nan");
+        row("marketPrice", -5, "-$5.00");
+        row("marketPrice", kNaN, "—");
 
         row("orderPrice", 0, "0.000000");
         row("orderPrice", 0.1234567, "0.123457");
         row("orderPrice", 1.5, "1.5000");
         row("orderPrice", 65000.129, "65000.13");
-        row("orderPrice", -2, "-2.000000");
+        row("orderPrice", -2, "-2.0000");
 
         row("roundedPrice", 0, "0.0000");
         row("roundedPrice", 0.5, "0.5000");
@@ -81,7 +90,7 @@ private slots:
         row("exchangePrice", 0.00012345, "0.000123");
         row("exchangePrice", 1.005, "1.00");
         row("exchangePrice", 64250.5, "64,250.50");
-        row("exchangePrice", -3, "-3.000000");
+        row("exchangePrice", -3, "-3.00");
 
         row("coinAmount", 0, "0");
         row("coinAmount", 2, "2");
@@ -90,14 +99,14 @@ private slots:
         row("coinAmount", 0.0000004, "0");
         row("coinAmount", 1234.56789, "1234.5679");
         row("coinAmount", -0.25, "-0.25");
-        row("coinAmount", 1e15, "1000000000000000");
-        row("coinAmount", kNaN, "nan");
+        row("coinAmount", 1e15, "—");
+        row("coinAmount", kNaN, "—");
 
         row("heldAmount", 0, "0");
         row("heldAmount", 0.5, "0.500000");
         row("heldAmount", 1.23456789, "1.2346");
         row("heldAmount", 1500.7, "1501");
-        row("heldAmount", -1, "-1.000000");
+        row("heldAmount", -1, "-1.0000");
 
         row("units", 0, "0");
         row("units", 0.1234567, "0.123457");
@@ -116,7 +125,7 @@ private slots:
         row("shortFigure", 0.5, "0.5000");
         row("shortFigure", -0.5, "-0.5000");
         row("shortFigure", -12.345, "-12.35");
-        row("shortFigure", 1e9, "1000000000.00");
+        row("shortFigure", 1e9, "1.00B");
 
         row("compactDollar", 0, "$0");
         row("compactDollar", 999.4, "$999");
@@ -124,7 +133,7 @@ private slots:
         row("compactDollar", 2345678, "$2.3M");
         row("compactDollar", 3.456e9, "$3.46B");
         row("compactDollar", 1.2e12, "$1.20T");
-        row("compactDollar", -5000, "$-5000");
+        row("compactDollar", -5000, "-$5.0K");
 
         row("compactFigure", 0, "0.00");
         row("compactFigure", 999.999, "1000.00");
@@ -154,7 +163,7 @@ private slots:
         row("signedPercent", 0, "+0.00%");
         row("signedPercent", -0.5, "-0.50%");
         row("signedPercent", 2.349, "+2.35%");
-        row("signedPercent", kNaN, "-nan%");
+        row("signedPercent", kNaN, "—");
         row("change", 0, "+0.00%");
         row("change", 1.234, "+1.23%");
         row("change", -1.235, "-1.24%");
@@ -195,6 +204,100 @@ private slots:
         QFETCH(QByteArray, rule);
         QFETCH(double, value);
         QTEST(talvix::rule(rule)(value), "text");
+    }
+
+    // Figures out of any sane range: what cannot be real reads "—", what is long reads short, and a
+    // negative reads as money does everywhere.
+    void extremes_data()
+    {
+        textColumns();
+        row("marketPrice", -123.45, "-$123.45");
+        row("marketPrice", -0.05, "-$0.0500");
+        row("marketPrice", -0.0000001, "$0.000000");
+        row("marketPrice", -1234.5, "-$1,234.50");
+        row("marketPrice", 999999999, "$999,999,999.00");
+        row("marketPrice", 1.5e9, "$1.50B");
+        row("marketPrice", 2.5e12, "$2.50T");
+        row("marketPrice", 1e15, "—");
+        row("marketPrice", -1e300, "—");
+        row("marketPrice", kInfinity, "—");
+        row("marketPrice", -kInfinity, "—");
+
+        row("compactDollar", -1e300, "—");
+        row("compactDollar", 1e300, "—");
+        row("compactDollar", 9e14, "$900.00T");
+        row("compactDollar", -2.5e9, "-$2.50B");
+        row("compactDollar", -999, "-$999");
+        row("compactDollar", kNaN, "—");
+        row("compactFigure", -1e300, "—");
+        row("compactFigure", kInfinity, "—");
+
+        row("orderPrice", 2e9, "2.00B");
+        row("orderPrice", kNaN, "—");
+        row("roundedPrice", -1e300, "—");
+        row("roundedPrice", -1500, "-1500");
+        row("exchangePrice", -0.5, "-0.500000");
+        row("exchangePrice", 3.2e10, "32.00B");
+        row("exchangePrice", 1e300, "—");
+        row("places2", -123.456, "-123.46");
+        row("places2", 4.2e9, "4.20B");
+        row("places2", 1e300, "—");
+        row("places2", -0.001, "0.00");
+        row("trimmedPlaces6", -0.25, "-0.25");
+        row("trimmedPlaces6", kNaN, "—");
+
+        row("coinAmount", 1.5e9, "1.50B");
+        row("coinAmount", -2.5e12, "-2.50T");
+        row("coinAmount", -1234.56789, "-1234.5679");
+        row("coinAmount", kInfinity, "—");
+        row("heldAmount", 3e9, "3.00B");
+        row("heldAmount", -1500.7, "-1501");
+        row("heldAmount", -1e300, "—");
+        row("units", 1.234e9, "1.23B");
+        row("units", -1e300, "—");
+        row("sizedFigure", -kInfinity, "—");
+        row("sizedFigure", 5e11, "500.00B");
+        row("shortFigure", -0.00001, "0.0000");
+        row("shortFigure", kNaN, "—");
+        row("groupedAmount", -1.5e9, "-1.50B");
+        row("groupedAmount", 999999999.99, "999,999,999.99");
+        row("groupedAmount", 1e300, "—");
+
+        row("signedDollar", 2.5e9, "+$2.50B");
+        row("signedDollar", -7.5e12, "-$7.50T");
+        row("signedDollar", 1e300, "—");
+        row("signedDollar", -kInfinity, "—");
+
+        row("percent", 1e300, "—");
+        row("percent", kNaN, "—");
+        row("roughPercent", kInfinity, "—");
+        row("wholePercent", 1e300, "—");
+        row("wholePercent", kNaN, "—");
+        row("signedPercent", -kInfinity, "—");
+        row("change", 1e16, "—");
+        row("change", -250000, "-250000.00%");
+        row("share", kNaN, "—");
+        row("roundedShare", kInfinity, "—");
+    }
+    void extremes() { rules(); }
+
+    void dollarSign_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("dollars");
+        QTest::newRow("positive") << "1,234.50"
+                                  << "$1,234.50";
+        QTest::newRow("negative") << "-2.50"
+                                  << "-$2.50";
+        QTest::newRow("short") << "1.23B"
+                               << "$1.23B";
+        QTest::newRow("no figure") << "—"
+                                   << "—";
+    }
+    void dollarSign()
+    {
+        QFETCH(QString, figure);
+        QTEST(withDollarSign(figure), "dollars");
     }
 
     void digits_data()

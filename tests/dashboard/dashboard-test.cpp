@@ -29,9 +29,11 @@
 #include "screens/shell/home-shell.h"
 #include "services/exchange/exchange.service.h"
 #include "services/markets/market.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "services/wallets/wallet.service.h"
+#include "state/settings.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
@@ -335,6 +337,33 @@ private slots:
         screen->openDropdown();
         QCOMPARE(menuTitles(screen->sourceMenu()), (QStringList{"On-chain Wallets", "Connect exchange…"}));
         screen->closeDropdown();
+    }
+
+    // "Switch to" in the menu bar moves an open dashboard to that source at once, and the two do not tell
+    // each other back and forth: each switch is stored once.
+    void followsTheMenuBarsSwitch()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        await(MenuBarService::instance().refresh()); // the menu bar reads the source stored
+        QCOMPARE(screen->state().source(), kOnChain);
+        QStringList stored;
+        QObject listening;
+        connect(&Settings::instance(), &Settings::changed, &listening, [&stored](const QString &key) {
+            if (key == kSourceKey)
+                stored << storedSource();
+        });
+
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("src:") + kSpot);
+        QTRY_COMPARE(screen->state().source(), kSpot);
+        QTRY_VERIFY(screen->findChild<ExchangeOverview *>());
+        QCOMPARE(screen->selectedTab(), 0);
+        QVERIFY(SourceMode::isExchange());
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("src:") + kOnChain);
+        QTRY_COMPARE(screen->state().source(), kOnChain);
+        QTRY_VERIFY(screen->onChainView());
+        QTRY_COMPARE(MenuBarService::instance().source(), kOnChain);
+        QCOMPARE(stored, (QStringList{kSpot, kOnChain}));
     }
 
     // The strip shows the total and a chip per part; a refresh that nothing answers keeps them.

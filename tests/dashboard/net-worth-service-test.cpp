@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include "dashboard-tests.h"
@@ -25,30 +26,44 @@ private slots:
 
     void cleanup() { QVERIFY(tearDown()); }
 
-    // The net worth adds the wallets and every exchange account; an account that reports an error counts 0,
-    // one whose reply cannot be read drops every exchange, and nothing answering says so: neither the
-    // wallet summary nor any account's balances came back.
+    // The net worth adds the parts that answered and names those that did not: an account whose balances
+    // were refused, got no reply or could not be read, the wallet summary, or the connections when they
+    // could not be listed. Nothing answering says so: neither the summary nor any account's balances came.
     void netWorth_data()
     {
         QTest::addColumn<QStringList>("failures");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("missing");
         QTest::addColumn<bool>("walletsCount");
         QTest::addColumn<bool>("spotCounts");
         QTest::addColumn<bool>("futuresCounts");
         QTest::addColumn<bool>("unanswered");
         const QStringList both{"Main spot", "Futures desk"};
-        QTest::newRow("all answer") << QStringList{} << both << true << true << true << false;
-        QTest::newRow("one refused") << QStringList{"spot"} << both << true << false << true << false;
-        QTest::newRow("one unreadable")
-            << QStringList{"unreadable"} << QStringList{} << true << false << false << false;
+        const QStringList futures{"Futures desk"};
+        QTest::newRow("all answer") << QStringList{} << both << QStringList{} << true << true << true
+                                    << false;
+        QTest::newRow("one refused") << QStringList{"spot"} << futures << QStringList{"Main spot"} << true
+                                     << false << true << false;
+        QTest::newRow("one unreadable") << QStringList{"unreadable"} << futures << QStringList{"Main spot"}
+                                        << true << false << true << false;
+        QTest::newRow("one without its total") << QStringList{"no total"} << futures
+                                               << QStringList{"Main spot"} << true << false << true << false;
+        QTest::newRow("both accounts refused")
+            << QStringList{"spot", "futures"} << QStringList{} << QStringList{"Main spot", "Futures desk"}
+            << true << false << false << false;
+        QTest::newRow("connections refused") << QStringList{"connections"} << QStringList{}
+                                             << QStringList{"Exchanges"} << true << false << false << false;
         QTest::newRow("only one account answers")
-            << QStringList{"summary", "spot"} << both << false << false << true << false;
-        QTest::newRow("nothing answers")
-            << QStringList{"summary", "connections"} << QStringList{} << false << false << false << true;
+            << QStringList{"summary", "spot"} << futures << QStringList{"Wallets", "Main spot"} << false
+            << false << true << false;
+        QTest::newRow("nothing answers") << QStringList{"summary", "connections"} << QStringList{}
+                                         << QStringList{} << false << false << false << true;
         QTest::newRow("summary and balances refused")
-            << QStringList{"summary", "spot", "futures"} << both << false << false << false << true;
+            << QStringList{"summary", "spot", "futures"} << QStringList{} << QStringList{} << false << false
+            << false << true;
         QTest::newRow("summary refused, no accounts")
-            << QStringList{"summary", "no connections"} << QStringList{} << false << false << false << true;
+            << QStringList{"summary", "no connections"} << QStringList{} << QStringList{} << false << false
+            << false << true;
     }
 
     void netWorth()
@@ -70,6 +85,8 @@ private slots:
             _service.override("GET", balancesOf(kFutures), Reply::message(502, "Exchange unreachable"));
         if (failures.contains("unreadable"))
             _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
+        if (failures.contains("no total"))
+            _service.override("GET", balancesOf(kSpot), Reply::json(QJsonObject{}));
         const ApiResult<NetWorth> result = await(NetWorthService().load());
         QFETCH(bool, unanswered);
         if (unanswered) {
@@ -84,13 +101,15 @@ private slots:
         for (const NetWorthEntry &entry : worth.exchanges)
             names << entry.name;
         QTEST(names, "names");
+        QTEST(worth.total.missing(), "missing");
         QFETCH(bool, walletsCount);
         QFETCH(bool, spotCounts);
         QFETCH(bool, futuresCounts);
-        const double walletPart = walletsCount ? wallets : 0;
-        QCOMPARE(worth.walletsUsd, walletPart);
-        QVERIFY(std::abs(worth.totalUsd -
-                         (walletPart + (spotCounts ? spot : 0) + (futuresCounts ? futures : 0))) < 0.005);
+        QCOMPARE(worth.walletsUsd, walletsCount ? std::optional(wallets) : std::nullopt);
+        QVERIFY(worth.total.value());
+        QVERIFY(std::abs(*worth.total.value() - ((walletsCount ? wallets : 0) + (spotCounts ? spot : 0) +
+                                                 (futuresCounts ? futures : 0))) < 0.005);
+        QCOMPARE(worth.total.isWhole(), worth.total.missing().isEmpty());
     }
 };
 

@@ -283,10 +283,16 @@ private slots:
         row("holding icon not a text", "holding", R"({"iconUrl":{}})", kThrows);
         row("balances", "balances",
             R"({"totalValueUsd":"9","balances":[{"asset":"ETH"}],"fetchedAt":"2024-03-05T10:00:00Z"})",
-            QStringLiteral("0|[ETH|0|0|0|0|0|]|2024-03-05T10:00:00.000L"));
-        row("balances time of any type", "balances", R"({"fetchedAt":20240305})", QStringLiteral("0||-"));
-        row("balances not a list", "balances", R"({"balances":{}})", kThrows);
-        row("balances holding a number", "balances", R"({"balances":[{"asset":"A"},1]})", kThrows);
+            QStringLiteral("9|[ETH|0|0|0|0|0|]|2024-03-05T10:00:00.000L"));
+        row("balances time of any type", "balances", R"({"totalValueUsd":0,"fetchedAt":20240305})",
+            QStringLiteral("0||-"));
+        row("balances without a total", "balances", R"({"balances":[]})", kThrows);
+        row("balances total null", "balances", R"({"totalValueUsd":null,"balances":[]})", kThrows);
+        row("balances total not a number", "balances", R"({"totalValueUsd":"n/a"})", kThrows);
+        row("balances total a flag", "balances", R"({"totalValueUsd":true})", kThrows);
+        row("balances not a list", "balances", R"({"totalValueUsd":1,"balances":{}})", kThrows);
+        row("balances holding a number", "balances", R"({"totalValueUsd":1,"balances":[{"asset":"A"},1]})",
+            kThrows);
         row("position, tradeId first", "position",
             R"({"tradeId":991,"positionId":"p","symbol":"BTCUSDT","side":"SHORT","size":1,"entryPrice":2,)"
             R"("markPrice":3,"unrealizedPnl":-1,"leverage":10,"tp":"x","sl":1.5,"liqPrice":"n/a"})",
@@ -296,13 +302,22 @@ private slots:
         row("position without ids", "position", R"({"side":true})",
             QStringLiteral("||true|0|0|0|0|0|0|0|long=0"));
         row("position symbol not a text", "position", R"({"symbol":5})", kThrows);
-        row("positions holding a number", "positions", R"({"positions":[3]})", kThrows);
+        row("positions", "positions", R"({"totalUnrealizedPnl":-2.5,"positions":[]})",
+            QStringLiteral("-2.5||-"));
+        row("positions without a total", "positions", R"({"positions":[]})", kThrows);
+        row("positions total not a number", "positions", R"({"totalUnrealizedPnl":[],"positions":[]})",
+            kThrows);
+        row("positions without their list", "positions", R"({"totalUnrealizedPnl":0})", kThrows);
+        row("positions holding a number", "positions", R"({"totalUnrealizedPnl":0,"positions":[3]})",
+            kThrows);
         row("order", "order",
             R"({"orderId":123,"symbol":"ETHUSDT","side":"LONG","type":"Limit","price":3,"qty":"2","status":7,)"
             R"("createdAt":"yesterday"})",
             QStringLiteral("123|ETHUSDT|long|Limit|3|0|7|buy=1"));
         row("order symbol not a text", "order", R"({"symbol":[]})", kThrows);
         row("orders not a list", "orders", R"({"orders":"none"})", kThrows);
+        row("orders without their list", "orders", R"({"fetchedAt":"2024-03-05 10:00"})", kThrows);
+        row("orders list null", "orders", R"({"orders":null})", kThrows);
         row("orders with a fetch time", "orders", R"({"orders":[],"fetchedAt":"2024-03-05 10:00"})",
             QStringLiteral("|2024-03-05T10:00:00.000L"));
         row("transfer", "transfer",

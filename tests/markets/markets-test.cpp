@@ -324,6 +324,61 @@ private slots:
         QCOMPARE(textOf(_screen, "marketsSubtitle"), updated);
     }
 
+    // A quiet reload that comes round while a page change or a search is on its way neither throws it away
+    // nor mixes the page shown with the new search: it waits, then reloads what the user asked for.
+    void pollDuringUserLoad_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("pager");
+        QTest::newRow("page change") << "next" << 3 << ""
+                                     << "Page 3 of 5";
+        QTest::newRow("search") << "search" << 1 << "sol"
+                                << "Page 1 of 1";
+    }
+
+    void pollDuringUserLoad()
+    {
+        // Every listing answers late, so that quiet reloads fall within the user's load.
+        _service.override("GET", kAssets, [](const RecordedRequest &request) {
+            const int wanted = request.query.queryItemValue("page").toInt();
+            const bool searched = !request.query.queryItemValue("search").isEmpty();
+            Reply reply = searched
+                              ? page({asset(5, "Solana", 150)}, wanted, 1)
+                              : page({asset(20 * (wanted - 1) + 1, QStringLiteral("Page %1").arg(wanted), 1)},
+                                     wanted, 5);
+            reply.delay = 300ms;
+            return reply;
+        });
+        MarketsScreen::refreshInterval = 100ms;
+        QVERIFY(openScreen());
+        _screen->goToPage(2);
+        QTRY_COMPARE(_screen->page(), 2);
+        QTRY_VERIFY(!_screen->isLoading());
+
+        QFETCH(QString, action);
+        if (action == QLatin1String("next"))
+            QTest::mouseClick(_screen->findChild<QAbstractButton *>("nextPage"), Qt::LeftButton);
+        else
+            QTest::keyClicks(_screen->findChild<TableSearchField *>("marketsSearch")->edit(), "sol");
+        QFETCH(QString, pager);
+        QTRY_COMPARE(textOf(_screen, "marketsPage"), pager);
+        // Quiet reloads go on, of what the user asked for, and the page stays.
+        QFETCH(int, page);
+        QFETCH(QString, search);
+        const auto asked = [this, page, search] {
+            const RecordedRequest last = listings().last();
+            return last.query.queryItemValue("page").toInt() == page &&
+                   last.query.queryItemValue("search") == search;
+        };
+        const qsizetype before = listings().size();
+        QTRY_VERIFY(listings().size() >= before + 2 && asked());
+        QTRY_VERIFY(!_screen->isLoading());
+        QCOMPARE(textOf(_screen, "marketsPage"), pager);
+        QCOMPARE(_screen->page(), page);
+    }
+
     // The quiet reload comes round while the screen is shown, and waits while it is hidden.
     void refreshWhileShown()
     {

@@ -12,6 +12,7 @@
 #include "support/service-fixture.h"
 #include "support/test-run.h"
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -106,6 +107,9 @@ void CurrencyTest::format_data()
     dollars("unit chosen before rounding", 999999, true, "$1000.0K");
     dollars("millions compact", 2500000, true, "$2.50M");
     dollars("millions compact, negative", -2500000, true, "-$2.50M");
+    dollars("cannot be real", -1e300, false, "—");
+    dollars("cannot be real, compact", 1e15, true, "—");
+    dollars("not a number", std::numeric_limits<double>::quiet_NaN(), false, "—");
 
     auto toman = [](const char *name, double amount, bool compact, double rate, const char *text) {
         QTest::newRow(name) << amount << compact << true << rate << QString::fromUtf8(text);
@@ -118,6 +122,7 @@ void CurrencyTest::format_data()
     toman("Toman billions, compact", 15000000, true, 100, "1.50B TMN");
     toman("Toman unit chosen before rounding", 999999999, true, 1, "1000.0M TMN");
     toman("under half a Toman", 0.0009, false, 500, "0 TMN");
+    toman("Toman of what cannot be real", std::numeric_limits<double>::infinity(), false, 500, "—");
     QTest::newRow("dollars chosen, rate known") << 2.0 << false << false << 500.0 << QStringLiteral("$2.00");
 }
 

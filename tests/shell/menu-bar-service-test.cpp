@@ -1,11 +1,16 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
+#include "account/auth-tokens.h"
 #include "core/method-channel.h"
+#include "exchange/exchange-replies.h"
 #include "platform/platform.h"
 #include "services/account/auth.service.h"
 #include "services/menubar/menu-bar.service.h"
+#include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
 #include "stand-in.h"
@@ -21,6 +26,7 @@ namespace talvix {
 
 namespace {
 const QString kSourceKey = QStringLiteral("dashboard_source");
+const QString kSummaryPath = QStringLiteral("/api/3005/web3/wallets/summary");
 
 QStringList keys(const QList<MenuItem> &items)
 {
@@ -189,6 +195,85 @@ private slots:
             QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
             await(MenuBarService::instance().refresh());
         }
+    }
+
+    // A total the menu bar could not have reads "—" in the menu with why under it, never $0.00, and the
+    // title is the app's name; once the service answers, "Refresh" shows the total.
+    void unknownTotalSaysWhy_data()
+    {
+        QTest::addColumn<bool>("onChain");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("note");
+        for (const bool onChain : {true, false}) {
+            const char *source = onChain ? "on-chain" : "exchange";
+            QTest::addRow("%s, 500", source) << onChain << "500"
+                                             << "down";
+            QTest::addRow("%s, no reply", source) << onChain << "no reply" << kConnectionErrorText;
+            QTest::addRow("%s, no data", source)
+                << onChain << "no data" << (onChain ? kUnexpectedResponseText : kConnectionErrorText);
+            QTest::addRow("%s, not a number", source)
+                << onChain << "not a number" << (onChain ? kUnexpectedResponseText : kConnectionErrorText);
+        }
+    }
+
+    void unknownTotalSaysWhy()
+    {
+        QFETCH(bool, onChain);
+        QFETCH(QString, failure);
+        if (!onChain)
+            _platform.preferences->values.insert(kSourceKey, kSpot);
+        const QString path = onChain ? kSummaryPath : route(QStringLiteral("balances"));
+        const QJsonObject notANumber =
+            onChain ? QJsonObject{{"totalUsd", "n/a"}, {"change24hUsd", 0}, {"change24hPercent", 0}}
+                    : QJsonObject{{"totalValueUsd", "n/a"}, {"balances", QJsonArray()}};
+        if (failure == QLatin1String("500"))
+            _service.override("GET", path, standin::Reply::message(500, QStringLiteral("down")));
+        else if (failure == QLatin1String("no reply"))
+            _service.dropReplies("GET", path);
+        else
+            _service.override(
+                "GET", path,
+                standin::Reply::json(failure == QLatin1String("no data") ? QJsonObject() : notANumber));
+        signIn();
+        await(MenuBarService::instance().refresh());
+        QVERIFY(!MenuBarService::instance().total());
+        QList<MenuItem> menu = _platform.menuBar->menu;
+        QVERIFY(item(menu, "total"));
+        QCOMPARE(item(menu, "total")->label,
+                 onChain ? QStringLiteral("On-chain: —") : QStringLiteral("Exchange: —"));
+        QFETCH(QString, note);
+        QVERIFY(item(menu, "note"));
+        QCOMPARE(item(menu, "note")->label, note);
+        QVERIFY(item(menu, "note")->disabled);
+        QVERIFY(item(menu, "copy")->disabled);
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+
+        _service.clearOverrides();
+        MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("refresh"));
+        QTRY_VERIFY(MenuBarService::instance().total());
+        menu = _platform.menuBar->menu;
+        QVERIFY(!item(menu, "note"));
+        QVERIFY(item(menu, "total")->label.contains(QLatin1Char('$')));
+        QVERIFY(_platform.menuBar->title.contains(QLatin1Char('$')));
+    }
+
+    // A refresh without a token, which a refresh of the session that meets passing trouble gives too, clears
+    // the figures but not the connections to switch to: only the sign-out forgets them.
+    void passingTroubleKeepsTheConnections()
+    {
+        signIn();
+        await(MenuBarService::instance().refresh());
+        const QStringList sources = keys(item(_platform.menuBar->menu, "source")->submenu);
+        QVERIFY(sources.size() > 1);
+        await(AuthService::storeSession(token(now() - 60), QStringLiteral("refresh-1"), false));
+        _service.override("POST", kRefreshPath, standin::Reply::message(503, QStringLiteral("busy")));
+        await(MenuBarService::instance().refresh());
+        QVERIFY(!MenuBarService::instance().total());
+        QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+        QCOMPARE(keys(item(_platform.menuBar->menu, "source")->submenu), sources);
+
+        QVERIFY(signOut());
+        QCOMPARE(item(_platform.menuBar->menu, "source")->submenu.size(), 1);
     }
 
     // A sign-in shows the figures at once, not at the next tick.

@@ -24,6 +24,7 @@
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
+#include "services/shared-texts.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
@@ -273,6 +274,92 @@ private slots:
         QTRY_VERIFY(panel->desk().book().has_value());
         QTRY_VERIFY(panel->desk().orders().has_value());
         QVERIFY(ordersBody->state() != LoadStateView::State::error);
+    }
+
+    // Markets that did not come say why, with "Retry", read out; they are asked again at the book's poll (or
+    // on "Retry"), and once they come the desk picks its market and asks for its book.
+    void marketListFails_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("byRetry");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused, then the poll") << true << false << "down";
+        QTest::newRow("no reply, then the poll") << false << false << kConnectionErrorText;
+        QTest::newRow("refused, then Retry") << true << true << "down";
+    }
+
+    void marketListFails()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, byRetry);
+        QFETCH(QString, error);
+        const QString markets = spotPath(QStringLiteral("markets"));
+        if (answered)
+            _service.override("GET", route(QStringLiteral("markets")),
+                              Reply::message(500, QStringLiteral("down")));
+        else
+            _service.dropReplies("GET", route(QStringLiteral("markets")));
+        QStringList alerts;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&alerts](QWidget *, const QString &text) { alerts << text; });
+        if (byRetry)
+            TradeDesk::bookInterval = 1h;
+        TradePanel *panel = showPanel({});
+        TradeDesk::bookInterval = 150ms;
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->desk().marketsError(), std::optional<QString>(error));
+        QTRY_COMPARE(shownText(QStringLiteral("retryNoteText")), error);
+        QVERIFY(alerts.contains(error));
+        auto *picker = findShown<QAbstractButton>(QStringLiteral("marketPicker"));
+        QCOMPARE(picker->accessibleName(), QStringLiteral("Select market"));
+        QVERIFY(!picker->isEnabled());
+
+        const qsizetype asked = _service.requestsTo(markets).size();
+        _service.clearOverrides();
+        if (byRetry)
+            click(QStringLiteral("retryNoteButton"));
+        QTRY_VERIFY(panel->desk().market() && panel->desk().market()->symbol == QLatin1String("BTCUSDT"));
+        QVERIFY(_service.requestsTo(markets).size() > asked);
+        QTRY_VERIFY(panel->desk().book().has_value());
+        QVERIFY(!panel->desk().marketsError());
+        QCOMPARE(shownText(QStringLiteral("retryNoteText")), QString());
+        QVERIFY(picker->isEnabled());
+    }
+
+    // A chosen market whose book the service refuses as unknown gives way, with a notice, to the first market
+    // of a list asked for again; it is asked for no more.
+    void vanishedMarket()
+    {
+        fixMarkets(_service);
+        TradePanel *panel = showPanel({});
+        QTRY_VERIFY(panel->desk().book().has_value());
+        QCOMPARE(panel->desk().market()->symbol, QStringLiteral("BTCUSDT"));
+        const QString books = spotPath(QStringLiteral("orderbook"));
+        const auto asked = [this, &books](const QString &symbol) {
+            qsizetype count = 0;
+            for (const RecordedRequest &request : _service.requestsTo(books))
+                count += request.query.queryItemValue(QStringLiteral("symbol")) == symbol ? 1 : 0;
+            return count;
+        };
+        // The service lists SOLUSDT and ETHUSDT now, and knows BTCUSDT no more.
+        _service.override(
+            "GET", route(QStringLiteral("markets")),
+            Reply::json(QJsonObject{{"markets", QJsonArray{marketJson(QStringLiteral("SOL"), 150),
+                                                           marketJson(QStringLiteral("ETH"), 2500)}}}));
+        _service.override("GET", route(QStringLiteral("orderbook")), [](const RecordedRequest &r) {
+            const QString symbol = r.query.queryItemValue(QStringLiteral("symbol"));
+            return symbol == QLatin1String("BTCUSDT") ? Reply::message(404, QStringLiteral("Unknown market."))
+                                                      : Reply::json(bookJson(symbol, 151, 149));
+        });
+        QTRY_VERIFY(panel->desk().market() && panel->desk().market()->symbol == QLatin1String("SOLUSDT"));
+        QTRY_COMPARE(toastText(), QStringLiteral("BTCUSDT is no longer available; showing SOLUSDT."));
+        QCOMPARE(panel->desk().markets()->size(), 2);
+        QTRY_VERIFY(panel->desk().book() && panel->desk().book()->symbol == QLatin1String("SOLUSDT"));
+        const qsizetype btc = asked(QStringLiteral("BTCUSDT"));
+        const qsizetype sol = asked(QStringLiteral("SOLUSDT"));
+        QTRY_VERIFY(asked(QStringLiteral("SOLUSDT")) >= sol + 3); // the polls go on, for SOLUSDT only
+        QCOMPARE(asked(QStringLiteral("BTCUSDT")), btc);
     }
 
     // The demo book takes a step on every poll: the prices shown move.

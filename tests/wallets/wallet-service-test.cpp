@@ -260,11 +260,19 @@ private slots:
 
         QTest::newRow("summary") << "WalletSummary"
                                  << QByteArray(R"({"totalUsd":" 7 ","assetCount":3.9,"walletCount":2,
-                                                   "change24hUsd":-1})")
+                                                   "change24hUsd":-1,"change24hPercent":"-0.5"})")
                                  << "7|3|2|0";
-        QTest::newRow("summary empty") << "WalletSummary" << QByteArray("{}") << "0|0|0|1";
+        QTest::newRow("summary without its figures") << "WalletSummary" << QByteArray("{}") << "throws";
+        QTest::newRow("summary total not a number")
+            << "WalletSummary" << QByteArray(R"({"totalUsd":"n/a","change24hUsd":0,"change24hPercent":0})")
+            << "throws";
+        QTest::newRow("summary change null")
+            << "WalletSummary" << QByteArray(R"({"totalUsd":1,"change24hUsd":null,"change24hPercent":0})")
+            << "throws";
         QTest::newRow("summary count as text")
-            << "WalletSummary" << QByteArray(R"({"assetCount":"3"})") << "throws";
+            << "WalletSummary"
+            << QByteArray(R"({"totalUsd":1,"change24hUsd":0,"change24hPercent":0,"assetCount":"3"})")
+            << "throws";
 
         QTest::newRow("money texts") << "AssetBalance"
                                      << QByteArray(R"({"symbol":"ETH","isNative":true,"amount":"12.5",
@@ -278,13 +286,17 @@ private slots:
             << "AllWalletBalances" << QByteArray(R"({"totalUsd":10,"wallets":[{"network":"BSC","label":"",
                                                         "address":"0x","balances":[{"symbol":"BNB"}]}]})")
             << "10|BSC wallet:1";
-        QTest::newRow("all balances missing") << "AllWalletBalances" << QByteArray("{}") << "0|";
+        QTest::newRow("all balances without a total") << "AllWalletBalances" << QByteArray("{}") << "throws";
+        QTest::newRow("all balances total as text")
+            << "AllWalletBalances" << QByteArray(R"({"totalUsd":"12.5"})") << "12.5|";
+        QTest::newRow("all balances total an object")
+            << "AllWalletBalances" << QByteArray(R"({"totalUsd":{},"wallets":[]})") << "throws";
         QTest::newRow("balances not a list")
-            << "AllWalletBalances" << QByteArray(R"({"wallets":{}})") << "throws";
+            << "AllWalletBalances" << QByteArray(R"({"totalUsd":0,"wallets":{}})") << "throws";
         QTest::newRow("balances item not an object")
-            << "AllWalletBalances" << QByteArray(R"({"wallets":[1]})") << "throws";
+            << "AllWalletBalances" << QByteArray(R"({"totalUsd":0,"wallets":[1]})") << "throws";
         QTest::newRow("balance address a number")
-            << "AllWalletBalances" << QByteArray(R"({"wallets":[{"address":1}]})") << "throws";
+            << "AllWalletBalances" << QByteArray(R"({"totalUsd":0,"wallets":[{"address":1}]})") << "throws";
 
         QTest::newRow("held asset") << "HeldAsset"
                                     << QByteArray(R"({"symbol":7,"name":"Seven","networks":["ERC20",1],

@@ -92,6 +92,18 @@ double JsonReader::money(const QString &key) const
     return ok && std::isfinite(parsed) ? parsed : 0;
 }
 
+double JsonReader::figure(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    bool ok = v.isDouble();
+    double read = v.toDouble();
+    if (v.isString())
+        read = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(read))
+        throwTypeError(key, QStringLiteral("a number"));
+    return read;
+}
+
 QString JsonReader::text(const QString &key, const QString &fallback) const
 {
     return optionalText(key).value_or(fallback);

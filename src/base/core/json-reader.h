@@ -31,6 +31,10 @@ public:
     double numberOrDefault(const QString &key, double fallback) const;
     // A JSON number as is; any other value's text parsed as a decimal number (0 when it does not parse).
     double money(const QString &key) const;
+    // A headline figure (a total, a balance, a profit or loss): a JSON number, or a text of a decimal
+    // number. Missing, null or anything else throws: a reply without its headline is of the wrong shape,
+    // never one of 0.
+    double figure(const QString &key) const;
     QString text(const QString &key, const QString &fallback = {}) const;
     std::optional<QString> optionalText(const QString &key) const;
     QString anyAsText(const QString &key, const QString &fallback = {}) const;
@@ -59,6 +63,14 @@ public:
     template <typename Read> auto objectListLenient(const QString &key, Read read) const
     {
         return readObjectList(listMember(key), read, false);
+    }
+    // A strict list whose length is a headline figure (the open positions, the open orders): missing
+    // throws as well.
+    template <typename Read> auto countedObjectList(const QString &key, Read read) const
+    {
+        if (!has(key))
+            throwTypeError(key, QStringLiteral("a list"));
+        return objectListStrict(key, read);
     }
 
     // Items of an array become records in order; strict refuses non-object items, lenient skips them.

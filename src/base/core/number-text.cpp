@@ -2,9 +2,62 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvix {
+
+namespace {
+// No price, value, amount or change the service sends can reach a thousand trillion.
+constexpr double kLargestFigure = 1e15;
+constexpr double kBillion = 1e9;
+
+QString noFigure()
+{
+    return QStringLiteral("—");
+}
+
+QString places(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+bool readsAsZero(const QString &text)
+{
+    return !std::any_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
+}
+
+// A size from a billion on: "1.23B", "4.56T".
+QString shortSize(double size)
+{
+    return size >= 1e12 ? places(size / 1e12, 2) + QLatin1Char('T')
+                        : places(size / kBillion, 2) + QLatin1Char('B');
+}
+
+enum class Long
+{
+    shortened, // a billion and more reads short
+    asIs,      // the rule has short forms of its own
+};
+
+// `value` by the rules: "—" for what cannot be real, else `sizeText` of its size (short from a billion on),
+// with "-" before a negative's text unless that reads as zero.
+template <typename SizeText> QString ruled(double value, SizeText sizeText, Long form = Long::shortened)
+{
+    if (!isRealFigure(value))
+        return noFigure();
+    const double size = std::abs(value);
+    const QString text = form == Long::shortened && size >= kBillion ? shortSize(size) : sizeText(size);
+    return value < 0 && !readsAsZero(text) ? QLatin1Char('-') + text : text;
+}
+
+// A percentage's text, or "—" for one that cannot be real.
+template <typename Text> QString ruledPercent(double percent, Text text)
+{
+    return isRealFigure(percent) ? text() : noFigure();
+}
+} // namespace
 
 QString plainNumberText(double value)
 {
@@ -64,144 +117,194 @@ QString trimmedFixed(double value, int decimals)
     return withoutTrailingZeros(fixedText(value, decimals));
 }
 
+bool isRealFigure(double value)
+{
+    return std::isfinite(value) && std::abs(value) < kLargestFigure;
+}
+
+QString withDollarSign(const QString &figureText)
+{
+    if (figureText == noFigure())
+        return figureText;
+    if (figureText.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-$") + figureText.mid(1);
+    return QLatin1Char('$') + figureText;
+}
+
+QString placesText(double value, int decimals)
+{
+    return ruled(value, [decimals](double size) { return fixedText(size, decimals); });
+}
+
+QString trimmedPlacesText(double value, int decimals)
+{
+    return ruled(value, [decimals](double size) { return trimmedFixed(size, decimals); });
+}
+
 QString marketPriceText(double price)
 {
-    if (price >= 1000)
-        return QLatin1Char('$') + groupedDigits(QString::number(price, 'f', 2));
-    return QLatin1Char('$') + QString::number(price, 'f', price >= 1 ? 2 : price >= 0.01 ? 4 : 6);
+    return withDollarSign(ruled(price, [](double size) {
+        if (size >= 1000)
+            return groupedDigits(places(size, 2));
+        return places(size, size >= 1 ? 2 : size >= 0.01 ? 4 : 6);
+    }));
 }
 
 QString orderPriceText(double price)
 {
-    return QString::number(price, 'f', price >= 1000 ? 2 : price >= 1 ? 4 : 6);
+    return ruled(price, [](double size) { return places(size, size >= 1000 ? 2 : size >= 1 ? 4 : 6); });
 }
 
 QString roundedPriceText(double price)
 {
-    return QString::number(price, 'f', price >= 1000 ? 0 : price >= 1 ? 2 : 4);
+    return ruled(price, [](double size) { return places(size, size >= 1000 ? 0 : size >= 1 ? 2 : 4); });
 }
 
 QString exchangePriceText(double price)
 {
     if (price == 0)
-        return QStringLiteral("—");
-    if (price >= 1000)
-        return groupedDigits(QString::number(price, 'f', 2));
-    return QString::number(price, 'f', price >= 1 ? 2 : 6);
+        return noFigure();
+    return ruled(price, [](double size) {
+        if (size >= 1000)
+            return groupedDigits(places(size, 2));
+        return places(size, size >= 1 ? 2 : 6);
+    });
 }
 
 QString coinAmountText(double amount)
 {
     if (amount == 0)
         return QStringLiteral("0");
-    return withoutTrailingZeros(QString::number(amount, 'f', amount >= 1 ? 4 : 6));
+    return ruled(amount, [](double size) { return withoutTrailingZeros(places(size, size >= 1 ? 4 : 6)); });
 }
 
 QString heldAmountText(double amount)
 {
     if (amount == 0)
         return QStringLiteral("0");
-    return QString::number(amount, 'f', amount >= 1000 ? 0 : amount >= 1 ? 4 : 6);
+    return ruled(amount, [](double size) { return places(size, size >= 1000 ? 0 : size >= 1 ? 4 : 6); });
 }
 
 QString unitsText(double units)
 {
     if (units == 0)
         return QStringLiteral("0");
-    if (units >= 1)
-        return QString::number(units, 'f', units >= 1000 ? 2 : 3);
-    return withoutTrailingZeros(QString::number(units, 'f', 6));
+    return ruled(units, [](double size) {
+        if (size >= 1)
+            return places(size, size >= 1000 ? 2 : 3);
+        return withoutTrailingZeros(places(size, 6));
+    });
 }
 
 QString sizedFigureText(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    const double magnitude = std::abs(value);
-    return QString::number(value, 'f', magnitude >= 1000 ? 0 : magnitude >= 1 ? 2 : 4);
+    return ruled(value, [](double size) { return places(size, size >= 1000 ? 0 : size >= 1 ? 2 : 4); });
 }
 
 QString shortFigureText(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    return QString::number(value, 'f', std::abs(value) >= 1 ? 2 : 4);
+    return ruled(value, [](double size) { return places(size, size >= 1 ? 2 : 4); });
 }
 
 QString groupedAmountText(double amount)
 {
-    const QString digits = groupedDigits(QString::number(std::abs(amount), 'f', 2));
-    return amount < 0 && digits != QLatin1String("0.00") ? QLatin1Char('-') + digits : digits;
+    return ruled(amount, [](double size) { return groupedDigits(places(size, 2)); });
 }
 
 QString compactDollarText(double value)
 {
-    if (value >= 1e12)
-        return QStringLiteral("$%1T").arg(value / 1e12, 0, 'f', 2);
-    if (value >= 1e9)
-        return QStringLiteral("$%1B").arg(value / 1e9, 0, 'f', 2);
-    if (value >= 1e6)
-        return QStringLiteral("$%1M").arg(value / 1e6, 0, 'f', 1);
-    if (value >= 1e3)
-        return QStringLiteral("$%1K").arg(value / 1e3, 0, 'f', 1);
-    return QStringLiteral("$%1").arg(value, 0, 'f', 0);
+    return withDollarSign(ruled(
+        value,
+        [](double size) {
+            if (size >= 1e12)
+                return places(size / 1e12, 2) + QLatin1Char('T');
+            if (size >= kBillion)
+                return places(size / kBillion, 2) + QLatin1Char('B');
+            if (size >= 1e6)
+                return places(size / 1e6, 1) + QLatin1Char('M');
+            if (size >= 1e3)
+                return places(size / 1e3, 1) + QLatin1Char('K');
+            return places(size, 0);
+        },
+        Long::asIs));
 }
 
 QString compactFigureText(double value)
 {
-    const double size = std::abs(value);
-    if (size >= 1e9)
-        return QString::number(value / 1e9, 'f', 2) + QLatin1Char('B');
-    if (size >= 1e6)
-        return QString::number(value / 1e6, 'f', 2) + QLatin1Char('M');
-    if (size >= 1e3)
-        return QString::number(value / 1e3, 'f', 2) + QLatin1Char('K');
-    return QString::number(value, 'f', 2);
+    return ruled(
+        value,
+        [](double size) {
+            if (size >= kBillion)
+                return places(size / kBillion, 2) + QLatin1Char('B');
+            if (size >= 1e6)
+                return places(size / 1e6, 2) + QLatin1Char('M');
+            if (size >= 1e3)
+                return places(size / 1e3, 2) + QLatin1Char('K');
+            return places(size, 2);
+        },
+        Long::asIs);
 }
 
 QString signedDollarText(double pnl)
 {
-    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) + QString::number(std::abs(pnl), 'f', 2);
+    if (!isRealFigure(pnl))
+        return noFigure();
+    const double size = std::abs(pnl);
+    return (pnl >= 0 ? QStringLiteral("+$") : QStringLiteral("-$")) +
+           (size >= kBillion ? shortSize(size) : places(size, 2));
 }
 
 QString percentText(double percent)
 {
-    return QString::number(std::abs(percent), 'f', 2) + QLatin1Char('%');
+    return ruledPercent(percent, [percent] { return places(std::abs(percent), 2) + QLatin1Char('%'); });
 }
 
 QString roughPercentText(double percent)
 {
-    return QString::number(std::abs(percent), 'f', 1) + QLatin1Char('%');
+    return ruledPercent(percent, [percent] { return places(std::abs(percent), 1) + QLatin1Char('%'); });
 }
 
 QString wholePercentText(double fraction)
 {
-    return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
+    return ruledPercent(fraction * 100, [fraction] {
+        return QString::number(std::llround(fraction * 100)) + QLatin1Char('%');
+    });
 }
 
 QString signedPercentText(double percent)
 {
-    return (percent >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + percentText(percent);
+    return ruledPercent(percent, [percent] {
+        return (percent >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + percentText(percent);
+    });
 }
 
 QString changeText(double percent)
 {
-    return (percent >= 0 ? QStringLiteral("+") : QString()) + QString::number(percent, 'f', 2) +
-           QLatin1Char('%');
+    return ruledPercent(percent, [percent] {
+        return (percent >= 0 ? QStringLiteral("+") : QString()) + places(percent, 2) + QLatin1Char('%');
+    });
 }
 
 QString shareText(double percent)
 {
-    if (percent > 0 && percent < 0.1)
-        return QStringLiteral("<0.1%");
-    return QString::number(percent, 'f', 1) + QLatin1Char('%');
+    return ruledPercent(percent, [percent] {
+        if (percent > 0 && percent < 0.1)
+            return QStringLiteral("<0.1%");
+        return places(percent, 1) + QLatin1Char('%');
+    });
 }
 
 QString roundedShareText(double percent)
 {
-    if (percent > 0 && percent < 0.1)
-        return QStringLiteral("<0.1%");
-    return QString::number(percent, 'f', percent >= 10 ? 0 : 1) + QLatin1Char('%');
+    return ruledPercent(percent, [percent] {
+        if (percent > 0 && percent < 0.1)
+            return QStringLiteral("<0.1%");
+        return places(percent, percent >= 10 ? 0 : 1) + QLatin1Char('%');
+    });
 }
 
 } // namespace talvix

@@ -15,10 +15,24 @@ QString plainNumberText(double value);
 QString groupedDigits(const QString &fixedPoint);
 // The zeros after the point dropped, and the point with them: "1.2300" gives "1.23", "2.000" gives "2".
 QString withoutTrailingZeros(QString fixedPoint);
-// `value` at `decimals` places (0 to 20): a price at its market's precision.
+// `value` at `decimals` places (0 to 20), as a field takes it: a price at its market's precision.
 QString fixedText(double value, int decimals);
 // The same without trailing zeros: an order's price or amount.
 QString trimmedFixed(double value, int decimals);
+
+// The rules below hold whatever their places, so that no text outgrows its column or passes for a figure
+// it is not: what cannot be a real figure (not a number, infinite, or a thousand trillion and more either
+// way) reads "—"; a negative reads "-" before the whole text, "$" included ("-$123.45"), unless the text
+// reads as zero; and a price or an amount from a billion on is short ("$1.23B", "4.56T").
+
+// Whether `value` can be a figure the app shows.
+bool isRealFigure(double value);
+// "$" before a figure's text, after its minus sign: "-2.50" gives "-$2.50"; "—" stays "—".
+QString withDollarSign(const QString &figureText);
+
+// fixedText and trimmedFixed as screens show them: a market's price, an amount in its book.
+QString placesText(double value, int decimals);
+QString trimmedPlacesText(double value, int decimals);
 
 // A coin's market price: "$", 2 places from 1 on (grouped from 1,000), 4 from 0.01, 6 below.
 QString marketPriceText(double price);
@@ -39,8 +53,7 @@ QString unitsText(double units);
 QString sizedFigureText(double value);
 // A short figure: "0", else 2 places from 1, 4 below.
 QString shortFigureText(double value);
-// An amount at 2 places, thousands grouped, "-" before a negative that does not round to zero:
-// "1,234.50", "-1,234.50", "0.00" for -0.001.
+// An amount at 2 places, thousands grouped: "1,234.50", "-1,234.50", "0.00" for -0.001.
 QString groupedAmountText(double amount);
 
 // A dollar amount in short: "$1.23T", "$4.56B", "$7.8M", "$9.1K", else whole dollars.

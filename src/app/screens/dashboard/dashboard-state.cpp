@@ -11,6 +11,20 @@
 
 namespace talvix {
 
+namespace {
+// A part that failed keeps what it showed; one that never came says why.
+template <typename T>
+void applyPart(const ApiResult<T> &result, std::optional<T> &held, std::optional<QString> &error)
+{
+    if (result) {
+        held = result.value();
+        error.reset();
+    } else if (!held) {
+        error = result.failure().text;
+    }
+}
+} // namespace
+
 DashboardState::DashboardState(QObject *parent)
     : QObject(parent), _profileLoad([] { return UserService().fetchMe(); },
                                     [this](const UserProfile &profile) {
@@ -34,6 +48,11 @@ DashboardState::DashboardState(QObject *parent)
     });
     // A failed load keeps the connections, and still settles on the stored source.
     _sources.onFailure([this](const ApiFailure &) { _settleSource(); });
+    // The menu bar's "Switch to" stores the source it shows; an open dashboard follows at once.
+    connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
+        if (key == Settings::dashboardSource.key())
+            _followStoredSource();
+    });
 }
 
 void DashboardState::start()
@@ -54,7 +73,8 @@ std::optional<ExchangeConnection> DashboardState::selectedConnection() const
 
 OnChainState DashboardState::onChain() const
 {
-    return {_balances, _summary, _wallets, _walletFigures.isLoading() && !_balances};
+    return {_balances,      _summary,     _wallets, _walletFigures.isLoading() && !_balances,
+            _balancesError, _summaryError};
 }
 
 void DashboardState::choose(const QString &id)
@@ -80,16 +100,38 @@ QCoro::Task<> DashboardState::loadWalletBalances()
     return loading;
 }
 
+void DashboardState::reloadUnknownFigures()
+{
+    if ((_balancesError || _summaryError) && !_walletFigures.isLoading())
+        detach(loadWalletBalances());
+}
+
+void DashboardState::_followStoredSource()
+{
+    const QString stored = Settings::dashboardSource.value();
+    if (stored == _source)
+        return; // the dashboard's own choice, or one it shows already
+    if (stored != Settings::kOnChainSource && !_isListed(stored)) {
+        _sources.start(); // a connection made since the list was loaded: shown once listed
+        return;
+    }
+    _source = stored;
+    emit sourceChosen();
+    SourceMode::set(showsExchange());
+}
+
+bool DashboardState::_isListed(const QString &id) const
+{
+    return std::any_of(_connections.cbegin(), _connections.cend(),
+                       [&id](const ExchangeConnection &c) { return c.id == id; });
+}
+
 void DashboardState::_settleSource()
 {
-    const auto listed = [this](const QString &id) {
-        return std::any_of(_connections.cbegin(), _connections.cend(),
-                           [&id](const ExchangeConnection &c) { return c.id == id; });
-    };
     const std::optional<QString> stored = Settings::dashboardSource.stored();
-    if (stored && (*stored == Settings::kOnChainSource || listed(*stored)))
+    if (stored && (*stored == Settings::kOnChainSource || _isListed(*stored)))
         _source = *stored;
-    else if (showsExchange() && !listed(_source))
+    else if (showsExchange() && !_isListed(_source))
         _source = Settings::kOnChainSource; // the connection shown is gone
     emit sourcesChanged();
     SourceMode::set(showsExchange());
@@ -105,22 +147,16 @@ QCoro::Task<ApiResult<DashboardState::WalletFigures>> DashboardState::_fetchWall
     const ApiResult<AllWalletBalances> balances = co_await std::move(balancesCall);
     const ApiResult<QList<Wallet>> wallets = co_await std::move(listCall);
     const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
-    WalletFigures figures;
-    figures.balances = balances.toOptional();
-    figures.wallets = wallets.toOptional();
-    figures.summary = summary.toOptional();
+    WalletFigures figures{balances, wallets.toOptional(), summary};
     co_return figures;
 }
 
 void DashboardState::_applyWalletFigures(const WalletFigures &figures)
 {
-    // A part that failed keeps what it showed.
-    if (figures.balances)
-        _balances = figures.balances;
+    applyPart(figures.balances, _balances, _balancesError);
+    applyPart(figures.summary, _summary, _summaryError);
     if (figures.wallets)
         _wallets = *figures.wallets;
-    if (figures.summary)
-        _summary = figures.summary;
     emit onChainChanged();
 }
 

@@ -24,11 +24,14 @@ struct OnChainState
     QList<Wallet> wallets;
     // A wallet load runs that started while no balances were held.
     bool loadingBalances = true;
+    // Why the balances or the summary are not held: none while they are, or before their first answer.
+    std::optional<QString> balancesError;
+    std::optional<QString> summaryError;
 };
 
 // The dashboard's state, without widgets: the sources it can show (the on-chain wallets and the exchange
-// connections), the chosen one (remembered across starts and published to the dock and the menu bar), the
-// user's profile and the on-chain wallets' figures.
+// connections), the chosen one (remembered across starts, published to the dock and the menu bar, and
+// following a choice made in the menu bar), the user's profile and the on-chain wallets' figures.
 class DashboardState : public QObject
 {
     Q_OBJECT
@@ -51,9 +54,11 @@ public:
     // Loads the connections again; the stored source is chosen again once it is listed.
     QCoro::Task<> loadSources();
     QCoro::Task<> loadWalletBalances();
+    // The dashboard is shown again: figures that are not known load again (nothing reloads them on a timer).
+    void reloadUnknownFigures();
 
 signals:
-    // The user chose a source (also the one shown).
+    // The user chose a source (also the one shown), here or in the menu bar.
     void sourceChosen();
     // The connections were loaded, and with them the source shown may have changed.
     void sourcesChanged();
@@ -61,15 +66,17 @@ signals:
     void onChainChanged();
 
 private:
-    // The figures of the wallets' three calls; a part that failed is none.
+    // The answers of the wallets' three calls; the list only when it came.
     struct WalletFigures
     {
-        std::optional<AllWalletBalances> balances;
+        ApiResult<AllWalletBalances> balances;
         std::optional<QList<Wallet>> wallets;
-        std::optional<WalletSummary> summary;
+        ApiResult<WalletSummary> summary;
     };
 
     static QCoro::Task<ApiResult<WalletFigures>> _fetchWalletFigures();
+    bool _isListed(const QString &id) const;
+    void _followStoredSource();
     void _settleSource();
     void _applyWalletFigures(const WalletFigures &figures);
 
@@ -78,6 +85,8 @@ private:
     std::optional<UserProfile> _profile;
     std::optional<AllWalletBalances> _balances;
     std::optional<WalletSummary> _summary;
+    std::optional<QString> _balancesError;
+    std::optional<QString> _summaryError;
     QList<Wallet> _wallets;
 
     Load<UserProfile> _profileLoad;

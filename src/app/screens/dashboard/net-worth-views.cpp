@@ -16,6 +16,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/refresh-button.h"
+#include "widgets/retry-note.h"
 #include "widgets/text-view.h"
 #include "widgets/value-chart.h"
 
@@ -115,6 +116,9 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     _total = new TextView({}, TextView::font(30, QFont::Bold), [](const AppColors &c) { return c.text(); });
     _total->setObjectName(QStringLiteral("netWorthTotal"));
     column->addWidget(_total);
+    _note = new RetryNote;
+    connect(_note, &RetryNote::retry, &_worth, &LoadSlot::start);
+    column->addWidget(_note);
 
     _chipBox = new QWidget;
     _chips = new FlowLayout(8, 8, _chipBox);
@@ -128,17 +132,29 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     _build();
 }
 
+std::optional<Figure> NetWorthStrip::total() const
+{
+    if (_data)
+        return _data->total;
+    if (_worth.failure())
+        return Figure::unknown(_worth.failure()->text);
+    return std::nullopt;
+}
+
 void NetWorthStrip::_build()
 {
     const bool waiting = _worth.isLoading() && !_data;
     _placeholder->setVisible(waiting);
     _total->setVisible(!waiting);
+    const std::optional<Figure> figure = total();
     // Before any part has answered there is no figure to show, not even 0.
-    _total->setText(_data ? Currency::format(_data->totalUsd) : QStringLiteral("—"));
+    const std::optional<double> value = figure ? figure->value() : std::nullopt;
+    _total->setText(value ? Currency::format(*value) : QStringLiteral("—"));
+    _note->setText(figure && !waiting ? figure->note() : QString());
     _chips->clear();
     if (_data) {
-        if (_data->walletsUsd > 0)
-            _chips->addWidget(new Chip(QStringLiteral("Wallets"), _data->walletsUsd));
+        if (_data->walletsUsd.value_or(0) > 0)
+            _chips->addWidget(new Chip(QStringLiteral("Wallets"), *_data->walletsUsd));
         for (const NetWorthEntry &entry : std::as_const(_data->exchanges)) {
             if (entry.usd > 0)
                 _chips->addWidget(new Chip(entry.name, entry.usd));
@@ -150,6 +166,15 @@ void NetWorthStrip::_build()
 void NetWorthStrip::paintEvent(QPaintEvent *)
 {
     paintCard(this);
+}
+
+void NetWorthStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Nothing reloads the net worth on a timer: a total that is not whole loads again when shown again.
+    const std::optional<Figure> figure = total();
+    if (figure && !figure->isWhole() && !_worth.isLoading())
+        _worth.start();
 }
 
 const QList<ValueCardHeader::Range> &NetWorthChart::ranges()

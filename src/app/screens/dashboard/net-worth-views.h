@@ -15,14 +15,16 @@
 
 namespace talvix {
 
+class RetryNote;
 class FlowLayout;
 class LoadStateView;
 class TextView;
 class ValueChart;
 
 // "TOTAL NET WORTH": the wallets and every exchange account together, with a chip for each part that holds
-// something. Loads when made and on its refresh button; a load that nothing answered keeps the figures
-// shown. Never shows an error.
+// something, and under the total which parts did not load, or why none did, with "Retry". Loads when made,
+// on its refresh button, on "Retry" and, while its total is not whole, each time it is shown again; a load
+// that nothing answered keeps the figures shown.
 class NetWorthStrip : public QWidget
 {
     Q_OBJECT
@@ -30,10 +32,13 @@ public:
     explicit NetWorthStrip(QWidget *parent = nullptr);
 
     const std::optional<NetWorth> &data() const { return _data; }
+    // None before the first answer.
+    std::optional<Figure> total() const;
     bool isLoading() const { return _worth.isLoading(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _build();
@@ -47,6 +52,7 @@ private:
 
     QWidget *_placeholder = nullptr;
     TextView *_total = nullptr;
+    RetryNote *_note = nullptr;
     QWidget *_chipBox = nullptr;
     FlowLayout *_chips = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/detach.h"
+#include "core/figure.h"
 #include "core/number-text.h"
 #include "screens/dashboard/allocation-chart.h"
 #include "screens/dashboard/price-alerts-card.h"
@@ -22,6 +24,7 @@
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
+#include "widgets/retry-note.h"
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
 
@@ -131,10 +134,17 @@ OnChainView::OnChainView(Reload reload, QWidget *parent) : QWidget(parent), _rel
     column->setSpacing(0);
 
     auto *stats = new QWidget;
-    _statGrid = new QGridLayout(stats);
+    auto *statsColumn = new QVBoxLayout(stats);
+    statsColumn->setContentsMargins(0, 0, 0, 0);
+    statsColumn->setSpacing(12);
+    _statGrid = new QGridLayout;
     _statGrid->setContentsMargins(0, 0, 0, 0);
     _statGrid->setSpacing(kCardGap);
+    statsColumn->addLayout(_statGrid);
     _buildStatCards();
+    _note = new RetryNote;
+    connect(_note, &RetryNote::retry, this, [this] { detach(_reload()); });
+    statsColumn->addWidget(_note);
     column->addWidget(new FadeSlideIn(stats, 100ms, 380ms, 14));
     column->addSpacing(24);
 
@@ -320,6 +330,12 @@ void OnChainView::_refresh()
     _statCards.at(1)->setFields(pnl);
     _statCards.at(2)->setFields(held);
     _statCards.at(3)->setFields(stable);
+    QList<Figure> unknown;
+    for (const std::optional<QString> &error : {_state.balancesError, _state.summaryError}) {
+        if (error)
+            unknown << Figure::unknown(*error);
+    }
+    _note->setText(Figure::notes(unknown));
 
     const bool noWallets = !_state.balances || _state.balances->wallets.isEmpty();
     _balancesCard->setVisible(_state.loadingBalances || !noWallets);

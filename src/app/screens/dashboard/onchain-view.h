@@ -18,13 +18,15 @@ namespace talvix {
 class AllocationChart;
 class AssetsTable;
 class PriceAlertsCard;
+class RetryNote;
 class StatCard;
 class TopAssetsCard;
 class WalletChart;
 
-// The dashboard's on-chain view: four stat cards of the wallet totals, the wallets' balances, and the cards
-// about the wallets, the market and the price alerts, laid out for the width the dashboard gives. Shows the
-// dashboard's state; the embedded cards load their own data and keep it while the state changes.
+// The dashboard's on-chain view: four stat cards of the wallet totals (with why one reads "—" and "Retry"),
+// the wallets' balances, and the cards about the wallets, the market and the price alerts, laid out for the
+// width the dashboard gives. Shows the dashboard's state; the embedded cards load their own data and keep it
+// while the state changes.
 class OnChainView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
     QGridLayout *_statGrid = nullptr;
     QStackedWidget *_balanceSlot = nullptr;
     QList<StatCard *> _statCards; // TOTAL BALANCE, 24H P&L, ASSETS HELD, STABLECOINS
+    RetryNote *_note = nullptr;   // why a card reads "—"
     QWidget *_balancesCard = nullptr;
     QWidget *_balancesSpinner = nullptr;
     QVBoxLayout *_walletGroups = nullptr;

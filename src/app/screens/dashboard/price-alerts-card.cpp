@@ -157,7 +157,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
     layout->addWidget(trend);
 
     const QString direction = alert.isAbove() ? QStringLiteral("above") : QStringLiteral("below");
-    const QString price = QStringLiteral("$") + roundedPriceText(alert.targetPrice);
+    const QString price = withDollarSign(roundedPriceText(alert.targetPrice));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *first = new QHBoxLayout;

@@ -12,7 +12,23 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kNoDataText = QStringLiteral("Could not load exchange data.");
+
+// A record that came replaces the one held unless a newer load applied one; one that failed leaves the
+// held one, and says why only while none is held.
+template <typename T>
+bool applyRecord(const ApiResult<T> &result, bool newer, std::optional<T> &held,
+                 std::optional<QString> &failure)
+{
+    if (result && newer) {
+        held = *result;
+        failure.reset();
+        return true;
+    }
+    if (!result && !held)
+        failure = result.failure().text;
+    return false;
 }
+} // namespace
 
 std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
 
@@ -42,6 +58,16 @@ QList<ExchangeHolding> ExchangeAccount::holdings() const
     return _balances ? _balances->balances : QList<ExchangeHolding>();
 }
 
+QList<Figure> ExchangeAccount::unknownFigures() const
+{
+    QList<Figure> unknown;
+    for (const std::optional<QString> &failure : _failures) {
+        if (failure)
+            unknown << Figure::unknown(*failure);
+    }
+    return unknown;
+}
+
 QCoro::Task<> ExchangeAccount::load(bool showSpinner)
 {
     QPointer self(this);
@@ -66,18 +92,12 @@ QCoro::Task<> ExchangeAccount::load(bool showSpinner)
         co_return;
     _loading = false;
     // A reply older than what was applied of its kind is dropped: loads may overlap.
-    if (balances && _isNewer(balancesKind, ticket)) {
-        _balances = *balances;
+    if (applyRecord(balances, _isNewer(balancesKind, ticket), _balances, _failures[balancesKind]))
         _applied[balancesKind] = ticket;
-    }
-    if (positions && _isNewer(positionsKind, ticket)) {
-        _positions = *positions;
+    if (applyRecord(positions, _isNewer(positionsKind, ticket), _positions, _failures[positionsKind]))
         _applied[positionsKind] = ticket;
-    }
-    if (orders && _isNewer(ordersKind, ticket)) {
-        _orders = *orders;
+    if (applyRecord(orders, _isNewer(ordersKind, ticket), _orders, _failures[ordersKind]))
         _applied[ordersKind] = ticket;
-    }
     if (transfers && _isNewer(transfersKind, ticket)) {
         _transfers = *transfers;
         _transfersTime = QDateTime::currentDateTime();

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/figure.h"
 #include "services/exchange/exchange.service.h"
 
 #include <array>
@@ -46,6 +47,9 @@ public:
     bool isLoading() const { return _loading; }
     // Why nothing is held; none while anything is.
     const std::optional<QString> &error() const { return _error; }
+    // The summary's figures that are not known while others are (the balances', positions' or orders'), each
+    // with why its last load failed.
+    QList<Figure> unknownFigures() const;
 
     // Fetches balances, positions, orders and transfers; with `showSpinner`, loading (and no error) from
     // the start until they are in.
@@ -79,6 +83,7 @@ private:
     std::optional<QDateTime> _transfersTime;
     bool _loading = true;
     std::optional<QString> _error;
+    std::array<std::optional<QString>, 3> _failures; // of balances, positions and orders not held
     quint64 _started = 0;
     std::array<quint64, 4> _applied{};
     Poller *_poller;

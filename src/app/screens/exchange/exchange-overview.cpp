@@ -17,6 +17,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/load-state-view.h"
+#include "widgets/retry-note.h"
 #include "widgets/split-row.h"
 #include "widgets/stat-card.h"
 #include "widgets/text-view.h"
@@ -85,7 +86,15 @@ ExchangeOverview::ExchangeOverview(ExchangeConnection connection, int tab, Excha
     _summary->setObjectName(QStringLiteral("exchangeSummary"));
     new QGridLayout(_summary);
     _buildSummaryCards();
-    column->addWidget(entering(_summary, 0ms));
+    auto *summary = new QWidget;
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(0, 0, 0, 0);
+    summaryColumn->setSpacing(12);
+    summaryColumn->addWidget(_summary);
+    _note = new RetryNote;
+    connect(_note, &RetryNote::retry, this, [this] { detach(_account->load()); });
+    summaryColumn->addWidget(_note);
+    column->addWidget(entering(summary, 0ms));
     _tabLayout = new QVBoxLayout;
     _tabLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_tabLayout);
@@ -127,10 +136,10 @@ void ExchangeOverview::_refresh()
         _body->showError(*_account->error());
         return;
     }
-    _updateSummary();
     if (_tabShape() != _builtShape)
         _buildTab();
     _body->showContent();
+    _updateSummary(); // once shown, so that why a figure is not known is read out
 }
 
 void ExchangeOverview::_buildSummaryCards()
@@ -174,6 +183,7 @@ void ExchangeOverview::_updateSummary()
     _cards.at(3)->setFields({.label = QStringLiteral("OPEN ORDERS"),
                              .valueText = orders ? QString::number(orders->orders.size()) : kUnknown,
                              .subText = QStringLiteral("Working orders")});
+    _note->setText(Figure::notes(_account->unknownFigures()));
     _layOutSummary();
 }
 

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace talvix {
 
 class ExchangeAccount;
+class RetryNote;
 class LoadStateView;
 class StatCard;
 
@@ -35,9 +36,10 @@ struct ExchangeViews
     PositionHistory positionHistory;
 };
 
-// The view over one exchange account: its summary (value, open positions, open orders) over the content of
-// a tab: 0 holdings with the allocation, 1 deposit, withdraw and transfers, 2 trading, 3 positions, 4 open
-// orders. Made for one connection: another connection gets a new overview.
+// The view over one exchange account: its summary (value, open positions, open orders, and why one reads
+// "—", with "Retry") over the content of a tab: 0 holdings with the allocation, 1 deposit, withdraw and
+// transfers, 2 trading, 3 positions, 4 open orders. Made for one connection: another connection gets a new
+// overview.
 class ExchangeOverview : public QWidget
 {
     Q_OBJECT
@@ -80,6 +82,7 @@ private:
     LoadStateView *_body;
     QWidget *_summary;
     QList<StatCard *> _cards; // total value, unrealized P&L, open positions, open orders
+    RetryNote *_note;         // why a card reads "—"
     int _summaryShape = -1;
     QVBoxLayout *_tabLayout;
     QPointer<QWidget> _tabContent;

@@ -210,7 +210,7 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     _refresh();
     detach(load(true));
     _poller = new Poller(
-        refreshInterval, [this] { return load(); }, this);
+        refreshInterval, [this] { return _poll(); }, this);
     _poller->start();
 }
 
@@ -287,6 +287,7 @@ QWidget *MarketsScreen::_buildPagination()
 QCoro::Task<> MarketsScreen::load(bool showSpinner, std::optional<int> page)
 {
     _wanted = page.value_or(_page);
+    _wantedSearch = _search->text();
     if (showSpinner) {
         _pageError.reset();
         _pageErrorText->hide();
@@ -295,9 +296,17 @@ QCoro::Task<> MarketsScreen::load(bool showSpinner, std::optional<int> page)
     co_await _assets.run();
 }
 
+QCoro::Task<> MarketsScreen::_poll()
+{
+    // A load the user asked for brings the page itself; taking over from it would throw it away.
+    if (_assets.isLoading())
+        co_return;
+    co_await _assets.run();
+}
+
 QCoro::Task<ApiResult<MarketPage>> MarketsScreen::_fetch()
 {
-    return _service.list(_wanted, 20, _search->text());
+    return _service.list(_wanted, 20, _wantedSearch);
 }
 
 void MarketsScreen::_show(const MarketPage &page)

@@ -26,8 +26,9 @@ class TableSearchField;
 class TextView;
 
 // The markets, tab 2 of the home shell: one page of listed assets with live prices, searched on the
-// service, sorted on screen, paged, exported, and opening an asset's chart on a tap. Reloads the page
-// quietly every 20 s while shown; of overlapping loads only the newest applies. The pager names the page
+// service, sorted on screen, paged, exported, and opening an asset's chart on a tap. Reloads the page and
+// search the user last asked for quietly every 20 s while shown, never over a load the user asked for; of
+// overlapping loads only the newest applies. The pager names the page
 // the rows belong to: a page that did not load leaves the rows and says so under them. Prices are US
 // dollars whatever the display currency.
 class MarketsScreen : public QWidget
@@ -47,7 +48,7 @@ public:
     int total() const { return _total; }
     bool isLoading() const { return _assets.isLoading(); }
 
-    // Loads `page`, else the one shown.
+    // Loads `page`, else the one shown, for the search text in the field: what the user asks for.
     QCoro::Task<> load(bool showSpinner = false, std::optional<int> page = std::nullopt);
     void onSearchChanged(const QString &text);
     void sortBy(const QString &key);
@@ -62,13 +63,15 @@ private:
     QWidget *_buildTopBar();
     QWidget *_buildTable();
     QWidget *_buildPagination();
+    QCoro::Task<> _poll();
     QCoro::Task<ApiResult<MarketPage>> _fetch();
     void _show(const MarketPage &page);
     void _failed(const ApiFailure &failure);
     void _refresh();
 
     MarketService _service;
-    int _wanted = 1; // the page the newest load asks for
+    int _wanted = 1;       // the page the user last asked for
+    QString _wantedSearch; // and the search
     QList<MarketAsset> _rows;
     int _page = 1;
     int _pages = 1;

@@ -10,10 +10,12 @@
 #include "screens/trading/market-picker-dialog.h"
 #include "screens/trading/trade-desk.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/choice-chip.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
+#include "widgets/retry-note.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -38,16 +40,19 @@ public:
         _spinner->move(14, 12);
     }
 
-    void showMarket(const std::optional<QList<Market>> &markets, const std::optional<Market> &market)
+    // `failed`: the markets did not come, so there is nothing to pick from.
+    void showMarket(const std::optional<QList<Market>> &markets, bool failed,
+                    const std::optional<Market> &market)
     {
-        const bool loading = !markets;
+        const bool loading = !markets && !failed;
         const QString symbol = market ? market->symbol : QString();
-        if (_shown && loading == _loading && symbol == _symbol)
+        if (_shown && loading == _loading && failed == _failed && symbol == _symbol)
             return; // every book poll refreshes the header: the button stays as it is
         _shown = true;
         _loading = loading;
+        _failed = failed;
         _spinner->setVisible(_loading);
-        setEnabled(!_loading);
+        setEnabled(markets.has_value());
         _symbol = symbol;
         setAccessibleName(_loading            ? QStringLiteral("Markets loading")
                           : _symbol.isEmpty() ? QStringLiteral("Select market")
@@ -87,6 +92,7 @@ private:
     ProgressRing *_spinner;
     bool _shown = false;
     bool _loading = true;
+    bool _failed = false;
     QString _symbol;
 };
 
@@ -144,20 +150,30 @@ MarketHeader::MarketHeader(TradeDesk &desk, QWidget *parent) : Card(parent), _de
     chips->addStretch(1);
     connect(_limit, &QAbstractButton::clicked, this, [this] { _desk.setLimit(true); });
     connect(_market, &QAbstractButton::clicked, this, [this] { _desk.setLimit(false); });
-    _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    _layout->setContentsMargins(16, 14, 16, 14);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(12);
+    _layout = new QBoxLayout(QBoxLayout::LeftToRight);
+    column->addLayout(_layout);
     _arrange(true);
+    // Markets that did not come: why, and "Retry" (the book's poll asks for them too).
+    _marketsNote = new RetryNote;
+    _marketsNote->setObjectName(QStringLiteral("marketsNote"));
+    connect(_marketsNote, &RetryNote::retry, this, [this] { detach(_desk.loadMarkets()); });
+    column->addWidget(_marketsNote);
     for (const auto signal : {&TradeDesk::marketChanged, &TradeDesk::bookChanged, &TradeDesk::cardsChanged})
         connect(&desk, signal, this, &MarketHeader::refresh);
+    connect(&desk, &TradeDesk::marketDropped, this, [](const QString &notice) { AppToast::error(notice); });
     refresh();
 }
 
 void MarketHeader::refresh()
 {
-    _picker->showMarket(_desk.markets(), _desk.market());
+    _picker->showMarket(_desk.markets(), _desk.marketsError().has_value(), _desk.market());
+    _marketsNote->setText(_desk.marketsError().value_or(QString()));
     const std::optional<OrderBook> &book = _desk.book();
     const auto price = [this](double value) {
-        return value > 0 ? fixedText(value, _desk.pricePrecision()) : QStringLiteral("—");
+        return value > 0 ? placesText(value, _desk.pricePrecision()) : QStringLiteral("—");
     };
     _buy->setPrice(price(book ? book->buyPrice : 0));
     _sell->setPrice(price(book ? book->sellPrice : 0));

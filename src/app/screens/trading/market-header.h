@@ -11,10 +11,11 @@ namespace talvix {
 class ChoiceChip;
 class MarketButton;
 class PriceTag;
+class RetryNote;
 class TradeDesk;
 
-// The card over the trade panel: the market picker, the book's two prices and the order type. One row from
-// 520 px on, three lines below.
+// The card over the trade panel: the market picker, the book's two prices and the order type, and why the
+// markets did not come, with "Retry". One row from 520 px on, three lines below.
 class MarketHeader : public Card
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
     QWidget *_chips;
     ChoiceChip *_limit;
     ChoiceChip *_market;
+    RetryNote *_marketsNote;
     bool _row = true;
     bool _arranged = false;
 };

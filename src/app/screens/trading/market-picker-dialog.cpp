@@ -14,7 +14,7 @@ namespace talvix {
 namespace {
 QString priceText(const Market &market)
 {
-    return fixedText(market.price, int(market.pricePrecision));
+    return placesText(market.price, int(market.pricePrecision));
 }
 
 class MarketRow : public PickerRow

@@ -209,8 +209,9 @@ void OrderBookCard::_fill(bool bid, const QList<DepthLevel> &levels)
             continue;
         }
         const DepthLevel &level = levels.at(i);
-        row->setLevel(fixedText(level.price, pricePrecision), trimmedFixed(level.quantity, amountPrecision),
-                      compactFigureText(level.total), fractions.at(i));
+        row->setLevel(placesText(level.price, pricePrecision),
+                      trimmedPlacesText(level.quantity, amountPrecision), compactFigureText(level.total),
+                      fractions.at(i));
         row->show();
     }
 }

@@ -43,8 +43,9 @@ TpSlGauge::TpSlGauge(double entry, double current, double tp, double sl, bool is
     setFixedHeight(sizeHint().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(QStringLiteral("Stop loss $") + orderPriceText(sl) + QStringLiteral(", take profit $") +
-                      orderPriceText(tp) + QStringLiteral(", price $") + orderPriceText(current) +
+    setAccessibleName(QStringLiteral("Stop loss ") + withDollarSign(orderPriceText(sl)) +
+                      QStringLiteral(", take profit ") + withDollarSign(orderPriceText(tp)) +
+                      QStringLiteral(", price ") + withDollarSign(orderPriceText(current)) +
                       QStringLiteral(", ") + pctText(current, sl) + QStringLiteral(" to SL, ") +
                       pctText(current, tp) + QStringLiteral(" to TP"));
 }
@@ -88,9 +89,9 @@ void TpSlGauge::paintEvent(QPaintEvent *)
                              colors.text(0.45), Qt::AlignLeft);
     TableDelegate::paintLine(p, QRectF(0, 0, width, 12), QStringLiteral("TAKE PROFIT"), caption,
                              colors.text(0.45), Qt::AlignRight);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + orderPriceText(_sl), value,
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), withDollarSign(orderPriceText(_sl)), value,
                              AppColors::loss(), Qt::AlignLeft);
-    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), QStringLiteral("$") + orderPriceText(_tp), value,
+    TableDelegate::paintLine(p, QRectF(0, 13, width, 17), withDollarSign(orderPriceText(_tp)), value,
                              AppColors::gain(), Qt::AlignRight);
 
     const QRectF bar(0, kBarTop, width, kBarHeight);
@@ -111,7 +112,7 @@ void TpSlGauge::paintEvent(QPaintEvent *)
     p.setBrush(kMarker);
     p.drawEllipse(QPointF(x, bar.center().y()), 7, 7);
     TableDelegate::paintLine(p, QRectF(labelLeft(x, width), bar.bottom() + 8, kLabelWidth, 16),
-                             QStringLiteral("$") + orderPriceText(_current), TextView::font(11, QFont::Bold),
+                             withDollarSign(orderPriceText(_current)), TextView::font(11, QFont::Bold),
                              kMarker, Qt::AlignHCenter);
 
     const QRectF chips(0, height() - kChipHeight, width, kChipHeight);

@@ -109,11 +109,12 @@ TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdi
     connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
     // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
     // window). They stay the desk's own.
+    // The book's poll asks for markets that did not come, before there is a book to ask for.
     auto *bookPoller = new Poller(
-        bookInterval, [this] { return loadBook(); }, parent);
+        bookInterval, [this] { return _marketsError ? loadMarkets() : loadBook(); }, parent);
     auto *ordersPoller = new Poller(
         ordersInterval, [this]() -> QCoro::Task<> { co_await loadOrders(); }, parent);
-    detach(_loadMarkets());
+    detach(loadMarkets());
     detach(loadOrders());
     detach(loadHistory());
     for (Poller *poller : {bookPoller, ordersPoller}) {
@@ -133,21 +134,68 @@ int TradeDesk::pricePrecision() const
     return _market ? int(_market->pricePrecision) : 2;
 }
 
-QCoro::Task<> TradeDesk::_loadMarkets()
+QCoro::Task<> TradeDesk::loadMarkets()
 {
     QPointer self(this);
     const QString id = _connection.id;
     const ApiResult<QList<Market>> result = co_await _service.markets(id);
     if (!self)
         co_return;
-    const QList<Market> markets = result.toOptional().value_or(QList<Market>()); // a failure shows no text
-    _markets = markets;
-    emit marketChanged();
-    if (_market || markets.isEmpty())
+    if (!result) {
+        // A list shown stays; without one, why it did not come.
+        if (!_markets && result.error() != _marketsError) {
+            _marketsError = result.error();
+            emit marketChanged();
+        }
         co_return;
-    const auto btc = std::find_if(markets.cbegin(), markets.cend(),
-                                  [](const Market &m) { return m.symbol == QLatin1String("BTCUSDT"); });
-    selectMarket(btc != markets.cend() ? *btc : markets.first());
+    }
+    _markets = *result;
+    _marketsError.reset();
+    emit marketChanged();
+    if (_market && (!_listed(_market->symbol) || _unknown.contains(_market->symbol))) {
+        _dropMarket(_market->symbol);
+        co_return;
+    }
+    if (_market)
+        co_return;
+    // BTCUSDT, else the first listed; never one the service refused as unknown.
+    const auto known = [this](const Market &m) { return !_unknown.contains(m.symbol); };
+    const std::optional<Market> btc =
+        _firstListed([&known](const Market &m) { return m.symbol == QLatin1String("BTCUSDT") && known(m); });
+    const std::optional<Market> first = _firstListed(known);
+    if (btc || first)
+        selectMarket(btc ? *btc : *first);
+}
+
+bool TradeDesk::_listed(const QString &symbol) const
+{
+    return _firstListed([&symbol](const Market &m) { return m.symbol == symbol; }).has_value();
+}
+
+std::optional<Market> TradeDesk::_firstListed(const std::function<bool(const Market &)> &wanted) const
+{
+    for (const Market &market : _markets.value_or(QList<Market>())) {
+        if (wanted(market))
+            return market;
+    }
+    return std::nullopt;
+}
+
+void TradeDesk::_dropMarket(const QString &symbol)
+{
+    const std::optional<Market> next = _firstListed(
+        [this, &symbol](const Market &m) { return m.symbol != symbol && !_unknown.contains(m.symbol); });
+    const QString gone = symbol + QStringLiteral(" is no longer available");
+    if (!next) {
+        _market.reset();
+        _book.reset();
+        _bookError.reset();
+        emit marketChanged();
+        emit marketDropped(gone + QLatin1Char('.'));
+        return;
+    }
+    selectMarket(*next);
+    emit marketDropped(gone + QStringLiteral("; showing ") + next->symbol + QLatin1Char('.'));
 }
 
 void TradeDesk::selectMarket(const Market &market)
@@ -186,9 +234,18 @@ QCoro::Task<> TradeDesk::loadBook()
     if (!self || !_market || _market->symbol != symbol)
         co_return;
     if (result && result->symbol == symbol) {
+        _unknown.remove(symbol);
         _book = *result;
         _bookError.reset();
         emit bookChanged();
+        co_return;
+    }
+    if (result.failedWith(ApiFailureKind::refused) && result.failure().status == 404) {
+        // The service does not know the market (any more): the first of a fresh list takes its place.
+        _unknown.insert(symbol);
+        co_await loadMarkets();
+        if (self && _market && _market->symbol == symbol)
+            _dropMarket(symbol); // the list did not come: the first of the one held
         co_return;
     }
     const std::optional<QString> failure = result.error();

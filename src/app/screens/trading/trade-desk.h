@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -52,8 +53,10 @@ struct OrderEntry
 // markets or the chosen one, the Buy and Sell orders as typed, placed one at a time, and cancels, each
 // through a Submit: an order whose reply was lost is looked for among the open orders, then in the trade
 // history (a market order, or one that filled at once). A reply never lands on a market it was not asked
-// for, and why the chosen market's book or orders did not come stays until they do. Balances come from the
-// exchange overview, which `onChanged` reloads after an order is placed or cancelled.
+// for, and why the markets, or the chosen market's book or orders, did not come stays until they do; markets
+// that did not come are asked again at each book poll, and a chosen market the service no longer lists, or
+// refuses as unknown, gives way to the first listed one. Balances come from the exchange overview, which
+// `onChanged` reloads after an order is placed or cancelled.
 class TradeDesk : public QObject
 {
     Q_OBJECT
@@ -70,8 +73,11 @@ public:
     // The balances as the overview last loaded them.
     void setHoldings(QList<ExchangeHolding> holdings);
 
-    // None while the markets load.
+    // None while the markets load, or when they did not come.
     const std::optional<QList<Market>> &markets() const { return _markets; }
+    // Why the markets did not come; none once they came.
+    const std::optional<QString> &marketsError() const { return _marketsError; }
+    QCoro::Task<> loadMarkets();
     const std::optional<Market> &market() const { return _market; }
     void selectMarket(const Market &market);
     // The market's price places; 2 without a market.
@@ -122,6 +128,8 @@ public:
 
 signals:
     void marketChanged();
+    // The chosen market went from the service, and another (or none) took its place: what to tell the user.
+    void marketDropped(const QString &notice);
     void bookChanged();
     // The order type, a side's order on its way or its error, the balances.
     void cardsChanged();
@@ -133,7 +141,10 @@ signals:
     void reported(const QString &text, bool failed);
 
 private:
-    QCoro::Task<> _loadMarkets();
+    bool _listed(const QString &symbol) const;
+    std::optional<Market> _firstListed(const std::function<bool(const Market &)> &wanted) const;
+    // The chosen market is gone from the service: the first listed other one takes its place.
+    void _dropMarket(const QString &symbol);
     OrderEntry &_entry(bool isBuy) { return _entries[isBuy ? 0 : 1]; }
     void _placed(bool isBuy, const QString &symbol, const Settled<Accepted> &settled);
     void _canceled(const Settled<Accepted> &settled);
@@ -144,6 +155,8 @@ private:
     ExchangeService _service;
 
     std::optional<QList<Market>> _markets;
+    std::optional<QString> _marketsError;
+    QSet<QString> _unknown; // markets whose book the service refused as unknown: never chosen for the user
     std::optional<Market> _market;
     std::optional<OrderBook> _book;
     std::optional<QString> _bookError;

@@ -310,7 +310,7 @@ QString UnrealizedPnlCard::fmtPrice(double price)
 {
     if (price <= 0)
         return QStringLiteral("—");
-    return QStringLiteral("$") + orderPriceText(price);
+    return withDollarSign(orderPriceText(price));
 }
 
 void UnrealizedPnlCard::paintEvent(QPaintEvent *)

@@ -236,7 +236,7 @@ QString AssetsTable::price(double usd)
         return Currency::format(usd);
     if (usd > 0 && usd < 0.0001)
         return QStringLiteral("<$0.0001");
-    return QLatin1Char('$') + roundedPriceText(usd);
+    return withDollarSign(roundedPriceText(usd));
 }
 
 QString AssetsTable::amount(double amount)

@@ -185,7 +185,7 @@ QWidget *balanceRow(const AssetBalance &balance)
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignRight);
     if (balance.valueUsd > 0) {
-        auto *value = new TextView(QLatin1Char('$') + groupedAmountText(balance.valueUsd), TextView::font(12),
+        auto *value = new TextView(withDollarSign(groupedAmountText(balance.valueUsd)), TextView::font(12),
                                    [](const AppColors &c) { return c.text(0.5); });
         amounts->addWidget(value, 0, Qt::AlignRight);
     }

@@ -1,7 +1,5 @@
 #include "net-worth.service.h"
 
-#include <QDebug>
-
 #include "services/exchange/exchange.service.h"
 #include "services/wallets/wallet.service.h"
 
@@ -10,59 +8,59 @@
 namespace talvix {
 
 namespace {
+const QString kWalletsPart = QStringLiteral("Wallets");
+const QString kExchangesPart = QStringLiteral("Exchanges");
+
 struct ExchangeAnswer
 {
-    NetWorthEntry entry;
-    bool answered = false; // its balances came back
-    bool lost = false;     // no reply, or one that could not be read
+    QString name;
+    std::optional<double> usd; // none when its balances did not come
 };
 
-QCoro::Task<ExchangeAnswer> entryOf(ExchangeConnection connection)
+QCoro::Task<ExchangeAnswer> answerOf(ExchangeConnection connection)
 {
     ExchangeService exchange;
     const ApiResult<ExchangeBalances> balances = co_await exchange.balances(connection.id);
-    co_return ExchangeAnswer{{connection.label.isEmpty() ? connection.exchangeName : connection.label,
-                              balances ? balances->totalValueUsd : 0},
-                             balances.ok(),
-                             unanswered(balances)};
+    co_return ExchangeAnswer{connection.label.isEmpty() ? connection.exchangeName : connection.label,
+                             balances ? std::optional(balances->totalValueUsd) : std::nullopt};
 }
 } // namespace
 
 QCoro::Task<ApiResult<NetWorth>> NetWorthService::load()
 {
-    NetWorth worth;
     WalletService wallets;
     const ApiResult<WalletSummary> summary = co_await wallets.summary();
-    if (summary)
-        worth.walletsUsd = summary->totalUsd;
-
-    bool exchangesAnswered = false;
     ExchangeService exchange;
     const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
     // Every balances call starts before the first is awaited.
     std::vector<QCoro::Task<ExchangeAnswer>> calls;
     for (const ExchangeConnection &connection :
          connections.toOptional().value_or(QList<ExchangeConnection>()))
-        calls.push_back(entryOf(connection));
-    bool anyLost = unanswered(connections);
-    QList<NetWorthEntry> entries;
+        calls.push_back(answerOf(connection));
+
+    NetWorth worth;
+    double sum = 0;
+    QStringList missing;
+    if (summary) {
+        worth.walletsUsd = summary->totalUsd;
+        sum += summary->totalUsd;
+    } else {
+        missing << kWalletsPart;
+    }
+    if (!connections)
+        missing << kExchangesPart;
     for (QCoro::Task<ExchangeAnswer> &call : calls) {
         const ExchangeAnswer answer = co_await std::move(call);
-        entries.append(answer.entry);
-        exchangesAnswered = exchangesAnswered || answer.answered;
-        anyLost = anyLost || answer.lost;
+        if (!answer.usd) {
+            missing << answer.name;
+            continue;
+        }
+        worth.exchanges.append({answer.name, *answer.usd});
+        sum += *answer.usd;
     }
-    // One account without a reply drops every exchange: a partial sum would pass for the whole.
-    if (!anyLost)
-        worth.exchanges = entries;
-    else
-        exchangesAnswered = false;
-
-    for (const NetWorthEntry &entry : std::as_const(worth.exchanges))
-        worth.totalUsd += entry.usd;
-    worth.totalUsd += worth.walletsUsd;
-    if (!summary && !exchangesAnswered)
+    if (!summary && worth.exchanges.isEmpty())
         co_return summary.failure();
+    worth.total = Figure::lacking(sum, missing);
     co_return worth;
 }
 

@@ -6,6 +6,9 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/figure.h"
+
+#include <optional>
 
 namespace talvix {
 
@@ -19,9 +22,11 @@ struct NetWorthEntry
 // The user's whole holding in US dollars: the on-chain wallets plus every exchange account.
 struct NetWorth
 {
-    double totalUsd = 0;
-    double walletsUsd = 0;
-    QList<NetWorthEntry> exchanges; // in the order of the connections
+    // The parts that loaded added up; it names those that did not ("Wallets", a connection's name, or
+    // "Exchanges" when the connections could not be listed).
+    Figure total = Figure::whole(0);
+    std::optional<double> walletsUsd; // none when the wallet summary did not load
+    QList<NetWorthEntry> exchanges;   // those whose balances loaded, in the order of the connections
 };
 
 // Gathers the net worth from the wallet and exchange services. Holds no state. Gives an ApiResult, throws
@@ -29,9 +34,8 @@ struct NetWorth
 class NetWorthService
 {
 public:
-    // A part that fails counts 0 (an exchange that reports an error), or drops out (all exchanges together
-    // when any of their calls fails). Fails, as the wallet summary did, when neither the summary nor any
-    // exchange account's balances came back: the figures would stand for nothing.
+    // The sum over the parts that answered, naming every part that did not. Fails, as the wallet summary
+    // did, when no part answered: the figure would stand for nothing.
     QCoro::Task<ApiResult<NetWorth>> load();
 };
 

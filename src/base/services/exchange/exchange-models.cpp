@@ -40,7 +40,7 @@ ExchangeHolding ExchangeHolding::read(const JsonReader &json)
 ExchangeBalances ExchangeBalances::read(const JsonReader &json)
 {
     return {
-        json.numberOr0(QStringLiteral("totalValueUsd")),
+        json.figure(QStringLiteral("totalValueUsd")),
         json.objectListStrict(QStringLiteral("balances"), ExchangeHolding::read),
         json.localTime(QStringLiteral("fetchedAt")),
     };
@@ -71,8 +71,8 @@ ExchangePosition ExchangePosition::read(const JsonReader &json)
 ExchangePositions ExchangePositions::read(const JsonReader &json)
 {
     return {
-        json.numberOr0(QStringLiteral("totalUnrealizedPnl")),
-        json.objectListStrict(QStringLiteral("positions"), ExchangePosition::read),
+        json.figure(QStringLiteral("totalUnrealizedPnl")),
+        json.countedObjectList(QStringLiteral("positions"), ExchangePosition::read),
         json.localTime(QStringLiteral("fetchedAt")),
     };
 }
@@ -96,7 +96,7 @@ ExchangeOrder ExchangeOrder::read(const JsonReader &json)
 ExchangeOrders ExchangeOrders::read(const JsonReader &json)
 {
     return {
-        json.objectListStrict(QStringLiteral("orders"), ExchangeOrder::read),
+        json.countedObjectList(QStringLiteral("orders"), ExchangeOrder::read),
         json.localTime(QStringLiteral("fetchedAt")),
     };
 }

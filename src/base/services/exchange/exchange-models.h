@@ -10,7 +10,9 @@ namespace talvix {
 
 class JsonReader;
 
-// Every record here is a value made by its reader; a member of the wrong type throws JsonTypeError.
+// Every record here is a value made by its reader; a member of the wrong type throws JsonTypeError, and so
+// does a headline figure that is missing (a total, a P&L, the list the open positions or orders are counted
+// in).
 
 // One exchange API connection that the user registered with the web service.
 struct ExchangeConnection

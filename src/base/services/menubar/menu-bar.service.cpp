@@ -67,12 +67,6 @@ QString sourceLabel(const QString &label, bool current)
 {
     return (current ? QStringLiteral("✓  ") : QStringLiteral("     ")) + label;
 }
-
-// A refresh that got no reply, or one it cannot read, keeps what is shown: the next one tries again.
-template <typename T> bool answered(const ApiResult<T> &result)
-{
-    return !result.failedWith(ApiFailureKind::noReply) && !result.failedWith(ApiFailureKind::wrongShape);
-}
 } // namespace
 
 MenuBarService &MenuBarService::instance()
@@ -165,61 +159,73 @@ QCoro::Task<> MenuBarService::_update()
     if (!_loads.isNewest(ticket))
         co_return;
     if (!token || token->isEmpty()) {
-        _clear();
+        // A refresh of the session that met passing trouble gives no token either: the connections to switch
+        // to stay until the sign-out.
+        _clearFigures();
+        _buildMenu();
         co_return;
     }
-    try {
-        const QString source = Settings::dashboardSource.value();
-        const bool switched = source != _source;
-        _source = source;
-        _onChain = source == Settings::kOnChainSource;
+    const QString source = Settings::dashboardSource.value();
+    const bool switched = source != _source;
+    _source = source;
+    _onChain = source == Settings::kOnChainSource;
 
-        ExchangeService exchange;
-        const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
-        if (!_loads.isNewest(ticket) || unanswered(connections))
+    ExchangeService exchange;
+    const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
+    if (!_loads.isNewest(ticket))
+        co_return;
+    if (connections)
+        _connections = *connections;
+
+    std::optional<double> total;
+    QString why; // of a total that did not come
+    if (_onChain) {
+        // Fresh services, each living as long as its call.
+        WalletService summaryService, assetsService, historyService;
+        const QString week = QStringLiteral("1w");
+        auto summaryCall = summaryService.summary();
+        auto assetsCall = assetsService.heldAssets();
+        auto historyCall = historyService.balanceHistory(week);
+        const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
+        const ApiResult<HeldAssets> assets = co_await std::move(assetsCall);
+        const ApiResult<WalletChartData> history = co_await std::move(historyCall);
+        if (!_loads.isNewest(ticket))
             co_return;
-        if (connections)
-            _connections = *connections;
-
-        std::optional<double> total;
-        if (_onChain) {
-            // Fresh services, each living as long as its call.
-            WalletService summaryService, assetsService, historyService;
-            const QString week = QStringLiteral("1w");
-            auto summaryCall = summaryService.summary();
-            auto assetsCall = assetsService.heldAssets();
-            auto historyCall = historyService.balanceHistory(week);
-            const ApiResult<WalletSummary> summary = co_await std::move(summaryCall);
-            const ApiResult<HeldAssets> assets = co_await std::move(assetsCall);
-            const ApiResult<WalletChartData> history = co_await std::move(historyCall);
-            if (!_loads.isNewest(ticket) || !answered(summary) || !answered(assets) || !answered(history))
-                co_return;
-            if (summary)
-                total = summary->totalUsd;
-            _changePercent = summary ? std::optional(summary->change24hPercent) : std::nullopt;
-            _trend = summary ? std::optional(summary->change24hPercent >= 0) : std::nullopt;
+        if (summary) {
+            total = summary->totalUsd;
+            _changePercent = summary->change24hPercent;
+            _trend = summary->change24hPercent >= 0;
+        } else {
+            why = summary.failure().text;
+        }
+        if (!unanswered(assets)) { // rows that got no reply stay as shown
             _topRows.clear();
             for (const HeldAsset &asset : assets ? assets->assets.mid(0, 3) : QList<HeldAsset>())
                 _topRows << TopRow{asset.change24hPercent, asset.symbol, asset.valueUsd};
+        }
+        if (!unanswered(history)) {
             QList<double> values;
             for (const WalletChartPoint &point : history ? history->points : QList<WalletChartPoint>())
                 values << point.usd;
             _sparkline = sparkline(values);
-        } else {
-            ExchangeService balancesService, positionsService;
-            auto balancesCall = balancesService.balances(source);
-            auto positionsCall = positionsService.positions(source);
-            const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
-            const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
-            if (!_loads.isNewest(ticket) || unanswered(balances) || unanswered(positions))
-                co_return; // a failed refresh keeps what is shown
-            if (balances)
-                total = balances->totalValueUsd;
-            _changePercent.reset();
+        }
+    } else {
+        ExchangeService balancesService, positionsService;
+        auto balancesCall = balancesService.balances(source);
+        auto positionsCall = positionsService.positions(source);
+        const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
+        const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
+        if (!_loads.isNewest(ticket))
+            co_return;
+        _changePercent.reset();
+        if (!unanswered(positions)) {
             const bool anyPositions = positions && !positions->positions.isEmpty();
             _trend = anyPositions ? std::optional(positions->totalUnrealizedPnl >= 0) : std::nullopt;
+        }
+        if (balances) {
+            total = balances->totalValueUsd;
             QList<ExchangeHolding> held;
-            for (const ExchangeHolding &holding : balances ? balances->balances : QList<ExchangeHolding>())
+            for (const ExchangeHolding &holding : balances->balances)
                 if (holding.valueUsd > 0)
                     held << holding;
             std::stable_sort(
@@ -228,45 +234,51 @@ QCoro::Task<> MenuBarService::_update()
             _topRows.clear();
             for (const ExchangeHolding &holding : held.mid(0, 3))
                 _topRows << TopRow{std::nullopt, holding.asset, holding.valueUsd};
-            _sparkline.clear();
+        } else {
+            why = balances.failure().text;
         }
-        if (!total) {
-            // Another source's figures must not stand under this source's name.
-            if (switched)
-                _clearFigures();
-            co_return;
-        }
-        _animateTitleTo(*total);
-        _total = total;
-        _buildMenu();
-    } catch (const std::exception &) {
-        // A failed refresh keeps what is shown; the next one tries again.
+        _sparkline.clear();
     }
+    if (total) {
+        _animateTitleTo(*total);
+        _figure = Figure::whole(*total);
+        _buildMenu();
+        co_return;
+    }
+    // A total shown stays through a failed refresh; without one, or after a switch (another source's
+    // figures must not stand under this source's name), the menu says why there is none.
+    if (!switched && this->total())
+        co_return;
+    _clearFigures();
+    _figure = Figure::unknown(why);
+    _buildMenu();
 }
 
 void MenuBarService::_clear()
 {
+    _loads.supersede(); // a refresh under way belongs to the account that left
     _connections.clear();
     _clearFigures();
+    _buildMenu();
 }
 
 void MenuBarService::_clearFigures()
 {
     _titleTimer.stop();
-    _total.reset();
+    _figure.reset();
     _changePercent.reset();
     _trend.reset();
     _topRows.clear();
     _sparkline.clear();
     Platform::menuBarItem().setTitle(kTitle);
-    _buildMenu();
 }
 
 void MenuBarService::_animateTitleTo(double target)
 {
     _titleTimer.stop();
-    if (_total && std::abs(target - *_total) >= 0.01) {
-        _titleFrom = *_total;
+    const std::optional<double> shown = total();
+    if (shown && std::abs(target - *shown) >= 0.01) {
+        _titleFrom = *shown;
         _titleTo = target;
         _titleTick = 0;
         _titleTimer.start();
@@ -278,11 +290,15 @@ void MenuBarService::_animateTitleTo(double target)
 void MenuBarService::_buildMenu()
 {
     QList<MenuItem> items;
-    if (_total) {
+    const std::optional<double> value = total();
+    if (_figure) {
         const QString word = _onChain ? QStringLiteral("On-chain") : QStringLiteral("Exchange");
-        items << MenuItem{QStringLiteral("total"), word + QStringLiteral(": ") +
-                                                       Currency::format(*_total, true) +
-                                                       totalChange(_changePercent)};
+        items << MenuItem{
+            QStringLiteral("total"),
+            word + QStringLiteral(": ") +
+                (value ? Currency::format(*value, true) + totalChange(_changePercent) : QStringLiteral("—"))};
+        if (!_figure->isWhole())
+            items << MenuItem{QStringLiteral("note"), _figure->note(), true};
         if (!_sparkline.isEmpty())
             items << MenuItem{QStringLiteral("spark"), QStringLiteral("  ") + _sparkline, true};
         items << MenuItem::separator();
@@ -305,7 +321,7 @@ void MenuBarService::_buildMenu()
     items << MenuItem{QStringLiteral("source"), QStringLiteral("Switch to"), false, sources};
     items << MenuItem{QStringLiteral("show"), QStringLiteral("Show Talvix")};
     items << MenuItem{QStringLiteral("refresh"), QStringLiteral("Refresh")};
-    items << MenuItem{QStringLiteral("copy"), QStringLiteral("Copy value"), !_total.has_value()};
+    items << MenuItem{QStringLiteral("copy"), QStringLiteral("Copy value"), !value.has_value()};
     const bool rateKnown = Currency::rate().value_or(0) > 0;
     items << MenuItem{QStringLiteral("currency"),
                       Currency::isToman() ? QStringLiteral("Show in USD")
@@ -328,8 +344,8 @@ void MenuBarService::onTrayMenuItemClick(const QString &key)
     } else if (key == QLatin1String("refresh")) {
         detach(_update());
     } else if (key == QLatin1String("copy")) {
-        if (_total)
-            QGuiApplication::clipboard()->setText(Currency::format(*_total, false));
+        if (const std::optional<double> value = total())
+            QGuiApplication::clipboard()->setText(Currency::format(*value, false));
     } else if (key == QLatin1String("currency")) {
         detach(Currency::toggle());
     } else if (key == QLatin1String("lock")) {
@@ -351,8 +367,8 @@ QCoro::Task<> MenuBarService::_switchSource(QString source)
 
 void MenuBarService::_onCurrencyChanged()
 {
-    if (_total)
-        Platform::menuBarItem().setTitle(trayTitle(*_total, _trend));
+    if (const std::optional<double> value = total())
+        Platform::menuBarItem().setTitle(trayTitle(*value, _trend));
     _buildMenu();
 }
 

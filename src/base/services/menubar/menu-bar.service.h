@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/figure.h"
 #include "core/newest-load.h"
 #include "platform/menu-bar-item.h"
 #include "services/exchange/exchange-models.h"
@@ -18,8 +19,8 @@ namespace talvix {
 class Poller;
 
 // The menu-bar status item: the watched portfolio's total in its title with the direction's dot, a menu
-// with the change, a one-week sparkline, the top holdings, the source switch and the app's commands. It
-// is the user's way back into the hidden window and the only way to quit.
+// with the change (or why the total is not known), a one-week sparkline, the top holdings, the source
+// switch and the app's commands. It is the user's way back into the hidden window and the only way to quit.
 class MenuBarService : public QObject
 {
     Q_OBJECT
@@ -44,7 +45,9 @@ public:
     // How often the figures reload (30 s; tests shorten it).
     void setRefreshInterval(std::chrono::milliseconds interval);
 
-    std::optional<double> total() const { return _total; }
+    // The watched source's total: none before its first answer, unknown (and why) while none came.
+    const std::optional<Figure> &figure() const { return _figure; }
+    std::optional<double> total() const { return _figure ? _figure->value() : std::nullopt; }
     QString source() const { return _source; }
     const QList<MenuItem> &menu() const { return _menu; }
 
@@ -63,12 +66,13 @@ private:
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
     void _onCurrencyChanged();
-    // Everything of the signed-in account, its connections included.
+    // Everything of the signed-in account, its connections included: only at its sign-out.
     void _clear();
+    // The figures and the title; the menu is built by the caller.
     void _clearFigures();
 
     bool _started = false;
-    std::optional<double> _total;
+    std::optional<Figure> _figure;
     std::optional<double> _changePercent;
     std::optional<bool> _trend;
     QList<TopRow> _topRows;

@@ -64,6 +64,8 @@ void Currency::reset()
 
 QString Currency::format(double usd, bool compact)
 {
+    if (!isRealFigure(usd))
+        return QStringLiteral("—");
     const auto r = rate();
     if (isToman() && r && *r > 0)
         return tomanText(usd * *r, compact) + QStringLiteral(" TMN");
@@ -72,6 +74,8 @@ QString Currency::format(double usd, bool compact)
 
 QString Currency::formatSigned(double usd)
 {
+    if (!isRealFigure(usd))
+        return format(usd);
     return (usd >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + format(std::abs(usd));
 }
 

@@ -30,6 +30,7 @@ public:
     static bool isToman() { return notifier()._current == DisplayCurrency::toman; }
     // Toman per US dollar; only ever above 0.
     static std::optional<double> rate() { return notifier()._rate; }
+    // "—" for what cannot be a real figure (core/number-text.h).
     static QString format(double usd, bool compact = false);
     // A gain or loss: "+" or "-", then the size in the display currency.
     static QString formatSigned(double usd);

@@ -96,9 +96,9 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
 WalletSummary WalletSummary::read(const JsonReader &json)
 {
     WalletSummary summary;
-    summary.totalUsd = json.money(QStringLiteral("totalUsd"));
-    summary.change24hUsd = json.money(QStringLiteral("change24hUsd"));
-    summary.change24hPercent = json.money(QStringLiteral("change24hPercent"));
+    summary.totalUsd = json.figure(QStringLiteral("totalUsd"));
+    summary.change24hUsd = json.figure(QStringLiteral("change24hUsd"));
+    summary.change24hPercent = json.figure(QStringLiteral("change24hPercent"));
     summary.assetCount = int(json.integer(QStringLiteral("assetCount")));
     summary.walletCount = int(json.integer(QStringLiteral("walletCount")));
     summary.networkCount = int(json.integer(QStringLiteral("networkCount")));
@@ -136,7 +136,7 @@ WalletBalances WalletBalances::read(const JsonReader &json)
 
 AllWalletBalances AllWalletBalances::read(const JsonReader &json)
 {
-    return {json.money(QStringLiteral("totalUsd")),
+    return {json.figure(QStringLiteral("totalUsd")),
             json.objectListStrict(QStringLiteral("wallets"), WalletBalances::read)};
 }
 

@@ -62,7 +62,8 @@ struct WalletTransaction
 
 using WalletTransactionPage = RecordPage<WalletTransaction>;
 
-// All wallets together.
+// All wallets together. Its total and its change over 24 hours are headline figures: a reply without them
+// is of the wrong shape.
 struct WalletSummary
 {
     double totalUsd = 0;
@@ -104,6 +105,7 @@ struct WalletBalances
     static WalletBalances read(const JsonReader &json);
 };
 
+// Every wallet's balances; a reply without the total is of the wrong shape.
 struct AllWalletBalances
 {
     double totalUsd = 0;

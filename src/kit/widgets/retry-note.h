@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace talvix {
+
+class TextButton;
+class TextView;
+
+// A line that says why something shown is not known or not whole (a figure that did not load, a sum that
+// lacks parts, a list that failed), with "Retry"; read out to screen readers when it shows or its text
+// changes. Hidden while it has nothing to say.
+class RetryNote : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RetryNote(QWidget *parent = nullptr);
+
+    // Empty hides it.
+    void setText(const QString &text);
+    QString text() const;
+
+signals:
+    void retry();
+
+private:
+    TextView *_text;
+    TextButton *_retry;
+};
+
+} // namespace talvix
