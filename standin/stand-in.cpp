@@ -229,13 +229,18 @@ void StandIn::override(const QByteArray &method, const QString &pattern, Handler
 
 void StandIn::dropReplies(const QByteArray &method, const QString &pattern)
 {
-    add(_drops, method, pattern, {});
+    answerAfterWork(method, pattern, Reply{.dropped = true});
+}
+
+void StandIn::answerAfterWork(const QByteArray &method, const QString &pattern, Reply reply)
+{
+    add(_afterWork, method, pattern, [reply](const RecordedRequest &) { return reply; });
 }
 
 void StandIn::clearOverrides()
 {
     _overrides.clear();
-    _drops.clear();
+    _afterWork.clear();
 }
 
 void StandIn::socket(const QString &path, SocketHandler handler)
@@ -315,9 +320,10 @@ Reply StandIn::answer(RecordedRequest &request, const QStringList &segments)
         reply = Reply::message(500, QString::fromUtf8(e.what()));
     }
     QMap<QString, QString> unused;
-    reply.dropped = reply.dropped || std::any_of(_drops.cbegin(), _drops.cend(), [&](const Route &drop) {
-                        return drop.method == request.method && match(drop.segments, segments, unused) >= 0;
-                    });
+    for (const Route &after : std::as_const(_afterWork)) {
+        if (after.method == request.method && match(after.segments, segments, unused) >= 0)
+            return after.handler(request);
+    }
     return reply;
 }
 

@@ -91,6 +91,9 @@ public:
     void override(const QByteArray &method, const QString &pattern, Handler handler);
     // The route does its work, but its connection drops instead of answering (until clearOverrides).
     void dropReplies(const QByteArray &method, const QString &pattern);
+    // The route does its work, then answers `reply` instead of its own, as a proxy's 504 would (until
+    // clearOverrides).
+    void answerAfterWork(const QByteArray &method, const QString &pattern, Reply reply);
     void clearOverrides();
     // A WebSocket endpoint on the same port, at exactly `path`; the handshake is recorded as a GET. An
     // upgrade at any other path is refused.
@@ -118,7 +121,7 @@ private:
     DemoData _data;
     QList<Route> _routes;
     QList<Route> _overrides;
-    QList<Route> _drops;
+    QList<Route> _afterWork; // a handler of each gets the reply of the work done
     QMap<QString, SocketHandler> _sockets;
     QList<RecordedRequest> _requests;
 };

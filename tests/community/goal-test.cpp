@@ -294,9 +294,9 @@ private slots:
     // balance with the goal still chosen.
     void saveFailure()
     {
-        _service.override("POST", kGoalPath, Reply::message(500, "Down"));
+        _service.override("POST", kGoalPath, Reply::message(400, "Down"));
         QVERIFY(openPlanner());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 500 "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^❌ save goal failed: 400 "));
         click("preset-$10K");
         click("preset-$1K");
         QTRY_COMPARE(toastText(), QString("Could not save your plan. Please try again."));

@@ -623,9 +623,7 @@ private slots:
 
     void addAlertChecks()
     {
-        // Nothing is sent, so nothing needs loading again.
-        auto *dialog = openAlone(
-            new AddAlertDialog(SubmitGate::reloadOf<PriceAlertsCard>(nullptr, &PriceAlertsCard::load)));
+        auto *dialog = openAlone(new AddAlertDialog);
         QFETCH(QString, symbol);
         QFETCH(QString, target);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")), symbol);

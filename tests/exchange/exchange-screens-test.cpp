@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -1045,8 +1047,10 @@ private slots:
         QVERIFY(!card->isSubmitting());
     }
 
-    // A withdrawal the service refuses or does not answer: the text on the error line, read out; a toast too
-    // when the service answered. What was typed stays for another try, and nothing reloads.
+    // A withdrawal the service refuses, or one without a reply whose outcome cannot be told either: the text
+    // on the error line, read out; a toast too when the service answered. What was typed stays, and nothing
+    // reloads. After a refusal the button sends again; after no reply it looks for the withdrawal among the
+    // transfers and never sends it again unseen.
     void withdrawFails_data()
     {
         QTest::addColumn<bool>("reachable");
@@ -1054,7 +1058,10 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("refused") << true << QStringLiteral("Insufficient balance")
                                  << QStringLiteral("Insufficient balance");
-        QTest::newRow("no reply") << false << QStringLiteral("Connection error. Try again.") << QString();
+        QTest::newRow("no reply") << false
+                                  << QStringLiteral(
+                                         "It is not known yet whether your withdrawal went through.")
+                                  << QString();
     }
 
     void withdrawFails()
@@ -1086,6 +1093,23 @@ private slots:
         QVERIFY(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->isEnabled());
         QCOMPARE(find<QLineEdit>(QStringLiteral("withdrawAddress"))->text(), kTronAddress);
         QCOMPARE(reloads, 0);
+        if (reachable)
+            return;
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(), QString("Retry"));
+        reachStandIn();
+        // However quick, the second press is not the first one's double-click.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        const auto restore =
+            qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
+        click(QStringLiteral("withdrawSubmit"));
+        QTRY_COMPARE(card->errorLine(),
+                     std::optional<QString>("Your withdrawal did not go through. You can send it again."));
+        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("transfers"))).size(), 1);
+        QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("withdraw"))).size(), 0);
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(),
+                 QString("Withdraw"));
     }
 
     // While a withdrawal is on its way its button waits, and a second submit asks nothing and sends nothing.

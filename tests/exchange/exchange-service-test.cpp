@@ -632,12 +632,8 @@ private slots:
         const QHash<QString, QString> texts{
             {QStringLiteral("orders"), brief},
             {QStringLiteral("depositAssets"), QStringLiteral("Could not fetch the asset list.")},
-            {QStringLiteral("exchangeWithdraw"), QStringLiteral("Connection error. Try again.")},
             {QStringLiteral("networthHistory"), QStringLiteral("Could not load net worth.")},
             {QStringLiteral("orderbook"), brief},
-            {QStringLiteral("placeOrder"), noReplyText(QStringLiteral("the order may have been placed"),
-                                                       QStringLiteral("the open orders"))},
-            {QStringLiteral("cancelOrder"), brief},
             {QStringLiteral("orderHistory"), QStringLiteral("Could not fetch trade history.")},
             {QStringLiteral("setPositionTpSl"), brief},
             {QStringLiteral("positionHistory"), QStringLiteral("Could not load position history.")},

@@ -317,7 +317,8 @@ private slots:
         QVERIFY(!shown("clearCoin"));
     }
 
-    // A post whose reply cannot be read may have gone through: the board loads again before another.
+    // A post whose reply cannot be read may have gone through: the user's ideas load again, and one not
+    // there may be posted again.
     void failedPostStaysOpen()
     {
         QVERIFY(openComposer());
@@ -325,12 +326,10 @@ private slots:
         write("A good title", "And a description that is long enough.");
         click("composerSubmit");
         QTRY_VERIFY(shown("composerError"));
-        QCOMPARE(
-            find<TextView>("composerError")->text(),
-            QString("No reply from the service: your idea may have been posted. Check the board before you "
-                    "try again."));
+        QCOMPARE(find<TextView>("composerError")->text(),
+                 QString("Your idea did not go through. You can send it again."));
         QTRY_VERIFY(find<PrimaryButton>("composerSubmit")->isEnabled());
-        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // the post, and the board once more
+        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // the post, and the user's ideas
         QCOMPARE(_service.requestsTo(kIdeasPath).last().method, QByteArray("GET"));
         click("composerCancel");
         QTRY_VERIFY(!composer());

@@ -542,10 +542,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("snack");
         QTest::newRow("refused") << 400 << "Could not send your reply";
-        QTest::newRow("no reply")
-            << 0
-            << "No reply from the service: your reply may have arrived. The thread loads "
-               "again first.";
+        QTest::newRow("no reply, the thread not loading either")
+            << 0 << "It is not known yet whether your reply went through.";
     }
 
     void failedRestReply()

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/intent.h"
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -47,6 +49,29 @@ template <typename T> T await(QCoro::Task<T> task)
             std::rethrow_exception(settled.error);
         return std::move(*result);
     }
+}
+
+namespace testing {
+// Sends an intent on its own, as no screen can: the service tests read how the call itself went.
+struct IntentProbe
+{
+    template <typename T> static QCoro::Task<ApiResult<T>> send(const Intent<T> &intent)
+    {
+        return intent._send();
+    }
+};
+} // namespace testing
+
+// Sends an intent once, outside any Submit: how the call goes, to await in a test's coroutine.
+template <typename T> QCoro::Task<ApiResult<T>> sendAlone(const Intent<T> &intent)
+{
+    return testing::IntentProbe::send(intent);
+}
+
+// The same, run to its end.
+template <typename T> ApiResult<T> await(Intent<T> intent)
+{
+    return await(sendAlone(intent));
 }
 
 } // namespace talvix

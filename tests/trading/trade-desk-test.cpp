@@ -135,14 +135,14 @@ private slots:
         QSignalSpy reported(_desk.get(), &TradeDesk::reported);
         QCoro::Task<> first = _desk->place(true);
         QVERIFY(_desk->isPlacing());
-        QVERIFY(_desk->entry(true).sending);
+        QVERIFY(_desk->isSending(true));
         await(_desk->place(secondIsBuy));
         await(std::move(first));
         QTRY_VERIFY(!_desk->isPlacing());
         QCOMPARE(placed(), 1);
         QCOMPARE(reported.size(), 1);
         QCOMPARE(reported.first().at(0).toString(), QStringLiteral("Buy order placed · BTCUSDT"));
-        QVERIFY(!_desk->entry(false).sending);
+        QVERIFY(!_desk->isSending(false));
         QVERIFY(!_desk->entry(false).error);
     }
 
@@ -154,7 +154,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("the service's text") << 400 << "Insufficient balance."
                                             << "Insufficient balance.";
-        QTest::newRow("without one") << 500 << ""
+        QTest::newRow("without one") << 422 << ""
                                      << "Order was rejected.";
     }
 

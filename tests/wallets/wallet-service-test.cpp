@@ -155,11 +155,13 @@ QCoro::Task<Outcome> runCall(QString call, QString id)
     const QString network = QStringLiteral("ERC20");
     const QString address = QStringLiteral("0xabc");
     if (call == QLatin1String("create")) {
-        const auto result = co_await wallets.create(address, QString(), network);
+        const Intent<> creating = wallets.create(address, QString(), network);
+        const auto result = co_await sendAlone(creating);
         co_return outcomeOf(result);
     }
     if (call == QLatin1String("generate")) {
-        const auto result = co_await wallets.generate(QString(), network);
+        const Intent<> generating = wallets.generate(QString(), network);
+        const auto result = co_await sendAlone(generating);
         co_return outcomeOf(result);
     }
     if (call == QLatin1String("updateLabel")) {
@@ -177,10 +179,12 @@ QCoro::Task<Outcome> runCall(QString call, QString id)
     }
     if (call == QLatin1String("transfer")) {
         const QString to = QStringLiteral("w-2");
-        const auto result = co_await wallets.transfer(id, to, 1, std::nullopt);
+        const Intent<QJsonObject> transferring = wallets.transfer(id, to, 1, std::nullopt);
+        const auto result = co_await sendAlone(transferring);
         co_return outcomeOf(result);
     }
-    const auto result = co_await wallets.withdraw(id, address, 1, std::nullopt);
+    const Intent<QJsonObject> withdrawing = wallets.withdraw(id, address, 1, std::nullopt);
+    const auto result = co_await sendAlone(withdrawing);
     co_return outcomeOf(result);
 }
 

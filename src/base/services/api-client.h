@@ -15,6 +15,7 @@
 
 #include "core/api-result.h"
 #include "core/errors.h"
+#include "core/intent.h"
 #include "core/json-reader.h"
 #include "core/record-page.h"
 #include "services/shared-texts.h"
@@ -289,6 +290,24 @@ public:
                                     Accepts accepts = Accepts::okOrCreated) const
     {
         return read(
+            request, texts, [](const ApiReply &) { return Accepted(); }, accepts);
+    }
+
+    // A send that makes, moves or removes something, its accepted reply read by `read`: built here, sent
+    // only by a Submit (state/submit.h), which reconciles it when its outcome is not known.
+    template <typename Read, typename T = std::invoke_result_t<Read, const ApiReply &>>
+    Intent<T> intent(const ApiRequest &request, const CallTexts &texts, Read read,
+                     Accepts accepts = Accepts::okOrCreated) const
+    {
+        return Intent<T>([client = *this, request, texts, read, accepts] {
+            return detail::read<T>(client, request, texts, read, accepts);
+        });
+    }
+    // The same, for a send whose reply carries nothing the caller reads.
+    Intent<> changeIntent(const ApiRequest &request, const CallTexts &texts,
+                          Accepts accepts = Accepts::okOrCreated) const
+    {
+        return intent(
             request, texts, [](const ApiReply &) { return Accepted(); }, accepts);
     }
 

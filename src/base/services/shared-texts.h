@@ -13,14 +13,6 @@ inline const QString kConnectionErrorBriefText = QStringLiteral("Connection erro
 // The same, where the user can try the same thing again at once (the sign-in code).
 inline const QString kConnectionErrorRetryText = QStringLiteral("Connection error. Please try again.");
 
-// A change that got no reply, so the service may have made it all the same: what may have happened, and
-// where that shows.
-inline QString noReplyText(const QString &mayHaveHappened, const QString &where)
-{
-    return QStringLiteral("No reply from the service: %1. Check %2 before you try again.")
-        .arg(mayHaveHappened, where);
-}
-
 // A call that needs the session found none, in the calls that answer briefly.
 inline const QString kSessionExpiredText = QStringLiteral("Session expired.");
 // A call that needs the session found none, in most calls.

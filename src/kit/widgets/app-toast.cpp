@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "state/submit.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -26,6 +29,13 @@ QPointer<QWidget> &currentEntry()
 {
     static QPointer<QWidget> entry;
     return entry;
+}
+
+// The note of the AppToast::Note in force, until a toast carried it.
+QString &pendingNote()
+{
+    static QString note;
+    return note;
 }
 
 constexpr int kTop = 28;
@@ -135,7 +145,24 @@ private:
 
 void AppToast::success(const QString &message)
 {
-    _show(message, true);
+    _show(Submit::noted(message, takeNote()), true);
+}
+
+AppToast::Note::Note(const QString &note)
+{
+    pendingNote() = note;
+}
+
+AppToast::Note::~Note()
+{
+    const QString note = takeNote();
+    if (!note.isEmpty())
+        success(note);
+}
+
+QString AppToast::takeNote()
+{
+    return std::exchange(pendingNote(), QString());
 }
 
 void AppToast::error(const QString &message)

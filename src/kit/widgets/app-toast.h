@@ -17,6 +17,19 @@ public:
     static void success(const QString &message);
     static void error(const QString &message);
 
+    // While one lives, a success toast carries `note` after its message (the reply of what it announces was
+    // lost on the way); when none was shown, the note shows alone once it ends. An empty note does nothing.
+    class Note
+    {
+    public:
+        explicit Note(const QString &note);
+        ~Note();
+        Q_DISABLE_COPY_MOVE(Note)
+    };
+    // The note of the Note in force, for a toast that comes later (once a dialog has closed); none shows for
+    // it when the Note ends.
+    static QString takeNote();
+
     // The bubble on screen, if any.
     static QWidget *current();
 

@@ -11,6 +11,11 @@
 
 namespace talvix {
 
+FormSubmit::FormSubmit(QObject *form) : QObject(form)
+{
+    setSubmit(*new Submit(this));
+}
+
 TextView *FormSubmit::errorLine(const QString &objectName)
 {
     auto *line = new TextView(
@@ -24,16 +29,26 @@ TextView *FormSubmit::errorLine(const QString &objectName)
 void FormSubmit::setButton(PrimaryButton *button)
 {
     _button = button;
-    button->setBusy(_sending);
+    _refresh();
 }
 
 void FormSubmit::disableWhileSending(const QList<QWidget *> &controls)
 {
     _controls.clear();
-    for (QWidget *control : controls) {
+    for (QWidget *control : controls)
         _controls.append(control);
-        control->setEnabled(!_sending);
-    }
+    _refresh();
+}
+
+void FormSubmit::setSubmit(Submit &submit)
+{
+    if (_submit)
+        disconnect(_submit, nullptr, this, nullptr);
+    _submit = &submit;
+    connect(&submit, &Submit::stateChanged, this, &FormSubmit::_refresh);
+    // A shared one goes with the session.
+    connect(&submit, &QObject::destroyed, this, [this] { setSubmit(*new Submit(this)); });
+    _refresh();
 }
 
 void FormSubmit::setErrorView(TextView *line)
@@ -55,6 +70,11 @@ void FormSubmit::setErrorView(FormBanner *banner)
         if (banner)
             banner->setMessage(text);
     };
+}
+
+void FormSubmit::setErrorView(std::function<void(const std::optional<QString> &)> show)
+{
+    _showError = std::move(show);
 }
 
 void FormSubmit::setErrorView(TextView *text, QWidget *row)
@@ -80,12 +100,22 @@ void FormSubmit::showError(const std::optional<QString> &text)
 void FormSubmit::_setSending(bool sending)
 {
     _sending = sending;
-    if (_button)
-        _button->setBusy(sending);
+    _refresh();
+}
+
+void FormSubmit::_refresh()
+{
+    const bool busy = isSending();
+    const bool unsettled = _submit->isUnsettled();
+    if (_button) {
+        _button->setBusy(busy);
+        _button->setRetry(unsettled);
+    }
     for (const QPointer<QWidget> &control : std::as_const(_controls)) {
         if (control)
-            control->setEnabled(!sending);
+            control->setEnabled(!busy);
     }
+    emit stateChanged();
 }
 
 } // namespace talvix

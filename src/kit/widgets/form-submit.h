@@ -7,7 +7,10 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "state/submit.h"
+#include "widgets/app-toast.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -20,13 +23,14 @@ class PrimaryButton;
 class TextView;
 
 // What every form does while it sends: one send at a time, its confirm button busy meanwhile, and the
-// failure's text on the form's error line or banner, read out to screen readers. A form holds one, made
-// with the form as its parent.
+// failure's text on the form's error line or banner, read out to screen readers. An action that makes, moves
+// or removes something goes through its Submit (state/submit.h): the button stays busy until the outcome is
+// known, and reads "Retry" while it cannot be told. A form holds one, made with the form as its parent.
 class FormSubmit : public QObject
 {
     Q_OBJECT
 public:
-    explicit FormSubmit(QObject *form) : QObject(form) {}
+    explicit FormSubmit(QObject *form);
 
     // The red error line forms show above their fields: hidden while there is no error, an alert.
     static TextView *errorLine(const QString &objectName);
@@ -40,8 +44,18 @@ public:
     void setErrorView(FormBanner *banner);
     // Or a text of the form's own look inside `row` (beside an icon, say), which shows and hides with it.
     void setErrorView(TextView *text, QWidget *row);
+    // Or a line of the form's own.
+    void setErrorView(std::function<void(const std::optional<QString> &)> show);
 
-    bool isSending() const { return _sending; }
+    // The Submit the form's intents go through: its own, or one that outlives the form (a wallet's sends).
+    void setSubmit(Submit &submit);
+    // Whether the form may check its fields and send an intent now (Submit::takes): while the outcome of its
+    // last one is not known, an attempt (the button's "Retry") looks for it again instead.
+    bool takes() { return _submit->takes(); }
+
+    bool isSending() const { return _sending || _submit->isBusy(); }
+    // The outcome of the last intent cannot be told: the button reads "Retry".
+    bool isUnsettled() const { return _submit->isUnsettled(); }
     // Shows a text of the form's own (a field the service would refuse) or, with none, hides the error.
     void showError(const std::optional<QString> &text);
 
@@ -77,16 +91,64 @@ public:
         done(result.value());
     }
 
+    // Sends `intent` through the form's Submit, the error hidden meanwhile. `done` gets the value once the
+    // service did it, from its reply or found by `reconcile` after the reply was lost (the success toast
+    // shown then carries a note that says so); otherwise the error line tells why. Name every argument in a
+    // local before awaiting this.
+    template <typename T, typename Done>
+    QCoro::Task<> submit(Intent<T> intent, Reconcile<T> reconcile, Done done)
+    {
+        return submit(std::move(intent), std::move(reconcile), std::move(done), [](const Settled<T> &) {});
+    }
+
+    // The same, and `onFailure` gets how a send ended that did not go through, once its text shows.
+    template <typename T, typename Done, typename OnFailure>
+    QCoro::Task<> submit(Intent<T> intent, Reconcile<T> reconcile, Done done, OnFailure onFailure)
+    {
+        showError(std::nullopt);
+        return _submit->send(std::move(intent), std::move(reconcile), this,
+                             _settle<T>(std::move(done), std::move(onFailure)));
+    }
+
+    // A form opened again over its Submit's send whose outcome is not known yet: it hears of it as the form
+    // that sent it would have, and reconciles an unsettled one at once.
+    template <typename T, typename Done> void resume(Done done)
+    {
+        _submit->resume(this, _settle<T>(std::move(done), [](const Settled<T> &) {}));
+    }
+
 signals:
+    // A send started or ended, or its outcome became unsettled: for a form that draws its button itself.
+    void stateChanged();
     // The error was shown or hidden: the form may need another size.
     void errorChanged();
     // A send failed with this text, now shown; the form is open for another.
     void failed(const QString &text);
 
 private:
+    template <typename T, typename Done, typename OnFailure>
+    OnSettled<T> _settle(Done done, OnFailure onFailure)
+    {
+        return [this, done, onFailure](const Settled<T> &settled) {
+            if (settled.isDone()) {
+                const AppToast::Note note(settled.text);
+                done(*settled.value);
+                return;
+            }
+            const QPointer<FormSubmit> self(this);
+            showError(settled.text);
+            onFailure(settled);
+            if (self)
+                emit failed(settled.text);
+        };
+    }
+
     void _setSending(bool sending);
+    // The button and the controls follow the sends.
+    void _refresh();
 
     bool _sending = false;
+    QPointer<Submit> _submit;
     QPointer<PrimaryButton> _button;
     QList<QPointer<QWidget>> _controls;
     std::function<void(const std::optional<QString> &)> _showError;

@@ -99,7 +99,7 @@ public:
     }
 
     // A load to await that gives whether the service answered with what is shown now: false when it failed,
-    // a later load is still under way or the owner went. What a SubmitGate reloads to show a send's effect.
+    // a later load is still under way or the owner went. What a reconcile loads to find a send's effect.
     QCoro::Task<bool> reload()
     {
         const QPointer<LoadSlot> self(this);

@@ -38,6 +38,16 @@ void PrimaryButton::setBusy(bool busy)
     update();
 }
 
+void PrimaryButton::setRetry(bool retry)
+{
+    if (retry)
+        setAccessibleName(QStringLiteral("Retry"));
+    else if (_retry)
+        setAccessibleName(text());
+    _retry = retry;
+    update();
+}
+
 void PrimaryButton::setCompact(int fixedHeight)
 {
     _labelSize = 14;
@@ -92,8 +102,8 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kCorner - 3, kCorner - 3);
     }
     if (!_busy) {
-        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), text(), labelFont(), Qt::white,
-                         _trailingIcon, 18, _iconLeading);
+        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), _retry ? QStringLiteral("Retry") : text(),
+                         labelFont(), Qt::white, _retry ? QString() : _trailingIcon, 18, _iconLeading);
     } else if (!_busyText.isEmpty()) {
         const QFontMetricsF metrics(labelFont());
         const qreal left = _spinner->geometry().right() + 1 + kSpinnerGap;

@@ -15,6 +15,9 @@ public:
     explicit PrimaryButton(const QString &label, const QString &trailingIcon = {}, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
+    // While the outcome of the form's send cannot be told, the label reads "Retry": a click looks for it
+    // again.
+    void setRetry(bool retry);
     void setBusyText(const QString &text) { _busyText = text; }
     // The icon goes before the label instead of after it.
     void setIconLeading(bool leading) { _iconLeading = leading; }
@@ -39,6 +42,7 @@ private:
     bool _iconLeading = false;
     QColor _fill;
     bool _busy = false;
+    bool _retry = false;
     int _labelSize = 16;
 };
 

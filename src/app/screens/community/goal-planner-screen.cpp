@@ -42,6 +42,19 @@ const QString kSaveFailedText = QStringLiteral("Could not save your plan. Please
 const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Please try again.");
 
 constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
+
+// The goal a save stored: the service's goal when it is the one sent; a user without one has none.
+QCoro::Task<Found<InvestmentGoal>> findGoal(InvestmentGoal sent)
+{
+    QCoro::Task<ApiResult<InvestmentGoal>> loading = GoalPlannerService::load();
+    const ApiResult<InvestmentGoal> stored = co_await std::move(loading);
+    if (!stored && !(stored.failedWith(ApiFailureKind::refused) && stored.failure().status == 404))
+        co_return stored.failure();
+    const bool same = stored && qFuzzyCompare(stored->goalUsd, sent.goalUsd) &&
+                      qFuzzyCompare(1 + stored->startingBalanceUsd, 1 + sent.startingBalanceUsd);
+    const std::optional<InvestmentGoal> found = same ? stored.toOptional() : std::nullopt;
+    co_return found;
+}
 constexpr std::array<double, 3> kBalancePresets{1000, 10000, 100000};
 
 QFont captionFont()
@@ -158,7 +171,7 @@ private:
     TextView *_amounts;
 };
 
-GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent)
+GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent), _saving(new Submit(this))
 {
     setObjectName(QStringLiteral("goalPlannerScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -403,7 +416,7 @@ void GoalPlannerScreen::submitCustomGoal()
 
 void GoalPlannerScreen::pickBalance(double amount)
 {
-    if (!_working)
+    if (!_working || !_saving->takes())
         return;
     _working = InvestmentGoal{_working->goalUsd, amount};
     _stepTwo = false;
@@ -421,18 +434,27 @@ void GoalPlannerScreen::submitCustomBalance()
 
 QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
 {
-    QPointer self(this);
-    const ApiResult<InvestmentGoal> stored = co_await GoalPlannerService::save(goal);
-    if (!self)
-        co_return; // sent all the same
-    if (stored) {
+    const Reconcile<InvestmentGoal> reconcile{QStringLiteral("plan"),
+                                              [goal](QDateTime) { return findGoal(goal); }};
+    const auto saved = [this, goal](const Settled<InvestmentGoal> &settled) { _saved(goal, settled); };
+    // Closing the screen meanwhile does not stop the request: the plan is saved all the same.
+    QCoro::Task<> saving = _saving->send(GoalPlannerService::save(goal), reconcile, this, saved);
+    co_await std::move(saving);
+}
+
+void GoalPlannerScreen::_saved(const InvestmentGoal &goal, const Settled<InvestmentGoal> &settled)
+{
+    if (settled.isDone()) {
         _plan.drop(); // a load under way would tell less than the save did
-        _current = *stored;
+        _current = *settled.value;
         _refresh();
-        co_return;
+        if (settled.replyLost)
+            AppToast::success(settled.text);
+        return;
     }
-    AppToast::error(kSaveFailedText);
-    // Not stored: back to the balance, with the goal still chosen, unless the user has moved on.
+    AppToast::error(settled.how == Settled<InvestmentGoal>::How::refused ? kSaveFailedText : settled.text);
+    // Not stored, or not known to be: back to the balance, with the goal still chosen, unless the user has
+    // moved on.
     if (step() == Step::plan && _working == goal) {
         _working = InvestmentGoal{goal.goalUsd, 0};
         _stepTwo = true;

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/community/goal-planner.service.h"
+#include "state/submit.h"
 #include "widgets/load.h"
 
 #include <optional>
@@ -67,11 +68,13 @@ private:
     void _refresh();
     void _showPlan(std::optional<InvestmentGoal> plan);
     QCoro::Task<> _save(InvestmentGoal goal);
+    void _saved(const InvestmentGoal &goal, const Settled<InvestmentGoal> &settled);
 
     std::optional<InvestmentGoal> _current;
     std::optional<InvestmentGoal> _working;
     bool _stepTwo = false;
     std::optional<InvestmentGoal> _planShown; // what the plan view was built for
+    Submit *_saving; // one save at a time, looked for in the goal when its reply is lost
     // Without a goal the service refuses the load: every failure reads as no plan.
     Load<InvestmentGoal> _plan{[] { return GoalPlannerService::load(); },
                                [this](const InvestmentGoal &plan) { _showPlan(plan); }};

@@ -37,11 +37,26 @@ InputField *field(QVBoxLayout *column, const QString &label, const QString &hint
     column->addSpacing(14);
     return input;
 }
+
+// The alert a send made: not among `known`, for `symbol` at `target` with `note`.
+QCoro::Task<Found<PriceAlert>> findAlert(QStringList known, QString symbol, double target, QString note)
+{
+    const auto pick = [=](const QList<PriceAlert> &alerts) -> std::optional<PriceAlert> {
+        for (const PriceAlert &alert : alerts) {
+            if (!known.contains(alert.id) && alert.symbol == symbol &&
+                qFuzzyCompare(alert.targetPrice, target) && alert.note.value_or(QString()) == note)
+                return alert;
+        }
+        return std::nullopt;
+    };
+    return findIn<PriceAlert>(MarketService().listAlerts(), pick);
+}
 } // namespace
 
-AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
-    : FormDialog(380, 1.0, parent), _gate(new SubmitGate(std::move(reloadAlerts), this))
+AddAlertDialog::AddAlertDialog(QList<PriceAlert> known, QWidget *parent) : FormDialog(380, 1.0, parent)
 {
+    for (const PriceAlert &alert : known)
+        _known << alert.id;
     setObjectName(QStringLiteral("addAlertDialog"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -70,15 +85,14 @@ AddAlertDialog::AddAlertDialog(SubmitGate::Reload reloadAlerts, QWidget *parent)
     form().setErrorView(errorLine);
     column->addWidget(errorLine);
 
-    _create = new PrimaryButton(QStringLiteral("Create alert"));
-    _create->setObjectName(QStringLiteral("alertCreate"));
-    _create->setCompact(46);
-    connect(_create, &QAbstractButton::clicked, this, [this] { detach(_save()); });
-    column->addLayout(cancelAndConfirm(this, _create, QStringLiteral("alertCancel")));
-    _cancel = body->findChild<QWidget *>(QStringLiteral("alertCancel"));
+    auto *create = new PrimaryButton(QStringLiteral("Create alert"));
+    create->setObjectName(QStringLiteral("alertCreate"));
+    create->setCompact(46);
+    connect(create, &QAbstractButton::clicked, this, [this] { detach(_save()); });
+    column->addLayout(cancelAndConfirm(this, create, QStringLiteral("alertCancel")));
+    form().setButton(create);
+    form().disableWhileSending({body->findChild<QWidget *>(QStringLiteral("alertCancel"))});
     setBody(body);
-    // The gate, not the send, holds the form busy: after a send without a reply it loads the alerts again.
-    connect(_gate, &SubmitGate::busyChanged, this, &AddAlertDialog::_showBusy);
 }
 
 std::optional<double> AddAlertDialog::_readPrice(const QString &text)
@@ -93,7 +107,7 @@ std::optional<double> AddAlertDialog::_readPrice(const QString &text)
 
 QCoro::Task<> AddAlertDialog::_save()
 {
-    if (!_gate->admits())
+    if (!form().takes())
         co_return;
     const QString symbol = _symbol->text().trimmed().toUpper();
     const std::optional<double> price = _readPrice(_target->text());
@@ -105,25 +119,21 @@ QCoro::Task<> AddAlertDialog::_save()
         form().showError(QStringLiteral("Enter a valid target price."));
         co_return;
     }
-    _gate->begin();
     const QString note = _note->text();
     const double target = *price;
-    const auto create = [note, symbol, target] { return MarketService().createAlert(note, symbol, target); };
+    const Reconcile<PriceAlert> reconcile{QStringLiteral("alert"),
+                                          [known = _known, symbol, target, note = note.trimmed()](QDateTime) {
+                                              return findAlert(known, symbol, target, note);
+                                          }};
     const auto created = [this](const PriceAlert &) { closeWith(true); };
-    const auto failed = [this](const ApiFailure &failure) { _gate->finish(SubmitGate::outcomeOf(failure)); };
-    co_await form().send(create, created, failed);
+    QCoro::Task<> creating =
+        form().submit(MarketService().createAlert(note, symbol, target), reconcile, created);
+    co_await std::move(creating);
 }
 
-void AddAlertDialog::_showBusy(bool busy)
+QCoro::Task<bool> showAddAlertDialog(QWidget *from, QList<PriceAlert> known)
 {
-    _create->setBusy(busy);
-    if (_cancel)
-        _cancel->setEnabled(!busy);
-}
-
-QCoro::Task<bool> showAddAlertDialog(QWidget *from, SubmitGate::Reload reloadAlerts)
-{
-    return askDialog(from, new AddAlertDialog(std::move(reloadAlerts)));
+    return askDialog(from, new AddAlertDialog(std::move(known)));
 }
 
 } // namespace talvix

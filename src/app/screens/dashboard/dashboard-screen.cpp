@@ -309,7 +309,8 @@ QCoro::Task<> DashboardScreen::onSourceSelected(QString id)
 {
     QPointer self(this);
     if (id == kConnect) {
-        const bool connected = co_await connectExchange(this);
+        QCoro::Task<bool> connecting = connectExchange(this, _state.connections());
+        const bool connected = co_await std::move(connecting);
         if (!self || !connected)
             co_return;
         co_await _state.loadSources();

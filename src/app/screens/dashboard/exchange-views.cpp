@@ -30,9 +30,9 @@ QWidget *exchangeOverviewFor(QWidget *current, const ExchangeConnection &connect
     return new ExchangeOverview(connection, tab, tradingDeskViews());
 }
 
-QCoro::Task<bool> connectExchange(QWidget *from)
+QCoro::Task<bool> connectExchange(QWidget *from, QList<ExchangeConnection> known)
 {
-    return showExchangeConnectDialog(from);
+    return showExchangeConnectDialog(from, std::move(known));
 }
 
 QCoro::Task<bool> manageExchanges(QWidget *from, QList<ExchangeConnection> connections)

@@ -19,7 +19,6 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/pill.h"
-#include "widgets/submit-gate.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 #include "widgets/tint-badge.h"
@@ -99,9 +98,9 @@ PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
     detach(load());
 }
 
-QCoro::Task<bool> PriceAlertsCard::load()
+QCoro::Task<> PriceAlertsCard::load()
 {
-    QCoro::Task<bool> loading = _list.reload();
+    QCoro::Task<> loading = _list.run();
     _build();
     return loading;
 }
@@ -125,8 +124,8 @@ QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
 QCoro::Task<> PriceAlertsCard::_add()
 {
     QPointer self(this);
-    const bool created =
-        co_await showAddAlertDialog(this, SubmitGate::reloadOf(this, &PriceAlertsCard::load));
+    QCoro::Task<bool> adding = showAddAlertDialog(this, _alerts);
+    const bool created = co_await std::move(adding);
     if (self && created)
         co_await load();
 }

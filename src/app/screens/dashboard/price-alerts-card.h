@@ -26,8 +26,7 @@ public:
     bool isLoading() const { return _list.isLoading(); }
     LoadStateView *body() const { return _body; }
 
-    // True once the service answered with the alerts.
-    QCoro::Task<bool> load();
+    QCoro::Task<> load();
 
     // The row's second line: when it fired, its note, or the price it was set at.
     static QString subtitle(const PriceAlert &alert);

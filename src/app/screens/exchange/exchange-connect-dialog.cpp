@@ -93,10 +93,27 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
+
+// The connection a send made: not among `known`, to `exchange`, under `label`.
+QCoro::Task<Found<Accepted>> findConnection(QStringList known, QString exchange, QString label)
+{
+    const auto pick = [=](const QList<ExchangeConnection> &connections) -> std::optional<Accepted> {
+        for (const ExchangeConnection &connection : connections) {
+            if (!known.contains(connection.id) && connection.exchange == exchange &&
+                connection.label == label)
+                return Accepted();
+        }
+        return std::nullopt;
+    };
+    return findIn<Accepted>(ExchangeService().list(), pick);
+}
 } // namespace
 
-ExchangeConnectDialog::ExchangeConnectDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
+ExchangeConnectDialog::ExchangeConnectDialog(QList<ExchangeConnection> known, QWidget *parent)
+    : FormDialog(420, 0.92, parent)
 {
+    for (const ExchangeConnection &connection : known)
+        _known << connection.id;
     setObjectName(QStringLiteral("exchangeConnectDialog"));
     setHeader(dialogHeader(nullptr, QStringLiteral("Connect exchange"),
                            closeMark(this, [this] { popWith(this, std::nullopt); })));
@@ -213,7 +230,7 @@ void ExchangeConnectDialog::_showCatalog(const QList<ExchangeInfo> &catalog)
 
 QCoro::Task<> ExchangeConnectDialog::submit()
 {
-    if (form().isSending())
+    if (!form().takes())
         co_return;
     if (!_chosen) {
         form().showError(QStringLiteral("Please select an exchange."));
@@ -225,14 +242,18 @@ QCoro::Task<> ExchangeConnectDialog::submit()
         form().showError(QStringLiteral("Please enter the API key."));
         co_return;
     }
-    const auto create = [this, exchange = *_chosen, apiKey, apiSecret, label = _label->text().trimmed()] {
-        return _service.create(exchange, apiKey, apiSecret, label);
-    };
+    const QString exchange = *_chosen;
+    const QString label = _label->text().trimmed();
+    const Reconcile<Accepted> reconcile{
+        QStringLiteral("connection"),
+        [known = _known, exchange, label](QDateTime) { return findConnection(known, exchange, label); }};
     const auto created = [this](const Accepted &) {
         AppToast::success(QStringLiteral("Exchange connected"));
         closeWith(true);
     };
-    co_await form().send(create, created);
+    QCoro::Task<> connecting =
+        form().submit(_service.create(exchange, apiKey, apiSecret, label), reconcile, created);
+    co_await std::move(connecting);
 }
 
 ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections, QWidget *parent)
@@ -284,9 +305,9 @@ void ExchangeManageDialog::_refresh()
     refit();
 }
 
-QCoro::Task<bool> showExchangeConnectDialog(QWidget *from)
+QCoro::Task<bool> showExchangeConnectDialog(QWidget *from, QList<ExchangeConnection> known)
 {
-    return askDialog(from, new ExchangeConnectDialog);
+    return askDialog(from, new ExchangeConnectDialog(std::move(known)));
 }
 
 QCoro::Task<bool> showExchangeManageDialog(QWidget *from, QList<ExchangeConnection> connections)

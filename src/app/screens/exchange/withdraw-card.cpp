@@ -7,6 +7,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "state/submit.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/dialog-helpers.h"
@@ -31,6 +32,23 @@ namespace {
 QString availableText(double value)
 {
     return QString::number(value, 'f', 4);
+}
+
+// The withdrawal a send asked for among the connection's transfers: made since it began, of `amount` of
+// `asset` to `address` on `network`.
+QCoro::Task<Found<Accepted>> findWithdrawal(QString connectionId, QString asset, QString network,
+                                            QString address, double amount, QDateTime startedAt)
+{
+    const auto pick = [=](const QList<TransferEntry> &transfers) -> std::optional<Accepted> {
+        for (const TransferEntry &transfer : transfers) {
+            if (!transfer.isDeposit() && madeSince(transfer.time, startedAt) &&
+                transfer.asset.compare(asset, Qt::CaseInsensitive) == 0 && transfer.network == network &&
+                transfer.address == address && qFuzzyCompare(transfer.amount, amount))
+                return Accepted();
+        }
+        return std::nullopt;
+    };
+    return findIn<Accepted>(ExchangeService().transfers(connectionId), pick);
 }
 
 // What is about to be sent, with "Cancel" and "Withdraw"; answers true for "Withdraw".
@@ -95,6 +113,8 @@ WithdrawCard::WithdrawCard(QString connectionId, QList<ExchangeHolding> holdings
     _form = _buildForm();
     _form->hide();
     _start();
+    // A withdrawal whose outcome a card gone before could not tell is settled first.
+    _send->resume<Accepted>([this](const Accepted &) { _withdrawn(); });
 }
 
 QWidget *WithdrawCard::_buildForm()
@@ -159,9 +179,14 @@ QWidget *WithdrawCard::_buildForm()
     _submit->setFixedHeight(46);
     connect(_submit, &QAbstractButton::clicked, this, [this] { detach(confirmAndSubmit()); });
     column->addWidget(_submit);
-    // No error view: a failure goes to the card's error line, which the card's loads share.
+    // A failure goes to the card's error line, which the card's loads share. The connection's withdrawals
+    // outlive the card, so that the card made again finds one whose outcome is not known.
     _send = new FormSubmit(this);
+    _send->setSubmit(
+        Submit::of(QStringLiteral("connection/") + connectionId() + QStringLiteral("/withdraw")));
     _send->setButton(_submit);
+    _send->setErrorView([this](const std::optional<QString> &text) { _setErrorLine(text); });
+    connect(_send, &FormSubmit::stateChanged, this, &WithdrawCard::_updateShownForm);
     return form;
 }
 
@@ -276,7 +301,7 @@ std::optional<QString> WithdrawCard::check(const QString &address, double amount
 QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
     const std::optional<DepositNetwork> network = selectedNetwork();
-    if (!network || !chosenAsset() || isSubmitting())
+    if (!_send->takes() || !network || !chosenAsset())
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();
@@ -291,26 +316,33 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
     const bool confirmed = co_await askDialog(this, dialog);
     if (!self || !confirmed)
         co_return;
-    const auto withdraw = [this, asset, chain = network->network, address, amount,
-                           memo = _memo->text().trimmed()] {
-        return _withdrawals.exchangeWithdraw(connectionId(), asset, chain, address, amount, memo);
+    const QString id = connectionId();
+    const QString chain = network->network;
+    const Reconcile<Accepted> reconcile{
+        QStringLiteral("withdrawal"), [id, asset, chain, address, amount](QDateTime startedAt) {
+            return findWithdrawal(id, asset, chain, address, amount, startedAt);
+        }};
+    const auto sent = [this](const Accepted &) { _withdrawn(); };
+    // A refusal shows as a toast too; a send whose reply was lost is told of on the error line alone.
+    const auto notSent = [](const Settled<Accepted> &settled) {
+        if (settled.how == Settled<Accepted>::How::refused)
+            AppToast::error(settled.text);
     };
-    const auto sent = [this](const Accepted &) {
-        AppToast::success(QStringLiteral("Withdrawal request submitted"));
-        _address->edit()->clear();
-        _amount->edit()->clear();
-        _memo->edit()->clear();
-        _onDone();
-    };
-    const auto notSent = [this](const ApiFailure &failure) {
-        _setErrorLine(failure.text);
-        // Without a reply the error line says it all.
-        if (failure.kind != ApiFailureKind::noReply)
-            AppToast::error(failure.text);
-    };
-    co_await _send->send(withdraw, sent, notSent);
+    QCoro::Task<> sending = _send->submit(
+        _withdrawals.exchangeWithdraw(id, asset, chain, address, amount, _memo->text().trimmed()), reconcile,
+        sent, notSent);
+    co_await std::move(sending);
     if (self)
         _updateShownForm();
+}
+
+void WithdrawCard::_withdrawn()
+{
+    AppToast::success(QStringLiteral("Withdrawal request submitted"));
+    _address->edit()->clear();
+    _amount->edit()->clear();
+    _memo->edit()->clear();
+    _onDone();
 }
 
 } // namespace talvix

@@ -49,6 +49,8 @@ private:
     QWidget *_buildForm();
     void _updateForm(const DepositNetwork &network);
     void _updateShownForm();
+    // A withdrawal went through: the toast, the inputs emptied, the overview reloads.
+    void _withdrawn();
 
     QList<ExchangeHolding> _holdings;
     std::function<void()> _onDone;

@@ -21,7 +21,6 @@
 #include "widgets/input-field.h"
 #include "widgets/load-state-view.h"
 #include "widgets/scroll-column.h"
-#include "widgets/submit-gate.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
@@ -168,11 +167,6 @@ QCoro::Task<ApiResult<IdeaPage>> HubScreen::_fetchBoard()
     return _service.list(_sort, _search->text(), _mine);
 }
 
-QCoro::Task<bool> HubScreen::_reload()
-{
-    return _board.reload();
-}
-
 void HubScreen::_setSort(const QString &sort)
 {
     _syncChips();
@@ -196,8 +190,7 @@ void HubScreen::_setScope(bool mine)
 QCoro::Task<> HubScreen::_openComposer(std::optional<Idea> editing)
 {
     QPointer self(this);
-    QCoro::Task<bool> composing =
-        showIdeaComposer(this, editing, SubmitGate::reloadOf(this, &HubScreen::_reload));
+    QCoro::Task<bool> composing = showIdeaComposer(this, editing);
     const bool posted = co_await std::move(composing);
     if (self && posted)
         _board.start();

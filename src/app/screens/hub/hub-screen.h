@@ -45,8 +45,6 @@ private:
 
     // The board as the chips and the search field choose it.
     QCoro::Task<ApiResult<IdeaPage>> _fetchBoard();
-    // True once the service answered with the board.
-    QCoro::Task<bool> _reload();
     void _setSort(const QString &sort);
     void _setScope(bool mine);
     QCoro::Task<> _openComposer(std::optional<Idea> editing = std::nullopt);

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/json-reader.h"
 #include "screens/hub/screenshot-view.h"
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
 #include "services/markets/market.service.h"
-#include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/clear-layout.h"
@@ -50,6 +50,24 @@ QCoro::Task<ApiResult<QString>> uploadScreenshot(QString path)
     if (uploaded)
         co_return uploaded;
     co_return ApiFailure{ApiFailureKind::refused, kUploadFailedText};
+}
+
+// The user's idea a post or save made: the one posted since it began with that title and description, or
+// the one edited (`id`) now holding them.
+QCoro::Task<Found<Idea>> findIdea(std::optional<QString> id, QString title, QString description,
+                                  QDateTime startedAt)
+{
+    const QString shownTitle = JsonReader::shown(title, JsonReader::kLineLength);
+    const QString shownDescription = JsonReader::shown(description, JsonReader::kParagraphLength);
+    const auto pick = [=](const IdeaPage &page) -> std::optional<Idea> {
+        for (const Idea &idea : page.items) {
+            const bool made = id ? idea.id == *id : madeSince(idea.createdAt, startedAt);
+            if (made && idea.title == shownTitle && idea.description == shownDescription)
+                return idea;
+        }
+        return std::nullopt;
+    };
+    return findIn<Idea>(HubService().list(QStringLiteral("new"), QString(), true), pick);
 }
 
 // A found coin: its symbol in bold over its name.
@@ -124,9 +142,8 @@ protected:
 };
 } // namespace
 
-IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent)
+IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
     : FormDialog(460, 0.92, parent), _editing(std::move(editing)),
-      _gate(new SubmitGate(std::move(reloadBoard), this)),
       _upload([this] { return uploadScreenshot(_localPath.value_or(QString())); },
               [this](const QString &token) {
                   _imageToken = token;
@@ -189,7 +206,7 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloa
     }
     _searchTimer->setSingleShot(true);
     connect(_searchTimer, &QTimer::timeout, &_coinSearch, &LoadSlot::start);
-    connect(_gate, &SubmitGate::busyChanged, this, &IdeaComposer::_refresh);
+    connect(&form(), &FormSubmit::stateChanged, this, &IdeaComposer::_refresh);
     _refresh();
 }
 
@@ -304,9 +321,10 @@ void IdeaComposer::_refresh()
 {
     _refreshAssetPicker();
     _refreshImageAttach();
-    const bool busy = _gate->isBusy() || _postWhenUploaded;
+    const bool busy = form().isSending() || _postWhenUploaded;
     _submitButton->setBusyText(_postWhenUploaded ? QStringLiteral("Uploading…") : QString());
     _submitButton->setBusy(busy);
+    _submitButton->setRetry(form().isUnsettled());
     if (auto *cancel = findChild<QAbstractButton *>(QStringLiteral("composerCancel")))
         cancel->setEnabled(!busy);
     refit();
@@ -314,7 +332,7 @@ void IdeaComposer::_refresh()
 
 QCoro::Task<> IdeaComposer::_submit()
 {
-    if (_postWhenUploaded || !_gate->admits())
+    if (_postWhenUploaded || !form().takes())
         co_return;
     const QString title = _title->text().trimmed();
     const QString description = _description->text().trimmed();
@@ -332,34 +350,31 @@ QCoro::Task<> IdeaComposer::_submit()
         _refresh();
         co_return;
     }
-    _gate->begin();
-    _refresh();
+    co_await _post();
+}
+
+QCoro::Task<> IdeaComposer::_post()
+{
+    const QString title = _title->text().trimmed();
+    const QString description = _description->text().trimmed();
     const std::optional<QString> imageToken =
         _imageToken ? _imageToken : (_removed ? std::optional<QString>(QString()) : std::nullopt);
     const std::optional<QString> coin = _selectedCoin  ? std::optional<QString>(_selectedCoin->symbol)
                                         : _coinCleared ? std::optional<QString>(QString())
                                                        : std::nullopt;
-    QPointer self(this);
+    const std::optional<QString> id = _editing ? std::optional<QString>(_editing->id) : std::nullopt;
+    const Reconcile<Idea> reconcile{id ? QStringLiteral("changes") : QStringLiteral("idea"),
+                                    [id, title, description](QDateTime startedAt) {
+                                        return findIdea(id, title, description, startedAt);
+                                    }};
+    // Dismissed while it is on its way, the idea is on the service all the same, and the board stays as it
+    // is.
+    const auto posted = [this](const Idea &) { closeWith(true); };
     HubService service;
-    // Started outside the co_await: GCC 12 mishandles the temporaries of its arguments.
-    QCoro::Task<ApiResult<Idea>> saving =
-        _editing ? service.update(_editing->id, title, description, imageToken, coin)
-                 : service.create(title, description, imageToken, coin);
-    const ApiResult<Idea> result = co_await std::move(saving);
-    if (!self)
-        co_return; // dismissed: the idea is on the service all the same, and the board stays as it is
-    if (result) {
-        closeWith(true);
-        co_return;
-    }
-    const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(result.failure());
-    form().showError(
-        outcome != SubmitGate::Outcome::unknown ? result.failure().text
-        : _editing
-            ? noReplyText(QStringLiteral("your changes may have been saved"), QStringLiteral("the board"))
-            : noReplyText(QStringLiteral("your idea may have been posted"), QStringLiteral("the board")));
-    _refresh();
-    _gate->finish(outcome);
+    QCoro::Task<> posting = form().submit(id ? service.update(*id, title, description, imageToken, coin)
+                                             : service.create(title, description, imageToken, coin),
+                                          reconcile, posted);
+    co_await std::move(posting);
 }
 
 QCoro::Task<> IdeaComposer::_attachImage()
@@ -385,7 +400,7 @@ void IdeaComposer::_uploaded(bool ok)
     _postWhenUploaded = false;
     _refresh();
     if (post)
-        detach(_submit());
+        detach(_post());
 }
 
 void IdeaComposer::_removeImage()
@@ -445,14 +460,13 @@ void IdeaComposer::_clearAsset()
     refit();
 }
 
-QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing, SubmitGate::Reload reloadBoard)
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing)
 {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         co_return false;
     // Built outside the co_await: GCC 12 mishandles temporaries made there.
-    auto *route = new DialogRoute(new IdeaComposer(std::move(editing), std::move(reloadBoard)), true,
-                                  QColor(0, 0, 0, 140));
+    auto *route = new DialogRoute(new IdeaComposer(std::move(editing)), true, QColor(0, 0, 0, 140));
     const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result && result->toBool();
 }

@@ -9,7 +9,6 @@
 #include "services/markets/market.service.h"
 #include "widgets/form-dialog.h"
 #include "widgets/load.h"
-#include "widgets/submit-gate.h"
 
 #include <chrono>
 #include <optional>
@@ -28,13 +27,13 @@ class TextView;
 
 // Writes a new idea for the board, or edits one of the user's own: title, description, optionally the coin
 // it is about (searched in the market list) and one screenshot (chosen on disk and uploaded at once). Closes
-// with true once the idea is posted or saved, false on "Cancel". After a post or save without a reply,
-// `reloadBoard` shows whether it went through before another goes out.
+// with true once the idea is posted or saved, false on "Cancel". A post or save whose reply is lost is looked
+// for among the user's ideas.
 class IdeaComposer : public FormDialog
 {
     Q_OBJECT
 public:
-    IdeaComposer(std::optional<Idea> editing, SubmitGate::Reload reloadBoard, QWidget *parent = nullptr);
+    explicit IdeaComposer(std::optional<Idea> editing, QWidget *parent = nullptr);
 
     // The pause after the last keystroke in the coin field before it is searched: 300 ms (tests shorten it).
     static std::chrono::milliseconds searchDelay;
@@ -48,7 +47,9 @@ private:
     void _refreshImageAttach();
     void _refresh();
 
+    // "Post idea" or "Save changes": checks the fields, and posts once a screenshot under way is uploaded.
     QCoro::Task<> _submit();
+    QCoro::Task<> _post();
     QCoro::Task<> _attachImage();
     // The upload ended; a "Post" pressed meanwhile goes out once it succeeded.
     void _uploaded(bool ok);
@@ -60,7 +61,6 @@ private:
     void _stopSearching();
 
     std::optional<Idea> _editing;
-    SubmitGate *_gate;
     std::optional<QString> _localPath;
     std::optional<QString> _imageToken;
     bool _removed = false;
@@ -85,9 +85,7 @@ private:
     PrimaryButton *_submitButton;
 };
 
-// Opens the composer over `from`, which shows the board through `reloadBoard`: true once an idea was posted
-// or saved.
-QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing,
-                                   SubmitGate::Reload reloadBoard);
+// Opens the composer over `from`: true once an idea was posted or saved.
+QCoro::Task<bool> showIdeaComposer(QWidget *from, std::optional<Idea> editing);
 
 } // namespace talvix

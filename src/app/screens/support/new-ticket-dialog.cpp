@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/json-reader.h"
 #include "services/shared-texts.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -41,6 +42,24 @@ const QList<Category> &categories()
         {QStringLiteral("exchange"), QStringLiteral("Exchange")},
     };
     return all;
+}
+
+// The ticket a send opened: the one whose first message, written since it began, is `message`, under
+// `subject` and `category`.
+QCoro::Task<Found<Ticket>> findTicket(QString category, QString message, QString subject, QDateTime startedAt)
+{
+    const QString shownSubject = JsonReader::shown(subject, JsonReader::kLineLength);
+    const QString shownMessage = JsonReader::shown(message, JsonReader::kParagraphLength);
+    const auto pick = [=](const TicketPage &page) -> std::optional<Ticket> {
+        for (const Ticket &ticket : page.data) {
+            if (ticket.subject == shownSubject && ticket.category == category && !ticket.messages.isEmpty() &&
+                ticket.messages.first().body == shownMessage &&
+                madeSince(ticket.messages.first().createdAt, startedAt))
+                return ticket;
+        }
+        return std::nullopt;
+    };
+    return findIn<Ticket>(SupportService().myTickets(), pick);
 }
 } // namespace
 
@@ -101,7 +120,7 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : FormDialog(440, 0.9, parent)
 
 QCoro::Task<> NewTicketDialog::_submit()
 {
-    if (form().isSending())
+    if (!form().takes())
         co_return;
     const QString subject = _subject->text().trimmed();
     const QString message = _message->text().trimmed();
@@ -109,14 +128,17 @@ QCoro::Task<> NewTicketDialog::_submit()
         form().showError(QStringLiteral("Please enter a subject and a message."));
         co_return;
     }
-    const auto create = [this, category = _category, message, subject] {
-        return _service.create(category, message, subject);
-    };
+    const QString category = _category;
+    const Reconcile<Ticket> reconcile{QStringLiteral("ticket"),
+                                      [category, message, subject](QDateTime startedAt) {
+                                          return findTicket(category, message, subject, startedAt);
+                                      }};
     const auto created = [this](const Ticket &) {
         AppToast::success(QStringLiteral("Ticket created — support will reply soon"));
         closeWith(true);
     };
-    co_await form().send(create, created);
+    QCoro::Task<> creating = form().submit(_service.create(category, message, subject), reconcile, created);
+    co_await std::move(creating);
 }
 
 QCoro::Task<bool> showNewTicketDialog(QWidget *from)

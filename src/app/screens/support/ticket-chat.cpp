@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QCoro/QCoroTimer>
+
 #include "core/detach.h"
 #include "core/json-reader.h"
+#include "services/shared-texts.h"
 
 #include <algorithm>
 
@@ -16,8 +19,6 @@ std::chrono::milliseconds TicketChat::typingEvery{2000};
 
 namespace {
 const QString kClosed = QStringLiteral("closed");
-const QString kReplyUnknownText =
-    QStringLiteral("No reply from the service: your reply may have arrived. The thread loads again first.");
 
 // A reply as the thread shows it once it is there.
 QString asShown(const QString &reply)
@@ -28,16 +29,14 @@ QString asShown(const QString &reply)
 
 TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
     : QObject(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _gate(new SubmitGate([this] { return _reloadThread(); }, this)), _echoTimer(new QTimer(this))
+      _replies(new Submit(this))
 {
     _typingTimer->setSingleShot(true);
     connect(_typingTimer, &QTimer::timeout, this, [this] {
         _supportTyping = false;
         emit changed();
     });
-    _echoTimer->setSingleShot(true);
-    connect(_echoTimer, &QTimer::timeout, this, &TicketChat::_liveReplyUnconfirmed);
-    connect(_gate, &SubmitGate::busyChanged, this, &TicketChat::changed);
+    connect(_replies, &Submit::stateChanged, this, &TicketChat::changed);
 
     if (view)
         _ticketLoad.setView(view);
@@ -47,8 +46,8 @@ TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
         new TicketChatConnection([this](const ChatEvent &event) { onChatEvent(event); }, _ticketId, this);
     connect(_connection, &TicketChatConnection::connectedChanged, this, [this](bool connected) {
         emit connectedChanged(connected);
-        if (!connected && _echoTimer->isActive())
-            _liveReplyUnconfirmed(); // its echo cannot come any more
+        if (!connected && _echoWait)
+            _echoWait->start(0); // its echo cannot come any more
     });
 }
 
@@ -67,72 +66,84 @@ void TicketChat::_showTicket(const Ticket &ticket)
 void TicketChat::send(const QString &reply)
 {
     const QString text = reply.trimmed();
-    if (text.isEmpty() || !_gate->admits())
+    if (text.isEmpty() || !_replies->takes())
         return;
-    _gate->begin();
     _outgoing = Outgoing{text, _copiesOf(text)};
-    if (_connection->isConnected() && _connection->sendMessage(text)) {
-        // The text stays in the input until the service sends the message back.
-        _echoTimer->start(echoTimeout);
-        return;
-    }
-    detach(_sendOverRest(text));
+    detach(_sendReply(text, _connection->isConnected()));
 }
 
-void TicketChat::_liveReplyUnconfirmed()
+QCoro::Task<> TicketChat::_sendReply(QString text, bool live)
 {
-    _echoTimer->stop();
-    if (_outgoing)
-        detach(_settleLiveReply(_outgoing->text, _outgoing->before));
-}
-
-// The thread tells whether the chat delivered the reply; the reply call sends it only when it did not.
-QCoro::Task<> TicketChat::_settleLiveReply(QString text, int before)
-{
-    QPointer self(this);
-    const bool reloaded = co_await _ticketLoad.reload();
-    if (!self)
-        co_return;
-    if (!reloaded) {
-        emit replyFailed(kReplyUnknownText);
-        _gate->finish(SubmitGate::Outcome::unknown);
-    } else if (_copiesOf(text) > before) {
-        _delivered(text);
-        _gate->finish(SubmitGate::Outcome::done);
-    } else {
-        co_await _sendOverRest(text);
-    }
-}
-
-QCoro::Task<> TicketChat::_sendOverRest(QString text)
-{
-    QPointer self(this);
+    const int before = _outgoing ? _outgoing->before : _copiesOf(text);
+    const Reconcile<Ticket> reconcile{QStringLiteral("reply"),
+                                      [this, text, before](QDateTime) { return _findReply(text, before); }};
+    const auto replied = [this, text, live](const Settled<Ticket> &settled) {
+        _replied(text, live, settled);
+    };
     const QString id = _ticketId;
-    QCoro::Task<ApiResult<Ticket>> replying = _service.reply(id, text);
-    const ApiResult<Ticket> answered = co_await std::move(replying);
-    if (!self)
-        co_return;
-    if (!answered) {
-        const SubmitGate::Outcome outcome = SubmitGate::outcomeOf(answered.failure());
-        emit replyFailed(outcome == SubmitGate::Outcome::unknown ? kReplyUnknownText
-                                                                 : answered.failure().text);
-        _gate->finish(outcome);
-        co_return;
-    }
-    _ticket = answered.value();
-    emit threadChanged(true);
-    _delivered(text);
-    _gate->finish(SubmitGate::Outcome::done);
+    Intent<Ticket> intent =
+        live ? Intent<Ticket>([this, text] { return _sendLive(text); }) : _service.reply(id, text);
+    QCoro::Task<> sending = _replies->send(std::move(intent), reconcile, this, replied);
+    co_await std::move(sending);
 }
 
-// After a reply without an answer: the thread shows whether it arrived.
-QCoro::Task<bool> TicketChat::_reloadThread()
+QCoro::Task<ApiResult<Ticket>> TicketChat::_sendLive(QString text)
+{
+    QPointer self(this);
+    // The text stays in the input until the service sends the message back.
+    _echoed = false;
+    if (_connection->sendMessage(text)) {
+        QTimer wait;
+        wait.setSingleShot(true);
+        _echoWait = &wait;
+        wait.start(echoTimeout);
+        co_await wait;
+    }
+    if (self && _echoed && _ticket) {
+        const Ticket echoed = *_ticket; // a member given to co_return would be moved out of
+        co_return echoed;
+    }
+    ApiFailure unconfirmed{ApiFailureKind::noReply, kConnectionErrorText};
+    co_return unconfirmed;
+}
+
+QCoro::Task<Found<Ticket>> TicketChat::_findReply(QString text, int before)
 {
     QPointer self(this);
     const bool reloaded = co_await _ticketLoad.reload();
-    if (self && reloaded && _outgoing && _copiesOf(_outgoing->text) > _outgoing->before)
-        _delivered(_outgoing->text);
-    co_return reloaded;
+    if (!self || !reloaded) {
+        ApiFailure unknown{ApiFailureKind::noReply, kConnectionErrorText};
+        co_return unknown;
+    }
+    const std::optional<Ticket> found = _copiesOf(text) > before ? _ticket : std::nullopt;
+    co_return found;
+}
+
+void TicketChat::_replied(const QString &text, bool live, const Settled<Ticket> &settled)
+{
+    switch (settled.how) {
+    case Settled<Ticket>::How::done:
+        // Through the reply call its answer holds the thread; over the chat, or found after the answer was
+        // lost, the thread shows it already.
+        if (!live && !settled.replyLost) {
+            _ticket = *settled.value;
+            emit threadChanged(true);
+        }
+        _outgoing.reset();
+        emit delivered(text, settled.text);
+        return;
+    case Settled<Ticket>::How::notSent:
+        if (live) {
+            // Not in the thread: the chat did not deliver it, and the reply call sends it.
+            detach(_sendReply(text, false));
+            return;
+        }
+        break;
+    case Settled<Ticket>::How::refused:
+    case Settled<Ticket>::How::unsettled:
+        break;
+    }
+    emit replyFailed(settled.text);
 }
 
 int TicketChat::_copiesOf(const QString &text) const
@@ -144,13 +155,6 @@ int TicketChat::_copiesOf(const QString &text) const
         std::count_if(_ticket->messages.cbegin(), _ticket->messages.cend(), [&shown](const TicketMessage &m) {
             return !m.isSupport() && m.body.trimmed() == shown;
         }));
-}
-
-void TicketChat::_delivered(const QString &text)
-{
-    emit delivered(text);
-    if (_outgoing && _outgoing->text == text)
-        _outgoing.reset();
 }
 
 void TicketChat::userTyped()
@@ -219,12 +223,9 @@ void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::opt
         emit threadChanged(true);
         emit changed();
     }
-    if (!ours)
-        return;
-    _delivered(_outgoing->text);
-    if (_echoTimer->isActive()) {
-        _echoTimer->stop();
-        _gate->finish(SubmitGate::Outcome::done);
+    if (ours && _echoWait) {
+        _echoed = true;
+        _echoWait->start(0);
     }
 }
 
@@ -259,7 +260,8 @@ QCoro::Task<> TicketChat::close()
         co_return;
     _closing = false;
     if (!closed) {
-        emit closeFailed(closed.failure().text, SubmitGate::outcomeOf(closed.failure()));
+        emit closeFailed(closed.failure().text, !closed.failedWith(ApiFailureKind::noReply) &&
+                                                    !closed.failedWith(ApiFailureKind::wrongShape));
         co_return;
     }
     _ticket = closed.value();

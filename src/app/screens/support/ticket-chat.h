@@ -2,14 +2,15 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include "services/support/support.service.h"
 #include "services/support/ticket-chat-connection.h"
+#include "state/submit.h"
 #include "widgets/load.h"
-#include "widgets/submit-gate.h"
 
 #include <chrono>
 #include <optional>
@@ -21,9 +22,10 @@ namespace talvix {
 class LoadStateView;
 
 // One support ticket as a chat, without widgets. Its thread arrives live over the ticket's chat, which stays
-// open as long as this object; replies go over the chat while it is up and through the reply call otherwise.
-// A reply reaches the service once: when it is not known whether the chat delivered it, the thread is loaded
-// again and the reply call sends it only if it is not there. Typing notices go both ways.
+// open as long as this object; replies go over the chat while it is up and through the reply call otherwise,
+// each through a Submit. A reply reaches the service once: when the chat's echo or the call's answer is lost,
+// the thread is loaded again, and a reply the chat did not deliver goes through the reply call. Typing
+// notices go both ways.
 class TicketChat : public QObject
 {
     Q_OBJECT
@@ -35,10 +37,11 @@ public:
     bool isClosed() const;
     bool isConnected() const { return _connection->isConnected(); }
     bool isSupportTyping() const { return _supportTyping; }
-    // A reply is on its way: the next one waits.
-    bool isSending() const { return _gate->isBusy(); }
+    // A reply is on its way, or is looked for in the thread: the next one waits.
+    bool isSending() const { return _replies->isBusy(); }
 
-    // Sends the reply `text` (trimmed), unless it is empty or one is still on its way.
+    // Sends the reply `text` (trimmed), unless it is empty or one is still on its way. While it cannot be
+    // told whether the last one arrived, the thread is looked at again instead.
     void send(const QString &text);
     // The user edited the reply: support hears of it while the chat is up, at most once per `typingEvery`.
     void userTyped();
@@ -59,24 +62,27 @@ signals:
     // The status, support's typing or whether a reply is on its way changed.
     void changed();
     void connectedChanged(bool connected);
-    // The thread holds the reply `text`: the composer lets go of it.
-    void delivered(const QString &text);
-    // The reply did not go, or may not have: `text` says which.
+    // The thread holds the reply `text`: the composer lets go of it. `note` says when the answer to it was
+    // lost on the way.
+    void delivered(const QString &text, const QString &note);
+    // The reply did not go, or it cannot be told yet whether it went: `text` says which.
     void replyFailed(const QString &text);
     void closeSucceeded();
-    void closeFailed(const QString &text, SubmitGate::Outcome outcome);
+    // `answered`: the service refused; otherwise no answer came.
+    void closeFailed(const QString &text, bool answered);
 
 private:
     void _showTicket(const Ticket &ticket);
-    // The reply was handed to the chat, but neither its echo came in time nor does the chat still run.
-    void _liveReplyUnconfirmed();
-    QCoro::Task<> _settleLiveReply(QString text, int before);
-    QCoro::Task<> _sendOverRest(QString text);
-    QCoro::Task<bool> _reloadThread();
+    // Sends the reply over the chat (`live`) or through the reply call.
+    QCoro::Task<> _sendReply(QString text, bool live);
+    // Hands the reply to the chat and waits for its echo, which puts it in the thread; no echo in time, or
+    // the chat going down first, is an answer lost on the way.
+    QCoro::Task<ApiResult<Ticket>> _sendLive(QString text);
+    // The thread loaded again holds more copies of `text` than `before`.
+    QCoro::Task<Found<Ticket>> _findReply(QString text, int before);
+    void _replied(const QString &text, bool live, const Settled<Ticket> &settled);
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
-    // The thread holds the reply.
-    void _delivered(const QString &text);
     void _appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status);
     void _setStatus(const std::optional<QString> &status);
     static Ticket _copyTicket(const Ticket &ticket, const std::optional<QString> &status,
@@ -97,9 +103,10 @@ private:
     bool _supportTyping = false;
     QTimer *_typingTimer;
     QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
-    SubmitGate *_gate;
+    Submit *_replies;
     std::optional<Outgoing> _outgoing; // until the thread shows it
-    QTimer *_echoTimer;                // runs while a reply sent over the chat waits for its echo
+    QPointer<QTimer> _echoWait;        // runs while a reply sent over the chat waits for its echo
+    bool _echoed = false;
     TicketChatConnection *_connection = nullptr;
 
     // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.

@@ -295,17 +295,19 @@ void TicketDetailScreen::_followChat()
     });
     connect(chat, &TicketChat::changed, this, &TicketDetailScreen::_refresh);
     connect(chat, &TicketChat::connectedChanged, this, &TicketDetailScreen::_refreshConnection);
-    connect(chat, &TicketChat::delivered, this, [this](const QString &text) {
+    connect(chat, &TicketChat::delivered, this, [this](const QString &text, const QString &note) {
         if (_input->text().trimmed() == text)
             _input->setText({});
+        if (!note.isEmpty())
+            _snack(note);
     });
     connect(chat, &TicketChat::replyFailed, this, [this](const QString &text) { _snack(text, true); });
     connect(chat, &TicketChat::closeSucceeded, this, [this] { _snack(QStringLiteral("Ticket closed")); });
-    connect(chat, &TicketChat::closeFailed, this, [this](const QString &text, SubmitGate::Outcome outcome) {
-        if (outcome == SubmitGate::Outcome::unknown)
-            AppToast::error(text);
-        else
+    connect(chat, &TicketChat::closeFailed, this, [this](const QString &text, bool answered) {
+        if (answered)
             _snack(text, true);
+        else
+            AppToast::error(text);
     });
 }
 

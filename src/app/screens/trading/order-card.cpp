@@ -306,8 +306,9 @@ void OrderCard::refresh()
     const QString title = _isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell");
     _submit->setText((title + QLatin1Char(' ') + f.base).trimmed());
     _submit->setAccessibleName(_submit->text());
-    _submit->setBusy(entry.sending);
-    _submit->setEnabled(!_desk.isPlacing());
+    _submit->setBusy(_desk.isSending(_isBuy));
+    _submit->setRetry(_desk.isUnsettled(_isBuy));
+    _submit->setEnabled(!_desk.isPlacing() || _desk.isUnsettled(_isBuy));
 }
 
 void OrderCard::paintEvent(QPaintEvent *)

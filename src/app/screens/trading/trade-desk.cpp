@@ -5,7 +5,6 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "state/poller.h"
-#include "widgets/submit-gate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,55 @@ std::optional<double> readNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The order a send placed: among the market's open orders, one not there before it went (`before`), else
+// in its trade history one made since it began; either of the side, type, amount and limit price sent.
+QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, QString side, QString type,
+                                       QString quantity, std::optional<QString> price, QStringList before,
+                                       QDateTime startedAt)
+{
+    const double qty = quantity.toDouble();
+    const auto sameOrder = [&](const QString &orderSide, const QString &orderType, double orderQty,
+                               double orderPrice) {
+        return orderSide.compare(side, Qt::CaseInsensitive) == 0 &&
+               orderType.compare(type, Qt::CaseInsensitive) == 0 && qFuzzyCompare(orderQty, qty) &&
+               (!price || qFuzzyCompare(orderPrice, price->toDouble()));
+    };
+    ExchangeService service;
+    QCoro::Task<ApiResult<ExchangeOrders>> loadingOrders = service.orders(connectionId, symbol);
+    const ApiResult<ExchangeOrders> open = co_await std::move(loadingOrders);
+    if (!open)
+        co_return open.failure();
+    const std::optional<Accepted> placed = Accepted();
+    for (const ExchangeOrder &order : open->orders) {
+        if (!before.contains(order.orderId) && order.symbol == symbol &&
+            sameOrder(order.side, order.type, order.qty, order.price))
+            co_return placed;
+    }
+    QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> loadingHistory =
+        service.orderHistory(connectionId, symbol);
+    const ApiResult<QList<TradeHistoryEntry>> history = co_await std::move(loadingHistory);
+    if (!history)
+        co_return history.failure();
+    for (const TradeHistoryEntry &entry : *history) {
+        if (madeSince(entry.time, startedAt) && entry.symbol == symbol &&
+            sameOrder(entry.side, entry.type, entry.qty, entry.price))
+            co_return placed;
+    }
+    co_return std::optional<Accepted>();
+}
+
+// A cancel went through once the order is no longer open.
+QCoro::Task<Found<Accepted>> findCancel(QString connectionId, ExchangeOrder order)
+{
+    const auto pick = [order](const ExchangeOrders &open) -> std::optional<Accepted> {
+        const bool stillOpen =
+            std::any_of(open.orders.cbegin(), open.orders.cend(),
+                        [&order](const ExchangeOrder &o) { return o.orderId == order.orderId; });
+        return stillOpen ? std::nullopt : std::optional<Accepted>(Accepted());
+    };
+    return findIn<Accepted>(ExchangeService().orders(connectionId, order.symbol), pick);
 }
 } // namespace
 
@@ -56,14 +104,9 @@ TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdi
     : QObject(parent), _connection(std::move(connection)), _holdings(std::move(holdings)),
       _onChanged(std::move(onChanged))
 {
-    _gate = new SubmitGate([this] { return loadOrders(); }, this);
-    connect(_gate, &SubmitGate::busyChanged, this, [this](bool busy) {
-        if (!busy) {
-            _entry(true).sending = false;
-            _entry(false).sending = false;
-        }
-        emit cardsChanged();
-    });
+    _placing = new Submit(this);
+    _canceling = new Submit(this);
+    connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
     // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
     // window). They stay the desk's own.
     // The book's poll asks for markets that did not come, before there is a book to ask for.
@@ -264,14 +307,9 @@ OrderFigures TradeDesk::figures(bool isBuy) const
     return f;
 }
 
-bool TradeDesk::isPlacing() const
-{
-    return _gate->isBusy();
-}
-
 QCoro::Task<> TradeDesk::place(bool isBuy)
 {
-    if (!_gate->admits())
+    if (!_placing->takes())
         co_return;
     std::optional<QString> &error = _entry(isBuy).error;
     if (!_market) {
@@ -290,12 +328,10 @@ QCoro::Task<> TradeDesk::place(bool isBuy)
         emit cardsChanged();
         co_return;
     }
-    _entry(isBuy).sending = true;
+    _placingBuy = isBuy;
     error.reset();
     emit cardsChanged();
-    _gate->begin();
 
-    QPointer self(this);
     const QString id = _connection.id;
     const QString symbol = _market->symbol;
     const QString side = isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL");
@@ -303,25 +339,38 @@ QCoro::Task<> TradeDesk::place(bool isBuy)
     const QString quantity = entry(isBuy).amount.trimmed();
     const std::optional<QString> price =
         limit ? std::optional<QString>(entry(isBuy).price.trimmed()) : std::nullopt;
-    const ApiResult<> placed = co_await _service.placeOrder(id, symbol, side, type, quantity, price);
-    if (!self)
-        co_return;
-    SubmitGate::Outcome outcome = SubmitGate::Outcome::refused;
-    if (placed) {
-        outcome = SubmitGate::Outcome::done;
-        emit reported((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
-                          QStringLiteral(" order placed · ") + symbol,
-                      false);
-        _entry(isBuy).amount.clear();
-        detach(loadOrders());
-        detach(loadHistory());
-        _onChanged();
-    } else if (placed.failedWith(ApiFailureKind::noReply)) {
-        outcome = SubmitGate::Outcome::unknown;
+    QStringList before;
+    for (const ExchangeOrder &order : _orders.value_or(ExchangeOrders()).orders)
+        before << order.orderId;
+    const Reconcile<Accepted> reconcile{
+        QStringLiteral("order"), [id, symbol, side, type, quantity, price, before](QDateTime startedAt) {
+            return findOrder(id, symbol, side, type, quantity, price, before, startedAt);
+        }};
+    const auto placed = [this, isBuy, symbol](const Settled<Accepted> &settled) {
+        _placed(isBuy, symbol, settled);
+    };
+    QCoro::Task<> placing =
+        _placing->send(_service.placeOrder(id, symbol, side, type, quantity, price), reconcile, this, placed);
+    co_await std::move(placing);
+}
+
+void TradeDesk::_placed(bool isBuy, const QString &symbol, const Settled<Accepted> &settled)
+{
+    if (!settled.isDone()) {
+        _entry(isBuy).error = settled.text;
+        emit cardsChanged();
+        return;
     }
-    _entry(isBuy).error = placed.error();
+    emit reported(Submit::noted((isBuy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
+                                    QStringLiteral(" order placed · ") + symbol,
+                                settled.text),
+                  false);
+    _entry(isBuy).amount.clear();
+    _entry(isBuy).error.reset();
     emit cardsChanged();
-    _gate->finish(outcome);
+    detach(loadOrders());
+    detach(loadHistory());
+    _onChanged();
 }
 
 QCoro::Task<bool> TradeDesk::loadOrders()
@@ -348,16 +397,24 @@ QCoro::Task<bool> TradeDesk::loadOrders()
 
 QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
 {
-    QPointer self(this);
+    if (!_canceling->takes())
+        co_return;
     const QString id = _connection.id;
-    const ApiResult<> canceled = co_await _service.cancelOrder(id, order.orderId, order.symbol);
-    if (!self)
-        co_return;
-    if (!canceled) {
-        emit reported(canceled.failure().text, true);
-        co_return;
+    const Reconcile<Accepted> reconcile{QStringLiteral("cancellation"),
+                                        [id, order](QDateTime) { return findCancel(id, order); }};
+    const auto canceled = [this](const Settled<Accepted> &settled) { _canceled(settled); };
+    QCoro::Task<> canceling =
+        _canceling->send(_service.cancelOrder(id, order.orderId, order.symbol), reconcile, this, canceled);
+    co_await std::move(canceling);
+}
+
+void TradeDesk::_canceled(const Settled<Accepted> &settled)
+{
+    if (!settled.isDone()) {
+        emit reported(settled.text, true);
+        return;
     }
-    emit reported(QStringLiteral("Order canceled"), false);
+    emit reported(Submit::noted(QStringLiteral("Order canceled"), settled.text), false);
     detach(loadOrders());
     _onChanged();
 }

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/exchange.service.h"
+#include "state/submit.h"
 
 #include <array>
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace talvix {
-
-class SubmitGate;
 
 // What one side's order card works out from the desk at each redraw (the fallbacks without a market: quote
 // "USDT", base "", 6 amount places).
@@ -47,16 +46,17 @@ struct OrderEntry
     QString price;
     QString amount;
     std::optional<QString> error; // why the last order failed or was not sent
-    bool sending = false;         // this side's order is on its way
 };
 
 // Spot trading on one exchange connection, without its views: the connection's markets and the chosen one
 // (BTCUSDT, else the first), its book and open orders polled every 4 s and 3 s, the trade history of all
-// markets or the chosen one, the Buy and Sell orders as typed, placed one at a time, and cancels. A reply
-// never lands on a market it was not asked for, and why the markets, or the chosen market's book or orders,
-// did not come stays until they do; markets that did not come are asked again at each book poll, and a
-// chosen market the service no longer lists, or refuses as unknown, gives way to the first listed one.
-// Balances come from the exchange overview, which `onChanged` reloads after an order is placed or cancelled.
+// markets or the chosen one, the Buy and Sell orders as typed, placed one at a time, and cancels, each
+// through a Submit: an order whose reply was lost is looked for among the open orders, then in the trade
+// history (a market order, or one that filled at once). A reply never lands on a market it was not asked
+// for, and why the markets, or the chosen market's book or orders, did not come stays until they do; markets
+// that did not come are asked again at each book poll, and a chosen market the service no longer lists, or
+// refuses as unknown, gives way to the first listed one. Balances come from the exchange overview, which
+// `onChanged` reloads after an order is placed or cancelled.
 class TradeDesk : public QObject
 {
     Q_OBJECT
@@ -97,8 +97,14 @@ public:
     void setPrice(bool isBuy, const QString &text);
     void setAmount(bool isBuy, const QString &text);
     OrderFigures figures(bool isBuy) const;
-    // An order is on its way, or the open orders load again after one that got no reply.
-    bool isPlacing() const;
+    // An order is on its way, being looked for after its reply was lost, or its outcome unsettled: no other
+    // goes out.
+    bool isPlacing() const { return _placing->state() != Submit::State::idle; }
+    // This side's order is on its way or being looked for.
+    bool isSending(bool isBuy) const { return _placing->isBusy() && _placingBuy == isBuy; }
+    // The reply of this side's order was lost and whether it was placed cannot be told yet: placing again
+    // looks for it again (the button's "Retry").
+    bool isUnsettled(bool isBuy) const { return _placing->isUnsettled() && _placingBuy == isBuy; }
     QCoro::Task<> place(bool isBuy);
 
     // None until the first reply.
@@ -107,6 +113,8 @@ public:
     const std::optional<QString> &ordersError() const { return _ordersError; }
     // True once the service answered with the market's open orders.
     QCoro::Task<bool> loadOrders();
+    // One cancel at a time, however often a cell is clicked or activated (a row that moves up under the
+    // clicks of one burst is not cancelled with it).
     QCoro::Task<> cancel(ExchangeOrder order);
 
     // None while it loads.
@@ -138,6 +146,8 @@ private:
     // The chosen market is gone from the service: the first listed other one takes its place.
     void _dropMarket(const QString &symbol);
     OrderEntry &_entry(bool isBuy) { return _entries[isBuy ? 0 : 1]; }
+    void _placed(bool isBuy, const QString &symbol, const Settled<Accepted> &settled);
+    void _canceled(const Settled<Accepted> &settled);
 
     ExchangeConnection _connection;
     QList<ExchangeHolding> _holdings;
@@ -158,7 +168,9 @@ private:
     std::optional<QString> _historyError;
     bool _historyAll = true;
 
-    SubmitGate *_gate; // one order at a time; after one without a reply, the open orders load first
+    Submit *_placing; // one order at a time, of either side
+    bool _placingBuy = true;
+    Submit *_canceling;
 };
 
 } // namespace talvix

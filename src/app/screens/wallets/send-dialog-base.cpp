@@ -8,33 +8,54 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "services/api-client.h"
+#include "state/submit.h"
 #include "widgets/app-colors.h"
+#include "widgets/app-toast.h"
 #include "widgets/choice-chip.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-banner.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
-#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
 
 namespace {
-// The result of a dialog closed after a send without a reply.
-const QString kNoReply = QStringLiteral("no reply");
+const QString kReply = QStringLiteral("reply");
+const QString kNote = QStringLiteral("note");
+
+// The newest page of the wallet's transactions, and in it the send made since it began: its hash and where
+// it went, as the send's reply would have told.
+QCoro::Task<Found<QJsonObject>> findSend(QString walletId, SendDialogBase::Outgoing sent, QDateTime startedAt)
+{
+    const auto pick = [sent, startedAt](const WalletTransactionPage &page) -> std::optional<QJsonObject> {
+        for (const WalletTransaction &tx : page.data) {
+            if (!tx.isIncoming() && madeSince(tx.time(), startedAt) &&
+                tx.to.compare(sent.to, Qt::CaseInsensitive) == 0 &&
+                qFuzzyCompare(tx.amountValue(), sent.amount) &&
+                tx.tokenSymbol.compare(sent.symbol, Qt::CaseInsensitive) == 0)
+                return QJsonObject{{QStringLiteral("txHash"), tx.txHash}, {QStringLiteral("to"), tx.to}};
+        }
+        return std::nullopt;
+    };
+    return findIn<QJsonObject>(WalletService().transactions(walletId, 1), pick);
+}
 } // namespace
 
-SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QString &from,
+SendDialogBase::SendDialogBase(const QString &title, const QString &what, Wallet wallet, const QString &from,
                                const QString &sendLabel, QWidget *parent)
-    : DialogPanel(420, 0.92, parent), _wallet(std::move(wallet)),
-      _gate(new SubmitGate([this] { return _closeUnknown(); }, this))
+    : DialogPanel(420, 0.92, parent), _wallet(std::move(wallet)), _what(what), _form(new FormSubmit(this))
 {
+    // The wallet's sends of this kind outlive the dialog, so that a dialog opened again finds one whose
+    // outcome is not known.
+    _form->setSubmit(Submit::of(QStringLiteral("wallet/") + _wallet.id + QLatin1Char('/') + what));
+    connect(_form, &FormSubmit::errorChanged, this, &DialogPanel::refit);
     auto *close = new IconButton(QStringLiteral("close"), 20, QStringLiteral("Close"));
     _close = close;
     close->setObjectName(QStringLiteral("sendClose"));
@@ -64,13 +85,14 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
     _column->addSpacing(16);
     _errorBanner = new FormBanner(FormBanner::Kind::error, 16);
     _errorBanner->setObjectName(QStringLiteral("sendError"));
+    _form->setErrorView(_errorBanner);
     _column->addWidget(_errorBanner);
     _partsAt = _column->count();
     _send = new PrimaryButton(sendLabel);
     _send->setObjectName(QStringLiteral("sendButton"));
     _send->setFixedHeight(46);
     connect(_send, &QAbstractButton::clicked, this, [this] { detach(submit()); });
-    connect(_gate, &SubmitGate::busyChanged, _send, &PrimaryButton::setBusy);
+    _form->setButton(_send);
     _column->addSpacing(6);
     _column->addWidget(_send);
     setBody(body);
@@ -79,9 +101,12 @@ SendDialogBase::SendDialogBase(const QString &title, Wallet wallet, const QStrin
 QCoro::Task<SendResult> SendDialogBase::open(QWidget *from, SendDialogBase *dialog)
 {
     const std::optional<QVariant> result = co_await openDialog(from, dialog);
-    if (result && result->typeId() == QMetaType::QJsonObject)
-        co_return SendResult{result->toJsonObject(), false};
-    co_return SendResult{std::nullopt, result && result->toString() == kNoReply};
+    SendResult ended;
+    if (result && result->toMap().contains(kReply)) {
+        ended.reply = result->toMap().value(kReply).toJsonObject();
+        ended.note = result->toMap().value(kNote).toString();
+    }
+    co_return ended;
 }
 
 void SendDialogBase::addPart(QWidget *part, int gapAfter)
@@ -123,6 +148,7 @@ QWidget *SendDialogBase::amountPart()
     column->addWidget(fieldCaption(QStringLiteral("AMOUNT")));
     _amount = new InputField(QStringLiteral("Amount"), {}, QStringLiteral("0.0"));
     _amount->edit()->setObjectName(QStringLiteral("amountField"));
+    _form->disableWhileSending({_amount->edit()});
     _amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _amountSuffix = new TextView(symbol(), TextView::font(13, QFont::DemiBold),
                                  [](const AppColors &c) { return c.text(0.5); });
@@ -148,6 +174,8 @@ void SendDialogBase::showEvent(QShowEvent *event)
         return;
     _started = true;
     _assetLoad.start();
+    // A send of this kind that a dialog closed before its outcome was known is settled first.
+    _form->resume<QJsonObject>([this](const QJsonObject &reply) { wentThrough(reply); });
 }
 
 QString SendDialogBase::symbol() const
@@ -226,44 +254,25 @@ std::optional<double> SendDialogBase::amountValue() const
 
 void SendDialogBase::setError(const std::optional<QString> &error)
 {
-    _errorBanner->setMessage(error);
-    refit();
+    _form->showError(error);
 }
 
-void SendDialogBase::startSend()
+QCoro::Task<> SendDialogBase::send(Intent<QJsonObject> intent, Outgoing outgoing)
 {
-    _gate->begin();
-    setError(std::nullopt);
+    const Reconcile<QJsonObject> reconcile{_what, [walletId = _wallet.id, outgoing](QDateTime startedAt) {
+                                               return findSend(walletId, outgoing, startedAt);
+                                           }};
+    const auto done = [this](const QJsonObject &reply) { wentThrough(reply); };
+    QCoro::Task<> sending = _form->submit(std::move(intent), reconcile, done);
+    co_await std::move(sending);
 }
 
-QCoro::Task<std::optional<QJsonObject>> SendDialogBase::outcomeOf(QCoro::Task<ApiResult<QJsonObject>> sending)
+void SendDialogBase::wentThrough(const QJsonObject &reply)
 {
-    QPointer self(this);
-    const ApiResult<QJsonObject> result = co_await std::move(sending);
-    if (!self)
-        co_return std::nullopt;
-    if (result)
-        co_return result.value(); // the dialog closes: its gate stays shut
-    // Without a reply, or with one it cannot read, the send may have gone through all the same.
-    const bool answered =
-        result.failedWith(ApiFailureKind::refused) || result.failedWith(ApiFailureKind::signedOut);
-    if (answered)
-        setError(result.error());
-    _gate->finish(answered ? SubmitGate::Outcome::refused : SubmitGate::Outcome::unknown);
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> SendDialogBase::_closeUnknown()
-{
+    // The screen below announces the send once the dialog is gone, with the note when its reply was lost.
+    const QVariantMap result{{kReply, reply}, {kNote, AppToast::takeNote()}};
     if (Navigator *navigator = Navigator::of(this))
-        navigator->popRoute(Navigator::routeOf(this), kNoReply);
-    co_return true;
-}
-
-void SendDialogBase::closeWith(const QJsonObject &data)
-{
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->popRoute(Navigator::routeOf(this), data);
+        navigator->popRoute(Navigator::routeOf(this), result);
 }
 
 } // namespace talvix

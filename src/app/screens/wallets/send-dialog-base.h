@@ -17,26 +17,37 @@ namespace talvix {
 
 class FlowLayout;
 class FormBanner;
+class FormSubmit;
 class InputField;
 class PrimaryButton;
-class SubmitGate;
 class TextView;
 
-// How a send dialog ended: with the service's reply once a send went through, unknown when a send got no
-// reply (it may have gone through all the same), else with neither.
+// How a send dialog ended: with the service's reply (its `txHash`) once a send went through, and the note
+// to show with it when its reply was lost; with neither when it was closed.
 struct SendResult
 {
     std::optional<QJsonObject> reply;
-    bool unknown = false;
+    QString note;
 };
 
 // What the withdraw and transfer dialogs share: the title and the "From" line, the error banner, the
-// asset chips of the wallet's network, the amount field (digits with at most one point), the send button
-// with its one send at a time, and closing with the outcome.
+// asset chips of the wallet's network, the amount field (digits with at most one point), and the send
+// button. A send goes through the wallet's Submit for its kind, which outlives the dialog: when its reply is
+// lost it is looked for among the wallet's transactions, and a dialog opened again over one whose outcome is
+// not known looks for it first. The dialog closes with the outcome.
 class SendDialogBase : public DialogPanel
 {
     Q_OBJECT
 public:
+    // What a send moves, as the wallet's transactions show it: an outgoing transfer to the address `to`
+    // of `amount` of `symbol`.
+    struct Outgoing
+    {
+        QString to;
+        double amount = 0;
+        QString symbol;
+    };
+
     const QList<SendAsset> &assets() const { return _assets; }
     const std::optional<SendAsset> &selectedAsset() const { return _selectedAsset; }
     // The selected asset's symbol, else the network's native one.
@@ -50,8 +61,9 @@ public:
     static QString amountFormatters(const QString &text);
 
 protected:
-    SendDialogBase(const QString &title, Wallet wallet, const QString &from, const QString &sendLabel,
-                   QWidget *parent);
+    // `what` is the send in the user's words ("transfer"), `sendLabel` its button.
+    SendDialogBase(const QString &title, const QString &what, Wallet wallet, const QString &from,
+                   const QString &sendLabel, QWidget *parent);
 
     void showEvent(QShowEvent *event) override;
 
@@ -67,16 +79,14 @@ protected:
     std::optional<double> amountValue() const;
 
     void setError(const std::optional<QString> &error);
-    // Lets a send out: none is on its way, and it is no repeat of the last one's click or Enter.
-    SubmitGate *gate() const { return _gate; }
-    // A send starts: the button is busy and the banner clears.
-    void startSend();
-    // The reply once `sending` went through. A refusal shows its text; without a reply the dialog closes,
-    // as the outcome shows only in the wallet's transactions.
-    QCoro::Task<std::optional<QJsonObject>> outcomeOf(QCoro::Task<ApiResult<QJsonObject>> sending);
+    FormSubmit &form() const { return *_form; }
+    // Sends `intent` through the wallet's Submit for this kind of send, which moves `outgoing`.
+    QCoro::Task<> send(Intent<QJsonObject> intent, Outgoing outgoing);
+    // A send went through, after its reply or found after the reply was lost (then `reply` holds its `txHash`
+    // and `to`), also one a dialog closed before it settled had sent: the dialog closes with the reply.
+    virtual void wentThrough(const QJsonObject &reply);
     // The symbol label changed: the warnings follow it.
     virtual void symbolChanged() {}
-    void closeWith(const QJsonObject &data);
 
     Wallet _wallet;
     WalletService _service;
@@ -86,14 +96,14 @@ private:
     void _refreshAssets();
     void _selectAsset(const SendAsset &asset);
     void _showSymbol();
-    QCoro::Task<bool> _closeUnknown();
 
     QList<SendAsset> _assets;
     std::optional<SendAsset> _selectedAsset;
     // The assets of the wallet's network; none to choose from while they cannot be had.
     Load<QList<SendAsset>> _assetLoad{[this] { return _service.sendAssets(_wallet.network); },
                                       [this](const QList<SendAsset> &assets) { _applyAssets(assets); }};
-    SubmitGate *_gate;
+    QString _what;
+    FormSubmit *_form;
     bool _started = false;
     QVBoxLayout *_column = nullptr;
     int _partsAt = 0;

@@ -1,18 +1,17 @@
 #include "transfer-dialog.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "services/shared-texts.h"
 #include "widgets/app-colors.h"
 #include "widgets/drop-down-button.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"
-#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -25,8 +24,8 @@ QString entryOf(const Wallet &wallet)
 } // namespace
 
 TransferDialog::TransferDialog(Wallet wallet, const QList<Wallet> &wallets, QWidget *parent)
-    : SendDialogBase(QStringLiteral("Transfer"), wallet, QStringLiteral("From ") + wallet.displayName(),
-                     QStringLiteral("Transfer"), parent)
+    : SendDialogBase(QStringLiteral("Transfer"), QStringLiteral("transfer"), wallet,
+                     QStringLiteral("From ") + wallet.displayName(), QStringLiteral("Transfer"), parent)
 {
     setObjectName(QStringLiteral("transferDialog"));
     for (const Wallet &other : wallets) {
@@ -65,6 +64,7 @@ TransferDialog::TransferDialog(Wallet wallet, const QList<Wallet> &wallets, QWid
     column->addWidget(_picker);
     addPart(targetPart);
     addPart(amountPart());
+    form().disableWhileSending({amountField()->edit(), _picker});
     focusWhenShown(amountField()->edit());
     // The send button, made before the parts, would come before them.
     chainTabOrder({_picker, amountField()->edit(), sendButton()});
@@ -94,7 +94,7 @@ void TransferDialog::symbolChanged()
 
 QCoro::Task<> TransferDialog::submit()
 {
-    if (!gate()->admits())
+    if (!form().takes())
         co_return;
     const std::optional<double> amount = amountValue();
     if (!_destination) {
@@ -105,16 +105,11 @@ QCoro::Task<> TransferDialog::submit()
         setError(QStringLiteral("Enter an amount greater than zero."));
         co_return;
     }
-    QPointer self(this);
-    startSend();
-    const QString walletId = _wallet.id;
-    const QString toWalletId = _destination->id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    QCoro::Task<ApiResult<QJsonObject>> sending = _service.transfer(walletId, toWalletId, *amount, asset);
-    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending));
-    if (self && sent)
-        closeWith(*sent);
+    const Outgoing outgoing{_destination->address, *amount, symbol()};
+    QCoro::Task<> sending = send(_service.transfer(_wallet.id, _destination->id, *amount, asset), outgoing);
+    co_await std::move(sending);
 }
 
 QCoro::Task<SendResult> showTransferDialog(QWidget *screen, Wallet wallet, QList<Wallet> wallets)

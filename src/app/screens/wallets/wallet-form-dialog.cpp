@@ -48,10 +48,31 @@ protected:
         Icon::paint(p, QRectF(8, 8, 20, 20), QStringLiteral("account_balance_wallet"), AppColors::accent());
     }
 };
+
+// The wallet a send made: not among `known`, on `network`, and a deposit wallet of that label, or the address
+// that was added.
+QCoro::Task<Found<Accepted>> findWallet(QStringList known, bool generated, QString network, QString address,
+                                        QString label)
+{
+    const auto pick = [=](const QList<Wallet> &wallets) -> std::optional<Accepted> {
+        for (const Wallet &wallet : wallets) {
+            if (known.contains(wallet.id) || wallet.network.compare(network, Qt::CaseInsensitive) != 0)
+                continue;
+            const bool same = generated ? wallet.isCustodial() && wallet.label.value_or(QString()) == label
+                                        : wallet.address.compare(address, Qt::CaseInsensitive) == 0;
+            if (same)
+                return Accepted();
+        }
+        return std::nullopt;
+    };
+    return findIn<Accepted>(WalletService().list(), pick);
+}
 } // namespace
 
-WalletFormDialog::WalletFormDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
+WalletFormDialog::WalletFormDialog(QList<Wallet> known, QWidget *parent) : FormDialog(420, 0.92, parent)
 {
+    for (const Wallet &wallet : known)
+        _known << wallet.id;
     setObjectName(QStringLiteral("walletFormDialog"));
     const QList<NetworkInfo> cached = WalletService::cachedNetworks();
     _networks = cached.isEmpty() ? WalletService::fallbackNetworks() : cached;
@@ -219,7 +240,7 @@ std::optional<QString> WalletFormDialog::validate() const
 
 QCoro::Task<> WalletFormDialog::submit()
 {
-    if (form().isSending())
+    if (!form().takes())
         co_return;
     const std::optional<QString> invalid = validate();
     if (invalid) {
@@ -230,19 +251,23 @@ QCoro::Task<> WalletFormDialog::submit()
     const QString label = _label->text().trimmed();
     const QString address = _address->text().trimmed();
     const QString network = _selectedNetwork;
-    const auto save = [this, generating, label, address, network] {
-        return generating ? _service.generate(label, network) : _service.create(address, label, network);
-    };
+    const Reconcile<Accepted> reconcile{QStringLiteral("wallet"),
+                                        [known = _known, generating, network, address, label](QDateTime) {
+                                            return findWallet(known, generating, network, address, label);
+                                        }};
     const auto saved = [this, generating](const Accepted &) {
         AppToast::success(generating ? QStringLiteral("Wallet generated") : QStringLiteral("Wallet added"));
         closeWith(true);
     };
-    co_await form().send(save, saved);
+    QCoro::Task<> saving = form().submit(generating ? _service.generate(label, network)
+                                                    : _service.create(address, label, network),
+                                         reconcile, saved);
+    co_await std::move(saving);
 }
 
-QCoro::Task<bool> showWalletFormDialog(QWidget *screen)
+QCoro::Task<bool> showWalletFormDialog(QWidget *screen, QList<Wallet> known)
 {
-    return askDialog(screen, new WalletFormDialog);
+    return askDialog(screen, new WalletFormDialog(std::move(known)));
 }
 
 } // namespace talvix

@@ -15,7 +15,7 @@
 #include "screens/wallets/wallet-form-dialog.h"
 #include "screens/wallets/wallet-transactions-screen.h"
 #include "screens/wallets/withdraw-dialog.h"
-#include "services/shared-texts.h"
+#include "state/submit.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -262,7 +262,8 @@ void WalletsScreen::_refresh()
 QCoro::Task<> WalletsScreen::openAddDialog()
 {
     QPointer self(this);
-    const bool added = co_await showWalletFormDialog(this);
+    QCoro::Task<bool> adding = showWalletFormDialog(this, _wallets.value_or(QList<Wallet>()));
+    const bool added = co_await std::move(adding);
     if (self && added)
         co_await load();
 }
@@ -311,7 +312,7 @@ QCoro::Task<> WalletsScreen::openWithdraw(Wallet wallet)
     QPointer self(this);
     const SendResult result = co_await showWithdrawDialog(this, wallet);
     if (self)
-        _afterSend(result, wallet, QStringLiteral("Withdrawal sent · "), QStringLiteral("the withdrawal"));
+        _afterSend(result, QStringLiteral("Withdrawal sent · "));
 }
 
 QCoro::Task<> WalletsScreen::openTransfer(Wallet wallet)
@@ -320,20 +321,13 @@ QCoro::Task<> WalletsScreen::openTransfer(Wallet wallet)
     const QList<Wallet> wallets = _wallets.value_or(QList<Wallet>());
     const SendResult result = co_await showTransferDialog(this, wallet, wallets);
     if (self)
-        _afterSend(result, wallet, QStringLiteral("Transfer sent · "), QStringLiteral("the transfer"));
+        _afterSend(result, QStringLiteral("Transfer sent · "));
 }
 
-void WalletsScreen::_afterSend(const SendResult &result, const Wallet &wallet, const QString &sent,
-                               const QString &send)
+void WalletsScreen::_afterSend(const SendResult &result, const QString &sent)
 {
-    if (result.reply) {
-        AppToast::success(sent + txShort(*result.reply));
-    } else if (result.unknown) {
-        // Only the wallet's transactions tell whether it went out.
-        AppToast::error(noReplyText(send + QStringLiteral(" may have gone through"),
-                                    QStringLiteral("the wallet's transactions")));
-        openTransactions(wallet);
-    }
+    if (result.reply)
+        AppToast::success(Submit::noted(sent + txShort(*result.reply), result.note));
 }
 
 QString WalletsScreen::txShort(const QJsonObject &result)

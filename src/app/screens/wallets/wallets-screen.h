@@ -52,9 +52,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Announces how a withdrawal or a transfer ended: `sent` leads the toast of one that went out, `send`
-    // names it.
-    void _afterSend(const SendResult &result, const Wallet &wallet, const QString &sent, const QString &send);
+    // Announces a withdrawal or a transfer that went out: `sent` leads the toast.
+    void _afterSend(const SendResult &result, const QString &sent);
     QWidget *_buildTopBar();
     void _refresh();
     void _applyCompact();

@@ -12,13 +12,13 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-focus.h"
+#include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
 #include "widgets/primary-button.h"
-#include "widgets/submit-gate.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -29,7 +29,7 @@ const QString kEvmFamily = QStringLiteral("EVM (0x)");
 } // namespace
 
 WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
-    : SendDialogBase(QStringLiteral("Withdraw"), wallet,
+    : SendDialogBase(QStringLiteral("Withdraw"), QStringLiteral("withdrawal"), wallet,
                      QStringLiteral("From ") + wallet.displayName() + QStringLiteral(" · ") +
                          wallet.shortAddress(),
                      QStringLiteral("Withdraw"), parent)
@@ -73,6 +73,7 @@ WithdrawDialog::WithdrawDialog(Wallet wallet, QWidget *parent)
     column->addWidget(_feedback);
     addPart(addressPart, 8);
     addPart(amountPart());
+    form().disableWhileSending({_address->edit(), paste, amountField()->edit()});
 
     _warning = new NoteBox(QStringLiteral("warning_amber"), AppColors::warning());
     _warning->setObjectName(QStringLiteral("withdrawWarning"));
@@ -158,7 +159,7 @@ void WithdrawDialog::symbolChanged()
 
 QCoro::Task<> WithdrawDialog::submit()
 {
-    if (!gate()->admits())
+    if (!form().takes())
         co_return;
     const QString address = _address->text().trimmed();
     const QString amountText = this->amountText();
@@ -191,16 +192,19 @@ QCoro::Task<> WithdrawDialog::submit()
     if (!self || !confirmed)
         co_return;
 
-    startSend();
-    const QString walletId = _wallet.id;
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    QCoro::Task<ApiResult<QJsonObject>> sending = _service.withdraw(walletId, address, *amount, asset);
-    const std::optional<QJsonObject> sent = co_await outcomeOf(std::move(sending));
-    if (!self || !sent)
-        co_return; // a withdrawal that completes after the dialog closed is not remembered
-    KnownSendAddresses::remember(address);
-    closeWith(*sent);
+    const Outgoing outgoing{address, *amount, symbol()};
+    QCoro::Task<> sending = send(_service.withdraw(_wallet.id, address, *amount, asset), outgoing);
+    co_await std::move(sending);
+}
+
+void WithdrawDialog::wentThrough(const QJsonObject &reply)
+{
+    // Found after its reply was lost, the send names where it went; the field, kept while it was on its
+    // way, says so otherwise. One that completes after the dialog closed is not remembered.
+    KnownSendAddresses::remember(reply.value(QStringLiteral("to")).toString(_address->text().trimmed()));
+    SendDialogBase::wentThrough(reply);
 }
 
 QCoro::Task<SendResult> showWithdrawDialog(QWidget *screen, Wallet wallet)

@@ -44,6 +44,7 @@ public:
 
 protected:
     void symbolChanged() override;
+    void wentThrough(const QJsonObject &reply) override;
 
 private:
     void _onAddressChanged(const QString &text);

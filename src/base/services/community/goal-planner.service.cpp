@@ -22,11 +22,11 @@ QCoro::Task<ApiResult<InvestmentGoal>> GoalPlannerService::load()
     return ApiClient::account().read(request, texts, readGoal);
 }
 
-QCoro::Task<ApiResult<InvestmentGoal>> GoalPlannerService::save(InvestmentGoal goal)
+Intent<InvestmentGoal> GoalPlannerService::save(InvestmentGoal goal)
 {
     static const CallTexts texts{.what = QStringLiteral("save goal")};
     const ApiRequest request = ApiRequest::post(kGoalPath).body(goal.toJson()).deadline(timeout);
-    return ApiClient::account().read(request, texts, readGoal, Accepts::okOrCreated);
+    return ApiClient::account().intent(request, texts, readGoal);
 }
 
 QCoro::Task<ApiResult<>> GoalPlannerService::clear()

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/intent.h"
 #include "services/community/goal-models.h"
 
 #include <chrono>
@@ -16,8 +17,8 @@ class GoalPlannerService
 public:
     // The goal; a user without one is refused with 404.
     static QCoro::Task<ApiResult<InvestmentGoal>> load();
-    // Stores the goal and gives what the service stored.
-    static QCoro::Task<ApiResult<InvestmentGoal>> save(InvestmentGoal goal);
+    // Stores the goal and gives what the service stored; an intent, which a Submit sends.
+    static Intent<InvestmentGoal> save(InvestmentGoal goal);
     // Removes the goal; the service takes it with 200 only.
     static QCoro::Task<ApiResult<>> clear();
 

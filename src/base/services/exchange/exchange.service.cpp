@@ -91,8 +91,7 @@ QCoro::Task<ApiResult<QList<ExchangeInfo>>> ExchangeService::availableExchanges(
     return ApiClient::exchange().list<ExchangeInfo>(request, texts);
 }
 
-QCoro::Task<ApiResult<>> ExchangeService::create(QString exchange, QString apiKey, QString apiSecret,
-                                                 QString label)
+Intent<> ExchangeService::create(QString exchange, QString apiKey, QString apiSecret, QString label)
 {
     static const CallTexts texts{.what = QStringLiteral("Exchange connect"), .refused = kConnectFailedText};
     QJsonObject body{{QStringLiteral("exchange"), exchange}, {QStringLiteral("apiKey"), apiKey}};
@@ -101,7 +100,7 @@ QCoro::Task<ApiResult<>> ExchangeService::create(QString exchange, QString apiKe
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(kConnectionsPath).body(body);
-    return ApiClient::exchange().change(request, texts);
+    return ApiClient::exchange().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<>> ExchangeService::remove(QString connectionId)
@@ -167,13 +166,10 @@ QCoro::Task<ApiResult<DepositAddressInfo>> ExchangeService::depositAddress(QStri
     return ApiClient::exchange().object<DepositAddressInfo>(request, texts);
 }
 
-QCoro::Task<ApiResult<>> ExchangeService::exchangeWithdraw(QString connectionId, QString asset,
-                                                           QString network, QString address, double amount,
-                                                           QString memo)
+Intent<> ExchangeService::exchangeWithdraw(QString connectionId, QString asset, QString network,
+                                           QString address, double amount, QString memo)
 {
-    static const CallTexts texts{.what = QStringLiteral("Withdraw"),
-                                 .refused = kWithdrawFailedText,
-                                 .noReply = QStringLiteral("Connection error. Try again.")};
+    static const CallTexts texts{.what = QStringLiteral("Withdraw"), .refused = kWithdrawFailedText};
     QJsonObject body{
         {QStringLiteral("asset"), asset},
         {QStringLiteral("network"), network},
@@ -184,7 +180,7 @@ QCoro::Task<ApiResult<>> ExchangeService::exchangeWithdraw(QString connectionId,
         body.insert(QStringLiteral("memo"), memo);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("withdraw"))).body(body);
-    return ApiClient::exchange().change(request, texts);
+    return ApiClient::exchange().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletChartData>> ExchangeService::networthHistory(QString type)
@@ -215,14 +211,10 @@ QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionI
     return ApiClient::exchange().object<OrderBook>(request, texts);
 }
 
-QCoro::Task<ApiResult<>> ExchangeService::placeOrder(QString connectionId, QString symbol, QString side,
-                                                     QString type, QString quantity,
-                                                     std::optional<QString> price)
+Intent<> ExchangeService::placeOrder(QString connectionId, QString symbol, QString side, QString type,
+                                     QString quantity, std::optional<QString> price)
 {
-    static const CallTexts texts{.what = QStringLiteral("Place order"),
-                                 .refused = kOrderRejectedText,
-                                 .noReply = noReplyText(QStringLiteral("the order may have been placed"),
-                                                        QStringLiteral("the open orders"))};
+    static const CallTexts texts{.what = QStringLiteral("Place order"), .refused = kOrderRejectedText};
     QJsonObject body{
         {kSymbol, symbol},
         {QStringLiteral("side"), side},
@@ -233,19 +225,17 @@ QCoro::Task<ApiResult<>> ExchangeService::placeOrder(QString connectionId, QStri
         body.insert(QStringLiteral("price"), *price);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("orders"))).body(body);
-    return ApiClient::exchange().change(request, texts);
+    return ApiClient::exchange().changeIntent(request, texts);
 }
 
-QCoro::Task<ApiResult<>> ExchangeService::cancelOrder(QString connectionId, QString orderId, QString symbol)
+Intent<> ExchangeService::cancelOrder(QString connectionId, QString orderId, QString symbol)
 {
-    static const CallTexts texts{.what = QStringLiteral("Cancel order"),
-                                 .refused = kCancelFailedText,
-                                 .noReply = kConnectionErrorBriefText};
+    static const CallTexts texts{.what = QStringLiteral("Cancel order"), .refused = kCancelFailedText};
     ApiRequest request =
         ApiRequest::remove(connectionPath(connectionId, QStringLiteral("orders")) + ApiPath{orderId});
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return ApiClient::exchange().change(request, texts);
+    return ApiClient::exchange().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(QString connectionId,

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/intent.h"
 #include "core/value-history.h"
 #include "core/value-or-error.h"
 #include "services/exchange/exchange-models.h"
@@ -19,8 +20,9 @@ namespace talvix {
 // The client of the exchange part of the web service: the user's exchange connections, their accounts,
 // trading, histories, the leaderboard and the alert preferences. Holds no state.
 //
-// Every call gives an ApiResult and throws nothing. An id or name that is empty, "." or ".." is not sent:
-// the call fails with its own text.
+// Every call gives an ApiResult and throws nothing; the sends that connect an exchange, move funds or place
+// and cancel orders are intents, which a Submit sends. An id or name that is empty, "." or ".." is not
+// sent: the call fails with its own text.
 class ExchangeService
 {
 public:
@@ -28,7 +30,7 @@ public:
     QCoro::Task<ApiResult<QList<ExchangeConnection>>> list();
     QCoro::Task<ApiResult<QList<ExchangeInfo>>> availableExchanges();
     // An empty secret or label is left out of the request.
-    QCoro::Task<ApiResult<>> create(QString exchange, QString apiKey, QString apiSecret, QString label);
+    Intent<> create(QString exchange, QString apiKey, QString apiSecret, QString label);
     // Only 200 counts as removed.
     QCoro::Task<ApiResult<>> remove(QString connectionId);
 
@@ -41,8 +43,8 @@ public:
     QCoro::Task<ApiResult<QList<DepositAsset>>> depositAssets(QString connectionId);
     QCoro::Task<ApiResult<DepositAddressInfo>> depositAddress(QString connectionId, QString asset);
     // An empty memo is left out of the request.
-    QCoro::Task<ApiResult<>> exchangeWithdraw(QString connectionId, QString asset, QString network,
-                                              QString address, double amount, QString memo);
+    Intent<> exchangeWithdraw(QString connectionId, QString asset, QString network, QString address,
+                              double amount, QString memo);
     // The combined net worth over a range: "1d", "1w", "1m", "3m" or "all".
     QCoro::Task<ApiResult<WalletChartData>> networthHistory(QString type);
 
@@ -51,9 +53,9 @@ public:
     QCoro::Task<ApiResult<OrderBook>> orderbook(QString connectionId, QString symbol);
     // Side "BUY" or "SELL", type "LIMIT" or "MARKET"; the price only for a limit order (an empty price
     // text is still sent).
-    QCoro::Task<ApiResult<>> placeOrder(QString connectionId, QString symbol, QString side, QString type,
-                                        QString quantity, std::optional<QString> price);
-    QCoro::Task<ApiResult<>> cancelOrder(QString connectionId, QString orderId, QString symbol);
+    Intent<> placeOrder(QString connectionId, QString symbol, QString side, QString type, QString quantity,
+                        std::optional<QString> price);
+    Intent<> cancelOrder(QString connectionId, QString orderId, QString symbol);
     // Past orders of one market, or of all with an empty symbol.
     QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> orderHistory(QString connectionId, QString symbol = {});
     // A price that is none, not above 0 or not a number is left out of the request.

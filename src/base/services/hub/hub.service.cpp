@@ -84,9 +84,8 @@ QCoro::Task<ApiResult<IdeaPage>> HubService::list(QString sort, QString search, 
                                  [](const ApiReply &reply) { return IdeaPage::read(reply.dataObject()); });
 }
 
-QCoro::Task<ApiResult<Idea>> HubService::create(QString title, QString description,
-                                                std::optional<QString> imageToken,
-                                                std::optional<QString> assetSymbol)
+Intent<Idea> HubService::create(QString title, QString description, std::optional<QString> imageToken,
+                                std::optional<QString> assetSymbol)
 {
     static const CallTexts texts = hubTexts(QStringLiteral("Idea post"), kPostFailedText);
     QJsonObject body = ideaBody(title, description);
@@ -96,12 +95,11 @@ QCoro::Task<ApiResult<Idea>> HubService::create(QString title, QString descripti
     if (assetSymbol && !assetSymbol->isEmpty())
         body.insert(QStringLiteral("assetSymbol"), *assetSymbol);
     const ApiRequest request = ApiRequest::post({"hub", kIdeas}).body(body);
-    return sendForIdea(request, texts);
+    return Intent<Idea>([request] { return sendForIdea(request, texts); });
 }
 
-QCoro::Task<ApiResult<Idea>> HubService::update(QString id, QString title, QString description,
-                                                std::optional<QString> imageToken,
-                                                std::optional<QString> assetSymbol)
+Intent<Idea> HubService::update(QString id, QString title, QString description,
+                                std::optional<QString> imageToken, std::optional<QString> assetSymbol)
 {
     static const CallTexts texts = hubTexts(QStringLiteral("Idea save"), kSaveFailedText);
     QJsonObject body = ideaBody(title, description);
@@ -110,7 +108,7 @@ QCoro::Task<ApiResult<Idea>> HubService::update(QString id, QString title, QStri
     if (assetSymbol)
         body.insert(QStringLiteral("assetSymbol"), *assetSymbol);
     const ApiRequest request = ApiRequest::patch({"hub", kIdeas, id}).body(body);
-    return sendForIdea(request, texts);
+    return Intent<Idea>([request] { return sendForIdea(request, texts); });
 }
 
 QCoro::Task<ApiResult<>> HubService::remove(QString id)

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/intent.h"
 #include "core/value-or-error.h"
 #include "services/hub/hub-models.h"
 
@@ -23,13 +24,13 @@ public:
     // user's own when `mine`.
     QCoro::Task<ApiResult<IdeaPage>> list(QString sort, QString search, bool mine);
     // An empty image token or coin is left out. The calls that give an idea read an accepted reply without
-    // one as the wrong shape, with the service's message for its text.
-    QCoro::Task<ApiResult<Idea>> create(QString title, QString description, std::optional<QString> imageToken,
-                                        std::optional<QString> assetSymbol);
+    // one as the wrong shape, with the service's message for its text. Posting and saving are intents, which
+    // a Submit sends.
+    Intent<Idea> create(QString title, QString description, std::optional<QString> imageToken,
+                        std::optional<QString> assetSymbol);
     // An image token or coin that is given replaces the idea's, "" clears it; one not given stays.
-    QCoro::Task<ApiResult<Idea>> update(QString id, QString title, QString description,
-                                        std::optional<QString> imageToken,
-                                        std::optional<QString> assetSymbol);
+    Intent<Idea> update(QString id, QString title, QString description, std::optional<QString> imageToken,
+                        std::optional<QString> assetSymbol);
     QCoro::Task<ApiResult<>> remove(QString id);
     // The idea as the service has it after switching the user's vote.
     QCoro::Task<ApiResult<Idea>> toggleUpvote(QString id);

@@ -59,24 +59,17 @@ QCoro::Task<ApiResult<QList<PriceAlert>>> MarketService::listAlerts()
     });
 }
 
-QCoro::Task<ApiResult<PriceAlert>> MarketService::createAlert(QString note, QString symbol,
-                                                              double targetPrice)
+Intent<PriceAlert> MarketService::createAlert(QString note, QString symbol, double targetPrice)
 {
-    // A send without a reply, or with one that cannot be read, may have made the alert.
-    static const QString mayHaveMade =
-        noReplyText(QStringLiteral("the alert may have been made"), QStringLiteral("your alerts"));
     static const CallTexts texts{.what = QStringLiteral("Alert create"),
                                  .refused = QStringLiteral("Could not create the alert."),
-                                 .message = CallTexts::Message::firstLine,
-                                 .noReply = mayHaveMade,
-                                 .wrongShape = mayHaveMade};
+                                 .message = CallTexts::Message::firstLine};
     QJsonObject body{{QStringLiteral("symbol"), symbol}, {QStringLiteral("targetPrice"), targetPrice}};
     if (!note.trimmed().isEmpty())
         body.insert(QStringLiteral("note"), note.trimmed());
     const ApiRequest request = ApiRequest::post(kAlertsPath).body(body);
-    return ApiClient::markets().read(
-        request, texts, [](const ApiReply &reply) { return PriceAlert::read(reply.dataObject()); },
-        Accepts::okOrCreated);
+    return ApiClient::markets().intent(
+        request, texts, [](const ApiReply &reply) { return PriceAlert::read(reply.dataObject()); });
 }
 
 QCoro::Task<ApiResult<>> MarketService::deleteAlert(QString id)

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/intent.h"
 #include "core/value-or-error.h"
 #include "services/markets/market-models.h"
 
@@ -27,8 +28,8 @@ public:
     // The user's alerts; an empty list when the service sends no list.
     QCoro::Task<ApiResult<QList<PriceAlert>>> listAlerts();
     // A blank note is left out, another one is sent trimmed. A refusal reads as the reply's message, or the
-    // first item of a message list.
-    QCoro::Task<ApiResult<PriceAlert>> createAlert(QString note, QString symbol, double targetPrice);
+    // first item of a message list. An intent, which a Submit sends.
+    Intent<PriceAlert> createAlert(QString note, QString symbol, double targetPrice);
     // An empty id sends nothing and gives a refusal.
     QCoro::Task<ApiResult<>> deleteAlert(QString id);
 };

@@ -51,23 +51,22 @@ QCoro::Task<ApiResult<Ticket>> SupportService::ticket(QString id)
     return ApiClient::support().read(request, texts, readTicket);
 }
 
-QCoro::Task<ApiResult<Ticket>> SupportService::create(QString category, QString message, QString subject)
+Intent<Ticket> SupportService::create(QString category, QString message, QString subject)
 {
-    static const CallTexts texts{
-        .what = QStringLiteral("New ticket"), .refused = kOpenFailedText, .wrongShape = kConnectionErrorText};
+    static const CallTexts texts{.what = QStringLiteral("New ticket"), .refused = kOpenFailedText};
     const QJsonObject body{{QStringLiteral("subject"), subject},
                            {QStringLiteral("message"), message},
                            {QStringLiteral("category"), category}};
     const ApiRequest request = ApiRequest::post({kTickets}).body(body);
-    return ApiClient::support().read(request, texts, readTicket, Accepts::okOrCreated);
+    return ApiClient::support().intent(request, texts, readTicket);
 }
 
-QCoro::Task<ApiResult<Ticket>> SupportService::reply(QString id, QString message)
+Intent<Ticket> SupportService::reply(QString id, QString message)
 {
     static const CallTexts texts = ticketTexts(QStringLiteral("Reply"), kReplyFailedText);
     const QJsonObject body{{QStringLiteral("message"), message}};
     const ApiRequest request = ApiRequest::post({kTickets, id, "messages"}).body(body);
-    return ApiClient::support().read(request, texts, readTicket, Accepts::okOrCreated);
+    return ApiClient::support().intent(request, texts, readTicket);
 }
 
 QCoro::Task<ApiResult<Ticket>> SupportService::close(QString id)

@@ -79,15 +79,14 @@ QCoro::Task<ApiResult<QJsonObject>> action(ApiRequest request, const CallTexts &
 }
 
 // A send from a deposit wallet: the destination, the amount as a number, and the asset when one is given.
-QCoro::Task<ApiResult<QJsonObject>> sendFunds(const QString &walletId, const QString &kind, QJsonObject body,
-                                              double amount, const std::optional<QString> &asset,
-                                              const CallTexts &texts)
+Intent<QJsonObject> sendFunds(const QString &walletId, const QString &kind, QJsonObject body, double amount,
+                              const std::optional<QString> &asset, const CallTexts &texts)
 {
     body.insert(QStringLiteral("amount"), amount);
     if (asset)
         body.insert(QStringLiteral("asset"), *asset);
     const ApiRequest request = ApiRequest::post(walletsPath({walletId, kind})).body(body);
-    return action(request, texts);
+    return Intent<QJsonObject>([request, texts] { return action(request, texts); });
 }
 
 // The networks the app knows by name.
@@ -214,24 +213,24 @@ QCoro::Task<ApiResult<QList<AssetBalance>>> WalletService::walletBalances(QStrin
     });
 }
 
-QCoro::Task<ApiResult<>> WalletService::create(QString address, QString label, QString network)
+Intent<> WalletService::create(QString address, QString label, QString network)
 {
     static const CallTexts texts{.what = QStringLiteral("Wallet add"), .refused = kAddFailedText};
     QJsonObject body{{QStringLiteral("network"), network}, {QStringLiteral("address"), address}};
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath()).body(body);
-    return change(request, texts, Accepts::okOrCreated);
+    return ApiClient::wallets().changeIntent(request, texts);
 }
 
-QCoro::Task<ApiResult<>> WalletService::generate(QString label, QString network)
+Intent<> WalletService::generate(QString label, QString network)
 {
     static const CallTexts texts{.what = QStringLiteral("Wallet generate"), .refused = kGenerateFailedText};
     QJsonObject body{{QStringLiteral("network"), network}};
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath({QStringLiteral("generate")})).body(body);
-    return change(request, texts, Accepts::okOrCreated);
+    return ApiClient::wallets().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<>> WalletService::updateLabel(QString walletId, QString label)
@@ -257,16 +256,16 @@ QCoro::Task<ApiResult<QJsonObject>> WalletService::sync(QString walletId)
     return action(request, texts);
 }
 
-QCoro::Task<ApiResult<QJsonObject>> WalletService::transfer(QString walletId, QString toWalletId,
-                                                            double amount, std::optional<QString> asset)
+Intent<QJsonObject> WalletService::transfer(QString walletId, QString toWalletId, double amount,
+                                            std::optional<QString> asset)
 {
     static const CallTexts texts{.what = QStringLiteral("Transfer"), .refused = kTransferFailedText};
     const QJsonObject to{{QStringLiteral("toWalletId"), toWalletId}};
     return sendFunds(walletId, QStringLiteral("transfer"), to, amount, asset, texts);
 }
 
-QCoro::Task<ApiResult<QJsonObject>> WalletService::withdraw(QString walletId, QString toAddress,
-                                                            double amount, std::optional<QString> asset)
+Intent<QJsonObject> WalletService::withdraw(QString walletId, QString toAddress, double amount,
+                                            std::optional<QString> asset)
 {
     static const CallTexts texts{.what = QStringLiteral("Withdrawal"), .refused = kWithdrawFailedText};
     const QJsonObject to{{QStringLiteral("toAddress"), toAddress}};

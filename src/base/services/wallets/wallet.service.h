@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "core/intent.h"
 #include "core/value-history.h"
 #include "core/value-or-error.h"
 #include "services/wallets/wallet-models.h"
@@ -17,7 +18,8 @@ namespace talvix {
 
 // The client of the wallet part of the web service. Holds no state but the network list, kept for the
 // process once loaded. Every call gives an ApiResult and throws nothing (supportedNetworks gives its
-// fallback instead). An id that names nothing ("", "null") sends nothing and fails like a refused call.
+// fallback instead); the sends that make a wallet or move funds are intents, which a Submit sends. An id that
+// names nothing ("", "null") sends nothing and fails like a refused call.
 class WalletService
 {
 public:
@@ -32,16 +34,17 @@ public:
     QCoro::Task<ApiResult<WalletTransactionPage>> transactions(QString walletId, int page = 1);
     QCoro::Task<ApiResult<QList<AssetBalance>>> walletBalances(QString walletId);
 
-    QCoro::Task<ApiResult<>> create(QString address, QString label, QString network);
-    QCoro::Task<ApiResult<>> generate(QString label, QString network);
+    Intent<> create(QString address, QString label, QString network);
+    Intent<> generate(QString label, QString network);
     QCoro::Task<ApiResult<>> updateLabel(QString walletId, QString label);
     QCoro::Task<ApiResult<>> remove(QString walletId); // DELETE
     // The reply's data, with the counts `fetched` and `inserted`.
     QCoro::Task<ApiResult<QJsonObject>> sync(QString walletId);
-    QCoro::Task<ApiResult<QJsonObject>> transfer(QString walletId, QString toWalletId, double amount,
-                                                 std::optional<QString> asset);
-    QCoro::Task<ApiResult<QJsonObject>> withdraw(QString walletId, QString toAddress, double amount,
-                                                 std::optional<QString> asset);
+    // Each gives the reply's data, with the send's `txHash`.
+    Intent<QJsonObject> transfer(QString walletId, QString toWalletId, double amount,
+                                 std::optional<QString> asset);
+    Intent<QJsonObject> withdraw(QString walletId, QString toAddress, double amount,
+                                 std::optional<QString> asset);
 
     // The networks the service keeps wallets on; the fixed pair TRC20 and ERC20 when the list cannot be
     // had. Never fails.
