@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -65,7 +66,10 @@ private slots:
     void signInByKeyboard();
     void formsTakeTheKeyboard_data();
     void formsTakeTheKeyboard();
+    void formsStopOnlyOnNamedControls_data();
+    void formsStopOnlyOnNamedControls();
     void enterWhileSigningInSendsNothing();
+    void secondTryReplacesThePassword();
     void signInWithoutReply();
     void signInPastTheDeadline();
     void codeDialog_data();
@@ -80,6 +84,8 @@ private slots:
 
 private:
     LoginScreen *openLoginScreen(QSize size = {1400, 900});
+    // Opens the sign-in screen, then the form its link `opener` opens (none: the sign-in form).
+    bool openForm(const QString &opener);
     QWidget *openSetupDialog(bool reachable = true);
     void type(const QString &field, const QString &text);
     QString bannerText() const;
@@ -109,6 +115,16 @@ LoginScreen *LoginTest::openLoginScreen(QSize size)
     if (screen)
         _window->activateWindow();
     return screen;
+}
+
+bool LoginTest::openForm(const QString &opener)
+{
+    if (!openLoginScreen())
+        return false;
+    if (!opener.isEmpty())
+        click(opener);
+    return QTest::qWaitFor(
+        [this, &opener] { return opener.isEmpty() || !qobject_cast<LoginScreen *>(top()); });
 }
 
 void LoginTest::type(const QString &field, const QString &text)
@@ -237,6 +253,13 @@ void LoginTest::signInByKeyboard()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo1234"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
+    // The home opens with the focus on a named control of its first tab.
+    QTRY_VERIFY(QApplication::focusWidget() && qobject_cast<HomeShell *>(top())
+                                                   ->tabScreen(Tab::dashboard)
+                                                   ->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(!QAccessible::queryAccessibleInterface(QApplication::focusWidget())
+                 ->text(QAccessible::Name)
+                 .isEmpty());
 }
 
 void LoginTest::formsTakeTheKeyboard_data()
@@ -256,11 +279,7 @@ void LoginTest::formsTakeTheKeyboard()
 {
     QFETCH(QString, opener);
     QFETCH(QStringList, fields);
-    QVERIFY(openLoginScreen());
-    if (!opener.isEmpty()) {
-        click(opener);
-        QTRY_VERIFY(!qobject_cast<LoginScreen *>(top()));
-    }
+    QVERIFY(openForm(opener));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -268,6 +287,32 @@ void LoginTest::formsTakeTheKeyboard()
                          QApplication::focusWidget()->objectName() == fields.at(i) &&
                          top()->isAncestorOf(QApplication::focusWidget()),
                      qPrintable(fields.at(i)));
+    }
+}
+
+void LoginTest::formsStopOnlyOnNamedControls_data()
+{
+    formsTakeTheKeyboard_data();
+}
+
+// Tab goes round each signed-out form and back to its first field, stopping only where a screen reader has a
+// name to read (never on the page's scroll area).
+void LoginTest::formsStopOnlyOnNamedControls()
+{
+    QFETCH(QString, opener);
+    QFETCH(QStringList, fields);
+    QVERIFY(openForm(opener));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == fields.first());
+    QWidget *first = QApplication::focusWidget();
+    for (int stops = 1;; ++stops) {
+        QVERIFY2(stops < 40, "Tab never comes back to the first field");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && top()->isAncestorOf(focused));
+        if (focused == first)
+            break;
+        QVERIFY2(!QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).trimmed().isEmpty(),
+                 focused->metaObject()->className());
     }
 }
 
@@ -285,6 +330,25 @@ void LoginTest::enterWhileSigningInSendsNothing()
 
     QTRY_COMPARE(bannerText(), QStringLiteral("Invalid email or password."));
     QCOMPARE(_service.requestsTo(kLoginPath).size(), 1);
+}
+
+// After a refused sign-in the password field has the focus with its text chosen, so the next typing replaces
+// it instead of going after it.
+void LoginTest::secondTryReplacesThePassword()
+{
+    QVERIFY(openLoginScreen());
+    type(QStringLiteral("identifierField"), QStringLiteral("demo"));
+    type(QStringLiteral("passwordField"), QStringLiteral("wrong"));
+    auto *password = find<QLineEdit>(QStringLiteral("passwordField"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE(bannerText(), QStringLiteral("Invalid email or password."));
+    QCOMPARE(QApplication::focusWidget(), password);
+    QCOMPARE(password->selectedText(), QStringLiteral("wrong"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo1234"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
+    QCOMPARE(_service.requestsTo(kLoginPath).last().body[QStringLiteral("password")].toString(),
+             QStringLiteral("demo1234"));
 }
 
 void LoginTest::signInWithoutReply()

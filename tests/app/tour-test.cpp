@@ -1,5 +1,4 @@
 #include <QAbstractButton>
-#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -18,11 +17,8 @@
 #include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/animated-count.h"
-#include "widgets/fade-slide-in.h"
-#include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/picker-row.h"
-#include "widgets/progress-ring.h"
 
 #include <memory>
 
@@ -48,6 +44,7 @@ bool isControl(QAccessible::Role role)
     case QAccessible::Link:
     case QAccessible::Table:
     case QAccessible::List:
+    case QAccessible::ColumnHeader: // sorts, and names its column's cells
         return true;
     default:
         return false;
@@ -59,11 +56,14 @@ QStringList unnamedControls(QObject *root)
 {
     QStringList unnamed;
     for (const AccessibleNode &node : testing::accessibleTree(root)) {
-        if (isControl(node.role) && !node.state.invisible && node.name.trimmed().isEmpty() && node.object)
-            unnamed << QStringLiteral("%1 %2 (%3)")
-                           .arg(QString::fromLatin1(node.object->metaObject()->className()),
-                                node.object->objectName())
-                           .arg(int(node.role), 0, 16);
+        const bool part = node.role == QAccessible::ColumnHeader; // of a table, with no object of its own
+        if (isControl(node.role) && !node.state.invisible && node.name.trimmed().isEmpty() &&
+            (node.object || part))
+            unnamed << (part ? QStringLiteral("a column's caption")
+                             : QStringLiteral("%1 %2 (%3)")
+                                   .arg(QString::fromLatin1(node.object->metaObject()->className()),
+                                        node.object->objectName())
+                                   .arg(int(node.role), 0, 16));
     }
     return unnamed;
 }
@@ -157,33 +157,11 @@ bool isChoice(const AccessibleNode &node)
            (node.role == QAccessible::PageTab || node.role == QAccessible::RadioButton);
 }
 
-bool stillLoading(const QWidget *screen)
-{
-    for (const LoadStateView *view : screen->findChildren<LoadStateView *>()) {
-        if (view->isVisible() && view->state() == LoadStateView::State::loading)
-            return true;
-    }
-    for (const ProgressRing *spinner : screen->findChildren<ProgressRing *>()) {
-        if (spinner->isVisible())
-            return true;
-    }
-    return false;
-}
-
 // Whether a figure is still counting to its value (it reads out the value it counts to).
 bool counting(const QWidget *window)
 {
     for (const AnimatedCount *count : window->findChildren<AnimatedCount *>()) {
         if (count->isVisible() && count->shown() != count->value())
-            return true;
-    }
-    return false;
-}
-
-bool entering(const QWidget *window)
-{
-    for (const FadeSlideIn *entrance : window->findChildren<FadeSlideIn *>()) {
-        if (entrance->isVisible() && entrance->progress() < 1)
             return true;
     }
     return false;
@@ -298,14 +276,7 @@ private:
         QWidget *screen = _shell->tabScreen(tab);
         if (!screen)
             return false;
-        // The cross-fade between tabs lies over the window as a picture until it is over.
-        return QTest::qWaitFor(
-                   [this, screen] {
-                       return screen->isVisible() && !stillLoading(screen) && !entering(_app.get()) &&
-                              _app->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty();
-                   },
-                   15000) &&
-               settle();
+        return QTest::qWaitFor([this, screen] { return isSettled(screen); }, 15000) && settle();
     }
 
     // Lets the tab's own cross-fade (a quarter of a second) finish before a picture is taken.

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +41,7 @@
 #include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -316,6 +319,36 @@ private slots:
             }
             QCOMPARE(selected, QStringList{tabs.at(tab)});
         }
+    }
+
+    // Tab goes through the dashboard as it is laid out: the views' tabs, which come with the sources, before
+    // the net-worth chart's ranges below them.
+    void tabOrderFollowsTheLayout()
+    {
+        _platform.preferences->values.insert(kSourceKey, kFutures);
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QTRY_VERIFY(testing::findAccessible(
+                        screen, testing::isShown(QAccessible::PageTab, QStringLiteral("Overview")))
+                        .object);
+        auto *source = screen->findChild<QWidget *>(QStringLiteral("sourcePill"));
+        QVERIFY(source);
+        source->setFocus(Qt::TabFocusReason);
+        int firstTab = -1;
+        int firstRange = -1;
+        for (int step = 1; step < 40 && firstRange < 0; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            if (firstTab < 0 &&
+                QAccessible::queryAccessibleInterface(focused)->role() == QAccessible::PageTab)
+                firstTab = step;
+            if (focused->objectName().startsWith(QLatin1String("range-")))
+                firstRange = step;
+        }
+        QVERIFY2(firstTab > 0 && firstRange > 0 && firstTab < firstRange,
+                 qPrintable(QStringLiteral("tab %1, range %2").arg(firstTab).arg(firstRange)));
     }
 
     // A stored connection that is gone shows the on-chain view and leaves the preference alone; without
@@ -661,9 +694,14 @@ private slots:
 
         _service.clearOverrides();
         _service.clearRequests();
+        QStringList announced;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&announced](QWidget *, const QString &text) { announced << text; });
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval()); // a click of its own
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content() != dialog);
+        QTRY_COMPARE(announced.value(announced.size() - 1), QStringLiteral("Alert created: ETH below $1000"));
         const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();
         QCOMPARE(body, (QJsonObject{{"symbol", "ETH"}, {"targetPrice", 1000.0}}));
         QTRY_COMPARE(card->alerts().size(), 5);

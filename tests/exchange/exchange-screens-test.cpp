@@ -642,7 +642,7 @@ private slots:
         QVERIFY(has(QAccessible::Table, title));
         QFETCH(QString, caption);
         QVERIFY(has(QAccessible::ColumnHeader, caption));
-        QVERIFY(has(QAccessible::Button, QStringLiteral("Refresh")));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("Refresh ") + title));
         QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &node) {
             return node.name == QLatin1String("TOTAL VALUE");
         }));

@@ -124,7 +124,10 @@ private slots:
         QVERIFY(!mine->findChild<QWidget *>("ideaScreenshot"));
         QCOMPARE(theirs->findChild<TextView *>("ideaStatus")->text(), QString("In progress"));
         QCOMPARE(theirs->findChild<QAbstractButton *>("ideaAuthor")->text(), QString("quantqueen · 1d ago"));
-        QCOMPARE(button(theirs, "upvoteButton")->accessibleName(), QString("Upvote (48)"));
+        QCOMPARE(button(theirs, "upvoteButton")->accessibleName(),
+                 "Upvote '" + theirs->idea().title + "' (48)");
+        QCOMPARE(button(mine, "deleteIdeaButton")->accessibleName(),
+                 "Delete idea '" + mine->idea().title + "'");
         QCOMPARE(button(theirs, "upvoteButton")->accessibleDescription(), QString("You upvoted this idea"));
         QCOMPARE(card("idea-2")->findChild<TextView *>("ideaCoin")->text(), QString("SOL"));
         // The cards of a row are as tall as the tallest, and a short last row keeps the column width.
@@ -248,7 +251,7 @@ private slots:
                   .delay = 200ms});
         click(button(idea, "upvoteButton"));
         QCOMPARE(votes(idea), QString("28*/1"));
-        QCOMPARE(button(idea, "upvoteButton")->accessibleName(), QString("Upvote (28)"));
+        QCOMPARE(button(idea, "upvoteButton")->accessibleName(), "Upvote '" + idea->idea().title + "' (28)");
         QTRY_COMPARE(votes(idea), QString("30*/1"));
 
         // Switching to a down-vote withdraws the up-vote in the same step.
@@ -382,10 +385,12 @@ private slots:
         QVERIFY(top.state.checkable && top.state.checked);
         QVERIFY(reaches(QAccessible::EditableText, "Search ideas"));
         QVERIFY(reaches(QAccessible::Heading, "Dark mode for the trade panel"));
-        QVERIFY(reaches(QAccessible::Button, "Upvote (48)"));
-        QVERIFY(reaches(QAccessible::Button, "Downvote (2)"));
-        QVERIFY(reaches(QAccessible::Button, "Edit idea"));
-        QVERIFY(reaches(QAccessible::Button, "Delete idea"));
+        const QString theirs = card("idea-1")->idea().title;
+        const QString mine = card("idea-4")->idea().title;
+        QVERIFY(reaches(QAccessible::Button, "Upvote '" + theirs + "' (48)"));
+        QVERIFY(reaches(QAccessible::Button, "Downvote '" + theirs + "' (2)"));
+        QVERIFY(reaches(QAccessible::Button, "Edit idea '" + mine + "'"));
+        QVERIFY(reaches(QAccessible::Button, "Delete idea '" + mine + "'"));
         QVERIFY(reaches(QAccessible::Button, "quantqueen · 1d ago"));
         QVERIFY(reaches(QAccessible::StaticText, "In progress"));
     }

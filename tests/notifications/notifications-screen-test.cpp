@@ -1,6 +1,9 @@
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 #include "notifications-tests.h"
@@ -269,6 +272,101 @@ private slots:
         QTRY_COMPARE(cards().size(), 3);
         QCOMPARE(textOf("notificationsTotal"), QString("4 notifications"));
         QCOMPARE(NotificationService::unreadCount().value(), 3);
+    }
+
+    void markReadInPlace_data()
+    {
+        QTest::addColumn<bool>("unreadOnly");
+        QTest::addColumn<QString>("focusedIn"); // the card that holds the focus after, by title
+        QTest::newRow("all: the card stays, and the focus on it") << false << "Title b";
+        QTest::newRow("unread: the card goes, the focus to the next") << true << "Title c";
+    }
+
+    // "Mark as read" from the keyboard changes that card only: the others stay as they are, and the focus
+    // stays on the card, or goes to its neighbour when the card leaves the list. Its buttons name the card.
+    void markReadInPlace()
+    {
+        QFETCH(bool, unreadOnly);
+        QFETCH(QString, focusedIn);
+        _service.override("GET", kFeed, feedReply({entry("a"), entry("b"), entry("c"), entry("d", true)}, 4));
+        _service.override("PATCH", kFeed + "/:id/read", Reply::json(QJsonObject()));
+        QVERIFY(openTab());
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        if (unreadOnly) {
+            clickFilter("unreadFilter");
+            QTRY_COMPARE(feedRequests().size(), 2);
+            QTRY_COMPARE(body()->state(), LoadStateView::State::content);
+        }
+        const auto card = [this](const QString &title) -> QAbstractButton * {
+            for (QAbstractButton *each : cards()) {
+                if (each->accessibleName() == title && each->isVisible())
+                    return each;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(card(QStringLiteral("Title b")));
+        QList<QPointer<QAbstractButton>> others{card(QStringLiteral("Title a")),
+                                                card(QStringLiteral("Title c"))};
+        auto *markRead =
+            card(QStringLiteral("Title b"))->findChild<QAbstractButton *>(QStringLiteral("markReadButton"));
+        markRead->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(markRead, Qt::Key_Space);
+        QTRY_VERIFY(!card(QStringLiteral("Title b")) ||
+                    !card(QStringLiteral("Title b"))->findChild<QWidget *>(QStringLiteral("markReadButton")));
+        for (const QPointer<QAbstractButton> &other : std::as_const(others))
+            QVERIFY(other && other->isVisible()); // the very same cards
+        QWidget *focused = _app->focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(card(focusedIn)->isAncestorOf(focused) || card(focusedIn) == focused,
+                 qPrintable(focused->objectName()));
+        QVERIFY(!QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty());
+    }
+
+    // Every card has the same buttons: each names its card.
+    void cardButtonsNameTheirCard()
+    {
+        _service.override("GET", kFeed, feedReply({entry("a"), entry("b", true)}, 2));
+        QVERIFY(openTab());
+        QTRY_COMPARE(cards().size(), 2);
+        QAbstractButton *unread = cards().first();
+        QCOMPARE(unread->findChild<QWidget *>(QStringLiteral("markReadButton"))->accessibleName(),
+                 QStringLiteral("Mark 'Title a' as read"));
+        QCOMPARE(unread->findChild<QWidget *>(QStringLiteral("deleteButton"))->accessibleName(),
+                 QStringLiteral("Delete 'Title a'"));
+        QCOMPARE(cards().last()->findChild<QWidget *>(QStringLiteral("deleteButton"))->accessibleName(),
+                 QStringLiteral("Delete 'Title b'"));
+    }
+
+    // "Load more" comes after the cards, as it is painted: to Tab and to a screen reader.
+    void loadMoreComesAfterTheCards()
+    {
+        QVERIFY(openTab());
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QTRY_VERIFY(loadMore()->isVisible());
+        QAbstractButton *last = cards().last();
+        for (QAbstractButton *each : cards()) {
+            if (each->isVisible() && each->y() > last->y())
+                last = each;
+        }
+        auto *remove = last->findChild<QWidget *>(QStringLiteral("deleteButton"));
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), loadMore());
+
+        int lastCard = -1;
+        int loadMoreAt = -1;
+        const QList<testing::AccessibleNode> tree = testing::accessibleTree(_screen);
+        for (int i = 0; i < int(tree.size()); ++i) {
+            if (tree.at(i).object == loadMore())
+                loadMoreAt = i;
+            if (qobject_cast<QAbstractButton *>(tree.at(i).object) &&
+                tree.at(i).object->objectName() == QLatin1String("notificationCard"))
+                lastCard = i;
+        }
+        QVERIFY(lastCard >= 0);
+        QVERIFY2(loadMoreAt > lastCard, qPrintable(QStringLiteral("%1 %2").arg(loadMoreAt).arg(lastCard)));
     }
 
     void markAllRead()

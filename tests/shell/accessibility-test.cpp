@@ -10,6 +10,7 @@
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "trading-app.h"
+#include "widgets/navigator.h"
 
 using namespace talvix;
 using testing::AccessibleNode;
@@ -28,7 +29,7 @@ private slots:
 
     void cleanup() { QVERIFY(tearDown()); }
 
-    // The dock read out: each tab it offers is a named button a screen reader can press, the bell with its
+    // The dock read out: each tab it offers is a named page tab a screen reader can press, the bell with its
     // unread count.
     void homeDock()
     {
@@ -39,18 +40,18 @@ private slots:
         TradingApp &app = *_app;
 
         for (const char *label : {"Dashboard", "Wallets", "Markets", "Hub", "Notifications", "Settings"})
-            QVERIFY(testing::reachesShown(&app, QAccessible::Button, QString::fromLatin1(label)));
-        QVERIFY(!testing::findAccessible(&app,
-                                         testing::isShown(QAccessible::Button, QStringLiteral("Leaderboard")))
+            QVERIFY(testing::reachesShown(&app, QAccessible::PageTab, QString::fromLatin1(label)));
+        QVERIFY(!testing::findAccessible(
+                     &app, testing::isShown(QAccessible::PageTab, QStringLiteral("Leaderboard")))
                      .object);
         QTRY_COMPARE(testing::findAccessible(
-                         &app, testing::isShown(QAccessible::Button, QStringLiteral("Notifications")))
+                         &app, testing::isShown(QAccessible::PageTab, QStringLiteral("Notifications")))
                          .description,
                      QStringLiteral("4 unread"));
         QVERIFY(testing::reachesShown(&app, QAccessible::Button, QStringLiteral("Profile")));
 
         const AccessibleNode markets =
-            testing::findAccessible(&app, testing::isShown(QAccessible::Button, QStringLiteral("Markets")));
+            testing::findAccessible(&app, testing::isShown(QAccessible::PageTab, QStringLiteral("Markets")));
         QAccessibleActionInterface *actions =
             QAccessible::queryAccessibleInterface(markets.object)->actionInterface();
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -73,6 +74,16 @@ private slots:
         QVERIFY(testing::reachesShown(&app, QAccessible::StaticText, QStringLiteral("Verified")));
         QVERIFY(testing::reachesShown(&app, QAccessible::Button, QStringLiteral("Change photo")));
         QVERIFY(testing::reachesShown(&app, QAccessible::Button, QStringLiteral("Close")));
+        int changePhoto = 0;
+        for (const AccessibleNode &node : testing::accessibleTree(&app))
+            changePhoto += node.name == QLatin1String("Change photo") && !node.state.invisible ? 1 : 0;
+        QCOMPARE(changePhoto, 1);
+        // The dialog opens with the focus on a named control of its own.
+        QTRY_VERIFY(_app->focusWidget() &&
+                    Navigator::routeOf(_app->focusWidget()) == _app->findChild<Navigator *>()->top());
+        QWidget *focused = _app->focusWidget();
+        QVERIFY(focused && Navigator::routeOf(focused) == _app->findChild<Navigator *>()->top());
+        QVERIFY(!QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty());
     }
 };
 

@@ -101,8 +101,8 @@ private slots:
     void tabsAreMadeOnceAndKeptAlive()
     {
         QVERIFY(openHome({1400, 900}));
-        QCOMPARE(_app->focusWidget(), _shell);
         QPointer<QWidget> dashboard = _shell->tabScreen(Tab::dashboard);
+        QTRY_VERIFY(dashboard->isAncestorOf(_app->focusWidget())); // the keyboard starts on the tab
         QVERIFY(qobject_cast<DashboardScreen *>(dashboard));
         for (int tab = 1; tab < kTabCount; ++tab)
             QVERIFY(!_shell->tabScreen(Tab(tab)));
@@ -397,7 +397,9 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_VERIFY(!palette);
         QCOMPARE(_shell->currentTab(), Tab::wallets);
-        QCOMPARE(_app->focusWidget(), _shell); // the shortcuts work again
+        QVERIFY(_shell->tabScreen(Tab::wallets)->isAncestorOf(_app->focusWidget())); // on the tab now
+        press(Qt::Key_1); // and the shortcuts work from there
+        QCOMPARE(_shell->currentTab(), Tab::dashboard);
     }
 
     // Pointing at an entry highlights it; clicking it runs it.

@@ -146,7 +146,7 @@ private slots:
         QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
                         return node.name == QStringLiteral("TOTAL NET WORTH") && !node.state.invisible;
                     }).object);
-        QTRY_COMPARE(QApplication::focusWidget(), shell);
+        QTRY_VERIFY(shell->tabScreen(Tab::dashboard)->isAncestorOf(QApplication::focusWidget()));
     }
 
     // The cover hides everything below it, so nothing there takes the keyboard; in each look.

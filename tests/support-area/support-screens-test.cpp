@@ -26,6 +26,7 @@
 #include "support/shots.h"
 #include "support/test-run.h"
 #include "trading-app.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/snack-bar.h"
@@ -596,6 +597,47 @@ private slots:
         QVERIFY(!shown("replyBar"));
         QVERIFY(!shown("closeTicketButton"));
         QCOMPARE(textOf("ticketStatus"), QString("Closed"));
+    }
+
+    // What changes on its own is read out: support typing, its reply, and a new status.
+    void liveChangesAreAnnounced()
+    {
+        TicketDetailScreen *screen = openTicket(kWaiting);
+        QVERIFY(screen);
+        QStringList announced;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&announced](QWidget *, const QString &text) { announced << text; });
+        const QString id = ticketId(kWaiting);
+        const QJsonObject message{{"sender", "support"},
+                                  {"authorName", "Ana"},
+                                  {"body", "On it."},
+                                  {"createdAt", "2026-03-05T09:07:00Z"}};
+        screen->chat()->onChatEvent({"typing", {{"from", "support"}}});
+        screen->chat()->onChatEvent(
+            {"message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}});
+        screen->chat()->onChatEvent({"status", {{"status", "closed"}}});
+        QTRY_COMPARE(announced, (QStringList{"Support is typing…", "Ana · Support: On it.",
+                                             "Status: Answered", "Status: Closed"}));
+    }
+
+    // A ticket card reads out its status with its subject, its preview and its age, each sentence ended once.
+    void ticketCardsReadTheirStatus()
+    {
+        QVERIFY(openSupport());
+        QTRY_VERIFY(!subjects().isEmpty());
+        QStringList statuses;
+        for (const QAbstractButton *card : _app->findChildren<QAbstractButton *>("ticketCard")) {
+            if (!card->isVisible())
+                continue;
+            const QString description = card->accessibleDescription();
+            const QString status = card->findChild<QLabel *>("ticketStatus")->text();
+            statuses << status;
+            QVERIFY2(description.startsWith(status + QStringLiteral(". ")), qPrintable(description));
+            QVERIFY2(!description.contains(QStringLiteral("..")), qPrintable(description));
+        }
+        statuses.removeDuplicates();
+        QVERIFY2(statuses.size() >= 2, qPrintable(statuses.join(QLatin1Char(','))));
     }
 
     void closesTicket()

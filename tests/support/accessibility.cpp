@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "widgets/icon.h"
+#include "widgets/navigator.h"
 
 namespace talvix::testing {
 
@@ -79,6 +80,14 @@ private:
     QSize _size;
 };
 
+// Whether `widget` stands on a route a dialog covers, which screen readers find off screen.
+bool isCovered(const QWidget *widget)
+{
+    const Route *route = Navigator::routeOf(widget);
+    const Navigator *navigator = Navigator::of(route);
+    return route && navigator && navigator->top() != route;
+}
+
 // One line of text as a screen reader would compare it: single spaces, any letter case, no ellipsis.
 QString plain(const QString &text)
 {
@@ -140,7 +149,7 @@ QStringList unreachableTexts(QWidget *window)
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
     for (QWidget *widget : std::as_const(widgets)) {
-        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
+        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0 || isCovered(widget))
             continue;
         TextRecorder recorder(widget->size());
         widget->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -154,6 +163,16 @@ QStringList unreachableTexts(QWidget *window)
     }
     unreachable.removeDuplicates();
     return unreachable;
+}
+
+QStringList captionNames(QObject *table)
+{
+    QStringList names;
+    for (const AccessibleNode &node : accessibleTree(table)) {
+        if (node.role == QAccessible::ColumnHeader)
+            names << node.name;
+    }
+    return names;
 }
 
 bool act(const AccessibleNode &node, const QString &action)

@@ -35,12 +35,15 @@ std::function<bool(const AccessibleNode &)> isShown(QAccessible::Role role, cons
 // Whether a screen reader reaches an entry under `root` that is on screen, with this role and name; when it
 // does not, a warning lists what it reaches on screen instead.
 bool reachesShown(QObject *root, QAccessible::Role role, const QString &name);
+// What a screen reader reads as the captions of a table's columns, in their order.
+QStringList captionNames(QObject *table);
 // Runs an action of the entry the way a screen reader does; false when the entry does not offer it.
 bool act(const AccessibleNode &node, const QString &action = QAccessibleActionInterface::pressAction());
 
 // Every text that a shown widget under `window` paints (icons aside) and that no shown entry of the
 // accessibility tree reads out: not in a name or a value, nor in the description of an entry that takes the
-// focus (read out as it gets it). Each as "Class objectName: text".
+// focus (read out as it gets it). Each as "Class objectName: text". A page under a dialog is left out: it is
+// off screen for a screen reader while the dialog is up.
 QStringList unreachableTexts(QWidget *window);
 
 } // namespace talvix::testing

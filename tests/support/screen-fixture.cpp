@@ -13,6 +13,9 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"
 #include "widgets/app-toast.h"
+#include "widgets/fade-slide-in.h"
+#include "widgets/load-state-view.h"
+#include "widgets/progress-ring.h"
 #include "widgets/snack-bar.h"
 
 namespace talvix::testing {
@@ -105,6 +108,31 @@ HomeShell *ScreenFixture::openHome(QSize size)
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
     return _shell;
+}
+
+bool ScreenFixture::stillLoading(const QWidget *screen)
+{
+    for (const LoadStateView *view : screen->findChildren<LoadStateView *>()) {
+        if (view->isVisible() && view->state() == LoadStateView::State::loading)
+            return true;
+    }
+    for (const ProgressRing *spinner : screen->findChildren<ProgressRing *>()) {
+        if (spinner->isVisible())
+            return true;
+    }
+    return false;
+}
+
+bool ScreenFixture::isSettled(const QWidget *screen) const
+{
+    const QWidget *window = _root();
+    for (const FadeSlideIn *entrance : window->findChildren<FadeSlideIn *>()) {
+        if (entrance->isVisible() && entrance->progress() < 1)
+            return false;
+    }
+    // The cross-fade between tabs lies over the window as a picture until it is over.
+    return screen->isVisible() && !stillLoading(screen) &&
+           window->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty();
 }
 
 bool ScreenFixture::tearDown()

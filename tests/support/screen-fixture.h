@@ -86,6 +86,12 @@ protected:
         return screen;
     }
 
+    // Whether `screen` shows a spinner or a view still loading.
+    static bool stillLoading(const QWidget *screen);
+    // Whether `screen` is on screen with its first loads done, and nothing still moves into place in the
+    // window (an entrance, the cross-fade between tabs).
+    bool isSettled(const QWidget *screen) const;
+
     // The window and the app gone, with the navigator and the snack bars they held.
     void closeScreens();
     // How most tests end: the screens closed, then as ServiceFixture::tearDown().

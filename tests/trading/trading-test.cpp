@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
 #include "services/shared-texts.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
@@ -470,6 +472,105 @@ private slots:
             kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders/") + orderId);
         QCOMPARE(deletes.size(), 1);
         QCOMPARE(deletes.first().method, QByteArray("DELETE"));
+    }
+
+    // Cancelling with Enter on an order's cancel cell cancels that order once: the focus stays in the table,
+    // off the cancel cells, so a second Enter cancels nothing. A screen reader cancels with the cell's
+    // action.
+    void cancelByKeyboardAndScreenReader()
+    {
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
+        QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        TradeDesk &desk = panel->desk();
+        RecordTable<ExchangeOrder> *table =
+            findShown<OpenOrdersCard>(QStringLiteral("openOrdersCard"))->table();
+        const qsizetype placed = desk.orders()->orders.size(); // the demo account's resting orders
+        QVERIFY(placed >= 3);
+        QTRY_COMPARE(table->model()->rowCount(), int(placed));
+        const int cancelColumn = table->tableModel()->columnOf(QStringLiteral("cancel"));
+        const QString ordersPath = kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders");
+        const auto deletes = [this, &ordersPath] {
+            int sent = 0;
+            for (const RecordedRequest &request : _service.requests())
+                sent += request.method == "DELETE" && request.path.startsWith(ordersPath) ? 1 : 0;
+            return sent;
+        };
+
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(table->model()->index(0, cancelColumn));
+        const QString first = table->rowAt(table->currentIndex()).orderId;
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_COMPARE(deletes(), 1);
+        QTRY_COMPARE(panel->desk().orders()->orders.size(), placed - 1);
+        QTRY_VERIFY(table->model()->rowCount() < int(placed));
+        QCOMPARE(QApplication::focusWidget(), table);
+        QVERIFY(table->currentIndex().isValid());
+        QVERIFY(table->currentIndex().column() != cancelColumn);
+        QVERIFY(table->rowAt(table->currentIndex()).orderId != first);
+        QTest::keyClick(table, Qt::Key_Return);
+        // Two polls of the orders later, no second cancel has gone out.
+        const qsizetype polls = _service.requestsTo(ordersPath).size();
+        QTRY_VERIFY(_service.requestsTo(ordersPath).size() > polls + 1);
+        QCOMPARE(deletes(), 1);
+
+        QAccessibleInterface *cell =
+            QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(0, cancelColumn);
+        QVERIFY(cell && cell->actionInterface());
+        QVERIFY2(cell->actionInterface()->actionNames().contains(QStringLiteral("Cancel order")),
+                 qPrintable(cell->actionInterface()->actionNames().join(QLatin1Char(','))));
+        const QString second = table->rowAt(table->model()->index(0, 0)).orderId;
+        cell->actionInterface()->doAction(QStringLiteral("Cancel order"));
+        QTRY_COMPARE(deletes(), 2);
+        QCOMPARE(_service.requestsTo(ordersPath + QLatin1Char('/') + second).size(), 1);
+    }
+
+    // Every column of the open orders is read with a caption, the cancel buttons' one too.
+    void openOrdersCaptionsAreNamed()
+    {
+        QVERIFY(showPanel({holding(QStringLiteral("USDT"), 5000)}));
+        QCOMPARE(testing::captionNames(findShown<OpenOrdersCard>(QStringLiteral("openOrdersCard"))->table()),
+                 (QStringList{"Order", "Price / Amount", "Cancel"}));
+    }
+
+    // After "Buy" from the keyboard, the focus stays on the buy card.
+    void buyKeepsTheFocusOnItsCard()
+    {
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
+        QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        findShown<QLineEdit>(QStringLiteral("buyPrice"))
+            ->setText(trimmedFixed(panel->desk().market()->price * 0.8, 2));
+        findShown<QLineEdit>(QStringLiteral("buyAmount"))->setText(QStringLiteral("0.001"));
+        auto *submit = findShown<QWidget>(QStringLiteral("buySubmit"));
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Space);
+        QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
+        QTRY_VERIFY(!panel->desk().isPlacing());
+        QWidget *card = findShown<QWidget>(QStringLiteral("buyCard"));
+        QVERIFY2(card->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
+    }
+
+    // The balance slider reads the share of the balance in percent.
+    void sliderReadsPercent()
+    {
+        TradePanel *panel =
+            openPanel({holding(QStringLiteral("USDT"), 1000), holding(QStringLiteral("BTC"), 0.5)});
+        QVERIFY(panel);
+        click(QStringLiteral("sellChip25"));
+        QAccessibleInterface *slider =
+            QAccessible::queryAccessibleInterface(findShown<QWidget>(QStringLiteral("sellSlider")));
+        QCOMPARE(slider->role(), QAccessible::Slider);
+        QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("25%"));
+        QAccessibleValueInterface *value = slider->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        QCOMPARE(value->currentValue().toDouble(), 25.0);
+        value->setCurrentValue(50.0);
+        QCOMPARE(findShown<QLineEdit>(QStringLiteral("sellAmount"))->text(), QStringLiteral("0.25"));
     }
 
     // A card follows its desk: what the desk was told shows in the card's fields, and why the desk sent no

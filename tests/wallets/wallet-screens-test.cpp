@@ -541,6 +541,20 @@ private slots:
                      QStringLiteral("Unnamed wallet"));
     }
 
+    // A wallet's buttons name the wallet they act on, as the cards repeat them.
+    void walletButtonsNameTheirWallet()
+    {
+        WalletsScreen *screen = openWallets();
+        QVERIFY(screen);
+        QWidget *main = card(screen, QStringLiteral("w-1"));
+        QCOMPARE(main->findChild<QWidget *>(QStringLiteral("deleteButton"))->accessibleName(),
+                 QStringLiteral("Delete Main ETH"));
+        QCOMPARE(main->findChild<QWidget *>(QStringLiteral("renameButton"))->accessibleName(),
+                 QStringLiteral("Rename Main ETH"));
+        QCOMPARE(main->findChild<QWidget *>(QStringLiteral("deleteButton"))->toolTip(),
+                 QStringLiteral("Delete"));
+    }
+
     void addressCheck_data()
     {
         QTest::addColumn<QString>("network");
@@ -772,6 +786,15 @@ private slots:
     {
         QFETCH(double, value);
         QTEST(WalletTransactionsScreen::fmtAmount(value), "amount");
+    }
+
+    // Every column is read with a caption, the copy buttons' one too.
+    void transactionCaptionsAreNamed()
+    {
+        WalletTransactionsScreen *page = openTransactions(QStringLiteral("w-1"));
+        QVERIFY(page);
+        QCOMPARE(testing::captionNames(page->table()),
+                 (QStringList{"Time", "Transaction", "Amount", "Copy"}));
     }
 
     // Pages come in twenty at a time; a search hides "Load more" and looks at hash, addresses, token and

@@ -24,6 +24,11 @@ public:
             if (const auto *label = qobject_cast<const QLabel *>(widget()))
                 return label->text();
         }
+        // Without a description Qt reads the hover text; where that only repeats the name, it says nothing
+        // new.
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty() &&
+            text == QAccessibleWidget::text(QAccessible::Name))
+            return {};
         return text;
     }
 

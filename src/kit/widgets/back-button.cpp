@@ -8,7 +8,7 @@
 
 namespace talvix {
 
-BackButton::BackButton(QWidget *parent) : QAbstractButton(parent)
+BackButton::BackButton(QWidget *parent) : PaintedButton(parent)
 {
     setText(QStringLiteral("Back"));
     setAccessibleName(text());

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // "Back", after its arrow, in the secondary text colour: the way out of a page.
-class BackButton : public QAbstractButton
+class BackButton : public PaintedButton
 {
     Q_OBJECT
 public:

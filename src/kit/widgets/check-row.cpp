@@ -9,7 +9,7 @@
 
 namespace talvix {
 
-CheckRow::CheckRow(const QString &label, QWidget *parent) : QAbstractButton(parent)
+CheckRow::CheckRow(const QString &label, QWidget *parent) : PaintedButton(parent)
 {
     setText(label);
     setAccessibleName(label);

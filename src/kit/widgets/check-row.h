@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // A check box row that toggles when clicked anywhere: an 18 px box and its label.
-class CheckRow : public QAbstractButton
+class CheckRow : public PaintedButton
 {
     Q_OBJECT
 public:

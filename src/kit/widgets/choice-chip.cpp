@@ -14,7 +14,7 @@ namespace {
 const QColor kLightAccent(0xFF9B94FF);
 } // namespace
 
-ChoiceChip::ChoiceChip(const QString &label, QWidget *parent) : QAbstractButton(parent)
+ChoiceChip::ChoiceChip(const QString &label, QWidget *parent) : PaintedButton(parent)
 {
     setText(label);
     setAccessibleName(label);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // A checkable chip: in the accent look while checked (accent border, tinted fill, light accent text,
 // semi-bold), neutral otherwise. Segments of a two-way switch are chips that share the width. Read out as
 // one radio button of its row; a row that switches pages makes its chips tabs (setAccessibleRole).
-class ChoiceChip : public QAbstractButton
+class ChoiceChip : public PaintedButton
 {
     Q_OBJECT
 public:

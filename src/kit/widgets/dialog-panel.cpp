@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 
@@ -23,15 +23,12 @@ constexpr int kWindowMargin = 16; // kept free around the panel
 
 DialogPanel::DialogPanel(int maxWidth, qreal maxHeightShare, QWidget *parent)
     : QWidget(parent), _maxWidth(maxWidth), _maxHeightShare(maxHeightShare), _layout(new QVBoxLayout(this)),
-      _scroll(new QScrollArea(this))
+      _scroll(new ScrollArea(this))
 {
     _layout->setContentsMargins(_padding);
     _layout->setSpacing(kHeaderGap);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useSlimScrollBar(_scroll);
-    _scroll->viewport()->setAutoFillBackground(false);
     _layout->addWidget(_scroll, 1);
 }
 

@@ -22,7 +22,7 @@ QFont labelFont()
 }
 } // namespace
 
-DropDownButton::DropDownButton(const QString &icon, QWidget *parent) : QAbstractButton(parent), _icon(icon)
+DropDownButton::DropDownButton(const QString &icon, QWidget *parent) : PaintedButton(parent), _icon(icon)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

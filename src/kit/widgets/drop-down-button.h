@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 
 #include "widgets/choice-menu.h"
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // A bordered button that shows the current choice (an optional accent icon, the text cut with an
 // ellipsis, a down arrow) and opens its ChoiceMenu below itself.
-class DropDownButton : public QAbstractButton
+class DropDownButton : public PaintedButton
 {
     Q_OBJECT
 public:

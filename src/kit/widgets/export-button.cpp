@@ -19,7 +19,7 @@ const QString kTooltip = QStringLiteral("Export to Excel");
 } // namespace
 
 ExportButton::ExportButton(Action action, int size, QWidget *parent)
-    : QAbstractButton(parent), _action(std::move(action)), _size(size),
+    : PaintedButton(parent), _action(std::move(action)), _size(size),
       _spinner(new ProgressRing(size, 2, this))
 {
     setObjectName(QStringLiteral("exportButton"));
@@ -31,6 +31,11 @@ ExportButton::ExportButton(Action action, int size, QWidget *parent)
     _spinner->move(kInset, kInset);
     _spinner->hide();
     connect(this, &QAbstractButton::clicked, this, [this] { detach(tap()); });
+}
+
+void ExportButton::setSubject(const QString &subject)
+{
+    setAccessibleName(QStringLiteral("Export %1 to Excel").arg(subject));
 }
 
 QSize ExportButton::sizeHint() const

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include <QCoro/QCoroTask>
 
 #include "services/shell/export.service.h"
+#include "widgets/painted-button.h"
 
 #include <functional>
 
@@ -15,13 +14,16 @@ class ProgressRing;
 // The download icon that runs a table's export: a spinner while it runs (taps do nothing then), and a
 // toast with the saved file's name or the error. A button closed meanwhile shows nothing; the export
 // itself goes on.
-class ExportButton : public QAbstractButton
+class ExportButton : public PaintedButton
 {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<ExportResult>()>;
 
     ExportButton(Action action, int size, QWidget *parent = nullptr);
+
+    // What it exports, for screen readers where a screen has several: "Export Holdings to Excel".
+    void setSubject(const QString &subject);
 
     bool isBusy() const { return _busy; }
     // What a tap runs. A failure of the action is passed on once the button is at rest again.

@@ -10,7 +10,7 @@
 
 namespace talvix {
 
-FilterChip::FilterChip(const QString &label, QWidget *parent) : QAbstractButton(parent)
+FilterChip::FilterChip(const QString &label, QWidget *parent) : PaintedButton(parent)
 {
     setText(label);
     setAccessibleName(label);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // A checkable rounded chip of a row of filters or tabs: filled with the accent and bold while checked,
 // outlined and dimmed otherwise. Read out as one radio button of its row; a row that switches pages makes its
 // chips tabs (setAccessibleRole).
-class FilterChip : public QAbstractButton
+class FilterChip : public PaintedButton
 {
     Q_OBJECT
 public:

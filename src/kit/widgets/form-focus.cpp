@@ -1,7 +1,10 @@
 #include "form-focus.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 namespace talvix {
@@ -35,10 +38,65 @@ void focusWhenShown(QWidget *field)
     new FocusOnShow(field);
 }
 
+namespace {
+const char *const kTabAfter = "talvixTabAfter";
+} // namespace
+
 void chainTabOrder(const QList<QWidget *> &widgets)
 {
-    for (qsizetype i = 1; i < widgets.size(); ++i)
+    for (qsizetype i = 1; i < widgets.size(); ++i) {
         QWidget::setTabOrder(widgets.at(i - 1), widgets.at(i));
+        widgets.at(i)->setProperty(kTabAfter, QVariant::fromValue(QPointer<QWidget>(widgets.at(i - 1))));
+    }
+}
+
+QList<QWidget *> tabOrder(const QWidget *root)
+{
+    QList<QWidget *> order;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (takesTabFocus(widget))
+            order << widget;
+    }
+    // Each chained control right after the one it was chained to; a chain settles within its length.
+    for (qsizetype pass = 0, moved = 1; moved > 0 && pass <= order.size(); ++pass) {
+        moved = 0;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QWidget *after = order.at(i)->property(kTabAfter).value<QPointer<QWidget>>();
+            const qsizetype at = after ? order.indexOf(after) : -1;
+            if (at < 0 || at + 1 == i)
+                continue;
+            QWidget *widget = order.takeAt(i);
+            order.insert(at < i ? at + 1 : at, widget);
+            ++moved;
+        }
+    }
+    return order;
+}
+
+bool takesTabFocus(const QWidget *widget)
+{
+    // A widget with a focus proxy passes the focus on; the proxy has its own place in the chain.
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
+           widget->isVisible() && !widget->focusProxy();
+}
+
+bool focusPageStart(QWidget *area)
+{
+    for (QWidget *widget : tabOrder(area)) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        if (read && !read->text(QAccessible::Name).trimmed().isEmpty()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    for (QWidget *widget : area->findChildren<QWidget *>()) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        if (widget->isVisible() && read && read->role() == QAccessible::Heading) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace talvix

@@ -14,4 +14,15 @@ void focusWhenShown(QWidget *field);
 // Tab goes through `widgets` in this order: a form's fields one after the other, then its other controls.
 void chainTabOrder(const QList<QWidget *> &widgets);
 
+// The controls under `root` in the order Tab goes through them inside a route: the order screen readers read
+// them in, that of the widget tree, but for what chainTabOrder chained. (Qt's own order puts a control made
+// after the window was built after everything else, and Shift+Tab does not always retrace it.)
+QList<QWidget *> tabOrder(const QWidget *root);
+
+// Puts the focus where a page opened by keys starts: on the first control in `area` that Tab reaches and
+// that has a name, else on its first heading; false when it has neither, and the focus stays where it is.
+bool focusPageStart(QWidget *area);
+// Whether `widget` is a control Tab reaches: shown, on, and taking the focus from the keyboard.
+bool takesTabFocus(const QWidget *widget);
+
 } // namespace talvix

@@ -1,6 +1,7 @@
 #include "form-submit.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -106,6 +107,13 @@ void FormSubmit::_setSending(bool sending)
 void FormSubmit::_refresh()
 {
     const bool busy = isSending();
+    // A field turned off while it has the keyboard passes it on; it comes back once the form is open again.
+    const auto *form = qobject_cast<QWidget *>(parent());
+    QWidget *focused = QApplication::focusWidget();
+    if (busy && !_busy)
+        _focusBefore = form && form->isAncestorOf(focused) ? focused : nullptr;
+    const bool reopened = _busy && !busy;
+    _busy = busy;
     const bool unsettled = _submit->isUnsettled();
     if (_button) {
         _button->setBusy(busy);
@@ -115,6 +123,9 @@ void FormSubmit::_refresh()
         if (control)
             control->setEnabled(!busy);
     }
+    if (reopened && _focusBefore && _focusBefore->isEnabled() && _focusBefore->isVisible() &&
+        QApplication::focusWidget() != _focusBefore)
+        _focusBefore->setFocus(Qt::OtherFocusReason);
     emit stateChanged();
 }
 

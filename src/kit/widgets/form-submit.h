@@ -148,9 +148,11 @@ private:
     void _refresh();
 
     bool _sending = false;
+    bool _busy = false; // as last drawn
     QPointer<Submit> _submit;
     QPointer<PrimaryButton> _button;
     QList<QPointer<QWidget>> _controls;
+    QPointer<QWidget> _focusBefore; // what had the keyboard when the send began
     std::function<void(const std::optional<QString> &)> _showError;
 };
 

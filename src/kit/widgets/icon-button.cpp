@@ -8,7 +8,7 @@
 namespace talvix {
 
 IconButton::IconButton(const QString &iconName, int iconSize, const QString &tooltip, QWidget *parent)
-    : QAbstractButton(parent), _iconName(iconName), _iconSize(iconSize)
+    : PaintedButton(parent), _iconName(iconName), _iconSize(iconSize)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 
 #include <functional>
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 class AppColors;
 
 // A round icon-only button; its tooltip is also its accessible name.
-class IconButton : public QAbstractButton
+class IconButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -1,10 +1,16 @@
 #include "navigator.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
+
+#include "widgets/form-focus.h"
+#include "widgets/window-shortcut.h"
 
 namespace talvix {
 
@@ -110,46 +116,110 @@ void DialogRoute::mousePressEvent(QMouseEvent *event)
 
 void DialogRoute::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && _barrierDismissible) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->popRoute(this);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    Navigator *navigator = Navigator::of(this);
+    if (event->key() == Qt::Key_Escape && navigator && navigator->top() == this)
+        navigator->goBack();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+QString DialogRoute::title() const
+{
+    QWidget *panel = content();
+    if (!panel)
+        return {};
+    const auto *heading = panel->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    return heading ? heading->text() : panel->accessibleName();
 }
 
 namespace {
-bool takesTabFocus(const QWidget *widget, const QWidget *within)
+// A route as screen readers find it: a dialog named by its title; a route a dialog covers is off screen and
+// holds nothing, so that a reader stays in the dialog.
+class RouteAccessible : public QAccessibleWidget
 {
-    // A widget with a focus proxy passes the focus on; the proxy has its own place in the chain.
-    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
-           widget->isVisibleTo(within) && !widget->focusProxy();
+public:
+    explicit RouteAccessible(Route *route)
+        : QAccessibleWidget(route, route->isDialog() ? QAccessible::Dialog : QAccessible::Client)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto *dialog = qobject_cast<const DialogRoute *>(widget());
+        return dialog && kind == QAccessible::Name ? dialog->title() : QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = state.invisible || covered();
+        state.modal = role() == QAccessible::Dialog;
+        return state;
+    }
+
+    int childCount() const override { return covered() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return covered() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return covered() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    bool covered() const
+    {
+        auto *route = static_cast<Route *>(widget());
+        const Navigator *navigator = Navigator::of(route);
+        return navigator && navigator->top() != route && navigator->routes().contains(route);
+    }
+};
+
+QAccessibleInterface *routeFactory(const QString &, QObject *object)
+{
+    auto *route = qobject_cast<Route *>(object);
+    return route ? new RouteAccessible(route) : nullptr;
 }
 } // namespace
 
-bool DialogRoute::focusNextPrevChild(bool next)
+bool Route::focusNextPrevChild(bool next)
 {
     if (!isVisible())
         return QWidget::focusNextPrevChild(next); // on its way out: the navigator settles the focus
-    QWidget *start = QApplication::focusWidget();
-    if (!start || !isAncestorOf(start))
-        start = this;
-    for (QWidget *w = next ? start->nextInFocusChain() : start->previousInFocusChain(); w && w != start;
-         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (w != this && isAncestorOf(w) && takesTabFocus(w, this)) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+    const QList<QWidget *> order = tabOrder(this);
+    if (order.isEmpty())
+        return true; // nothing to go to: the focus stays
+    QWidget *focused = QApplication::focusWidget();
+    qsizetype at = order.indexOf(focused);
+    if (at < 0) {
+        // On something Tab does not stop at (the route, a heading): go on from where it stands in the tree.
+        const QList<QWidget *> tree = findChildren<QWidget *>();
+        const qsizetype place = tree.indexOf(focused);
+        at = next ? -1 : order.size();
+        for (qsizetype i = 0; i < order.size() && place >= 0; ++i) {
+            if (tree.indexOf(order.at(i)) < place)
+                at = next ? i : i + 1;
         }
     }
-    return true; // nothing else to go to: the focus stays
+    QWidget *target = order.at(((at + (next ? 1 : -1)) % order.size() + order.size()) % order.size());
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A page's scroll area brings what has the keyboard into view, also when it comes from outside.
+    for (QWidget *w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(target);
+    }
+    return true;
 }
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(this))
 {
+    static const bool readable = (QAccessible::installFactory(routeFactory), true);
+    Q_UNUSED(readable);
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(qApp, &QApplication::focusChanged, this, &Navigator::guardFocus);
+    addWindowShortcut(this, QKeySequence(Qt::Key_Escape), this, [this] { goBack(); });
 }
 
 Navigator::~Navigator()
@@ -231,6 +301,20 @@ void Navigator::popRoute(Route *route, std::optional<QVariant> result)
         remove(route, std::move(result));
 }
 
+void Navigator::popTo(Route *route)
+{
+    while (_routes.contains(route) && top() != route)
+        remove(top(), std::nullopt);
+}
+
+void Navigator::goBack()
+{
+    Route *route = top();
+    const auto *dialog = qobject_cast<DialogRoute *>(route);
+    if (dialog ? dialog->isBarrierDismissible() : canPop())
+        popRoute(route);
+}
+
 void Navigator::insert(Route *route)
 {
     QWidget *focused = QApplication::focusWidget();
@@ -242,7 +326,26 @@ void Navigator::insert(Route *route)
     route->raise();
     relayout();
     route->setFocus();
+    // Once the route and what it shows on arrival are in place.
+    QTimer::singleShot(0, route, [this, route] { focusStart(route); });
     emit changed();
+}
+
+void Navigator::focusStart(Route *route)
+{
+    const QWidget *focused = route->window()->focusWidget();
+    if (route != top() || (focused && focused != route))
+        return; // something of the route took the focus itself, or the route is gone under another
+    if (!route->isDialog()) {
+        focusPageStart(route);
+        return;
+    }
+    for (QWidget *control : route->findChildren<QWidget *>()) {
+        if (takesTabFocus(control)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void Navigator::remove(Route *route, std::optional<QVariant> result)

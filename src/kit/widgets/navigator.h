@@ -54,6 +54,8 @@ public:
 protected:
     explicit Route(QWidget *content);
     void resizeEvent(QResizeEvent *event) override;
+    // Tab and Shift+Tab go round the route's own controls, in the order of `tabOrder`.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class Navigator;
@@ -75,8 +77,10 @@ public:
     explicit PageRoute(QWidget *page);
 };
 
-// A panel over a dimming barrier. A click on the barrier dismisses it (result none) when allowed. While it
-// is on top, the routes below take neither focus nor input, and Tab goes round the dialog's own controls.
+// A panel over a dimming barrier. A click on the barrier or Escape dismisses it (result none) when allowed.
+// While it is on top, the routes below take neither focus nor input, and screen readers find them off screen.
+// It is read as a dialog named by its title (the panel's `dialogTitle`, else the panel's accessible name),
+// and opens with the focus on its first control.
 class DialogRoute : public Route
 {
     Q_OBJECT
@@ -84,13 +88,14 @@ public:
     explicit DialogRoute(QWidget *panel, bool barrierDismissible = true,
                          QColor barrier = QColor(0, 0, 0, 138));
     bool isDialog() const override { return true; }
+    bool isBarrierDismissible() const { return _barrierDismissible; }
+    QString title() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     bool _barrierDismissible;
@@ -98,7 +103,8 @@ private:
 };
 
 // The in-window stack of routes. Routes below the top page stay alive but hidden. When the top route goes,
-// the focus returns to what had it before that route came.
+// the focus returns to what had it before that route came. A page opens with the focus on its first named
+// control or heading, a dialog on its first control; Escape goes back from a page opened over another.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -118,6 +124,11 @@ public:
     // Ends the top route with a result.
     void pop(std::optional<QVariant> result = {});
     void popRoute(Route *route, std::optional<QVariant> result = {});
+    // Ends every route above `route`, without a result.
+    void popTo(Route *route);
+    // What Escape does: dismisses the dialog on top when it may be, or goes back from a page opened over
+    // another. A window-wide shortcut; a dialog also answers the key itself.
+    void goBack();
     bool canPop() const { return _routes.size() > 1; }
 
     QList<Route *> routes() const;
@@ -142,6 +153,8 @@ private:
     void relayout();
     void settleFocus(QWidget *before);
     void guardFocus(QWidget *old, QWidget *now);
+    // Where a route's keyboard starts once it is shown, unless something of it took the focus already.
+    void focusStart(Route *route);
 
     QList<QPointer<Route>> _routes;
     QWidget *_overlay;

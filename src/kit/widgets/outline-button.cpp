@@ -10,7 +10,7 @@
 namespace talvix {
 
 OutlineButton::OutlineButton(const QString &label, const QString &leadingIcon, QWidget *parent)
-    : QAbstractButton(parent), _leadingIcon(leadingIcon)
+    : PaintedButton(parent), _leadingIcon(leadingIcon)
 {
     setText(label);
     setAccessibleName(label);

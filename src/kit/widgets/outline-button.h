@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 
 #include <optional>
 
+#include "widgets/painted-button.h"
+
 namespace talvix {
 
 // A full-width outlined button with a leading icon.
-class OutlineButton : public QAbstractButton
+class OutlineButton : public PaintedButton
 {
     Q_OBJECT
 public:

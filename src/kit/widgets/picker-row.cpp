@@ -8,7 +8,7 @@
 namespace talvix {
 
 PickerRow::PickerRow(QWidget *dialog, const QVariant &result, int height, QWidget *parent)
-    : QAbstractButton(parent), _dialog(dialog), _result(result)
+    : PaintedButton(parent), _dialog(dialog), _result(result)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

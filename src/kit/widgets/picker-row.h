@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QVariant>
 
 class QPainter;
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
@@ -11,7 +12,7 @@ class AppColors;
 
 // A row of a picker dialog: painted, so that a long list stays cheap, lit while hovered or focused; a tap
 // closes the dialog with the row's result.
-class PickerRow : public QAbstractButton
+class PickerRow : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -17,7 +17,7 @@ constexpr qreal kSpinnerGap = 8;
 } // namespace
 
 PrimaryButton::PrimaryButton(const QString &label, const QString &trailingIcon, QWidget *parent)
-    : QAbstractButton(parent), _trailingIcon(trailingIcon), _spinner(new ProgressRing(22, 2, this)),
+    : PaintedButton(parent), _trailingIcon(trailingIcon), _spinner(new ProgressRing(22, 2, this)),
       _fill(AppColors::accent())
 {
     setText(label);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
@@ -8,7 +8,7 @@ class ProgressRing;
 
 // The full-width accent button of a form; while busy it is disabled and shows a spinner instead of
 // its label, or beside its busy text when it has one.
-class PrimaryButton : public QAbstractButton
+class PrimaryButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@
 namespace talvix {
 
 RangeButton::RangeButton(const QString &key, const QString &label, const QString &period, QWidget *parent)
-    : QAbstractButton(parent), _key(key)
+    : PaintedButton(parent), _key(key)
 {
     setText(label);
     setAccessibleName(label);

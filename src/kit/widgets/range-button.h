@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QString>
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // One range of a chart ("1W"): filled with the accent while it is the current one, plain otherwise. Read out
 // as one radio button of its row.
-class RangeButton : public QAbstractButton
+class RangeButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -222,9 +222,9 @@ private:
         QList<Column> shown;
         for (const TableColumn<Row> &column : columns) {
             if (column.flex > 0)
-                shown << Column{column.id,        column.header,        column.flex,
-                                column.alignment, bool(column.sortKey), bool(column.paint),
-                                column.firstOrder};
+                shown << Column{column.id,          column.header,    column.accessibleHeader,
+                                column.flex,        column.alignment, bool(column.sortKey),
+                                bool(column.paint), column.firstOrder};
         }
         return shown;
     }

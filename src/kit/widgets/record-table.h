@@ -31,6 +31,12 @@ public:
     void appendRows(const QList<Row> &rows) { records()->appendRows(rows); }
     // The record shown at `index` of the view.
     const Row &rowAt(const QModelIndex &index) const { return records()->row(sourceRow(index)); }
+    // The column's cells run `run` on their record: see TableView::setCellAction.
+    void setCellAction(const QString &columnId, const QString &name, std::function<void(const Row &)> run)
+    {
+        TableView::setCellAction(columnId, name,
+                                 [this, run = std::move(run)](int row) { run(records()->row(row)); });
+    }
     // Records for which this holds get a light accent background.
     void setHighlight(std::function<bool(const Row &)> highlighted)
     {

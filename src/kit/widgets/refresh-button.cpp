@@ -1,14 +1,11 @@
 #include "refresh-button.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
@@ -23,9 +20,8 @@ constexpr std::chrono::milliseconds kSettle{300};
 } // namespace
 
 RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
-    : QWidget(parent), _action(std::move(action)), _iconSize(iconSize)
+    : PaintedButton(parent), _action(std::move(action)), _iconSize(iconSize)
 {
-    setAccessibleRole(this, QAccessible::Button);
     setObjectName(QStringLiteral("refreshButton"));
     setAccessibleName(QStringLiteral("Refresh"));
     setFixedSize(qCeil(iconSize), qCeil(iconSize));
@@ -34,6 +30,7 @@ RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
     _spin.setStartValue(0.0);
     _spin.setEndValue(1.0);
     connect(&_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] { detach(tap()); });
 }
 
 QCoro::Task<> RefreshButton::tap()
@@ -87,20 +84,6 @@ void RefreshButton::paintEvent(QPaintEvent *)
     p.rotate(-360.0 * turn);
     Icon::paint(p, QRectF(-_iconSize / 2, -_iconSize / 2, _iconSize, _iconSize), QStringLiteral("refresh"),
                 AppColors::of(this).text(0.4));
-}
-
-void RefreshButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        detach(tap());
-}
-
-void RefreshButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        detach(tap());
-    else
-        QWidget::keyPressEvent(event);
 }
 
 } // namespace talvix

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
+
+#include "widgets/painted-button.h"
 
 #include <functional>
 
 namespace talvix {
 
 // A refresh icon that runs an asynchronous action, spins while it runs and ignores taps meanwhile.
-class RefreshButton : public QWidget
+class RefreshButton : public PaintedButton
 {
     Q_OBJECT
 public:
@@ -24,8 +25,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Action _action;

@@ -6,12 +6,9 @@
 namespace talvix {
 
 ScrollColumn::ScrollColumn(int maxWidth, QWidget *parent)
-    : QScrollArea(parent), _centred(new CentredColumn(maxWidth))
+    : ScrollArea(parent), _centred(new CentredColumn(maxWidth))
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     useSlimScrollBar(this);
     setWidget(_centred);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include "widgets/scroll-area.h"
 
 class QVBoxLayout;
 
@@ -8,8 +8,8 @@ namespace talvix {
 
 class CentredColumn;
 
-// The scrolling body of a page: a CentredColumn in a frameless scroll area with the app's thin bar.
-class ScrollColumn : public QScrollArea
+// The scrolling body of a page: a CentredColumn in a scroll area with the app's thin bar.
+class ScrollColumn : public ScrollArea
 {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@
 
 namespace talvix {
 
-SocialButton::SocialButton(QWidget *parent) : QAbstractButton(parent), _spinner(new ProgressRing(16, 2, this))
+SocialButton::SocialButton(QWidget *parent) : PaintedButton(parent), _spinner(new ProgressRing(16, 2, this))
 {
     setText(QStringLiteral("Google"));
     setAccessibleName(QStringLiteral("Continue with Google"));

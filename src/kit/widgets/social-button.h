@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 class ProgressRing;
 
 // The "Google" button; while its sign-in runs it shows a spinner and "Waiting…".
-class SocialButton : public QAbstractButton
+class SocialButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -40,6 +40,11 @@ void SortableHeaderView::paintSection(QPainter *painter, const QRect &rect, int 
     painter->setRenderHint(QPainter::Antialiasing);
     header.paint(*painter, QRectF(rect).adjusted(TableDelegate::kPadding, 2, -TableDelegate::kPadding, -2),
                  AppColors::of(this));
+    if (_table->hasFocus() && _table->headerFocus() == logicalIndex) {
+        painter->setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect).adjusted(3, 4, -3, -4), 4, 4);
+    }
     painter->restore();
 }
 

@@ -7,7 +7,7 @@
 
 namespace talvix {
 
-SwitchButton::SwitchButton(const QString &accessibleName, QWidget *parent) : QAbstractButton(parent)
+SwitchButton::SwitchButton(const QString &accessibleName, QWidget *parent) : PaintedButton(parent)
 {
     setAccessibleName(accessibleName);
     setCheckable(true);

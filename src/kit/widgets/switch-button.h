@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QVariantAnimation>
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // An on/off switch, read out as a check box. A click (or an assistive tool's toggle) asks for the other
 // state through `switched`; the knob moves only through setOn, so it always shows what its owner holds.
-class SwitchButton : public QAbstractButton
+class SwitchButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -35,6 +35,8 @@ template <typename Row> struct TableColumn
     // Names the column for sorting and tests ("value", "time").
     QString id{};
     QString header{};
+    // What screen readers read as the caption of a column that shows none (a column of buttons).
+    QString accessibleHeader{};
     // The column's share of the table's width; 0 keeps it off screen.
     int flex = 0;
     Qt::Alignment alignment = Qt::AlignLeft;

@@ -130,12 +130,18 @@ void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QRectF cell(option.rect);
     cell.setHeight(qMin(cell.height(), qreal(_view->rowHeight())));
     const bool hovered = index.row() == _view->hoveredRow();
-    const bool current = _view->hasFocus() && index.row() == _view->currentIndex().row();
+    const bool keyboard = _view->hasFocus() && _view->headerFocus() < 0;
+    const bool current = keyboard && index.row() == _view->currentIndex().row();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (current)
         painter->fillRect(cell, AppColors::withOpacity(AppColors::accent(), 0.1));
-    else if (_view->isHighlighted(_view->proxy()->mapToSource(index).row()))
+    if (current && index == _view->currentIndex()) {
+        // The cell the keyboard is on, as Enter acts on it.
+        painter->setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(cell.adjusted(2, 3, -2, -3), 6, 6);
+    } else if (_view->isHighlighted(_view->proxy()->mapToSource(index).row()))
         painter->fillRect(cell, AppColors::withOpacity(AppColors::accent(), 0.05));
     else if (hovered)
         painter->fillRect(cell, colors.text(0.03));

@@ -28,10 +28,13 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= _columns.size())
         return {};
+    const Column &column = _columns.at(section);
     if (role == Qt::DisplayRole)
-        return _columns.at(section).header;
+        return column.header;
+    if (role == Qt::AccessibleTextRole)
+        return column.header.isEmpty() ? column.accessibleHeader : column.header;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(_columns.at(section).alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
     return {};
 }
 

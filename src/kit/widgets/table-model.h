@@ -30,6 +30,7 @@ public:
     {
         QString id;
         QString header;
+        QString accessibleHeader; // read where no caption is painted
         int flex = 1;
         Qt::Alignment alignment = Qt::AlignLeft;
         bool sortable = false;

@@ -1,20 +1,33 @@
 #include "table-view.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "widgets/sortable-header-view.h"
+#include "widgets/table-accessible.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-model.h"
 #include "widgets/table-proxy.h"
 
 namespace talvix {
 
+namespace {
+QAccessibleInterface *tableFactory(const QString &, QObject *object)
+{
+    auto *view = qobject_cast<TableView *>(object);
+    return view ? new TableAccessible(view) : nullptr;
+}
+} // namespace
+
 TableView::TableView(TableModel *model, QWidget *parent)
     : QTableView(parent), _model(model), _proxy(new TableProxy(model, this))
 {
+    static const bool readable = (QAccessible::installFactory(tableFactory), true);
+    Q_UNUSED(readable);
     model->setParent(this);
     setHorizontalHeader(new SortableHeaderView(this));
     setModel(_proxy);
@@ -28,6 +41,7 @@ TableView::TableView(TableModel *model, QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -44,8 +58,36 @@ TableView::TableView(TableModel *model, QWidget *parent)
         connect(_proxy, signal, this, &TableView::showPage);
     connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::showPage);
     connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::showPage);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (_cellActions.contains(index.column()))
+            runCellAction(index);
+    });
     fitColumns();
     fitHeight();
+}
+
+void TableView::setCellAction(const QString &columnId, const QString &name, std::function<void(int)> run)
+{
+    const int column = _model->columnOf(columnId);
+    if (column >= 0)
+        _cellActions.insert(column, {name, std::move(run)});
+}
+
+QString TableView::cellActionName(int column) const
+{
+    return _cellActions.value(column).name;
+}
+
+void TableView::runCellAction(const QModelIndex &index)
+{
+    const auto action = _cellActions.constFind(index.column());
+    if (action == _cellActions.cend() || !index.isValid())
+        return;
+    const std::function<void(int)> run = action->run; // the action may change the table
+    const int row = sourceRow(index);
+    selectionModel()->setCurrentIndex(_proxy->index(index.row(), shownColumnFrom(-1, 1)),
+                                      QItemSelectionModel::NoUpdate);
+    run(row);
 }
 
 void TableView::setRowHeight(int height)
@@ -307,12 +349,120 @@ void TableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     viewport()->update();
+    // After Qt reports the table itself as focused, as lists of other toolkits do: the reader is on a cell.
+    QMetaObject::invokeMethod(this, &TableView::reportFocus, Qt::QueuedConnection);
 }
 
 void TableView::focusOutEvent(QFocusEvent *event)
 {
+    _headerFocus = -1; // back in the rows when the keyboard comes again
     QTableView::focusOutEvent(event);
     viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+int TableView::shownColumnFrom(int column, int step) const
+{
+    for (int next = column + step; next >= 0 && next < _proxy->columnCount(); next += step) {
+        if (!isColumnHidden(next))
+            return next;
+    }
+    return column;
+}
+
+int TableView::firstShownRow() const
+{
+    for (int row = 0; row < _proxy->rowCount(); ++row) {
+        if (!isRowHidden(row))
+            return row;
+    }
+    return -1;
+}
+
+void TableView::setHeaderFocus(int column)
+{
+    _headerFocus = column;
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    reportFocus();
+}
+
+void TableView::reportFocus()
+{
+    if (!QAccessible::isActive() || !hasFocus())
+        return;
+    const QModelIndex current = currentIndex();
+    if (_headerFocus < 0 && !current.isValid())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(_headerFocus >= 0 ? TableAccessible::captionIndex(_headerFocus)
+                                     : TableAccessible::cellIndex(this, current.row(), current.column()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TableView::keyPressEvent(QKeyEvent *event)
+{
+    if (_headerFocus >= 0) {
+        headerKey(event);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && plain && current.isValid() && _cellActions.contains(current.column())) {
+        runCellAction(current);
+        return;
+    }
+    const bool atTop = !current.isValid() || current.row() == firstShownRow();
+    if (event->key() == Qt::Key_Up && plain && atTop && _proxy->columnCount() > 0) {
+        setHeaderFocus(current.isValid() ? current.column() : shownColumnFrom(-1, 1));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TableView::headerKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        setHeaderFocus(shownColumnFrom(_headerFocus, event->key() == Qt::Key_Right ? 1 : -1));
+        break;
+    case Qt::Key_Home:
+        setHeaderFocus(shownColumnFrom(-1, 1));
+        break;
+    case Qt::Key_End:
+        setHeaderFocus(shownColumnFrom(_proxy->columnCount(), -1));
+        break;
+    case Qt::Key_Down: {
+        const int row = firstShownRow();
+        const int column = _headerFocus;
+        _headerFocus = -1;
+        if (row >= 0)
+            setCurrentIndex(_proxy->index(row, column));
+        setHeaderFocus(-1);
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_model->columns().at(_headerFocus).sortable) {
+            toggleSort(_headerFocus);
+            QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+            changed.setChild(TableAccessible::captionIndex(_headerFocus));
+            QAccessible::updateAccessibility(&changed);
+        }
+        break;
+    default:
+        event->ignore();
+    }
+}
+
+void TableView::mousePressEvent(QMouseEvent *event)
+{
+    if (_headerFocus >= 0)
+        setHeaderFocus(-1);
+    QTableView::mousePressEvent(event);
 }
 
 } // namespace talvix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -22,7 +23,8 @@ class TableProxy;
 // delegate (no widget per row), columns sharing the width by their shares, searched and sorted through
 // its TableProxy. It is as tall as the rows it shows and scrolls with the page around it; below its
 // minimum width it scrolls sideways. It shows every row, or one page of them at a time. Screen readers read
-// it as a table with its header, rows and cells.
+// it as a table with its header, rows and cells. Tab enters it and the next Tab leaves it; the arrows move
+// inside, up to the captions.
 class TableView : public QTableView
 {
     Q_OBJECT
@@ -47,6 +49,18 @@ public:
     // What a tap on a caption does: the sorted column turns round, another starts in its first order (from
     // the highest unless its column says otherwise).
     void toggleSort(int column);
+
+    // A column whose cells do something of their own (cancel the order): a click on a cell, Enter on it and
+    // its accessible action `name` run `run` for the cell's model row. The current cell then moves to the
+    // row's first column: when the row goes, the cell that takes its place must not act on the next Enter.
+    void setCellAction(const QString &columnId, const QString &name, std::function<void(int sourceRow)> run);
+    // The action of a shown column; empty when it has none.
+    QString cellActionName(int column) const;
+    void runCellAction(const QModelIndex &index);
+
+    // The caption the keyboard is on, or -1 while it is in the rows: Up from the first row reaches the
+    // captions, Left and Right move along them, Enter or Space sorts, Down goes back.
+    int headerFocus() const { return _headerFocus; }
 
     // Leaves a column out of the table or brings it back; the shown columns share the width.
     void setColumnShown(const QString &columnId, bool shown);
@@ -98,6 +112,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void fitColumns();
@@ -108,6 +124,13 @@ private:
     void showPage();
     void setHoveredRow(int row);
     int tableWidth() const;
+    // The first shown column after (`step` 1) or before (-1) `column`, or `column` when there is none.
+    int shownColumnFrom(int column, int step) const;
+    int firstShownRow() const;
+    void setHeaderFocus(int column);
+    void headerKey(QKeyEvent *event);
+    // Tells screen readers where the keyboard is: a caption, or the current cell.
+    void reportFocus();
 
     TableModel *_model;
     TableProxy *_proxy;
@@ -121,6 +144,14 @@ private:
     QPointer<QWidget> _detail;
     std::function<bool(int)> _detailOwner;
     int _detailRow = -1; // the view row the detail is under; -1 while it shows nowhere
+    int _headerFocus = -1;
+
+    struct CellAction
+    {
+        QString name;
+        std::function<void(int)> run;
+    };
+    QHash<int, CellAction> _cellActions; // by shown column
 };
 
 } // namespace talvix

@@ -17,7 +17,7 @@ constexpr int kSpinner = 14;
 } // namespace
 
 TextButton::TextButton(const QString &label, const QString &icon, Style style, QWidget *parent)
-    : QAbstractButton(parent), _label(label), _icon(icon), _style(style), _colour(AppColors::accent()),
+    : PaintedButton(parent), _label(label), _icon(icon), _style(style), _colour(AppColors::accent()),
       _spinner(new ProgressRing(kSpinner, 2, this))
 {
     setText(label);

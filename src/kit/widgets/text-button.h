@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QRectF>
 
 #include <functional>
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
@@ -15,7 +16,7 @@ class ProgressRing;
 // A button with a label and an optional icon before it: plain coloured text ("Retry"), a tinted box ("Load
 // more", "Sync"), a filled box ("Add wallet"), or a neutral box ("Cancel"). While busy it is disabled and
 // shows a spinner with its busy label.
-class TextButton : public QAbstractButton
+class TextButton : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -7,7 +7,7 @@
 
 namespace talvix {
 
-TextLink::TextLink(const QString &label, int pixelSize, QWidget *parent) : QAbstractButton(parent)
+TextLink::TextLink(const QString &label, int pixelSize, QWidget *parent) : PaintedButton(parent)
 {
     setText(label);
     setAccessibleName(label);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // A one-line accent link, cut with an ellipsis when it does not fit.
-class TextLink : public QAbstractButton
+class TextLink : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -1,6 +1,5 @@
 #include "theme-toggle.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "core/detach.h"
@@ -11,7 +10,7 @@
 
 namespace talvix {
 
-ThemeToggle::ThemeToggle(QWidget *parent) : QAbstractButton(parent)
+ThemeToggle::ThemeToggle(QWidget *parent) : PaintedButton(parent)
 {
     setObjectName(QStringLiteral("themeToggle"));
     setFixedSize(64, 32);
@@ -89,15 +88,6 @@ void ThemeToggle::paintEvent(QPaintEvent *)
     Icon::paint(p, QRectF(-8, -8, 16, 16), _dark ? QStringLiteral("dark_mode") : QStringLiteral("light_mode"),
                 Qt::white);
     p.restore();
-}
-
-void ThemeToggle::keyPressEvent(QKeyEvent *event)
-{
-    // The button itself answers the space bar; Return and Enter act the same here.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        click();
-    else
-        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace talvix

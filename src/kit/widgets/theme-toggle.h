@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QVariantAnimation>
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
 // The pill switch between the dark and the light look; a button, so assistive tools announce it as one.
-class ThemeToggle : public QAbstractButton
+class ThemeToggle : public PaintedButton
 {
     Q_OBJECT
 public:
@@ -22,7 +23,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void sync(bool animate);

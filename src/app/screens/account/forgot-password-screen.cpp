@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -21,6 +20,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-link.h"
 #include "widgets/text-view.h"
@@ -90,12 +90,9 @@ ForgotPasswordScreen::ForgotPasswordScreen(std::optional<QString> initialEmail, 
     frame->addStretch(1);
     frame->addWidget(column, 1000);
     frame->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new ScrollArea;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useSlimScrollBar(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // the screen paints the page
     auto *page = new QVBoxLayout(this);

@@ -153,7 +153,13 @@ QCoro::Task<> LoginScreen::_login()
         if (verified)
             _openHome();
     };
-    co_await _submit->send(signIn, signedIn);
+    // The password field keeps what was typed, chosen, so that the next try replaces it (a password field
+    // reads as empty, and typing after its hidden text would add to it).
+    const auto refused = [this](const ApiFailure &) {
+        _password->edit()->setFocus(Qt::OtherFocusReason);
+        _password->edit()->selectAll();
+    };
+    co_await _submit->send(signIn, signedIn, refused);
 }
 
 // The sign-in and, for an account with a second factor, the code asked in a dialog: the form stays busy

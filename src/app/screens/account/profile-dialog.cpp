@@ -24,6 +24,7 @@
 #include "widgets/image-pick.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
+#include "widgets/painted-button.h"
 #include "widgets/pill.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
@@ -40,14 +41,16 @@ constexpr int kBadgeRing = 2;
 
 // The camera on the avatar's lower right edge, ringed in the dialog's colour; a spinner while a photo
 // is uploaded.
-class CameraBadge : public QAbstractButton
+class CameraBadge : public PaintedButton
 {
 public:
     CameraBadge() : _spinner(new ProgressRing(14, 2, this))
     {
         setObjectName(QStringLiteral("cameraBadge"));
-        setAccessibleName(kChangePhotoText);
+        // The pointer's way to "Change photo", which the keyboard reaches below the avatar.
+        setAccessibleName(QStringLiteral("Change photo on the avatar"));
         setToolTip(kChangePhotoText);
+        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kBadgeSize + 2 * kBadgeRing, kBadgeSize + 2 * kBadgeRing);
         _spinner->setColor(Qt::white);

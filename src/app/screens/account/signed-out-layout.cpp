@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "widgets/accessible-role.h"
@@ -13,6 +12,7 @@
 #include "widgets/input-field.h"
 #include "widgets/or-divider.h"
 #include "widgets/primary-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/text-view.h"
@@ -227,7 +227,7 @@ void BrandPanel::paintEvent(QPaintEvent *)
 }
 
 SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *parent)
-    : QWidget(parent), _brand(new BrandPanel(copy)), _scroll(new QScrollArea), _frame(new QHBoxLayout),
+    : QWidget(parent), _brand(new BrandPanel(copy)), _scroll(new ScrollArea), _frame(new QHBoxLayout),
       _column(new QVBoxLayout), _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
 {
     auto *content = new QWidget;
@@ -255,11 +255,8 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     content->setLayout(_frame);
 
     _scroll->setObjectName(QStringLiteral("signedOutScroll"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useSlimScrollBar(_scroll);
-    _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(content);
     content->setAutoFillBackground(false); // the page paints its own background
 

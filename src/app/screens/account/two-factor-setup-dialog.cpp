@@ -21,6 +21,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
+#include "widgets/painted-button.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-view.h"
@@ -46,7 +47,7 @@ void paintFrame(QPainter &p, const QRectF &box, const AppColors &colors, bool ac
 }
 
 // The secret in a framed box; a click copies it.
-class SecretBox : public QAbstractButton
+class SecretBox : public PaintedButton
 {
 public:
     explicit SecretBox(const QString &secret)

@@ -16,6 +16,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/remote-icon.h"
 #include "widgets/snack-bar.h"
@@ -31,7 +32,7 @@ constexpr int kAvatar = 34;
 const QString kLoadFailedText = QStringLiteral("Could not load who you follow.");
 
 // One followed trader in a faintly bordered box; a click outside its button opens the profile.
-class TraderRow : public QAbstractButton
+class TraderRow : public PaintedButton
 {
 public:
     TraderRow()

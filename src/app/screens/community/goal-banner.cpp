@@ -17,6 +17,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/text-view.h"
 #include "widgets/themed-shadow.h"
 
@@ -58,7 +59,7 @@ protected:
 };
 
 // "Set goal": white, with the indigo of the card as its ink.
-class WhiteButton : public QAbstractButton
+class WhiteButton : public PaintedButton
 {
 public:
     explicit WhiteButton(const QString &label)

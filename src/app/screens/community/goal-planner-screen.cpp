@@ -22,6 +22,7 @@
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/page-header.h"
+#include "widgets/painted-button.h"
 #include "widgets/pill.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
@@ -65,7 +66,7 @@ QFont captionFont()
 }
 
 // A preset amount: a rising-trend tile, the amount and a chevron; a click picks it.
-class PresetCard : public QAbstractButton
+class PresetCard : public PaintedButton
 {
 public:
     explicit PresetCard(const QString &amount)

@@ -16,6 +16,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
+#include "widgets/painted-button.h"
 #include "widgets/range-button.h"
 #include "widgets/remote-icon.h"
 #include "widgets/scroll-column.h"
@@ -57,7 +58,7 @@ protected:
 };
 
 // One ranked trader; the whole row opens the profile. Ranks 1 to 3 have a border in their medal colour.
-class EntryTile : public QAbstractButton
+class EntryTile : public PaintedButton
 {
 public:
     explicit EntryTile(std::optional<QColor> medal) : _medal(std::move(medal))

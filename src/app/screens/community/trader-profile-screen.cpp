@@ -17,6 +17,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
+#include "widgets/painted-button.h"
 #include "widgets/pnl-calendar.h"
 #include "widgets/progress-ring.h"
 #include "widgets/remote-icon.h"
@@ -117,7 +118,7 @@ private:
 } // namespace
 
 // "Follow" in the accent, or "Following" on a faint fill; a spinner while a change runs.
-class FollowButton : public QAbstractButton
+class FollowButton : public PaintedButton
 {
 public:
     FollowButton() : _spinner(new ProgressRing(16, 2, this))

@@ -193,6 +193,7 @@ AllocationChart::AllocationChart(QWidget *parent) : QWidget(parent)
     header->addLayout(titles, 1);
     auto *refresh = new RefreshButton([this] { return _load(); }, 18);
     refresh->setObjectName(QStringLiteral("allocationRefresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh allocation"));
     header->addWidget(refresh, 0, Qt::AlignTop);
     column->addLayout(header);
 

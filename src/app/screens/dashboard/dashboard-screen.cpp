@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTime>
 #include <QVBoxLayout>
@@ -26,6 +25,8 @@
 #include "widgets/filter-chip.h"
 #include "widgets/icon.h"
 #include "widgets/page-header.h"
+#include "widgets/painted-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/scroll-column.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
@@ -71,7 +72,7 @@ QString displayName(const ExchangeConnection &connection)
 
 // The source switch: the source's icon and name (with the exchange's name, dimmed, for a connection) and an
 // arrow that turns while the menu is open, when the pill also takes a tint of the accent.
-class SourcePill : public QAbstractButton
+class SourcePill : public PaintedButton
 {
 public:
     SourcePill()
@@ -177,7 +178,7 @@ private:
 };
 
 // The display currency: "USD" or "TMN" with a swap icon; a tap switches it while a Toman rate is known.
-class CurrencyPill : public QAbstractButton
+class CurrencyPill : public PaintedButton
 {
 public:
     CurrencyPill()
@@ -285,13 +286,10 @@ QWidget *DashboardScreen::_buildTopBar()
 
 QWidget *DashboardScreen::_buildTabBar()
 {
-    auto *area = new QScrollArea;
+    auto *area = new ScrollArea;
     area->setObjectName(QStringLiteral("dashboardTabs"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     area->setFixedHeight(36);
     auto *chips = new QWidget;
     chips->setAutoFillBackground(false);

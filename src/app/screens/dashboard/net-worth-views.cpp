@@ -108,6 +108,7 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
                       1);
     auto *refresh = new RefreshButton([this] { return _worth.run(); }, 16);
     refresh->setObjectName(QStringLiteral("netWorthRefresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh net worth"));
     header->addWidget(refresh);
     column->addLayout(header);
 

@@ -207,7 +207,7 @@ void OnChainView::_buildWalletBalancesCard()
     auto *refresh = new RefreshButton(_reload, 17);
     refresh->setObjectName(QStringLiteral("walletBalancesRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh wallet balances"));
     header->addWidget(refresh);
     column->addLayout(header);
     _balancesSpinner = new ProgressRing(20, 2.5);

@@ -4,12 +4,14 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/dashboard/add-alert-dialog.h"
 #include "services/shell/theme-controller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -124,10 +126,22 @@ QCoro::Task<> PriceAlertsCard::_delete(PriceAlert alert)
 QCoro::Task<> PriceAlertsCard::_add()
 {
     QPointer self(this);
+    QSet<QString> before;
+    for (const PriceAlert &alert : std::as_const(_alerts))
+        before << alert.id;
     QCoro::Task<bool> adding = showAddAlertDialog(this, _alerts);
     const bool created = co_await std::move(adding);
-    if (self && created)
-        co_await load();
+    if (!self || !created)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    // The new alert is read out, from its row.
+    for (QWidget *row : findChildren<QWidget *>(QStringLiteral("alertRow"))) {
+        const QString id = row->property("alertId").toString();
+        if (!before.contains(id) && row->isVisibleTo(this))
+            AccessibleAlerts::announce(row, QStringLiteral("Alert created: ") + row->accessibleName());
+    }
 }
 
 QString PriceAlertsCard::subtitle(const PriceAlert &alert)
@@ -144,6 +158,7 @@ QString PriceAlertsCard::subtitle(const PriceAlert &alert)
 QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
 {
     auto *row = new AlertRow;
+    row->setProperty("alertId", alert.id);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(12);
@@ -158,6 +173,7 @@ QWidget *PriceAlertsCard::_row(const PriceAlert &alert)
 
     const QString direction = alert.isAbove() ? QStringLiteral("above") : QStringLiteral("below");
     const QString price = withDollarSign(roundedPriceText(alert.targetPrice));
+    row->setAccessibleName(alert.symbol + QLatin1Char(' ') + direction + QLatin1Char(' ') + price);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *first = new QHBoxLayout;

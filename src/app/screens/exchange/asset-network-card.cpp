@@ -89,7 +89,7 @@ QWidget *factChip(const QString &icon, const QString &text, const QString &objec
 }
 
 SelectField::SelectField(const QString &caption, QWidget *parent)
-    : QAbstractButton(parent), _caption(caption), _icon(new RemoteIcon(22, IconShape::circle, this)),
+    : PaintedButton(parent), _caption(caption), _icon(new RemoteIcon(22, IconShape::circle, this)),
       _spinner(new ProgressRing(16, 2, this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -233,10 +233,11 @@ AssetNetworkCard::AssetNetworkCard(QString connectionId, Texts texts, QWidget *p
         layout->addWidget(field);
         return box;
     };
-    _assetField = new SelectField(QStringLiteral("Asset"));
+    // Both cards have these fields: each names its card.
+    _assetField = new SelectField(_texts.title + QStringLiteral(" asset"));
     _assetField->setObjectName(QStringLiteral("assetField"));
     connect(_assetField, &QAbstractButton::clicked, this, [this] { detach(openAssetPicker()); });
-    _networkField = new SelectField(QStringLiteral("Network"));
+    _networkField = new SelectField(_texts.title + QStringLiteral(" network"));
     _networkField->setObjectName(QStringLiteral("networkField"));
     connect(_networkField, &QAbstractButton::clicked, this, [this] { detach(openNetworkPicker()); });
     auto *fields = new SplitRow(captioned(QStringLiteral("ASSET"), _assetField),

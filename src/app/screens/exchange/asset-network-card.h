@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -11,6 +10,7 @@
 
 #include "services/exchange/exchange.service.h"
 #include "widgets/load.h"
+#include "widgets/painted-button.h"
 
 #include <optional>
 
@@ -24,7 +24,7 @@ class TextView;
 
 // A box that shows a choice and opens its picker: the asset or the network of a deposit or withdrawal.
 // Dimmed while it cannot be used; a spinner instead of its arrow while its choices load.
-class SelectField : public QAbstractButton
+class SelectField : public PaintedButton
 {
     Q_OBJECT
 public:

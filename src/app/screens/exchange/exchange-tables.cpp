@@ -534,6 +534,7 @@ void ExchangeTableCard::_buildTitleRow()
     if (!_texts.exportName.isEmpty()) {
         _exportButton = new ExportButton([this] { return exportShown(); }, 17);
         _exportButton->setObjectName(QStringLiteral("tableExport"));
+        _exportButton->setSubject(_texts.title);
         _titleRow->addWidget(_exportButton);
     }
     QPointer account(&_account);
@@ -544,6 +545,7 @@ void ExchangeTableCard::_buildTitleRow()
         },
         17);
     refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh ") + _texts.title);
     _titleRow->addWidget(refresh);
     _column->addWidget(row);
 }

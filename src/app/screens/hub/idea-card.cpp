@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -16,7 +15,9 @@
 #include "widgets/card.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/painted-button.h"
 #include "widgets/pill.h"
+#include "widgets/scroll-area.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -42,7 +43,7 @@ QColor statusColour(IdeaStatus status)
 }
 
 // The thumb and the count of one kind of vote; in the vote's colour while the vote is the user's.
-class VoteButton : public QAbstractButton
+class VoteButton : public PaintedButton
 {
 public:
     explicit VoteButton(bool up) : _up(up)
@@ -52,13 +53,14 @@ public:
         setFixedHeight(30);
     }
 
-    void show(int count, bool mine)
+    // Every card has these buttons: each names its idea.
+    void show(int count, bool mine, const QString &idea)
     {
         _count = count;
         _mine = mine;
         setText(QString::number(count));
-        setAccessibleName(QStringLiteral("%1 (%2)")
-                              .arg(_up ? QStringLiteral("Upvote") : QStringLiteral("Downvote"))
+        setAccessibleName(QStringLiteral("%1 '%2' (%3)")
+                              .arg(_up ? QStringLiteral("Upvote") : QStringLiteral("Downvote"), idea)
                               .arg(count));
         setAccessibleDescription(
             mine ? (_up ? QStringLiteral("You upvoted this idea") : QStringLiteral("You downvoted this idea"))
@@ -99,7 +101,7 @@ private:
 };
 
 // "username · 3h ago", which opens the author's profile; without a username it is plain text.
-class AuthorLine : public QAbstractButton
+class AuthorLine : public PaintedButton
 {
 public:
     AuthorLine(const QString &text, bool opens)
@@ -143,12 +145,9 @@ QWidget *tagRow(const Idea &idea)
     if (idea.assetSymbol && !idea.assetSymbol->isEmpty())
         row->addWidget(new Pill(*idea.assetSymbol, AppColors::accent(), 11, QStringLiteral("ideaCoin")));
     row->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new ScrollArea;
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(tags);
     tags->setAutoFillBackground(false); // on the card's surface
     scroll->setFixedHeight(tags->sizeHint().height());
@@ -174,10 +173,12 @@ IdeaCard::IdeaCard(const Idea &idea, IdeaCardActions actions, QWidget *parent)
     heading->addWidget(title, 1, Qt::AlignTop);
     if (idea.isMine) {
         auto *edit = new IconButton(QStringLiteral("edit"), 17, QStringLiteral("Edit idea"));
+        edit->setAccessibleName(QStringLiteral("Edit idea '%1'").arg(idea.title));
         edit->setObjectName(QStringLiteral("editIdeaButton"));
         connect(edit, &QAbstractButton::clicked, this, [this, actions] { actions.edit(_idea); });
         heading->addWidget(edit, 0, Qt::AlignTop);
         auto *remove = new IconButton(QStringLiteral("delete_outline"), 17, QStringLiteral("Delete idea"));
+        remove->setAccessibleName(QStringLiteral("Delete idea '%1'").arg(idea.title));
         remove->setObjectName(QStringLiteral("deleteIdeaButton"));
         remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
         connect(remove, &QAbstractButton::clicked, this, [this, actions] { actions.remove(_idea); });
@@ -224,8 +225,8 @@ IdeaCard::IdeaCard(const Idea &idea, IdeaCardActions actions, QWidget *parent)
 void IdeaCard::setVotes(const Idea &idea)
 {
     _idea = idea;
-    static_cast<VoteButton *>(_up)->show(idea.upvotes, idea.hasUpvoted);
-    static_cast<VoteButton *>(_down)->show(idea.downvotes, idea.hasDownvoted);
+    static_cast<VoteButton *>(_up)->show(idea.upvotes, idea.hasUpvoted, idea.title);
+    static_cast<VoteButton *>(_down)->show(idea.downvotes, idea.hasDownvoted, idea.title);
 }
 
 void IdeaCard::paintEvent(QPaintEvent *)

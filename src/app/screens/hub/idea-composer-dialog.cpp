@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,8 +26,10 @@
 #include "widgets/image-pick.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
+#include "widgets/scroll-area.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-area.h"
 #include "widgets/text-button.h"
@@ -71,7 +72,7 @@ QCoro::Task<Found<Idea>> findIdea(std::optional<QString> id, QString title, QStr
 }
 
 // A found coin: its symbol in bold over its name.
-class CoinRow : public QAbstractButton
+class CoinRow : public PaintedButton
 {
 public:
     explicit CoinRow(const MarketAsset &asset) : _asset(asset)
@@ -108,7 +109,7 @@ private:
 };
 
 // The box that offers to attach a screenshot.
-class AttachBox : public QAbstractButton
+class AttachBox : public PaintedButton
 {
 public:
     AttachBox()
@@ -237,13 +238,10 @@ QWidget *IdeaComposer::_assetPicker()
     connect(_coin->edit(), &QLineEdit::textEdited, this, &IdeaComposer::_onAssetQueryChanged);
     column->addWidget(_coin);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("coinResults"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(180);
-    scroll->viewport()->setAutoFillBackground(false);
     useSlimScrollBar(scroll);
     auto *rows = new QWidget;
     rows->setAutoFillBackground(false);

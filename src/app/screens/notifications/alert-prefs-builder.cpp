@@ -18,6 +18,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-back-button.h"
+#include "widgets/painted-button.h"
 #include "widgets/scroll-column.h"
 #include "widgets/switch-button.h"
 #include "widgets/text-view.h"
@@ -28,7 +29,7 @@ namespace {
 const QString kLoadFailedText = QStringLiteral("Could not load your settings.");
 const QString kSaveFailedText = QStringLiteral("Could not save settings");
 
-class StepButton : public QAbstractButton
+class StepButton : public PaintedButton
 {
 public:
     explicit StepButton(const QString &icon) : _icon(icon)

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/age-text.h"
@@ -16,10 +15,13 @@
 #include "widgets/centred-column.h"
 #include "widgets/clear-layout.h"
 #include "widgets/filter-chip.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/load-more-button.h"
 #include "widgets/load-state-view.h"
+#include "widgets/painted-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -82,17 +84,76 @@ protected:
     }
 };
 
-// One notification. A click anywhere outside its icon buttons marks an unread one read.
-class NotificationCard : public QAbstractButton
+// One notification. A click anywhere outside its icon buttons marks an unread one read. Its buttons name
+// it, as every card has the same ones.
+class NotificationCard : public PaintedButton
 {
 public:
-    explicit NotificationCard(bool unread) : _unread(unread)
+    using Act = std::function<void(const AppNotification &)>;
+
+    NotificationCard(const AppNotification &item, const Act &markRead, const Act &remove) : _item(item)
     {
-        setFocusPolicy(unread ? Qt::TabFocus : Qt::NoFocus);
-        setCursor(unread ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setObjectName(QStringLiteral("notificationCard"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        if (!unread)
-            setAccessibleRole(this, QAccessible::ListItem); // nothing to press
+        const QString name = item.title.isEmpty() ? QStringLiteral("Notification") : item.title;
+        const QString time = NotificationsScreen::formatTime(item.createdAt);
+        // Titles repeat; with its age a card's name stands alone.
+        const QString named = time.isEmpty() ? QStringLiteral("'%1'").arg(name)
+                                             : QStringLiteral("'%1' from %2").arg(name, time);
+        setAccessibleName(name);
+        connect(this, &QAbstractButton::clicked, this, [this, markRead] { markRead(_item); });
+
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 14, 8, 14);
+        row->setSpacing(12);
+        row->addWidget(new TypeTile(lookOf(item.type)), 0, Qt::AlignTop);
+
+        auto *middle = new QVBoxLayout;
+        middle->setSpacing(4);
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        _dot = new UnreadDot;
+        heading->addWidget(_dot, 0, Qt::AlignVCenter);
+        _title = talvix::text(item.title, TextView::font(15), 1.0);
+        _title->setObjectName(QStringLiteral("notificationTitle"));
+        heading->addWidget(_title, 1);
+        middle->addLayout(heading);
+        TextView *body = talvix::text(item.body, TextView::font(13), 0.65, 2);
+        body->setObjectName(QStringLiteral("notificationBody"));
+        body->setVisible(!item.body.isEmpty());
+        middle->addWidget(body);
+        TextView *age = talvix::text(time, TextView::font(12), 0.4);
+        age->setObjectName(QStringLiteral("notificationTime"));
+        middle->addWidget(age);
+        row->addLayout(middle, 1);
+
+        if (!item.isRead) {
+            _markRead = new IconButton(QStringLiteral("done"), 20, QStringLiteral("Mark as read"));
+            _markRead->setObjectName(QStringLiteral("markReadButton"));
+            _markRead->setAccessibleName(QStringLiteral("Mark %1 as read").arg(named));
+            connect(_markRead, &QAbstractButton::clicked, this, [this, markRead] { markRead(_item); });
+            row->addWidget(_markRead, 0, Qt::AlignTop);
+        }
+        _remove = new IconButton(QStringLiteral("delete_outline"), 20, QStringLiteral("Delete"));
+        _remove->setObjectName(QStringLiteral("deleteButton"));
+        _remove->setAccessibleName(QStringLiteral("Delete %1").arg(named));
+        _remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
+        connect(_remove, &QAbstractButton::clicked, this, [this, remove] { remove(_item); });
+        row->addWidget(_remove, 0, Qt::AlignTop);
+        _show();
+    }
+
+    const AppNotification &item() const { return _item; }
+
+    // Read now: the card changes in place, and the keyboard on its mark stays on the card.
+    void setRead()
+    {
+        _item.isRead = true;
+        if (hasFocus() || _markRead->hasFocus())
+            _remove->setFocus(Qt::OtherFocusReason);
+        delete _markRead;
+        _markRead = nullptr;
+        _show();
     }
 
 protected:
@@ -100,7 +161,7 @@ protected:
     {
         const AppColors colors = AppColors::of(this);
         QPainter p(this);
-        if (_unread)
+        if (!_item.isRead)
             paintBorderedBox(p, rect(), AppColors::withOpacity(AppColors::accent(), hasFocus() ? 0.1 : 0.06),
                              AppColors::withOpacity(AppColors::accent(), 0.35), 14);
         else
@@ -108,8 +169,41 @@ protected:
     }
 
 private:
-    bool _unread;
+    void _show()
+    {
+        const bool unread = !_item.isRead;
+        const QString time = NotificationsScreen::formatTime(_item.createdAt);
+        setAccessibleDescription((unread ? QStringLiteral("Unread. ") : QString()) + _item.body +
+                                 (time.isEmpty() ? QString() : QStringLiteral(" ") + time));
+        setFocusPolicy(unread ? Qt::TabFocus : Qt::NoFocus);
+        setCursor(unread ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!unread)
+            setAccessibleRole(this, QAccessible::ListItem); // nothing to press
+        _dot->setVisible(unread);
+        _title->setFont(TextView::font(15, unread ? QFont::Bold : QFont::Medium));
+        update();
+    }
+
+    AppNotification _item;
+    UnreadDot *_dot;
+    TextView *_title;
+    IconButton *_markRead = nullptr; // while unread
+    IconButton *_remove;
 };
+
+NotificationCard *cardOf(QLayoutItem *item)
+{
+    return item ? dynamic_cast<NotificationCard *>(item->widget()) : nullptr;
+}
+
+// The keyboard on a card: the card itself while it takes it (unread), else its first named control.
+void focusCard(NotificationCard *card)
+{
+    if (card->focusPolicy() & Qt::TabFocus)
+        card->setFocus(Qt::OtherFocusReason);
+    else
+        focusPageStart(card);
+}
 } // namespace
 
 NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
@@ -118,12 +212,9 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("notificationsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     useSlimScrollBar(scroll);
     auto *page = new CentredColumn(kMaxWidth);
     page->setAutoFillBackground(false);
@@ -140,9 +231,12 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     _totalLine = text({}, TextView::font(12), 0.45);
     _totalLine->setObjectName(QStringLiteral("notificationsTotal"));
     listColumn->addWidget(_totalLine);
-    _cards = new QVBoxLayout;
+    // The cards in a box of their own, before "Load more" as they are on screen.
+    auto *cards = new QWidget;
+    _cards = new QVBoxLayout(cards);
+    _cards->setContentsMargins(0, 0, 0, 0);
     _cards->setSpacing(10);
-    listColumn->addLayout(_cards);
+    listColumn->addWidget(cards);
     listColumn->addWidget(new LoadMoreButton(&_cursor), 0, Qt::AlignHCenter);
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("notificationsBody"));
@@ -235,61 +329,47 @@ void NotificationsScreen::_buildBody()
                              QStringLiteral("We'll let you know when something happens."));
         return;
     }
-    _totalLine->setText(QString::number(_total) + QStringLiteral(" notification") +
-                        (_total == 1 ? QString() : QStringLiteral("s")));
+    _showTotal();
     clearLayoutLater(_cards);
-    for (const AppNotification &item : std::as_const(_items))
-        _cards->addWidget(_notificationCard(item));
+    _addCards(_items);
     _body->showContent();
 }
 
-QWidget *NotificationsScreen::_notificationCard(const AppNotification &item)
+void NotificationsScreen::_showTotal()
 {
-    const bool unread = !item.isRead;
-    auto *card = new NotificationCard(unread);
-    card->setObjectName(QStringLiteral("notificationCard"));
-    card->setAccessibleName(item.title.isEmpty() ? QStringLiteral("Notification") : item.title);
-    const QString time = formatTime(item.createdAt);
-    card->setAccessibleDescription((unread ? QStringLiteral("Unread. ") : QString()) + item.body +
-                                   (time.isEmpty() ? QString() : QStringLiteral(" ") + time));
-    connect(card, &QAbstractButton::clicked, this, [this, item] { detach(_markRead(item)); });
+    _totalLine->setText(QString::number(_total) + QStringLiteral(" notification") +
+                        (_total == 1 ? QString() : QStringLiteral("s")));
+}
 
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 14, 8, 14);
-    row->setSpacing(12);
-    row->addWidget(new TypeTile(lookOf(item.type)), 0, Qt::AlignTop);
+void NotificationsScreen::_addCards(const QList<AppNotification> &items)
+{
+    const NotificationCard::Act markRead = [this](const AppNotification &item) { detach(_markRead(item)); };
+    const NotificationCard::Act remove = [this](const AppNotification &item) { detach(_delete(item)); };
+    for (const AppNotification &item : items)
+        _cards->addWidget(new NotificationCard(item, markRead, remove));
+}
 
-    auto *middle = new QVBoxLayout;
-    middle->setSpacing(4);
-    auto *heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    if (unread)
-        heading->addWidget(new UnreadDot, 0, Qt::AlignVCenter);
-    TextView *title = text(item.title, TextView::font(15, unread ? QFont::Bold : QFont::Medium), 1.0);
-    title->setObjectName(QStringLiteral("notificationTitle"));
-    heading->addWidget(title, 1);
-    middle->addLayout(heading);
-    TextView *body = text(item.body, TextView::font(13), 0.65, 2);
-    body->setObjectName(QStringLiteral("notificationBody"));
-    body->setVisible(!item.body.isEmpty());
-    middle->addWidget(body);
-    TextView *age = text(time, TextView::font(12), 0.4);
-    age->setObjectName(QStringLiteral("notificationTime"));
-    middle->addWidget(age);
-    row->addLayout(middle, 1);
-
-    if (unread) {
-        auto *markRead = new IconButton(QStringLiteral("done"), 20, QStringLiteral("Mark as read"));
-        markRead->setObjectName(QStringLiteral("markReadButton"));
-        connect(markRead, &QAbstractButton::clicked, this, [this, item] { detach(_markRead(item)); });
-        row->addWidget(markRead, 0, Qt::AlignTop);
+void NotificationsScreen::_dropCard(const QString &id)
+{
+    for (int i = 0; i < _cards->count(); ++i) {
+        NotificationCard *card = cardOf(_cards->itemAt(i));
+        if (!card || card->item().id != id)
+            continue;
+        const QWidget *focused = window()->focusWidget();
+        if (focused && (card == focused || card->isAncestorOf(focused))) {
+            NotificationCard *neighbour = cardOf(_cards->itemAt(i + 1));
+            if (!neighbour)
+                neighbour = cardOf(_cards->itemAt(i - 1));
+            if (neighbour)
+                focusCard(neighbour);
+            else
+                focusPageStart(this);
+        }
+        delete _cards->takeAt(i);
+        card->hide();
+        card->deleteLater();
+        return;
     }
-    auto *remove = new IconButton(QStringLiteral("delete_outline"), 20, QStringLiteral("Delete"));
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setColourRole([](const AppColors &) { return AppColors::loss(); });
-    connect(remove, &QAbstractButton::clicked, this, [this, item] { detach(_delete(item)); });
-    row->addWidget(remove, 0, Qt::AlignTop);
-    return card;
 }
 
 QString NotificationsScreen::formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
@@ -319,7 +399,9 @@ void NotificationsScreen::_showMore(const QList<AppNotification> &more)
 {
     _items += more;
     _total = _cursor.total();
-    _buildBody();
+    _syncControls();
+    _showTotal();
+    _addCards(more);
 }
 
 void NotificationsScreen::_setFilter(bool unreadOnly)
@@ -340,16 +422,26 @@ QCoro::Task<> NotificationsScreen::_markRead(AppNotification item)
     const ApiResult<> done = co_await std::move(marking);
     if (!self || !done)
         co_return;
+    // The card changes in place (or leaves the unread ones), so the keyboard stays where it was.
     for (qsizetype i = 0; i < _items.size(); ++i) {
         if (_items[i].id != item.id)
             continue;
-        if (_unreadOnly)
+        if (_unreadOnly) {
             _items.removeAt(i);
-        else
+            _dropCard(item.id);
+        } else {
             _items[i].isRead = true;
+            for (int at = 0; at < _cards->count(); ++at) {
+                NotificationCard *card = cardOf(_cards->itemAt(at));
+                if (card && card->item().id == item.id)
+                    card->setRead();
+            }
+        }
         break;
     }
-    _buildBody();
+    _syncControls();
+    if (_items.isEmpty())
+        _buildBody();
 }
 
 QCoro::Task<> NotificationsScreen::_markAllRead()
@@ -384,7 +476,10 @@ QCoro::Task<> NotificationsScreen::_delete(AppNotification item)
     _items.removeIf([&item](const AppNotification &each) { return each.id == item.id; });
     _total = std::max(0, _total - 1);
     AppToast::success(QStringLiteral("Notification deleted"));
-    _buildBody();
+    _showTotal();
+    _dropCard(item.id);
+    if (_items.isEmpty())
+        _buildBody();
 }
 
 } // namespace talvix

@@ -42,7 +42,10 @@ private:
     void _buildMarkAllButton();
     void _syncControls();
     void _buildBody();
-    QWidget *_notificationCard(const AppNotification &item);
+    void _showTotal();
+    void _addCards(const QList<AppNotification> &items);
+    // Takes a card off the list; the keyboard on it goes to its neighbour.
+    void _dropCard(const QString &id);
 
     void _showFirst(const NotificationPage &page);
     void _showMore(const QList<AppNotification> &more);

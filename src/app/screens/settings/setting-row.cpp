@@ -20,7 +20,7 @@ constexpr int kSide = 16;
 
 SettingRow::SettingRow(const QString &icon, const QString &subtitle, const QString &title, bool action,
                        QWidget *trailing, QWidget *parent)
-    : QAbstractButton(parent), _action(action),
+    : PaintedButton(parent), _action(action),
       _subtitle(new TextView(subtitle, TextView::font(12), [](const AppColors &c) { return c.text(0.5); }))
 {
     setText(title);

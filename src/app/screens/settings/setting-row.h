@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
-
 class QHBoxLayout;
+
+#include "widgets/painted-button.h"
 
 namespace talvix {
 
@@ -11,7 +11,7 @@ class TextView;
 // One row of a settings card: its icon on an accent tile, the title over the subtitle, and an optional
 // trailing control. A row with an action is one button across its whole width and ends in a chevron; any
 // other row is a group around its texts and control.
-class SettingRow : public QAbstractButton
+class SettingRow : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -32,7 +31,9 @@
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/progress-ring.h"
+#include "widgets/scroll-area.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
 #include "widgets/surface-card.h"
@@ -47,7 +48,7 @@ constexpr int kMaxContentWidth = 700;
 constexpr int kDockRoom = 110; // the floating dock covers the bottom of the tab
 
 // One pill of the tab bar; the selected one is filled with the accent.
-class TabPill : public QAbstractButton
+class TabPill : public PaintedButton
 {
 public:
     explicit TabPill(const QString &label)
@@ -175,13 +176,10 @@ QWidget *SettingsScreen::_buildTabBar()
         _tabs.at(size_t(i)) = pill;
     }
     pills->addStretch(1);
-    auto *bar = new QScrollArea;
+    auto *bar = new ScrollArea;
     bar->setObjectName(QStringLiteral("settingsTabBar"));
-    bar->setFrameShape(QFrame::NoFrame);
-    bar->setWidgetResizable(true);
     bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    bar->viewport()->setAutoFillBackground(false);
     bar->setWidget(row);
     row->setAutoFillBackground(false);
     bar->setFixedHeight(34);

@@ -1,8 +1,6 @@
 #include "app-dock.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -22,6 +20,7 @@
 #include "widgets/curves.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/text-view.h"
 #include "widgets/themed-shadow.h"
 
@@ -41,11 +40,16 @@ QEasingCurve elasticOut()
 
 namespace dock {
 
-// Anything in the bar's row: drawn at its base size times the dock's scale.
-class Item : public QWidget
+// Anything in the bar's row: drawn at its base size times the dock's scale. The buttons act on a click,
+// Enter and the space bar.
+class Item : public PaintedButton
 {
 public:
-    explicit Item(QSizeF base) : _base(base) { setScale(1); }
+    explicit Item(QSizeF base) : _base(base)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setScale(1);
+    }
 
     virtual void setScale(qreal scale)
     {
@@ -66,7 +70,7 @@ private:
 class Divider : public Item
 {
 public:
-    Divider() : Item(QSizeF(17, 24)) {}
+    Divider() : Item(QSizeF(17, 24)) { setAccessibleRole(this, QAccessible::Separator); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -77,36 +81,33 @@ protected:
     }
 };
 
-// An item that acts on a left click, Space or Enter.
+// An item that acts on a click: it takes the keyboard from Tab and shows when it has it.
 class Pressable : public Item
 {
 public:
     explicit Pressable(QSizeF base) : Item(base)
     {
-        setAccessibleRole(this, QAccessible::Button);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
     }
 
 protected:
     virtual void activate() = 0;
 
-    void mouseReleaseEvent(QMouseEvent *event) override
+    // A ring in the accent around `box`, the item's own shape, while the keyboard is on it.
+    void paintFocus(QPainter &p, const QRectF &box, qreal radius)
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            activate();
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            activate();
-        else
-            Item::keyPressEvent(event);
+        if (!hasFocus())
+            return;
+        p.setPen(QPen(AppColors::accent(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
     }
 };
 
-// A 42 x 42 button with 2 px around it; the selected one is tinted and its icon grows.
+// A 42 x 42 button with 2 px around it; the selected one is tinted and its icon grows. Read as a page tab,
+// the selected one as selected.
 class TabButton : public Pressable
 {
 public:
@@ -118,6 +119,8 @@ public:
         setObjectName(QStringLiteral("dockTab%1").arg(tabIndex(tab)));
         setAccessibleName(label);
         setToolTip(label);
+        setCheckable(true);
+        setAccessibleRole(this, QAccessible::PageTab);
         _fill.setDuration(200);
         _fill.setEasingCurve(easeCurve());
         _grow.setDuration(350);
@@ -139,6 +142,7 @@ public:
         if (selected == _selected)
             return;
         _selected = selected;
+        setChecked(selected);
         const double fill = selected ? 1.0 : 0.0;
         const double grow = selected ? 1.18 : 1.0;
         if (animate) {
@@ -167,6 +171,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.18 * _fillLevel));
         p.drawRoundedRect(box, 14, 14);
+        paintFocus(p, box, 14);
 
         p.translate(box.center());
         p.scale(_growLevel, _growLevel);
@@ -174,6 +179,9 @@ protected:
         Icon::paint(p, icon, _icon, iconColour());
         paintOverIcon(p, icon);
     }
+
+    // Only the shell selects a tab: a click asks it to.
+    void nextCheckState() override {}
 
     void activate() override
     {
@@ -263,6 +271,18 @@ public:
 
 protected:
     void activate() override { _onOpen(); }
+
+    // The keyboard's mark shows in the gap between the avatar and the ring.
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.6));
+        p.drawEllipse(QRectF(rect()));
+    }
 
 private:
     SessionRing *_ring;

@@ -1,6 +1,7 @@
 #include "command-palette.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "core/detach.h"
 #include "screens/shell/tab.h"
 #include "services/shell/theme-controller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
@@ -222,6 +224,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
       _results(new QStackedWidget), _list(new QListView), _model(new palette::CommandModel)
 {
     setObjectName(QStringLiteral("commandPalette"));
+    setAccessibleName(QStringLiteral("Command palette"));
     _box->setParent(this);
     _model->setParent(this);
 
@@ -253,7 +256,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
     _list->setModel(_model);
     _list->setItemDelegate(new palette::CommandDelegate(_list));
     _list->setFrameShape(QFrame::NoFrame);
-    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->setFocusPolicy(Qt::NoFocus);
     _list->setMouseTracking(true);
     _list->setUniformItemSizes(true);
@@ -274,6 +277,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
     auto *empty = new TextView(QStringLiteral("No matching commands"), TextView::font(13),
                                [](const AppColors &c) { return c.text(0.4); });
     empty->setObjectName(QStringLiteral("commandEmpty"));
+    _empty = empty;
     auto *emptyPage = new QWidget;
     auto *emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->setContentsMargins(kEmptyMargin, kEmptyMargin, kEmptyMargin, kEmptyMargin);
@@ -348,8 +352,12 @@ void CommandPalette::_refresh()
     const QList<Command> filtered = _filtered();
     if (_highlighted >= filtered.size())
         _highlighted = 0;
+    const bool wasEmpty = _results->currentIndex() == 1;
     _model->setCommands(filtered, _highlighted);
     _results->setCurrentIndex(filtered.isEmpty() ? 1 : 0);
+    if (filtered.isEmpty() && !wasEmpty)
+        AccessibleAlerts::announce(_empty, _empty->text());
+    _showHighlight();
     _place();
 }
 
@@ -359,7 +367,23 @@ void CommandPalette::_highlight(int row)
         return;
     _highlighted = row;
     _model->setHighlighted(row);
-    _list->scrollTo(_model->index(row));
+    _showHighlight();
+}
+
+void CommandPalette::_showHighlight()
+{
+    if (_model->rowCount() == 0)
+        return;
+    // The highlighted command is the list's current and chosen entry, and where a screen reader is: the
+    // keyboard stays in the search field, so the list tells it so itself.
+    const QModelIndex entry = _model->index(_highlighted);
+    _list->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+    _list->scrollTo(entry);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(_list, QAccessible::Focus);
+        focus.setChild(_highlighted);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void CommandPalette::_move(int step)

@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace talvix {
 
+class TextView;
+
 namespace palette {
 class CommandModel;
 } // namespace palette
@@ -53,6 +55,7 @@ private:
     QList<Command> _filtered() const;
     void _refresh();
     void _highlight(int row);
+    void _showHighlight();
     void _move(int step);
     void _run(int row);
     void _selectTab(Tab tab);
@@ -66,6 +69,7 @@ private:
     QLineEdit *_search;
     QStackedWidget *_results;
     QListView *_list;
+    TextView *_empty;
     palette::CommandModel *_model;
 };
 

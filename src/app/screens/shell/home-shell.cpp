@@ -1,9 +1,8 @@
 #include "home-shell.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedLayout>
 
 #include "core/detach.h"
@@ -18,7 +17,9 @@
 #include "screens/wallets/wallets-screen.h"
 #include "widgets/app-colors.h"
 #include "widgets/fade-slide-in.h"
+#include "widgets/form-focus.h"
 #include "widgets/navigator.h"
+#include "widgets/window-shortcut.h"
 
 namespace talvix {
 
@@ -34,7 +35,6 @@ HomeShell::HomeShell(Tab initialTab, QWidget *parent)
     : QWidget(parent), _currentTab(initialTab), _content(new QWidget(this))
 {
     setObjectName(QStringLiteral("homeShell"));
-    setFocusPolicy(Qt::StrongFocus);
     _content->setObjectName(QStringLiteral("homeContent"));
     new QStackedLayout(_content);
 
@@ -151,26 +151,35 @@ void HomeShell::_openPalette()
 {
     detach(CommandPalette::open(this, [self = QPointer(this)](Tab tab) {
         if (self)
-            self->select(tab);
+            self->_show(tab);
     }));
 }
 
-void HomeShell::keyPressEvent(QKeyEvent *event)
+void HomeShell::_show(Tab tab)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
-    if (command && !(mods & (Qt::AltModifier | Qt::ShiftModifier))) {
-        const int key = event->key();
-        if (key == Qt::Key_K) {
-            _openPalette();
-            return;
-        }
-        if (key >= Qt::Key_1 && key < Qt::Key_1 + kTabCount) {
-            select(Tab(key - Qt::Key_1));
-            return;
-        }
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->popTo(Navigator::routeOf(this));
+    select(tab);
+    focusPageStart(tabScreen(tab));
+}
+
+void HomeShell::_addShortcuts(Navigator *navigator)
+{
+    for (const Qt::Modifier command : {Qt::CTRL, Qt::META}) {
+        _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key_K), this,
+                                        [this] { _openPalette(); });
+        for (int tab = 0; tab < kTabCount; ++tab)
+            _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
+                                            [this, tab] { _show(Tab(tab)); });
     }
-    QWidget::keyPressEvent(event);
+    // Over a dialog the keys belong to the dialog.
+    const auto follow = [this, navigator] {
+        const bool dialog = navigator->top() && navigator->top()->isDialog();
+        for (QShortcut *shortcut : std::as_const(_shortcuts))
+            shortcut->setEnabled(!dialog);
+    };
+    connect(navigator, &Navigator::changed, this, follow);
+    follow();
 }
 
 void HomeShell::paintEvent(QPaintEvent *)
@@ -201,23 +210,12 @@ void HomeShell::showEvent(QShowEvent *event)
     // it may load.
     _build();
     Navigator *navigator = Navigator::of(this);
-    if (navigator && !_watchingNavigator) {
-        // Routes take the focus when pushed and drop it when popped; the shell wants it back whenever
-        // its route is on top again, or its keys stop working.
-        _watchingNavigator = true;
-        connect(navigator, &Navigator::changed, this, &HomeShell::_takeFocus);
-    }
-    _takeFocus();
-}
-
-void HomeShell::_takeFocus()
-{
-    const Navigator *navigator = Navigator::of(this);
-    if (!isVisible() || (navigator && navigator->top() != Navigator::routeOf(this)))
-        return;
-    QWidget *focused = QApplication::focusWidget();
-    if (focused != this && !isAncestorOf(focused))
-        setFocus();
+    if (navigator && _shortcuts.isEmpty())
+        _addShortcuts(navigator);
+    // Shown, also again once the lock lifts: the keyboard starts on the tab.
+    const QWidget *focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        focusPageStart(tabScreen(_currentTab));
 }
 
 } // namespace talvix

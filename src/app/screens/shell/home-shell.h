@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include "screens/shell/tab.h"
+
+class QShortcut;
 
 #include <array>
 
@@ -12,9 +15,11 @@ namespace talvix {
 class AppDock;
 class FadeSlideEffect;
 class FadeSlideIn;
+class Navigator;
 
 // The signed-in user's screen: seven tab screens, each made on its first visit and kept alive from then
-// on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7 and Ctrl/Cmd-K.
+// on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7 and Ctrl/Cmd-K,
+// which act anywhere in the window, also on a page opened over a tab (which they close) or in a text field.
 class HomeShell : public QWidget
 {
     Q_OBJECT
@@ -33,17 +38,19 @@ public:
     AppDock *dock() const { return _dock; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void _build();
+    void _addShortcuts(Navigator *navigator);
+    // Shows a tab for keys or the palette: pages opened over the shell close, and the keyboard starts on
+    // the tab's first named control.
+    void _show(Tab tab);
     void _openPalette();
     void _startTransition();
     void _placeDock();
-    void _takeFocus();
     static QWidget *_makeScreen(Tab tab);
 
     Tab _currentTab;
@@ -53,7 +60,7 @@ private:
     QVariantAnimation _transition;
     AppDock *_dock;
     FadeSlideIn *_dockEntrance;
-    bool _watchingNavigator = false;
+    QList<QShortcut *> _shortcuts;
 };
 
 } // namespace talvix

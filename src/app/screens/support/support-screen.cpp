@@ -19,6 +19,7 @@
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/page-back-button.h"
+#include "widgets/painted-button.h"
 #include "widgets/pill.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
@@ -30,8 +31,22 @@ namespace {
 constexpr int kCompactWidth = 700;
 constexpr int kMaxWidth = 800;
 
+// The parts as sentences, each ended once: a preview may end in its own full stop.
+QString sentences(const QStringList &parts)
+{
+    QStringList said;
+    for (const QString &part : parts) {
+        const QString text = part.trimmed();
+        if (text.isEmpty())
+            continue;
+        const bool ended = QStringLiteral(".!?…").contains(text.back());
+        said << (ended ? text : text + QLatin1Char('.'));
+    }
+    return said.join(QLatin1Char(' '));
+}
+
 // One ticket; a tap anywhere on it opens the thread.
-class TicketCard : public QAbstractButton
+class TicketCard : public PaintedButton
 {
 public:
     TicketCard()
@@ -56,15 +71,19 @@ protected:
 };
 } // namespace
 
-QWidget *ticketStatusChip(const QString &status)
+QString ticketStatusText(const QString &status)
 {
     if (status == QLatin1String("answered"))
-        return new Pill(QStringLiteral("Answered"), AppColors::gain(), 11, QStringLiteral("ticketStatus"),
-                        true);
-    if (status == QLatin1String("closed"))
-        return new Pill(QStringLiteral("Closed"), QColor(0xFF8B95A5), 11, QStringLiteral("ticketStatus"),
-                        true);
-    return new Pill(QStringLiteral("Open"), AppColors::warning(), 11, QStringLiteral("ticketStatus"), true);
+        return QStringLiteral("Answered");
+    return status == QLatin1String("closed") ? QStringLiteral("Closed") : QStringLiteral("Open");
+}
+
+QWidget *ticketStatusChip(const QString &status)
+{
+    const QColor colour = status == QLatin1String("answered") ? AppColors::gain()
+                          : status == QLatin1String("closed") ? QColor(0xFF8B95A5)
+                                                              : AppColors::warning();
+    return new Pill(ticketStatusText(status), colour, 11, QStringLiteral("ticketStatus"), true);
 }
 
 SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
@@ -166,7 +185,7 @@ QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
     const QString preview = ticket.lastPreview().value_or(QString());
     const QString meta = categoryLabel(ticket.category) + QStringLiteral(" · ") + ago(ticket.lastMessageAt);
     card->setAccessibleName(ticket.subject);
-    card->setAccessibleDescription(QStringList{preview, meta}.join(QStringLiteral(". ")));
+    card->setAccessibleDescription(sentences({ticketStatusText(ticket.status), preview, meta}));
     connect(card, &QAbstractButton::clicked, this, [this, ticket] { detach(_openTicket(ticket)); });
 
     auto *row = new QHBoxLayout(card);

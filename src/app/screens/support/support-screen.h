@@ -56,6 +56,8 @@ private:
                               [this](const TicketPage &page) { _showTickets(page); }};
 };
 
+// A ticket's status as it is shown: "Answered", "Closed", or "Open" for any other.
+QString ticketStatusText(const QString &status);
 // The pill of a ticket's status: "Answered" in green, "Closed" in grey, any other status "Open" in amber.
 QWidget *ticketStatusChip(const QString &status);
 

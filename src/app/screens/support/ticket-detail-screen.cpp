@@ -12,6 +12,7 @@
 
 #include "core/detach.h"
 #include "screens/support/support-screen.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -23,6 +24,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-back-button.h"
+#include "widgets/painted-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
@@ -138,6 +140,12 @@ private:
     bool _fromSupport;
 };
 
+// Who wrote a message, as its row says.
+QString authorOf(const TicketMessage &message)
+{
+    return message.isSupport() ? message.authorName + QStringLiteral(" · Support") : QStringLiteral("You");
+}
+
 // A message with who wrote it above and when under it, on the author's side.
 QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
 {
@@ -156,8 +164,7 @@ QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
         agent->setColor(AppColors::accent());
         author->addWidget(agent);
     }
-    TextView *name = text(support ? message.authorName + QStringLiteral(" · Support") : QStringLiteral("You"),
-                          TextView::font(12, QFont::DemiBold), 0.6);
+    TextView *name = text(authorOf(message), TextView::font(12, QFont::DemiBold), 0.6);
     name->setObjectName(QStringLiteral("messageAuthor"));
     author->addWidget(name);
     column->addLayout(author);
@@ -180,7 +187,7 @@ QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
 }
 
 // The round accent button that sends the reply; a white spinner while a reply is on its way.
-class SendButton : public QAbstractButton
+class SendButton : public PaintedButton
 {
 public:
     SendButton() : _spinner(new ProgressRing(18, 2, this))
@@ -262,7 +269,8 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWid
     typingRow->addWidget(agent);
     QFont italic = TextView::font(12);
     italic.setItalic(true);
-    typingRow->addWidget(text(QStringLiteral("Support is typing…"), italic, 0.5));
+    _typingText = text(QStringLiteral("Support is typing…"), italic, 0.5);
+    typingRow->addWidget(_typingText);
     typingRow->addStretch(1);
     typingColumn->column()->addLayout(typingRow);
     layout->addWidget(_typing);
@@ -382,7 +390,11 @@ void TicketDetailScreen::_refreshTopBar()
     clearLayout(_metaRow);
     _meta->setVisible(ticket.has_value());
     if (ticket) {
-        _metaRow->addWidget(ticketStatusChip(ticket->status));
+        QWidget *status = ticketStatusChip(ticket->status);
+        _metaRow->addWidget(status);
+        if (_shownStatus && *_shownStatus != ticket->status)
+            AccessibleAlerts::announce(status, QStringLiteral("Status: ") + ticketStatusText(ticket->status));
+        _shownStatus = ticket->status;
         TextView *number = text(QLatin1Char('#') + ticket->id.right(6), TextView::font(12), 0.45);
         number->setObjectName(QStringLiteral("ticketNumber"));
         _metaRow->addWidget(number);
@@ -407,15 +419,25 @@ void TicketDetailScreen::_buildThread()
     if (!ticket)
         return;
     const int bubbleWidth = int(window()->width() * kBubbleShare);
+    QWidget *last = nullptr;
     for (const TicketMessage &message : std::as_const(ticket->messages))
-        _bubbles->addWidget(messageRow(message, bubbleWidth));
+        _bubbles->addWidget(last = messageRow(message, bubbleWidth));
+    // A reply of support that came since the thread was shown is read out.
+    const qsizetype shown = ticket->messages.size();
+    if (_messagesShown && shown > *_messagesShown && ticket->messages.last().isSupport())
+        AccessibleAlerts::announce(last, authorOf(ticket->messages.last()) + QStringLiteral(": ") +
+                                             ticket->messages.last().body);
+    _messagesShown = shown;
 }
 
 void TicketDetailScreen::_refresh()
 {
     _refreshTopBar();
     const bool closed = _chat->isClosed();
-    _typing->setVisible(_chat->isSupportTyping() && !closed);
+    const bool typing = _chat->isSupportTyping() && !closed;
+    if (typing && _typing->isHidden())
+        AccessibleAlerts::announce(_typingText, _typingText->text());
+    _typing->setVisible(typing);
     _replyArea->setVisible(_chat->ticket() && !closed);
     _closedBand->setVisible(closed);
     static_cast<SendButton *>(_sendButton)->setBusy(_chat->isSending());

@@ -60,6 +60,10 @@ private:
     ScrollColumn *_thread = nullptr;
     QVBoxLayout *_bubbles = nullptr;
     QWidget *_typing = nullptr;
+    TextView *_typingText = nullptr;
+    // What the user has seen so far, so that only what changes later is read out.
+    std::optional<qsizetype> _messagesShown;
+    std::optional<QString> _shownStatus;
     QWidget *_replyArea = nullptr;
     TextArea *_input = nullptr;
     QAbstractButton *_sendButton = nullptr;

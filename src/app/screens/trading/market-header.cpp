@@ -14,6 +14,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/choice-chip.h"
 #include "widgets/icon.h"
+#include "widgets/painted-button.h"
 #include "widgets/progress-ring.h"
 #include "widgets/retry-note.h"
 #include "widgets/text-view.h"
@@ -26,7 +27,7 @@ constexpr int kHeaderRowFrom = 520;
 
 // The market picker's button: the selected symbol (or "Select market") and a down arrow; a spinner while the
 // markets load.
-class MarketButton : public QAbstractButton
+class MarketButton : public PaintedButton
 {
 public:
     MarketButton()

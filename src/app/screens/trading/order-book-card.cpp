@@ -67,7 +67,7 @@ protected:
 };
 } // namespace
 
-DepthRow::DepthRow(const QColor &colour, QWidget *parent) : QAbstractButton(parent), _colour(colour)
+DepthRow::DepthRow(const QColor &colour, QWidget *parent) : PaintedButton(parent), _colour(colour)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
 #include "services/exchange/trading-models.h"
+#include "widgets/painted-button.h"
 
 #include <optional>
 
@@ -17,7 +17,7 @@ class TradeDesk;
 
 // One level of a side of the book: its price in the side's colour, the amount and the total, over a depth
 // bar from the left edge. A tap writes the price into that side's order card.
-class DepthRow : public QAbstractButton
+class DepthRow : public PaintedButton
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "order-card.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "widgets/decimal-filter.h"
 #include "widgets/input-field.h"
 #include "widgets/note-box.h"
+#include "widgets/painted-button.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
 #include "widgets/tint-badge.h"
@@ -31,7 +33,7 @@ constexpr int kSteps = 1000; // the slider's resolution
 const QColor kNoticeColour(0xFFFFC107);
 
 // One of the 25/50/75/100 % chips: in the card's colour on its tint while it matches the amount.
-class PercentChip : public QAbstractButton
+class PercentChip : public PaintedButton
 {
 public:
     PercentChip(int percent, const QColor &colour) : _colour(colour)
@@ -86,8 +88,50 @@ TextView *figureRow(QVBoxLayout *column, const QString &caption, const QColor &v
 }
 } // namespace
 
+namespace {
+// The slider as screen readers read and move it: the share of the balance in percent.
+class BalanceSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit BalanceSliderAccessible(BalanceSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? QString::number(currentValue().toDouble()) + QLatin1Char('%')
+                                          : QAccessibleWidget::text(kind);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->value() * 100.0 / kSteps; }
+    void setCurrentValue(const QVariant &value) override
+    {
+        slider()->setValue(int(std::lround(value.toDouble() * kSteps / 100)));
+    }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    QAbstractSlider *slider() const { return static_cast<QAbstractSlider *>(widget()); }
+};
+
+QAccessibleInterface *sliderFactory(const QString &, QObject *object)
+{
+    auto *slider = qobject_cast<BalanceSlider *>(object);
+    return slider ? new BalanceSliderAccessible(slider) : nullptr;
+}
+} // namespace
+
 BalanceSlider::BalanceSlider(const QColor &colour, QWidget *parent) : QAbstractSlider(parent), _colour(colour)
 {
+    static const bool readable = (QAccessible::installFactory(sliderFactory), true);
+    Q_UNUSED(readable);
     setOrientation(Qt::Horizontal);
     setRange(0, kSteps);
     setSingleStep(kSteps / 100);

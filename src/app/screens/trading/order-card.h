@@ -14,7 +14,7 @@ class TextView;
 class TradeDesk;
 
 // The part of a free balance an order would spend, on a bar in the card's colour; moving it asks for that
-// share (0..1) of the balance.
+// share (0..1) of the balance. Screen readers read and set it in percent.
 class BalanceSlider : public QAbstractSlider
 {
     Q_OBJECT

@@ -146,7 +146,7 @@ QWidget *PositionHistoryScreen::_buildTopBar()
         20);
     refresh->setObjectName(QStringLiteral("historyRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh positions"));
     line->addWidget(refresh);
     _bar->column()->addWidget(row);
     return _bar;

@@ -20,6 +20,7 @@
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ QString fixed(double value, int decimals)
 }
 
 // "Long" or "Short": filled with a tint of its colour and framed in it while chosen, neutral otherwise.
-class SideButton : public QAbstractButton
+class SideButton : public PaintedButton
 {
 public:
     SideButton(const QString &label, const QColor &colour) : _colour(colour)

@@ -23,6 +23,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-area.h"
 #include "widgets/text-view.h"
@@ -107,7 +108,7 @@ protected:
 };
 
 // A suggested tag: "+ breakout" in a small pill.
-class SuggestionPill : public QAbstractButton
+class SuggestionPill : public PaintedButton
 {
 public:
     explicit SuggestionPill(const QString &tag) : _tag(tag)

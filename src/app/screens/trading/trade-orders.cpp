@@ -100,6 +100,7 @@ QList<TableColumn<ExchangeOrder>> openOrderColumns()
                                            cell.colors.text(0.5), Qt::AlignRight);
              }},
         {.id = QStringLiteral("cancel"),
+         .accessibleHeader = QStringLiteral("Cancel"),
          .flex = 1,
          .alignment = Qt::AlignRight,
          .text = [](const Row &) { return QStringLiteral("Cancel order"); },
@@ -284,13 +285,8 @@ OpenOrdersCard::OpenOrdersCard(TradeDesk &desk, QWidget *parent) : QWidget(paren
     _table->setAccessibleName(QStringLiteral("Open Orders"));
     _table->setRowHeight(kRowHeight);
     _table->setMinimumTableWidth(420);
-    const int cancelColumn = _table->tableModel()->columnOf(QStringLiteral("cancel"));
-    const auto cancel = [this, cancelColumn](const QModelIndex &index) {
-        if (index.isValid() && index.column() == cancelColumn)
-            detach(_desk.cancel(_table->rowAt(index)));
-    };
-    connect(_table, &QAbstractItemView::clicked, this, cancel);
-    connect(_table, &QAbstractItemView::activated, this, cancel);
+    _table->setCellAction(QStringLiteral("cancel"), QStringLiteral("Cancel order"),
+                          [this](const ExchangeOrder &order) { detach(_desk.cancel(order)); });
     _body = cardBody(_table, QStringLiteral("openOrdersBody"));
     connect(_body, &LoadStateView::retry, this, [this] { detach(_desk.loadOrders()); });
     column->addWidget(_body);

@@ -583,6 +583,7 @@ QWidget *TradingStatsCard::_buildHeader()
     }
     auto *exportButton = new ExportButton([this] { return exportStats(); }, 17);
     exportButton->setObjectName(QStringLiteral("tradeHistoryExport"));
+    exportButton->setSubject(QStringLiteral("trading statistics"));
     layout->addWidget(exportButton);
     _headerButtons << exportButton;
     return header;

@@ -19,6 +19,7 @@
 #include "widgets/clear-layout.h"
 #include "widgets/hairline.h"
 #include "widgets/icon.h"
+#include "widgets/painted-button.h"
 #include "widgets/pill.h"
 #include "widgets/text-view.h"
 
@@ -57,7 +58,7 @@ QWidget *captioned(const QString &caption, TextView::ColourRole captionColour, Q
 }
 
 // Whatever it holds opens the editor: the targets of a position, or its "TP/SL" pill.
-class EditButton : public QAbstractButton
+class EditButton : public PaintedButton
 {
 public:
     explicit EditButton(const QString &name)
@@ -81,7 +82,7 @@ protected:
 };
 
 // The accent "TP/SL" pill with an edit mark.
-class TpSlPill : public QAbstractButton
+class TpSlPill : public PaintedButton
 {
 public:
     TpSlPill()

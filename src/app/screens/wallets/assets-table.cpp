@@ -159,7 +159,9 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     header->addStretch(1);
     _exportButton = new ExportButton([this] { return exportTable(); }, 17);
     header->addWidget(_exportButton);
-    header->addWidget(new RefreshButton([this] { return load(); }, 17));
+    auto *refresh = new RefreshButton([this] { return load(); }, 17);
+    refresh->setAccessibleName(QStringLiteral("Refresh assets"));
+    header->addWidget(refresh);
     column->addLayout(header);
 
     _search = new TableSearchField(QStringLiteral("Search assets"), 180);

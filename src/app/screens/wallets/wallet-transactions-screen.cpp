@@ -146,6 +146,7 @@ QList<TableColumn<WalletTransaction>> columns()
                  return tx.blockNumber ? QJsonValue(double(*tx.blockNumber)) : QJsonValue(QString());
              }},
         {.id = QStringLiteral("copy"),
+         .accessibleHeader = QStringLiteral("Copy"),
          .flex = 1,
          .alignment = Qt::AlignHCenter,
          .text = [](const Row &) { return kCopyText; },
@@ -357,11 +358,8 @@ QWidget *WalletTransactionsScreen::_buildBody()
     _table->setRowHeight(kRowHeight);
     _table->setMinimumTableWidth(560);
     column->addWidget(_table);
-    const int copyColumn = _table->tableModel()->columnOf(QStringLiteral("copy"));
-    connect(_table, &QAbstractItemView::clicked, this, [this, copyColumn](const QModelIndex &index) {
-        if (index.column() == copyColumn)
-            copy(_table->rowAt(index));
-    });
+    _table->setCellAction(QStringLiteral("copy"), kCopyText,
+                          [this](const WalletTransaction &tx) { copy(tx); });
     connect(_table, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { copy(_table->rowAt(index)); });
     connect(_table, &TableView::sorted, this, [this] {

@@ -27,6 +27,7 @@
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/page-header.h"
+#include "widgets/painted-button.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -73,7 +74,7 @@ private:
 };
 
 // One stored wallet. A tap on the card opens its transactions; each icon runs only its own action.
-class WalletCard : public QAbstractButton
+class WalletCard : public PaintedButton
 {
 public:
     WalletCard(const Wallet &wallet, WalletsScreen *screen)
@@ -83,6 +84,10 @@ public:
         setFocusPolicy(Qt::TabFocus);
         const QString label =
             wallet.label.value_or(QString()).isEmpty() ? QStringLiteral("Unnamed wallet") : *wallet.label;
+        // Unnamed wallets are told apart by their address.
+        const QString named = wallet.label.value_or(QString()).isEmpty()
+                                  ? label + QLatin1Char(' ') + wallet.shortAddress()
+                                  : label;
         const QString origin =
             wallet.isCustodial() ? QStringLiteral("Deposit") : QStringLiteral("Watch-only");
         setAccessibleName(
@@ -118,9 +123,12 @@ public:
         auto *actions = new QHBoxLayout;
         actions->setSpacing(2);
         row->addLayout(actions);
-        const auto action = [&](const QString &icon, const QString &tooltip, const QString &objectName,
-                                std::function<QColor(const AppColors &)> colour, std::function<void()> run) {
+        // Every card has these buttons: each names its wallet.
+        const auto action = [&](const QString &icon, const QString &tooltip, const QString &name,
+                                const QString &objectName, std::function<QColor(const AppColors &)> colour,
+                                std::function<void()> run) {
             auto *button = new IconButton(icon, 18, tooltip);
+            button->setAccessibleName(name.arg(named));
             button->setObjectName(objectName);
             button->setColourRole(std::move(colour));
             connect(button, &QAbstractButton::clicked, screen, std::move(run));
@@ -131,21 +139,25 @@ public:
         };
         const auto neutral = [](const AppColors &c) { return c.text(0.4); };
         if (wallet.isCustodial()) {
-            action(QStringLiteral("call_made"), QStringLiteral("Withdraw"), QStringLiteral("withdrawButton"),
+            action(QStringLiteral("call_made"), QStringLiteral("Withdraw"),
+                   QStringLiteral("Withdraw from %1"), QStringLiteral("withdrawButton"),
                    fixed(AppColors::warning()), [screen, wallet] { detach(screen->openWithdraw(wallet)); });
-            action(QStringLiteral("swap_horiz"), QStringLiteral("Transfer"), QStringLiteral("transferButton"),
+            action(QStringLiteral("swap_horiz"), QStringLiteral("Transfer"),
+                   QStringLiteral("Transfer from %1"), QStringLiteral("transferButton"),
                    fixed(AppColors::gain()), [screen, wallet] { detach(screen->openTransfer(wallet)); });
         }
         action(QStringLiteral("receipt_long"), QStringLiteral("Transactions"),
-               QStringLiteral("transactionsButton"), fixed(AppColors::accent()),
-               [screen, wallet] { screen->openTransactions(wallet); });
+               QStringLiteral("Transactions of %1"), QStringLiteral("transactionsButton"),
+               fixed(AppColors::accent()), [screen, wallet] { screen->openTransactions(wallet); });
         action(QStringLiteral("content_copy"), QStringLiteral("Copy address"),
-               QStringLiteral("copyAddressButton"), neutral,
+               QStringLiteral("Copy address of %1"), QStringLiteral("copyAddressButton"), neutral,
                [screen, wallet] { screen->copyAddress(wallet); });
-        action(QStringLiteral("edit"), QStringLiteral("Rename"), QStringLiteral("renameButton"), neutral,
+        action(QStringLiteral("edit"), QStringLiteral("Rename"), QStringLiteral("Rename %1"),
+               QStringLiteral("renameButton"), neutral,
                [screen, wallet] { detach(screen->openRenameDialog(wallet)); });
-        action(QStringLiteral("delete_outline"), QStringLiteral("Delete"), QStringLiteral("deleteButton"),
-               fixed(AppColors::loss()), [screen, wallet] { detach(screen->confirmDelete(wallet)); });
+        action(QStringLiteral("delete_outline"), QStringLiteral("Delete"), QStringLiteral("Delete %1"),
+               QStringLiteral("deleteButton"), fixed(AppColors::loss()),
+               [screen, wallet] { detach(screen->confirmDelete(wallet)); });
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }

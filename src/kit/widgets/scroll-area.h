@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace talvix {
+
+// A frameless scroll area of the app, on the surface around it. It takes no focus itself: the keyboard goes
+// to what it holds (Qt scrolls to that, and the page keys still scroll it from there), and a screen reader
+// never lands on a nameless container.
+class ScrollArea : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit ScrollArea(QWidget *parent = nullptr);
+};
+
+} // namespace talvix

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace talvix::testing {
+
+// This program as a screen reader sees it on the desktop's accessibility bus: its objects with their roles,
+// names and states, read over D-Bus from Qt's bridge, and the focus as the bridge reports it.
+class AtSpiBus : public QObject
+{
+    Q_OBJECT
+public:
+    // AT-SPI state bits.
+    enum State
+    {
+        Enabled = 8,
+        Focusable = 11,
+        Focused = 12,
+        Selected = 23,
+        Sensitive = 24,
+        Showing = 25,
+    };
+
+    struct Node
+    {
+        QString path;
+        QString role; // as AT-SPI names it: "push button", "table cell", ...
+        QString name;
+        quint64 states = 0;
+
+        bool has(State state) const { return states & (quint64(1) << state); }
+        // How a message names it.
+        QString said() const;
+    };
+
+    // Connects to the session's accessibility bus, listens to focus changes and waits until this program is
+    // on it; the error says what is missing.
+    bool open(QString *error);
+
+    // Every object under `path` that is showing, parents first; the insides of tables and lists (their cells
+    // and items, which the arrows reach) are left out.
+    QList<Node> showingTree(const QString &path);
+    // The program's root on the bus.
+    QString rootPath() const { return QStringLiteral("/org/a11y/atspi/accessible/root"); }
+    Node node(const QString &path);
+    QString parentOf(const QString &path);
+
+    // Where the focus went since the last call, as the bridge reported it; empty when it reported nothing.
+    QString takeFocusReport();
+
+private slots:
+    void onStateChanged(const QDBusMessage &message);
+
+private:
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {});
+    QVariant property(const QString &path, const QString &name);
+    // The program's name on the bus, once its bridge has put it there.
+    QString findApplication();
+
+    QDBusConnection _bus{QString()};
+    QString _service;
+    QStringList _reports; // where the focus went, in order, since the last look
+};
+
+} // namespace talvix::testing
