@@ -2,8 +2,12 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QPluginLoader>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "screens/markets/chart-host.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -35,12 +39,17 @@ ChartPageMaker *maker()
 }
 } // namespace
 
-ChartView::ChartView(const QString &html, const QColor &background, QWidget *parent) : QWidget(parent)
+ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
+    : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (ChartPageMaker *module = maker())
-        layout->addWidget(module->make(this, html, background));
+    _start();
+}
+
+ChartView::~ChartView()
+{
+    _release();
 }
 
 bool ChartView::isAvailable()
@@ -48,11 +57,97 @@ bool ChartView::isAvailable()
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
+void ChartView::_start()
+{
+    _finished = false;
+    _failed = false;
+    if (_hosted) {
+        _page = ChartHost::instance().open(this, _symbol, _dark, size());
+    } else if (ChartPageMaker *module = maker()) {
+        _content = module->make(this, _symbol, _dark);
+        layout()->addWidget(_content);
+    }
+}
+
+void ChartView::_release()
+{
+    if (_window) {
+        // Handed back to the host before this window goes, which would take the host's window with it.
+        _window->hide();
+        _window->setParent(nullptr);
+        delete _window;
+    }
+    delete _content;
+    if (_page != 0)
+        ChartHost::instance().close(_page);
+    _page = 0;
+}
+
+void ChartView::retry()
+{
+    if (!_failed)
+        return;
+    _release();
+    _start();
+}
+
 void ChartView::pageFinished(bool withChart)
 {
     _finished = true;
-    if (withChart)
+    if (withChart) {
+        // An embedded window lies above every widget of the page: it shows only once it has something.
+        if (_content && _hosted)
+            _content->show();
         emit chartLoaded();
+    }
+}
+
+void ChartView::pageFailed()
+{
+    if (_failed)
+        return;
+    _failed = true;
+    if (_hosted)
+        _page = 0; // the host has forgotten it already
+    if (_content)
+        _content->hide();
+    emit failed();
+}
+
+void ChartView::embed(quint64 window)
+{
+    if (_window || _failed)
+        return;
+    _window = QWindow::fromWinId(WId(window));
+    if (!_window)
+        return;
+    _content = QWidget::createWindowContainer(_window, this);
+    _content->setFocusPolicy(Qt::StrongFocus);
+    _content->installEventFilter(this);
+    _content->hide(); // until the chart has loaded
+    layout()->addWidget(_content);
+}
+
+void ChartView::leaveChart(bool forward)
+{
+    if (_content && _content->hasFocus())
+        focusNextPrevChild(forward);
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_page != 0)
+        ChartHost::instance().send(ChartHostMessage::resize(_page, size()));
+}
+
+bool ChartView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _content && event->type() == QEvent::FocusIn && _page != 0) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        ChartHost::instance().send(ChartHostMessage::focus(_page, reason != Qt::BacktabFocusReason));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace talvix
