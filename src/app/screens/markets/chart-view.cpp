@@ -42,6 +42,7 @@ ChartPageMaker *maker()
 ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
     : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
 {
+    setAccessibleName(QStringLiteral("Chart of ") + _symbol);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _start();
@@ -96,8 +97,10 @@ void ChartView::pageFinished(bool withChart)
     _finished = true;
     if (withChart) {
         // An embedded window lies above every widget of the page: it shows only once it has something.
-        if (_content && _hosted)
+        if (_content && _hosted) {
             _content->show();
+            setFocusPolicy(Qt::StrongFocus);
+        }
         emit chartLoaded();
     }
 }
@@ -111,6 +114,7 @@ void ChartView::pageFailed()
         _page = 0; // the host has forgotten it already
     if (_content)
         _content->hide();
+    setFocusPolicy(Qt::NoFocus);
     emit failed();
 }
 
@@ -122,16 +126,19 @@ void ChartView::embed(quint64 window)
     if (!_window)
         return;
     _content = QWidget::createWindowContainer(_window, this);
-    _content->setFocusPolicy(Qt::StrongFocus);
-    _content->installEventFilter(this);
+    // The page takes the keyboard itself: activating the host's window from here would leave this window
+    // without a control in focus.
+    _content->setFocusPolicy(Qt::NoFocus);
     _content->hide(); // until the chart has loaded
     layout()->addWidget(_content);
 }
 
 void ChartView::leaveChart(bool forward)
 {
-    if (_content && _content->hasFocus())
-        focusNextPrevChild(forward);
+    if (QWindow *shown = window()->windowHandle())
+        shown->requestActivate();
+    setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(forward);
 }
 
 void ChartView::resizeEvent(QResizeEvent *event)
@@ -141,13 +148,13 @@ void ChartView::resizeEvent(QResizeEvent *event)
         ChartHost::instance().send(ChartHostMessage::resize(_page, size()));
 }
 
-bool ChartView::eventFilter(QObject *watched, QEvent *event)
+void ChartView::focusInEvent(QFocusEvent *event)
 {
-    if (watched == _content && event->type() == QEvent::FocusIn && _page != 0) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        ChartHost::instance().send(ChartHostMessage::focus(_page, reason != Qt::BacktabFocusReason));
-    }
-    return QWidget::eventFilter(watched, event);
+    QWidget::focusInEvent(event);
+    // Only what moves the keyboard here hands it on: focus coming back with the window is the app's again.
+    const Qt::FocusReason reason = event->reason();
+    if (_page != 0 && _window && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+        ChartHost::instance().send(ChartHostMessage::focus(_page, reason == Qt::TabFocusReason));
 }
 
 } // namespace talvix
