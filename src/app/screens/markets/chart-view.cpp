@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "screens/markets/chart-host.h"
+#include "widgets/navigator.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ bool ChartView::isAvailable()
 void ChartView::_start()
 {
     _finished = false;
+    _withChart = false;
     _failed = false;
     if (_hosted) {
         _page = ChartHost::instance().open(this, _symbol, _dark, size());
@@ -96,13 +98,26 @@ void ChartView::pageFinished(bool withChart)
 {
     _finished = true;
     if (withChart) {
-        // An embedded window lies above every widget of the page: it shows only once it has something.
-        if (_content && _hosted) {
-            _content->show();
-            setFocusPolicy(Qt::StrongFocus);
-        }
+        _withChart = true;
+        _showEmbedded();
         emit chartLoaded();
     }
+}
+
+void ChartView::_showEmbedded()
+{
+    if (!_window || !_content)
+        return;
+    // The host's window lies above every widget of the window: it shows only once it has a chart, and
+    // never through a dialog over the page.
+    bool covered = false;
+    for (QWidget *at = this; Route *route = Navigator::routeOf(at); at = route->parentWidget()) {
+        const Navigator *navigator = Navigator::of(route);
+        covered = covered || (navigator && navigator->top() != route);
+    }
+    const bool shown = _withChart && !_failed && !covered;
+    _content->setVisible(shown);
+    setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void ChartView::pageFailed()
@@ -129,8 +144,12 @@ void ChartView::embed(quint64 window)
     // The page takes the keyboard itself: activating the host's window from here would leave this window
     // without a control in focus.
     _content->setFocusPolicy(Qt::NoFocus);
-    _content->hide(); // until the chart has loaded
     layout()->addWidget(_content);
+    for (QWidget *at = this; Route *route = Navigator::routeOf(at); at = route->parentWidget()) {
+        if (Navigator *navigator = Navigator::of(route))
+            connect(navigator, &Navigator::changed, this, &ChartView::_showEmbedded, Qt::UniqueConnection);
+    }
+    _showEmbedded();
 }
 
 void ChartView::leaveChart(bool forward)

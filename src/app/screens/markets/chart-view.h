@@ -57,11 +57,13 @@ protected:
 private:
     void _start();
     void _release();
+    void _showEmbedded();
 
     QString _symbol;
     bool _dark;
     bool _hosted;
     bool _finished = false;
+    bool _withChart = false;
     bool _failed = false;
     int _page = 0;
     QPointer<QWindow> _window;
