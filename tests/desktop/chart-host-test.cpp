@@ -82,6 +82,17 @@ int hostsRunning()
     return count;
 }
 
+// The chart page's renderer among the processes of `host`.
+qint64 rendererOf(qint64 host)
+{
+    for (const qint64 pid : family(host)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--type=renderer"))
+            return pid;
+    }
+    return 0;
+}
+
 bool mapped(const QString &library)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -160,7 +171,27 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ChartView *>()->hasFinished(), 20000);
         QCOMPARE(ChartHost::instance().processId(), host);
-        QTest::qWait(2000); // past the grace period: the open page holds the host
+    }
+
+    // A renderer that dies fails its page alone: the host lives on, and Retry opens the page there again.
+    void killedRendererShowsTheFailureWithRetry()
+    {
+        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        QVERIFY(screen);
+        auto *view = screen->findChild<ChartView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        const qint64 host = ChartHost::instance().processId();
+        const qint64 renderer = rendererOf(host);
+        QVERIFY(renderer != 0);
+
+        QVERIFY(::kill(pid_t(renderer), SIGKILL) == 0);
+        auto *cover = screen->findChild<ChartCover *>();
+        QTRY_VERIFY(cover->showsFailure());
+        QVERIFY(!view->isEmbedded());
+        click(QStringLiteral("retryButton"));
+        QTRY_VERIFY(view->isEmbedded());
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QVERIFY(!view->hasFailed());
         QCOMPARE(ChartHost::instance().processId(), host);
     }
 

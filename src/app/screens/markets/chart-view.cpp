@@ -80,7 +80,10 @@ void ChartView::_release()
         _window->setParent(nullptr);
         delete _window;
     }
-    delete _content;
+    if (_content) { // later: a web view of this process may be telling of its end right now
+        _content->hide();
+        _content->deleteLater();
+    }
     if (_page != 0)
         ChartHost::instance().close(_page);
     _page = 0;
@@ -88,10 +91,8 @@ void ChartView::_release()
 
 void ChartView::retry()
 {
-    if (!_failed)
-        return;
-    _release();
-    _start();
+    if (_failed)
+        _start();
 }
 
 void ChartView::pageFinished(bool withChart)
@@ -125,10 +126,7 @@ void ChartView::pageFailed()
     if (_failed)
         return;
     _failed = true;
-    if (_hosted)
-        _page = 0; // the host has forgotten it already
-    if (_content)
-        _content->hide();
+    _release();
     setFocusPolicy(Qt::NoFocus);
     emit failed();
 }
