@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QWindow>
 
 #include "chart-web-view.h"

@@ -131,7 +131,6 @@ void ChartHost::_start()
         page.sent = true;
         _write(page.open);
     }
-    emit started();
 }
 
 void ChartHost::_write(const ChartHostMessage &message)
@@ -204,7 +203,6 @@ void ChartHost::_ended()
             ++page;
         }
     }
-    emit stopped();
     if (!_pages.isEmpty())
         _start();
     for (const QPointer<ChartView> &view : failed) {

@@ -42,10 +42,6 @@ public:
     // The running host's process id, 0 while none runs.
     qint64 processId() const;
 
-signals:
-    void started();
-    void stopped();
-
 private:
     explicit ChartHost(QObject *parent);
     ~ChartHost() override;
