@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "screens/markets/asset-chart-screen.h"
@@ -11,7 +12,7 @@
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
 #include "support/web-engine.h"
-#include "widgets/load-state-view.h"
+#include "widgets/accessible-alerts.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -204,9 +205,13 @@ private slots:
         const qint64 host = ChartHost::instance().processId();
         const QSet<qint64> processes = family(host);
 
+        QSignalSpy alerts(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         QVERIFY(::kill(pid_t(host), SIGKILL) == 0);
         auto *cover = screen->findChild<ChartCover *>();
         QTRY_VERIFY(cover->showsFailure());
+        QVERIFY(std::any_of(alerts.cbegin(), alerts.cend(), [](const QList<QVariant> &alert) {
+            return alert.at(1).toString() == QStringLiteral("The chart stopped unexpectedly.");
+        }));
         QVERIFY(view->hasFailed());
         QVERIFY(cover->isVisible());
         QCOMPARE(shownText(QStringLiteral("loadError")), QStringLiteral("The chart stopped unexpectedly."));
