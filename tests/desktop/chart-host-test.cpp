@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -159,6 +161,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(processes), 15000);
         QCOMPARE(hostsRunning(), 0);
         QVERIFY(!mapped(QStringLiteral("libQt6WebEngineCore.so")));
+    }
+
+    // Tab moves from the page's controls into the chart and on past its last control back to them; the
+    // keys inside the chart go to the host's window, as a user's do.
+    void tabMovesThroughTheChart()
+    {
+        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        QVERIFY(screen);
+        auto *view = screen->findChild<ChartView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished() && view->isEmbedded(), 20000);
+        view->pageFinished(true); // as when the provider's chart came: offline it never does
+        screen->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+        QWidget *back = find(QStringLiteral("chartBack"));
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+
+        QTest::keyClick(back, Qt::Key_Tab);
+        QTRY_VERIFY(!QApplication::focusWidget()); // the host's window has the keyboard
+        // The chart's controls, then out of it: past the last one, the keyboard is the app's again.
+        const auto backInApp = [back] { return QApplication::focusWidget() == back; };
+        for (int key = 0; key < 5; ++key) {
+            QCOMPARE(
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")}),
+                0);
+            if (QTest::qWaitFor(backInApp, 3000))
+                break;
+        }
+        QVERIFY(backInApp());
     }
 
     // A chart page that opens within the grace period keeps the host.
