@@ -122,6 +122,7 @@ class ChartHostTest : public QObject, public testing::ScreenFixture
 private slots:
     void initTestCase()
     {
+        qRegisterMetaType<QWidget *>(); // what AccessibleAlerts::announced names, for its spy
         testing::keepWebEngineOffline();
         ChartHost::instance().setGrace(1500ms);
     }
