@@ -126,11 +126,12 @@ void ChartHost::_start()
         if (error == QProcess::FailedToStart)
             _ended();
     });
-    _process->start(QIODevice::ReadWrite);
-    for (Page &page : _pages) {
+    // Marked first: a host that cannot start fails them from inside start(), rather than starting again.
+    for (Page &page : _pages)
         page.sent = true;
+    _process->start(QIODevice::ReadWrite);
+    for (const Page &page : _pages)
         _write(page.open);
-    }
 }
 
 void ChartHost::_write(const ChartHostMessage &message)
