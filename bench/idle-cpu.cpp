@@ -2,9 +2,10 @@
 // visits every tab, comes back to the Overview tab and sits idle with every periodic load of the visited
 // screens running. It prints the processor time used over that span as a share of one core, the requests
 // the stand-in answered per minute by path, and the resident and private memory before any chart page, with
-// one open (an asset's chart page) and after it is closed again. The stand-in's own work is counted in, so
-// the figures are upper bounds. It runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under
-// xvfb-run -a, where the graphics stack counts).
+// one open (an asset's chart page), just after it closed, and once the chart host has ended (its grace
+// period shortened to 10 s). The stand-in's own work is counted in, so the figures are upper bounds. It
+// runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where the graphics stack
+// counts and the chart pages run in the chart host; offscreen they run in the App).
 // Usage: talvix-idle-cpu [seconds] (default 60).
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "platform/platform.h"
 #include "runner.h"
 #include "screens/markets/asset-chart-link.h"
+#include "screens/markets/chart-host.h"
 #include "screens/shell/home-shell.h"
 #include "stand-in.h"
 #include "state/api-config.h"
@@ -34,11 +36,13 @@
 #include <functional>
 
 namespace {
-constexpr int kWarmUpMs = 8000;   // start-up, the first loads and the entrances
-constexpr int kPerTabMs = 3000;   // each tab's first load and entrance
-constexpr int kSettleMs = 5000;   // back on the Overview tab
-constexpr int kWebViewMs = 15000; // the chart page's engine start and page load
-constexpr int kClosedMs = 5000;   // the chart page closed
+constexpr int kWarmUpMs = 8000;                   // start-up, the first loads and the entrances
+constexpr int kPerTabMs = 3000;                   // each tab's first load and entrance
+constexpr int kSettleMs = 5000;                   // back on the Overview tab
+constexpr int kWebViewMs = 15000;                 // the chart page's engine start and page load
+constexpr int kClosedMs = 5000;                   // the chart page closed
+constexpr auto kGrace = std::chrono::seconds(10); // how long the chart host stays once the page closed
+constexpr int kHostGoneMs = 3000;                 // the host ended: its engine's processes follow it
 
 double cpuSeconds()
 {
@@ -83,7 +87,7 @@ std::pair<double, double> ownMemory()
     return {resident, privately};
 }
 
-// The resident memory of every process started under this one (the web engine's helpers).
+// The resident memory of every process started under this one (the chart host, the web engine's helpers).
 double descendantsMegabytes()
 {
     QMap<QString, QString> parentOf;
@@ -104,14 +108,24 @@ double descendantsMegabytes()
     return total;
 }
 
+bool engineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libQt6WebEngineCore.so");
+}
+
 void printMemory(const char *when)
 {
     const auto [resident, privately] = ownMemory();
     std::printf("memory %s: %.1f MB resident (%.1f MB private) in the App", when, resident, privately);
     const double helpers = descendantsMegabytes();
-    if (helpers > 0)
+    if (const qint64 host = talvix::ChartHost::instance().processId())
+        std::printf(" + %.1f MB in the chart host (%.1f MB in its own process)", helpers,
+                    residentMegabytes(QString::number(host)));
+    else if (helpers > 0)
         std::printf(" + %.1f MB in the web engine's processes", helpers);
-    std::printf("\n");
+    std::printf(" = %.1f MB; the web engine %s loaded in the App\n", resident + helpers,
+                engineMapped() ? "is" : "is not");
 }
 
 // Runs the steps one after another, each after its delay.
@@ -143,6 +157,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     ApiConfig::setOrigin(service.origin());
+    ChartHost::instance().setGrace(kGrace);
     auto *window = new MainWindow;
     testing::FakePlatform fakes;
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
@@ -203,10 +218,19 @@ int main(int argc, char *argv[])
                       if (auto *back = window->findChild<QAbstractButton *>(QStringLiteral("chartBack")))
                           back->click();
                   }});
-    steps.append({kClosedMs, [] {
-                      printMemory("after the chart page closed");
-                      QCoreApplication::exit(0);
-                  }});
+    steps.append({kClosedMs, [] { printMemory("after the chart page closed"); }});
+    // Once the host has ended, or at once where the pages ran in the App.
+    const std::function<void()> afterHost = [&afterHost] {
+        if (ChartHost::instance().processId() != 0) {
+            QTimer::singleShot(500, afterHost);
+            return;
+        }
+        QTimer::singleShot(kHostGoneMs, [] {
+            printMemory("after the chart host's grace period");
+            QCoreApplication::exit(0);
+        });
+    };
+    steps.append({0, afterHost});
     runSteps(steps);
 
     const int code = QApplication::exec();

@@ -11,10 +11,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
-#include "core/detach.h"
-#include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
-#include "state/open-url.h"
 
 namespace talvix {
 
@@ -48,16 +45,12 @@ QWebEngineProfile *chartProfile()
     return profile;
 }
 
-void openOutside(const QUrl &url)
-{
-    detach(openUrl(url.toString()));
-}
-
 // The page: goes only where ChartService::decide lets it, shows no dialogs of its own.
 class ChartPage : public QWebEnginePage
 {
 public:
-    ChartPage(ChartView *host, QWebEngineView *view) : QWebEnginePage(chartProfile(), view)
+    ChartPage(const ChartPageEvents &events, QWebEngineView *view)
+        : QWebEnginePage(chartProfile(), view), _events(events)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
@@ -69,15 +62,20 @@ public:
                 [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
         connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
                 [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-        connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
             if (ChartService::decide(ChartService::Request::newWindow, request.requestedUrl(), true) ==
                 ChartService::Action::openInBrowser)
-                openOutside(request.requestedUrl());
+                _events.browse(request.requestedUrl());
         });
-        connect(this, &QWebEnginePage::loadFinished, this, [this, host](bool ok) {
+        connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             _documentLoaded = true;
-            host->pageFinished(ok && _chartFrame);
+            _events.finished(ok && _chartFrame);
         });
+        connect(this, &QWebEnginePage::renderProcessTerminated, this,
+                [this](RenderProcessTerminationStatus status, int) {
+                    if (status != NormalTerminationStatus)
+                        _events.failed();
+                });
     }
 
 protected:
@@ -92,7 +90,7 @@ protected:
             _chartFrame = _chartFrame || ChartService::isProviderFrame(url);
             return true;
         case ChartService::Action::openInBrowser:
-            openOutside(url);
+            _events.browse(url);
             return false;
         case ChartService::Action::refuse:
             break;
@@ -115,19 +113,28 @@ protected:
     {}
 
 private:
+    ChartPageEvents _events;
     bool _documentLoaded = false;
     bool _chartFrame = false;
 };
 } // namespace
 
-ChartWebView::ChartWebView(ChartView *host, const QString &html, const QColor &background)
-    : QWebEngineView(host)
+ChartWebView::ChartWebView(const QString &symbol, bool dark, ChartPageEvents events, QWidget *parent)
+    : QWebEngineView(parent), _leave(std::move(events.leave))
 {
     setContextMenuPolicy(Qt::NoContextMenu);
-    auto *page = new ChartPage(host, this);
-    page->setBackgroundColor(background);
+    auto *page = new ChartPage(events, this);
+    page->setBackgroundColor(QColor(ChartService::background(dark)));
     setPage(page);
-    page->setHtml(html, ChartService::siteAddress());
+    page->setHtml(ChartService::embedHtml(symbol, dark), ChartService::siteAddress());
+}
+
+bool ChartWebView::focusNextPrevChild(bool next)
+{
+    if (!_leave)
+        return QWebEngineView::focusNextPrevChild(next);
+    _leave(next);
+    return true;
 }
 
 } // namespace talvix

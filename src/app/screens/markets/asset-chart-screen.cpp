@@ -102,12 +102,9 @@ void AssetChartScreen::_setUp()
     _dark = AppColors::of(this).isDark;
     _cover->setDark(_dark);
     if (ChartView::isAvailable()) {
-        _view = new ChartView(ChartService::embedHtml(chartSymbol(_asset.symbol), _dark),
-                              QColor(ChartService::background(_dark)), _chartArea);
-        connect(_view, &ChartView::chartLoaded, this, [this] {
-            _loaded = true;
-            _cover->hide();
-        });
+        _view = new ChartView(chartSymbol(_asset.symbol), _dark, _chartArea);
+        connect(_view, &ChartView::chartLoaded, this, [this] { _loaded = true; });
+        _cover->follow(_view);
         static_cast<QGridLayout *>(_chartArea->layout())->addWidget(_view, 0, 0);
         _cover->raise();
     }

@@ -4,7 +4,11 @@
 
 namespace talvix {
 
-// What covers a chart until it has loaded: the page's colour of its look with a spinner in the middle.
+class ChartView;
+class LoadStateView;
+
+// What covers a chart until it has loaded: the page's colour of its look with a spinner in the middle; or,
+// once the chart's page stopped, what happened with "Retry".
 class ChartCover : public QWidget
 {
     Q_OBJECT
@@ -12,6 +16,15 @@ public:
     ChartCover(int spinnerSize, QWidget *parent);
 
     void setDark(bool dark);
+    // Goes once `view` has its chart, comes back with the failure when its page stops, and retries it.
+    void follow(ChartView *view);
+
+    void showLoading();
+    void showFailure();
+    bool showsFailure() const;
+
+signals:
+    void retry();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -19,6 +32,7 @@ protected:
 
 private:
     QWidget *_spinner;
+    LoadStateView *_failure;
     bool _dark = true;
 };
 

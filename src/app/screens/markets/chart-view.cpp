@@ -2,8 +2,13 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QPluginLoader>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "screens/markets/chart-host.h"
+#include "widgets/navigator.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -35,12 +40,18 @@ ChartPageMaker *maker()
 }
 } // namespace
 
-ChartView::ChartView(const QString &html, const QColor &background, QWidget *parent) : QWidget(parent)
+ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
+    : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
 {
+    setAccessibleName(QStringLiteral("Chart of ") + _symbol);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (ChartPageMaker *module = maker())
-        layout->addWidget(module->make(this, html, background));
+    _start();
+}
+
+ChartView::~ChartView()
+{
+    _release();
 }
 
 bool ChartView::isAvailable()
@@ -48,11 +59,119 @@ bool ChartView::isAvailable()
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
+void ChartView::_start()
+{
+    _finished = false;
+    _withChart = false;
+    _failed = false;
+    if (_hosted) {
+        _page = ChartHost::instance().open(this, _symbol, _dark, size());
+    } else if (ChartPageMaker *module = maker()) {
+        _content = module->make(this, _symbol, _dark);
+        layout()->addWidget(_content);
+    }
+}
+
+void ChartView::_release()
+{
+    if (_window) {
+        // Handed back to the host before this window goes, which would take the host's window with it.
+        _window->hide();
+        _window->setParent(nullptr);
+        delete _window;
+    }
+    if (_content) { // later: a web view of this process may be telling of its end right now
+        _content->hide();
+        _content->deleteLater();
+    }
+    if (_page != 0)
+        ChartHost::instance().close(_page);
+    _page = 0;
+}
+
+void ChartView::retry()
+{
+    if (_failed)
+        _start();
+}
+
 void ChartView::pageFinished(bool withChart)
 {
     _finished = true;
-    if (withChart)
+    if (withChart) {
+        _withChart = true;
+        _showEmbedded();
         emit chartLoaded();
+    }
+}
+
+void ChartView::_showEmbedded()
+{
+    if (!_window || !_content)
+        return;
+    // The host's window lies above every widget of the window: it shows only once it has a chart, and
+    // never through a dialog over the page.
+    bool covered = false;
+    for (QWidget *at = this; Route *route = Navigator::routeOf(at); at = route->parentWidget()) {
+        const Navigator *navigator = Navigator::of(route);
+        covered = covered || (navigator && navigator->top() != route);
+    }
+    const bool shown = _withChart && !_failed && !covered;
+    _content->setVisible(shown);
+    setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ChartView::pageFailed()
+{
+    if (_failed)
+        return;
+    _failed = true;
+    _release();
+    setFocusPolicy(Qt::NoFocus);
+    emit failed();
+}
+
+void ChartView::embed(quint64 window)
+{
+    if (_window || _failed)
+        return;
+    _window = QWindow::fromWinId(WId(window));
+    if (!_window)
+        return;
+    _content = QWidget::createWindowContainer(_window, this);
+    // The page takes the keyboard itself: activating the host's window from here would leave this window
+    // without a control in focus.
+    _content->setFocusPolicy(Qt::NoFocus);
+    layout()->addWidget(_content);
+    for (QWidget *at = this; Route *route = Navigator::routeOf(at); at = route->parentWidget()) {
+        if (Navigator *navigator = Navigator::of(route))
+            connect(navigator, &Navigator::changed, this, &ChartView::_showEmbedded, Qt::UniqueConnection);
+    }
+    _showEmbedded();
+}
+
+void ChartView::leaveChart(bool forward)
+{
+    if (QWindow *shown = window()->windowHandle())
+        shown->requestActivate();
+    setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(forward);
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_page != 0)
+        ChartHost::instance().send(ChartHostMessage::resize(_page, size()));
+}
+
+void ChartView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // Only what moves the keyboard here hands it on: focus coming back with the window is the app's again.
+    const Qt::FocusReason reason = event->reason();
+    if (_page != 0 && _window && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+        ChartHost::instance().send(ChartHostMessage::focus(_page, reason == Qt::TabFocusReason));
 }
 
 } // namespace talvix

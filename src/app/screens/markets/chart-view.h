@@ -1,48 +1,86 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <QtPlugin>
 
+class QWindow;
+
 namespace talvix {
 
-// A chart page: the provider's page in a web view held to that page (ChartService::decide). The web view
-// comes from the chart module, which links the web engine: it is loaded with the first chart page, so
-// neither the engine nor the graphics stack it starts weighs on a session that opens no chart. Without the
-// module the view stays empty, as without a network.
+// A chart page: the provider's page in a web view held to that page (ChartService::decide). Under X11 the
+// web view runs in the chart host program (ChartHost), whose window the page embeds, so the web engine
+// never loads into the app. Elsewhere (Wayland cannot embed another process's window) it comes from the
+// chart module, which links the engine and is loaded with the first chart page, so neither the engine nor
+// the graphics stack it starts weighs on a session that opens no chart. Without either the view stays
+// empty, as without a network.
 class ChartView : public QWidget
 {
     Q_OBJECT
 public:
-    // Loads the document given as text, on the page colour `background` until it paints.
-    ChartView(const QString &html, const QColor &background, QWidget *parent = nullptr);
+    // Loads the chart document of `symbol` in the dark look or the light one.
+    ChartView(QString symbol, bool dark, QWidget *parent = nullptr);
+    ~ChartView() override;
 
-    // Whether a web view can run in this process: the browser engine stops the whole process when it runs
-    // as root with its sandbox on, so as root it runs only where the environment turned the sandbox off.
+    // Whether a web view can run here: the browser engine stops the whole process when it runs as root
+    // with its sandbox on, so as root it runs only where the environment turned the sandbox off.
     static bool isAvailable();
     // The document has finished loading, with or without a chart.
     bool hasFinished() const { return _finished; }
+    // The page stopped (its host or renderer ended) until retry().
+    bool hasFailed() const { return _failed; }
+    // Whether the page runs in the chart host rather than in this process.
+    bool isHosted() const { return _hosted; }
+    // Whether the host's window is in the page.
+    bool isEmbedded() const { return !_window.isNull(); }
 
-    // What the module's web view reports once the document has loaded.
+    // Loads the page afresh after a failure.
+    void retry();
+
+    // What runs the page reports: the document has loaded; the page stopped; (hosted) its window, and the
+    // keyboard going past its last control (`forward`) or its first.
     void pageFinished(bool withChart);
+    void pageFailed();
+    void embed(quint64 window);
+    void leaveChart(bool forward);
 
 signals:
     // The page finished loading with the provider's chart in it (not when the provider is out of reach).
     void chartLoaded();
+    // The page stopped; retry() loads it again.
+    void failed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void _start();
+    void _release();
+    void _showEmbedded();
+
+    QString _symbol;
+    bool _dark;
+    bool _hosted;
     bool _finished = false;
+    bool _withChart = false;
+    bool _failed = false;
+    int _page = 0;
+    QPointer<QWindow> _window;
+    QPointer<QWidget> _content;
 };
 
-// What the chart module gives: the web view of a chart page.
+// What the chart module gives: the web view of a chart page, in this process.
 class ChartPageMaker
 {
 public:
     virtual ~ChartPageMaker() = default;
-    // A web view for `host` that loads `html` on `background` and reports to host->pageFinished.
-    virtual QWidget *make(ChartView *host, const QString &html, const QColor &background) = 0;
+    // A web view inside `view` that loads the chart of `symbol` and reports to view->pageFinished and
+    // view->pageFailed.
+    virtual QWidget *make(ChartView *view, const QString &symbol, bool dark) = 0;
 };
 
 } // namespace talvix
 
-#define TALVIX_CHART_PAGE_MAKER "app.talvix.ChartPageMaker/1"
+#define TALVIX_CHART_PAGE_MAKER "app.talvix.ChartPageMaker/2"
 Q_DECLARE_INTERFACE(talvix::ChartPageMaker, TALVIX_CHART_PAGE_MAKER)

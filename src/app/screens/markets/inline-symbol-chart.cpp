@@ -52,12 +52,9 @@ void InlineSymbolChart::_setUp()
     // The look in force when the chart first shows stays the chart's.
     _dark = AppColors::of(this).isDark;
     if (ChartView::isAvailable()) {
-        _view = new ChartView(ChartService::embedHtml(tvSymbol(_symbol), _dark),
-                              QColor(ChartService::background(_dark)), this);
-        connect(_view, &ChartView::chartLoaded, this, [this] {
-            _loaded = true;
-            _cover->hide();
-        });
+        _view = new ChartView(tvSymbol(_symbol), _dark, this);
+        connect(_view, &ChartView::chartLoaded, this, [this] { _loaded = true; });
+        _cover->follow(_view);
         _view->show();
     }
     _cover->setDark(_dark);
