@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/exchange/trading-models.h"
-#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>

@@ -236,7 +236,7 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
     scroll->column()->addWidget(state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _history.setView(state);
+    state->follow(_history);
     _history.start();
 }
 

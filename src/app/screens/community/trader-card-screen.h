@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/community/trade-recap.h"
-#include "widgets/load.h"
 
 namespace talvix {
 

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/load.h"
+#include "core/load.h"
 
 #include <array>
 #include <functional>

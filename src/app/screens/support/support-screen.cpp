@@ -106,7 +106,7 @@ SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _tickets.setView(_body);
+    _body->follow(_tickets);
     _tickets.start();
 }
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QWidget>
 
-#include "screens/support/ticket-chat.h"
+#include "services/support/ticket-chat.h"
 
 #include <memory>
 #include <optional>

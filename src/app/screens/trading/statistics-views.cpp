@@ -1,9 +1,9 @@
 #include "statistics-views.h"
 
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/trading-stats-card.h"
+#include "services/exchange/exchange-account.h"
 #include "widgets/pnl-calendar.h"
 
 namespace talvix {

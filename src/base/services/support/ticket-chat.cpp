@@ -27,7 +27,7 @@ QString asShown(const QString &reply)
 }
 } // namespace
 
-TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
+TicketChat::TicketChat(QString ticketId, QObject *parent)
     : QObject(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
       _replies(new Submit(this))
 {
@@ -38,8 +38,6 @@ TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
     });
     connect(_replies, &Submit::stateChanged, this, &TicketChat::changed);
 
-    if (view)
-        _ticketLoad.setView(view);
     _ticketLoad.setKeepsShownValue(true);
     _ticketLoad.start();
     _connection =

@@ -7,10 +7,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/support/support.service.h"
 #include "services/support/ticket-chat-connection.h"
 #include "state/submit.h"
-#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>
@@ -18,8 +18,6 @@
 class QTimer;
 
 namespace talvix {
-
-class LoadStateView;
 
 // One support ticket as a chat, without widgets. Its thread arrives live over the ticket's chat, which stays
 // open as long as this object; replies go over the chat while it is up and through the reply call otherwise,
@@ -30,8 +28,12 @@ class TicketChat : public QObject
 {
     Q_OBJECT
 public:
-    // Loads the thread, its loading and failure shown on `view` when one is given, and opens the chat.
-    TicketChat(QString ticketId, LoadStateView *view, QObject *parent = nullptr);
+    // Loads the thread and opens the chat.
+    explicit TicketChat(QString ticketId, QObject *parent = nullptr);
+
+    // The thread's load, whose loading and failure a view may follow; once the thread shows, a load again
+    // leaves it as it is meanwhile and when it fails.
+    LoadSlot &threadLoad() { return _ticketLoad; }
 
     const std::optional<Ticket> &ticket() const { return _ticket; }
     bool isClosed() const;
@@ -109,7 +111,6 @@ private:
     bool _echoed = false;
     TicketChatConnection *_connection = nullptr;
 
-    // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.
     Load<Ticket> _ticketLoad{[this] { return _service.ticket(_ticketId); },
                              [this](const Ticket &ticket) { _showTicket(ticket); }};
 };
