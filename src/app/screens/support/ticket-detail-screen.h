@@ -63,7 +63,7 @@ private:
     TextView *_typingText = nullptr;
     // What the user has seen so far, so that only what changes later is read out.
     std::optional<qsizetype> _messagesShown;
-    std::optional<QString> _shownStatus;
+    std::optional<TicketStatus> _shownStatus;
     QWidget *_replyArea = nullptr;
     TextArea *_input = nullptr;
     QAbstractButton *_sendButton = nullptr;

@@ -39,6 +39,16 @@ OrderBook OrderBook::read(const JsonReader &json)
     };
 }
 
+QString wireText(OrderSide side)
+{
+    return side == OrderSide::buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+QString wireText(OrderType type)
+{
+    return type == OrderType::limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
+}
+
 bool TradeHistoryEntry::isBuy() const
 {
     return side == QLatin1String("BUY");

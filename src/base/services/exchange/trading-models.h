@@ -14,6 +14,22 @@ class JsonReader;
 // Trading, history, ranking and preference records of the exchange client. Every record is a value made
 // by its reader; a member of the wrong type throws JsonTypeError.
 
+// The side and the type of an order placed; wireText gives each as the service spells it.
+enum class OrderSide
+{
+    buy,
+    sell,
+};
+enum class OrderType
+{
+    limit,
+    market,
+};
+// "BUY" or "SELL".
+QString wireText(OrderSide side);
+// "LIMIT" or "MARKET".
+QString wireText(OrderType type);
+
 // One spot market a connection can trade.
 struct Market
 {

@@ -18,8 +18,6 @@ std::chrono::milliseconds TicketChat::typingShownFor{3000};
 std::chrono::milliseconds TicketChat::typingEvery{2000};
 
 namespace {
-const QString kClosed = QStringLiteral("closed");
-
 // A reply as the thread shows it once it is there.
 QString asShown(const QString &reply)
 {
@@ -51,7 +49,7 @@ TicketChat::TicketChat(QString ticketId, QObject *parent)
 
 bool TicketChat::isClosed() const
 {
-    return _ticket && _ticket->status == kClosed;
+    return _ticket && _ticket->status == TicketStatus::closed;
 }
 
 void TicketChat::_showTicket(const Ticket &ticket)
@@ -168,36 +166,28 @@ void TicketChat::userTyped()
 
 void TicketChat::onChatEvent(const ChatEvent &event)
 {
-    const QJsonObject &data = event.data;
-    const auto textOf = [&data](const char *key) -> std::optional<QString> {
-        const QJsonValue value = data.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return JsonReader::toText(value);
-    };
-    if (event.event == QLatin1String("message")) {
-        const QJsonValue message = data.value(QLatin1String("message"));
-        if (textOf("ticketId") != _ticketId || !message.isObject())
-            return;
-        try {
-            _appendLiveMessage(TicketMessage::read(JsonReader(message.toObject())), textOf("status"));
-        } catch (const std::exception &) {
-            // A message that cannot be read is left out.
+    const std::optional<ChatNews> news = ChatNews::read(event);
+    if (!news)
+        return;
+    switch (news->kind) {
+    case ChatNews::Kind::message:
+        if (news->ticketId == _ticketId)
+            _appendLiveMessage(*news->message, news->status);
+        return;
+    case ChatNews::Kind::status:
+        _setStatus(news->status);
+        return;
+    case ChatNews::Kind::typing:
+        if (news->from == QLatin1String("support")) {
+            _supportTyping = true;
+            _typingTimer->start(typingShownFor);
+            emit changed();
         }
         return;
     }
-    if (event.event == QLatin1String("status")) {
-        _setStatus(textOf("status"));
-        return;
-    }
-    if (event.event == QLatin1String("typing") && textOf("from") == QLatin1String("support")) {
-        _supportTyping = true;
-        _typingTimer->start(typingShownFor);
-        emit changed();
-    }
 }
 
-void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status)
+void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::optional<TicketStatus> &status)
 {
     if (!_ticket)
         return;
@@ -227,7 +217,7 @@ void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::opt
     }
 }
 
-void TicketChat::_setStatus(const std::optional<QString> &status)
+void TicketChat::_setStatus(const std::optional<TicketStatus> &status)
 {
     if (status && _ticket && *status != _ticket->status) {
         _ticket = _copyTicket(*_ticket, status, std::nullopt);
@@ -235,7 +225,7 @@ void TicketChat::_setStatus(const std::optional<QString> &status)
     }
 }
 
-Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<QString> &status,
+Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<TicketStatus> &status,
                                const std::optional<QList<TicketMessage>> &messages)
 {
     Ticket copy = ticket;

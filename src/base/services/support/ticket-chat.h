@@ -85,9 +85,9 @@ private:
     void _replied(const QString &text, bool live, const Settled<Ticket> &settled);
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
-    void _appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status);
-    void _setStatus(const std::optional<QString> &status);
-    static Ticket _copyTicket(const Ticket &ticket, const std::optional<QString> &status,
+    void _appendLiveMessage(const TicketMessage &message, const std::optional<TicketStatus> &status);
+    void _setStatus(const std::optional<TicketStatus> &status);
+    static Ticket _copyTicket(const Ticket &ticket, const std::optional<TicketStatus> &status,
                               const std::optional<QList<TicketMessage>> &messages);
 
     // A reply on its way: its text, and how many of the user's messages with that text the thread held

@@ -28,10 +28,12 @@ std::optional<double> readNumber(const QString &text)
 
 // The order a send placed: among the market's open orders, one not there before it went (`before`), else
 // in its trade history one made since it began; either of the side, type, amount and limit price sent.
-QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, QString side, QString type,
-                                       QString quantity, std::optional<QString> price, QStringList before,
-                                       QDateTime startedAt)
+QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, OrderSide orderSide,
+                                       OrderType orderType, QString quantity, std::optional<QString> price,
+                                       QStringList before, QDateTime startedAt)
 {
+    const QString side = wireText(orderSide);
+    const QString type = wireText(orderType);
     const double qty = quantity.toDouble();
     const auto sameOrder = [&](const QString &orderSide, const QString &orderType, double orderQty,
                                double orderPrice) {
@@ -334,8 +336,8 @@ QCoro::Task<> TradeDesk::place(bool isBuy)
 
     const QString id = _connection.id;
     const QString symbol = _market->symbol;
-    const QString side = isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL");
-    const QString type = limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
+    const OrderSide side = isBuy ? OrderSide::buy : OrderSide::sell;
+    const OrderType type = limit ? OrderType::limit : OrderType::market;
     const QString quantity = entry(isBuy).amount.trimmed();
     const std::optional<QString> price =
         limit ? std::optional<QString>(entry(isBuy).price.trimmed()) : std::nullopt;
