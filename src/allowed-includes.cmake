@@ -22,6 +22,11 @@ allow(services/support ${below_areas} services/account)
 allow(services/menubar ${below_areas} services/account services/exchange services/shell services/wallets)
 allow(services/notifications ${below_areas} services/account services/menubar)
 
+# kit: the widgets, which know no area of the app; of base they use the lower folders, the request helper
+# and the shell's theme, currency and export.
+allow(widgets)
+allow_below(kit core platform state services services/shell)
+
 # app: the screens of each area, the shell that hosts the tabs, and start-up above them all.
 allow(screens/account)
 allow(screens/wallets)

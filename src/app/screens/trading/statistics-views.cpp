@@ -35,7 +35,8 @@ void addStatisticsViews(ExchangeViews &views)
         return card;
     };
     views.pnlCalendar = [](ExchangeAccount &exchange) -> QWidget * {
-        return new PnlCalendar({.connectionId = exchange.connection().id});
+        const QString id = exchange.connection().id;
+        return new PnlCalendar({.load = [id] { return ExchangeService().pnlCalendar(id); }});
     };
     views.positionHistory = [](const ExchangeConnection &connection) -> QWidget * {
         return new PositionHistoryScreen(connection);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/pnl-day.h"
+
 #include <optional>
 
 namespace talvix {
@@ -106,17 +108,6 @@ struct PositionHistoryEntry
     bool isOpen() const;
 
     static PositionHistoryEntry read(const JsonReader &json);
-};
-
-// The profit or loss of one calendar day.
-struct PnlDay
-{
-    QDateTime date; // the UTC midnight that starts the day
-    double pnl = 0;
-    qint64 trades = 0;
-
-    // "date" must be a year-month-day text; anything else throws JsonTypeError.
-    static PnlDay read(const JsonReader &json);
 };
 
 // One ranked trader.
