@@ -27,7 +27,7 @@ QString asShown(const QString &reply)
 
 TicketChat::TicketChat(QString ticketId, QObject *parent)
     : QObject(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _replies(new Submit(this))
+      _replies(new Submit(this)), _closing(new Submit(this))
 {
     _typingTimer->setSingleShot(true);
     connect(_typingTimer, &QTimer::timeout, this, [this] {
@@ -237,16 +237,18 @@ Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<TicketS
 
 QCoro::Task<> TicketChat::close()
 {
-    if (_closing)
-        co_return;
+    QCoro::Task<> closing = _closing->run([this] { return _close(); });
+    co_await std::move(closing);
+}
+
+QCoro::Task<> TicketChat::_close()
+{
     QPointer self(this);
-    _closing = true;
     const QString id = _ticketId;
     QCoro::Task<ApiResult<Ticket>> closing = _service.close(id);
     const ApiResult<Ticket> closed = co_await std::move(closing);
     if (!self)
         co_return;
-    _closing = false;
     if (!closed) {
         emit closeFailed(closed.failure().text, !closed.failedWith(ApiFailureKind::noReply) &&
                                                     !closed.failedWith(ApiFailureKind::wrongShape));

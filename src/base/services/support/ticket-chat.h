@@ -75,6 +75,7 @@ signals:
 
 private:
     void _showTicket(const Ticket &ticket);
+    QCoro::Task<> _close();
     // Sends the reply over the chat (`live`) or through the reply call.
     QCoro::Task<> _sendReply(QString text, bool live);
     // Hands the reply to the chat and waits for its echo, which puts it in the thread; no echo in time, or
@@ -101,11 +102,11 @@ private:
     QString _ticketId;
     SupportService _service;
     std::optional<Ticket> _ticket;
-    bool _closing = false;
     bool _supportTyping = false;
     QTimer *_typingTimer;
     QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
     Submit *_replies;
+    Submit *_closing;                  // one close at a time
     std::optional<Outgoing> _outgoing; // until the thread shows it
     QPointer<QTimer> _echoWait;        // runs while a reply sent over the chat waits for its echo
     bool _echoed = false;
