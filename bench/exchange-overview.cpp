@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json-reader.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/exchange/exchange-tables.h"
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange-models.h"
 #include "stand-in.h"
 #include "state/api-config.h"

@@ -19,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include "screens/trading/order-book-card.h"
-#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
+#include "services/trading/trade-desk.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support/await.h"
@@ -122,7 +122,8 @@ Screen &screen()
         connection.exchange = QStringLiteral("kestrel");
         connection.exchangeName = QStringLiteral("Kestrel");
         auto *scroll = new ScrollColumn(1200);
-        made.panel = new TradePanel(connection, {}, [] {});
+        auto *account = new ExchangeAccount(connection, scroll);
+        made.panel = new TradePanel(*account);
         scroll->column()->addWidget(made.panel);
         made.page.reset(scroll);
         made.page->setPalette(AppColors::darkTheme());

@@ -12,14 +12,20 @@ allow(services/wallets ${below_areas})
 allow(services/account ${below_areas})
 allow(services/markets ${below_areas})
 allow(services/shell ${below_areas} services/markets)
-allow(services/exchange ${below_areas})
+allow(services/exchange ${below_areas} services/shell)
 allow(services/trading ${below_areas} services/exchange)
 allow(services/community ${below_areas} services/exchange services/trading)
-allow(services/dashboard ${below_areas} services/exchange services/wallets)
+allow(services/dashboard ${below_areas} services/account services/exchange services/menubar services/shell
+      services/wallets)
 allow(services/hub ${below_areas} services/account)
 allow(services/support ${below_areas} services/account)
 allow(services/menubar ${below_areas} services/account services/exchange services/shell services/wallets)
 allow(services/notifications ${below_areas} services/account services/menubar)
+
+# kit: the widgets, which know no area of the app; of base they use the lower folders, the request helper
+# and the shell's theme, currency and export.
+allow(widgets)
+allow_below(kit core platform state services services/shell)
 
 # app: the screens of each area, the shell that hosts the tabs, and start-up above them all.
 allow(screens/account)

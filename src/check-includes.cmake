@@ -3,16 +3,22 @@
 # Run as: cmake -DSOURCE_DIR=<src> -P check-includes.cmake
 #
 # A folder is an area (base/services/<area>, app/screens/<area>), a lower folder of base (core, platform,
-# state), or the files right under base/services or app. Lower layers are left to the include roots: base
-# cannot see the kit or the app at all.
+# state), the kit's widgets, or the files right under base/services or app. Higher layers are left to the
+# include roots (base cannot see the kit or the app at all); of base, the kit may include only the folders
+# that allow_below names, so that it knows no area of the app.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(layers base app)
+set(layers base kit app)
 
 function(allow unit)
     set(allowed_${unit} ${ARGN} PARENT_SCOPE)
     set(units ${units} ${unit} PARENT_SCOPE)
+endfunction()
+
+# The folders of the layer below that a layer may include.
+function(allow_below layer)
+    set(below_${layer} ${ARGN} PARENT_SCOPE)
 endfunction()
 include(${SOURCE_DIR}/allowed-includes.cmake)
 
@@ -44,12 +50,18 @@ foreach(layer ${layers})
     endforeach()
 endforeach()
 list(REMOVE_DUPLICATES known)
+set(named ${units})
 foreach(unit ${units})
-    foreach(name ${unit} ${allowed_${unit}})
-        if(NOT name IN_LIST known)
-            string(APPEND problems "\n  allowed-includes.cmake names ${name}, which is no folder")
-        endif()
-    endforeach()
+    list(APPEND named ${allowed_${unit}})
+endforeach()
+foreach(layer ${layers})
+    list(APPEND named ${below_${layer}})
+endforeach()
+list(REMOVE_DUPLICATES named)
+foreach(name ${named})
+    if(NOT name IN_LIST known)
+        string(APPEND problems "\n  allowed-includes.cmake names ${name}, which is no folder")
+    endif()
 endforeach()
 set(left ${units})
 set(peeled "")
@@ -106,6 +118,15 @@ foreach(layer ${layers})
                 file(RELATIVE_PATH target ${SOURCE_DIR}/${layer} ${SOURCE_DIR}/${layer}/${folder}/${included})
             elseif(EXISTS ${SOURCE_DIR}/${layer}/${included})
                 set(target ${included})
+            elseif(DEFINED below_${layer} AND EXISTS ${SOURCE_DIR}/base/${included})
+                set(layer_of_file ${layer})
+                set(layer base)
+                unit_of(${included} target_unit)
+                set(layer ${layer_of_file})
+                if(NOT target_unit IN_LIST below_${layer})
+                    string(APPEND problems "\n  src/${layer}/${source} includes ${included}: the ${layer} may not include base's ${target_unit}")
+                endif()
+                continue()
             else()
                 continue() # another layer, or a generated file
             endif()

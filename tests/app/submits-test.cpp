@@ -22,15 +22,17 @@
 #include "screens/hub/hub-screen.h"
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
-#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-panel.h"
 #include "screens/wallets/wallets-screen.h"
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
+#include "services/trading/trade-desk.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/test-run.h"
+#include "trading/desk-replies.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -222,7 +224,12 @@ private:
         ExchangeHolding usdt;
         usdt.asset = "USDT";
         usdt.free = usdt.total = 5000;
-        TradePanel *panel = showPage(new TradePanel(*spot, {usdt}, [] {}), kSize);
+        fixBalances(_service, {usdt});
+        auto *account = new ExchangeAccount(*spot);
+        await(account->load());
+        auto *panel = new TradePanel(*account);
+        account->setParent(panel);
+        panel = showPage(panel, kSize);
         if (!panel)
             return nullptr;
         const TradeDesk &desk = panel->desk();
@@ -756,8 +763,6 @@ private slots:
 };
 
 } // namespace talvix
-
-Q_DECLARE_METATYPE(talvix::Fault)
 
 TALVIX_TEST(talvix::SubmitsTest);
 

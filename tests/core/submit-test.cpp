@@ -182,6 +182,28 @@ private slots:
         QVERIFY(submit.takes());
     }
 
+    // Work that makes no record runs one at a time: busy meanwhile, an attempt in the meantime does nothing,
+    // and the next one after it runs.
+    void oneWorkAtATime()
+    {
+        Submit submit;
+        int runs = 0;
+        const auto work = [&runs]() -> QCoro::Task<> {
+            ++runs;
+            co_await QCoro::sleepFor(100ms);
+        };
+        QCoro::Task<> first = submit.run(work);
+        QVERIFY(submit.isBusy());
+        await(submit.run(work));
+        QCOMPARE(runs, 1);
+        await(submit.send(intent(7), reconcile(std::optional<int>()), &submit, [](const Settled<int> &) {}));
+        QCOMPARE(_sends, 0);
+        await(std::move(first));
+        QVERIFY(!submit.isBusy());
+        await(submit.run(work));
+        QCOMPARE(runs, 2);
+    }
+
     // An outcome that could not be told is looked for again by the next attempt,
     // which sends nothing; a form opened again hears of it.
     void unsettledIsLookedForAgain()

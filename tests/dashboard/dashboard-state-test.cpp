@@ -5,7 +5,7 @@
 #include "dashboard-tests.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "screens/dashboard/dashboard-state.h"
+#include "services/dashboard/dashboard-state.h"
 #include "services/shell/source-mode.h"
 #include "support/await.h"
 #include "support/service-fixture.h"

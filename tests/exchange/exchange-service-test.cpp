@@ -153,17 +153,17 @@ const QHash<QString, Call> &calls()
          [](ExchangeService &s, const QString &id) { return outcome(await(s.orderbook(id, kSymbol))); }},
         {QStringLiteral("placeOrder"),
          [](ExchangeService &s, const QString &id) {
-             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+             return outcome(await(s.placeOrder(id, kSymbol, OrderSide::buy, OrderType::limit,
                                                QStringLiteral("0.5"), QStringLiteral("60000.5"))));
          }},
         {QStringLiteral("placeOrder market"),
          [](ExchangeService &s, const QString &id) {
-             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("SELL"), QStringLiteral("MARKET"),
+             return outcome(await(s.placeOrder(id, kSymbol, OrderSide::sell, OrderType::market,
                                                QStringLiteral("2"), std::nullopt)));
          }},
         {QStringLiteral("placeOrder empty price"),
          [](ExchangeService &s, const QString &id) {
-             return outcome(await(s.placeOrder(id, kSymbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+             return outcome(await(s.placeOrder(id, kSymbol, OrderSide::buy, OrderType::limit,
                                                QStringLiteral("1"), QString())));
          }},
         {QStringLiteral("cancelOrder"),
@@ -750,7 +750,7 @@ private slots:
         QVERIFY(first->asks.first().price != second->asks.first().price ||
                 first->asks.first().quantity != second->asks.first().quantity);
 
-        QVERIFY(await(exchange.placeOrder(spot, symbol, QStringLiteral("BUY"), QStringLiteral("LIMIT"),
+        QVERIFY(await(exchange.placeOrder(spot, symbol, OrderSide::buy, OrderType::limit,
                                           QStringLiteral("0.01"), QStringLiteral("1000")))
                     .ok());
         const auto open = await(exchange.orders(spot, symbol));

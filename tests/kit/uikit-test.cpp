@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
+#include "core/load.h"
 #include "services/shell/theme-controller.h"
 #include "support/accessibility.h"
 #include "support/await.h"
@@ -30,7 +31,6 @@
 #include "widgets/filter-chip.h"
 #include "widgets/form-submit.h"
 #include "widgets/load-state-view.h"
-#include "widgets/load.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
 #include "widgets/progress-ring.h"
@@ -82,7 +82,7 @@ struct LoadingScreen : QWidget
     explicit LoadingScreen(QList<int> *applied) : applied(applied)
     {
         body->resize(300, 200);
-        load.setView(body);
+        body->follow(load);
     }
 
     QList<int> *applied;

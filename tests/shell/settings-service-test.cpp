@@ -17,7 +17,11 @@ QVariant readSetting(const QString &key)
         return Settings::desktopNotifLastSeen.value();
     if (key == Settings::knownSendAddresses.key())
         return Settings::knownSendAddresses.value();
-    return Settings::themeMode.value();
+    if (key == Settings::themeMode.key())
+        return int(Settings::themeMode.value());
+    if (key == Settings::displayCurrency.key())
+        return int(Settings::displayCurrency.value());
+    return Settings::dashboardSource.value();
 }
 } // namespace
 
@@ -34,7 +38,9 @@ private slots:
         const QString flag = QStringLiteral("goal_banner_dismissed");
         const QString time = QStringLiteral("desktop_notif_last_seen");
         const QString list = QStringLiteral("known_send_addresses");
+        const QString text = QStringLiteral("dashboard_source");
         const QString theme = QStringLiteral("theme_mode");
+        const QString currency = QStringLiteral("display_currency");
         QTest::newRow("flag, none") << flag << QVariant() << QVariant(false);
         QTest::newRow("flag") << flag << QVariant(true) << QVariant(true);
         QTest::newRow("flag as native text") << flag << QVariant(QStringLiteral("true")) << QVariant(true);
@@ -46,9 +52,15 @@ private slots:
         QTest::newRow("list, none") << list << QVariant() << QVariant(QStringList());
         QTest::newRow("list of one, native text")
             << list << QVariant(QStringLiteral("0xab")) << QVariant(QStringList{QStringLiteral("0xab")});
-        QTest::newRow("text, none") << theme << QVariant() << QVariant(QStringLiteral("dark"));
-        QTest::newRow("text") << theme << QVariant(QStringLiteral("light"))
-                              << QVariant(QStringLiteral("light"));
+        QTest::newRow("text, none") << text << QVariant() << QVariant(QStringLiteral("onchain"));
+        QTest::newRow("text") << text << QVariant(QStringLiteral("c-1")) << QVariant(QStringLiteral("c-1"));
+        QTest::newRow("choice, none") << theme << QVariant() << QVariant(int(ThemeMode::dark));
+        QTest::newRow("choice") << theme << QVariant(QStringLiteral("light"))
+                                << QVariant(int(ThemeMode::light));
+        QTest::newRow("choice unknown")
+            << theme << QVariant(QStringLiteral("sepia")) << QVariant(int(ThemeMode::dark));
+        QTest::newRow("other choice")
+            << currency << QVariant(QStringLiteral("toman")) << QVariant(int(DisplayCurrency::toman));
     }
     void valueReadsTheStoredFormat()
     {
@@ -80,6 +92,13 @@ private slots:
         Settings::desktopNotifLastSeen.remove();
         QVERIFY(!platform.preferences->values.contains(QStringLiteral("desktop_notif_last_seen")));
         QCOMPARE(Settings::desktopNotifLastSeen.stored(), std::nullopt);
+        // A choice is stored as its text.
+        Settings::themeMode.set(ThemeMode::light);
+        Settings::displayCurrency.set(DisplayCurrency::toman);
+        QCOMPARE(platform.preferences->values.value(QStringLiteral("theme_mode")),
+                 QVariant(QStringLiteral("light")));
+        QCOMPARE(platform.preferences->values.value(QStringLiteral("display_currency")),
+                 QVariant(QStringLiteral("toman")));
     }
 };
 

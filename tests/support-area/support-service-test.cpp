@@ -19,6 +19,19 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
+QString statusWord(TicketStatus status)
+{
+    switch (status) {
+    case TicketStatus::answered:
+        return QStringLiteral("answered");
+    case TicketStatus::closed:
+        return QStringLiteral("closed");
+    case TicketStatus::open:
+        break;
+    }
+    return QStringLiteral("open");
+}
+
 // The ticket with its thread, or the failure's text.
 QString describe(const ApiResult<Ticket> &ticket)
 {
@@ -27,7 +40,7 @@ QString describe(const ApiResult<Ticket> &ticket)
     QStringList thread;
     for (const TicketMessage &message : ticket->messages)
         thread << (message.isSupport() ? "support: " : "user: ") + message.body;
-    return QStringLiteral("%1 %2 [%3]").arg(ticket->id, ticket->status, thread.join(" | "));
+    return QStringLiteral("%1 %2 [%3]").arg(ticket->id, statusWord(ticket->status), thread.join(" | "));
 }
 
 QJsonObject ticketJson(QJsonObject fields = {})
@@ -61,6 +74,10 @@ private slots:
         QTest::newRow("both ids") << QJsonObject{{"_id", "a"}, {"id", "b"}} << "a|general|open||none|none";
         QTest::newRow("numeric id") << QJsonObject{{"id", 7}, {"category", "billing"}, {"status", "closed"}}
                                     << "7|billing|closed||none|none";
+        QTest::newRow("answered") << QJsonObject{{"id", "a"}, {"status", "answered"}}
+                                  << "a|general|answered||none|none";
+        QTest::newRow("another status")
+            << QJsonObject{{"id", "a"}, {"status", "pending"}} << "a|general|open||none|none";
         QTest::newRow("thread")
             << QJsonObject{{"_id", "t"},
                            {"messages", QJsonArray{QJsonObject{{"sender", "support"},
@@ -86,7 +103,7 @@ private slots:
         const QString read =
             QStringList{ticket.id,
                         ticket.category,
-                        ticket.status,
+                        statusWord(ticket.status),
                         messages.join(", "),
                         ticket.lastPreview().value_or("none"),
                         ticket.lastMessageAt ? ticket.lastMessageAt->toUTC().toString("HH:mm") : "none"}
@@ -187,7 +204,7 @@ private slots:
         QCOMPARE(describe(await(service.reply(id, "Still frozen."))),
                  id + " open [user: The app froze. | user: Still frozen.]");
         QCOMPARE(_service.requests().last().body.toObject(), (QJsonObject{{"message", "Still frozen."}}));
-        QCOMPARE(await(service.close(id))->status, QString("closed"));
+        QCOMPARE(await(service.close(id))->status, TicketStatus::closed);
         QCOMPARE(_service.requests().last().method, QByteArray("PATCH"));
         QVERIFY(_service.requests().last().rawBody.isEmpty());
         QVERIFY(!await(service.reply(id, "Hello?"))); // refused once closed

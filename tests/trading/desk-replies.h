@@ -20,6 +20,18 @@ inline ExchangeHolding holding(const QString &asset, double free)
     return h;
 }
 
+// The spot connection's balances from now on: `holdings`, of no dollar value.
+inline void fixBalances(standin::StandIn &service, const QList<ExchangeHolding> &holdings)
+{
+    QJsonArray balances;
+    for (const ExchangeHolding &h : holdings) {
+        balances << QJsonObject{{"asset", h.asset}, {"free", h.free},  {"locked", h.locked},
+                                {"total", h.total}, {"priceUsd", 0.0}, {"valueUsd", 0.0}};
+    }
+    service.override("GET", route(QStringLiteral("balances")),
+                     standin::Reply::json(QJsonObject{{"totalValueUsd", 0.0}, {"balances", balances}}));
+}
+
 inline QJsonObject marketJson(const QString &base, double price)
 {
     return {{"symbol", base + QStringLiteral("USDT")},

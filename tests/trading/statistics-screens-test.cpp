@@ -23,12 +23,12 @@
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
 #include "screens/community/achievements-screen.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/statistics-views.h"
 #include "screens/trading/trade-journal-sheet.h"
 #include "screens/trading/trading-stats-card.h"
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
 #include "services/shell/export.service.h"
 #include "services/shell/theme-controller.h"
@@ -265,7 +265,7 @@ private slots:
     {
         PnlCalendar::reloadInterval = 100ms;
         _service.override("GET", route(QStringLiteral("pnl-calendar")), Reply::message(500, "Calendar down"));
-        auto *calendar = new PnlCalendar({.connectionId = kFutures});
+        auto *calendar = new PnlCalendar({.load = [] { return ExchangeService().pnlCalendar(kFutures); }});
         showInPage(calendar);
         QTRY_COMPARE(text(QStringLiteral("pnlCalendarError")), QStringLiteral("Calendar down"));
         _service.clearOverrides();
@@ -400,7 +400,7 @@ private slots:
         connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
                 [&alerts](QWidget *, const QString &text) { alerts << text; });
         auto *card = new TradingStatsCard(kFutures, {});
-        auto *calendar = new PnlCalendar({.connectionId = kFutures});
+        auto *calendar = new PnlCalendar({.load = [] { return ExchangeService().pnlCalendar(kFutures); }});
         showInPage(card);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size(), 1);
         QTRY_COMPARE(_service.requestsTo(futuresPath(QStringLiteral("journal"))).size(), 1);

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -12,20 +14,20 @@
 #include "core/json-reader.h"
 #include "core/number-text.h"
 #include "notifications/alert-prefs-replies.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/order-card.h"
 #include "screens/trading/risk-calculator-dialog.h"
 #include "screens/trading/tp-sl-editor.h"
 #include "screens/trading/tp-sl-gauge.h"
-#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
+#include "services/exchange/exchange-account.h"
 #include "services/shared-texts.h"
+#include "services/trading/trade-desk.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
@@ -72,12 +74,32 @@ private:
                              [&id](const ExchangeConnection &c) { return c.id == id; });
     }
 
+    // The spot connection's account, loaded with these balances, which the service keeps giving.
+    ExchangeAccount *accountWith(const QList<ExchangeHolding> &holdings, QObject *owner)
+    {
+        fixBalances(_service, holdings);
+        auto *account = new ExchangeAccount(connection(kSpot));
+        account->setParent(owner);
+        await(account->load());
+        return account->balances() ? account : nullptr;
+    }
+
+    // How often the spot connection's balances were asked for.
+    qsizetype balancesAsked() const
+    {
+        return _service.requestsTo(spotPath(QStringLiteral("balances"))).size();
+    }
+
     // A panel of the spot connection on its own page, with fixed balances.
-    TradePanel *showPanel(
-        const QList<ExchangeHolding> &holdings, std::function<void()> onChanged = [] {})
+    TradePanel *showPanel(const QList<ExchangeHolding> &holdings)
     {
         auto *scroll = new ScrollColumn(1200);
-        auto *panel = new TradePanel(connection(kSpot), holdings, std::move(onChanged));
+        ExchangeAccount *account = accountWith(holdings, scroll);
+        if (!account) {
+            delete scroll;
+            return nullptr;
+        }
+        auto *panel = new TradePanel(*account);
         scroll->column()->addWidget(panel);
         scroll->column()->addStretch(1);
         return showPage(scroll, kPanelSize) ? panel : nullptr;
@@ -434,8 +456,8 @@ private slots:
     // A limit order rests: it shows among the open orders; a cancel takes it off, and the balances follow.
     void placeAndCancel()
     {
-        int changes = 0;
-        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)}, [&changes] { ++changes; });
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
+        const auto reloads = [this, before = balancesAsked()] { return balancesAsked() - before; };
         QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
         const qsizetype before = panel->desk().orders()->orders.size();
         const QString price = trimmedFixed(panel->desk().market()->price * 0.8, 2);
@@ -443,7 +465,7 @@ private slots:
         findShown<QLineEdit>(QStringLiteral("buyAmount"))->setText(QStringLiteral("0.001"));
         click(QStringLiteral("buySubmit"));
         QTRY_COMPARE(toastText(), QStringLiteral("Buy order placed · BTCUSDT"));
-        QCOMPARE(changes, 1);
+        QTRY_COMPARE(reloads(), 1);
         QVERIFY(findShown<QLineEdit>(QStringLiteral("buyAmount"))->text().isEmpty());
         QVERIFY(panel->desk().entry(true).amount.isEmpty());
         QTRY_COMPARE(panel->desk().orders()->orders.size(), before + 1);
@@ -466,7 +488,7 @@ private slots:
         table->scrollTo(cancel);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cancel).center());
         QTRY_COMPARE(toastText(), QStringLiteral("Order canceled"));
-        QCOMPARE(changes, 2);
+        QTRY_COMPARE(reloads(), 2);
         QTRY_COMPARE(panel->desk().orders()->orders.size(), before);
         const QList<RecordedRequest> deletes = _service.requestsTo(
             kConnections + QStringLiteral("/") + kSpot + QStringLiteral("/orders/") + orderId);
@@ -510,9 +532,16 @@ private slots:
         QVERIFY(table->currentIndex().column() != cancelColumn);
         QVERIFY(table->rowAt(table->currentIndex()).orderId != first);
         QTest::keyClick(table, Qt::Key_Return);
-        // Two polls of the orders later, no second cancel has gone out.
-        const qsizetype polls = _service.requestsTo(ordersPath).size();
-        QTRY_VERIFY(_service.requestsTo(ordersPath).size() > polls + 1);
+        // Two polls of the desk's orders later (the account's reload asks for all orders), no second cancel
+        // has gone out.
+        const auto deskPolls = [this, &ordersPath] {
+            const QList<RecordedRequest> asked = _service.requestsTo(ordersPath);
+            return std::count_if(asked.cbegin(), asked.cend(), [](const RecordedRequest &request) {
+                return request.query.hasQueryItem(QStringLiteral("symbol"));
+            });
+        };
+        const qsizetype polls = deskPolls();
+        QTRY_VERIFY(deskPolls() > polls + 1);
         QCOMPARE(deletes(), 1);
 
         QAccessibleInterface *cell =
@@ -521,6 +550,12 @@ private slots:
         QVERIFY2(cell->actionInterface()->actionNames().contains(QStringLiteral("Cancel order")),
                  qPrintable(cell->actionInterface()->actionNames().join(QLatin1Char(','))));
         const QString second = table->rowAt(table->model()->index(0, 0)).orderId;
+        // However soon after the first cancel it comes, the reader's action is not the first's repeat.
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const auto restore = qScopeGuard([hints, interval = hints->mouseDoubleClickInterval()] {
+            hints->setMouseDoubleClickInterval(interval);
+        });
+        hints->setMouseDoubleClickInterval(0);
         cell->actionInterface()->doAction(QStringLiteral("Cancel order"));
         QTRY_COMPARE(deletes(), 2);
         QCOMPARE(_service.requestsTo(ordersPath + QLatin1Char('/') + second).size(), 1);
@@ -580,8 +615,9 @@ private slots:
         _service.override("POST", route(QStringLiteral("orders")),
                           Reply::message(400, QStringLiteral("Insufficient balance.")));
         auto *page = new QWidget;
-        auto *desk = new TradeDesk(
-            connection(kSpot), {holding(QStringLiteral("USDT"), 5000)}, [] {}, page);
+        ExchangeAccount *account = accountWith({holding(QStringLiteral("USDT"), 5000)}, page);
+        QVERIFY(account);
+        auto *desk = new TradeDesk(*account, page);
         auto *column = new QVBoxLayout(page);
         column->addWidget(new OrderCard(*desk, true));
         column->addStretch(1);

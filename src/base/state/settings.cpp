@@ -16,7 +16,15 @@ Settings &Settings::instance()
 template <typename T> std::optional<T> Setting<T>::stored() const
 {
     const Preferences &preferences = Platform::preferences();
-    if constexpr (std::is_same_v<T, bool>)
+    if constexpr (std::is_enum_v<T>) {
+        const std::optional<QString> text = preferences.getString(_key);
+        const auto &words = StoredWords<T>::words;
+        for (std::size_t i = 0; text && i < words.size(); ++i) {
+            if (*text == QLatin1String(words[i]))
+                return T(i);
+        }
+        return std::nullopt;
+    } else if constexpr (std::is_same_v<T, bool>)
         return preferences.getBool(_key);
     else if constexpr (std::is_same_v<T, qint64>)
         return preferences.getInt(_key);
@@ -28,7 +36,11 @@ template <typename T> std::optional<T> Setting<T>::stored() const
 
 template <typename T> void Setting<T>::set(const T &value) const
 {
-    Platform::preferences().setValue(_key, QVariant::fromValue(value));
+    if constexpr (std::is_enum_v<T>)
+        Platform::preferences().setValue(_key,
+                                         QString::fromLatin1(StoredWords<T>::words.at(std::size_t(value))));
+    else
+        Platform::preferences().setValue(_key, QVariant::fromValue(value));
     emit Settings::instance().changed(_key);
 }
 
@@ -42,5 +54,7 @@ template class Setting<QString>;
 template class Setting<bool>;
 template class Setting<qint64>;
 template class Setting<QStringList>;
+template class Setting<ThemeMode>;
+template class Setting<DisplayCurrency>;
 
 } // namespace talvix

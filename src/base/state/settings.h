@@ -4,12 +4,38 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace talvix {
 
+enum class ThemeMode
+{
+    dark,
+    light
+};
+
+enum class DisplayCurrency
+{
+    usd,
+    toman
+};
+
+// The texts an enum preference is stored as, one per value in the enum's order.
+template <typename T> struct StoredWords;
+template <> struct StoredWords<ThemeMode>
+{
+    static constexpr std::array words{"dark", "light"};
+};
+template <> struct StoredWords<DisplayCurrency>
+{
+    static constexpr std::array words{"usd", "toman"};
+};
+
 // One stored preference: its key, its type and its value while none is stored, read and written through
-// the preferences seam in the format the key has always had. Made for QString, bool, qint64 and QStringList.
+// the preferences seam in the format the key has always had. Made for QString, bool, qint64, QStringList
+// and the enums with StoredWords, which are stored as their texts (a text that is none of them reads as
+// none stored).
 template <typename T> class Setting
 {
 public:
@@ -37,9 +63,8 @@ public:
     // The dashboard source that stands for the on-chain wallets rather than an exchange connection.
     static inline const QString kOnChainSource = QStringLiteral("onchain");
 
-    static inline const Setting<QString> themeMode{"theme_mode", QStringLiteral("dark")}; // or "light"
-    static inline const Setting<QString> displayCurrency{"display_currency",
-                                                         QStringLiteral("usd")}; // or "toman"
+    static inline const Setting<ThemeMode> themeMode{"theme_mode", ThemeMode::dark};
+    static inline const Setting<DisplayCurrency> displayCurrency{"display_currency", DisplayCurrency::usd};
     static inline const Setting<bool> biometricLockEnabled{"biometric_lock_enabled", false};
     // kOnChainSource or the id of an exchange connection.
     static inline const Setting<QString> dashboardSource{"dashboard_source", kOnChainSource};

@@ -74,6 +74,17 @@ QString Submit::noted(const QString &message, const QString &note)
     return message + (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + note;
 }
 
+QCoro::Task<> Submit::run(std::function<QCoro::Task<>()> work)
+{
+    if (_state != State::idle)
+        co_return;
+    const QPointer<Submit> self(this);
+    _setState(State::sending);
+    co_await work();
+    if (self)
+        _setState(State::idle);
+}
+
 void Submit::_setState(State state)
 {
     if (state == _state)

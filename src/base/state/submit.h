@@ -81,6 +81,10 @@ public:
     template <typename T>
     QCoro::Task<> send(Intent<T> intent, Reconcile<T> reconcile, QObject *receiver,
                        std::type_identity_t<OnSettled<T>> onSettled);
+    // Runs `work`, which makes no record (a file saved, a platform switch, an unlock, a ticket closed),
+    // unless a send or other work is under way: busy meanwhile, so an attempt in the meantime does nothing.
+    // `work` returns its task and is no coroutine itself.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> work);
     // A form opened again: its clicks are its own, and of a send whose outcome is not known `onSettled`
     // hears from now on, an unsettled one reconciled at once.
     template <typename T> void resume(QObject *receiver, OnSettled<T> onSettled);

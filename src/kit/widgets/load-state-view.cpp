@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/load.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -120,6 +121,14 @@ LoadStateView::LoadStateView(QWidget *content, QWidget *parent)
         page->hide();
     }
     _loading->show();
+}
+
+void LoadStateView::follow(LoadSlot &load)
+{
+    connect(&load, &LoadSlot::showLoading, this, [this] { showLoading(); });
+    connect(&load, &LoadSlot::showFailure, this, &LoadStateView::showError);
+    connect(&load, &LoadSlot::showContent, this, &LoadStateView::showContent);
+    connect(this, &LoadStateView::retry, &load, &LoadSlot::start);
 }
 
 void LoadStateView::setSkeleton(int rows)

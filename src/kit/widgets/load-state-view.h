@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace talvix {
 
 class IconView;
+class LoadSlot;
 class ProgressRing;
 class TextButton;
 class TextView;
@@ -30,6 +31,9 @@ public:
 
     // `content` is shown in the content state.
     explicit LoadStateView(QWidget *content, QWidget *parent = nullptr);
+
+    // Shows the states of `load` from now on; "Retry" starts it again.
+    void follow(LoadSlot &load);
 
     // Skeleton rows instead of the spinner: a circle and three bars each, `rows` of them.
     void setSkeleton(int rows);

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/number-text.h"
-#include "services/exchange/exchange.service.h"
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -272,9 +271,8 @@ private:
 std::chrono::milliseconds PnlCalendar::reloadInterval = 60s;
 
 PnlCalendar::PnlCalendar(Options options, QWidget *parent)
-    : QWidget(parent), _connectionId(std::move(options.connectionId)), _days(std::move(options.days)),
-      _pnl([id = _connectionId.value_or(QString())] { return ExchangeService().pnlCalendar(id); },
-           [this](const QList<PnlDay> &days) { _apply(days); })
+    : QWidget(parent), _days(std::move(options.days)),
+      _pnl(options.load, [this](const QList<PnlDay> &days) { _apply(days); })
 {
     setObjectName(QStringLiteral("pnlCalendar"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -303,7 +301,7 @@ PnlCalendar::PnlCalendar(Options options, QWidget *parent)
         _figures << figure;
     }
 
-    if (!_days && _connectionId) {
+    if (!_days && options.load) {
         // A failed reload keeps the days shown.
         _pnl.onFailure([this](const ApiFailure &failure) {
             if (!_days)

@@ -7,10 +7,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include "services/exchange/trading-models.h"
-#include "widgets/load.h"
+#include "core/load.h"
+#include "core/pnl-day.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace talvix {
@@ -24,17 +25,19 @@ class TextView;
 // the current week, each day coloured by its P&L, with a hover text per day, month labels, a legend and
 // the net, profit-day and loss-day totals. Amounts are always US dollars.
 //
-// Given a connection id it loads that connection's last 182 days at once and again every 60 s while it is
-// shown, keeping the last days it got through failed reloads. Given a list of days (a trader's public
-// profile) it only shows them. Made for one connection: another connection gets a new calendar.
+// Given a loader (a connection's last 182 days) it loads at once and again every 60 s while it is shown,
+// keeping the last days it got through failed reloads. Given a list of days (a trader's public profile) it
+// only shows them. Made for one connection: another connection gets a new calendar.
 class PnlCalendar : public QWidget
 {
     Q_OBJECT
 public:
+    using Loader = std::function<QCoro::Task<ApiResult<QList<PnlDay>>>()>;
+
     struct Options
     {
-        std::optional<QString> connectionId{};
-        // When given, the connection id is not used.
+        Loader load{};
+        // When given, the loader is not used.
         std::optional<QList<PnlDay>> days{};
         // The card's outer width when the caller knows it; otherwise it takes the width it is given.
         std::optional<int> width{};
@@ -103,7 +106,6 @@ private:
     // Places every part for this outer width; the height used.
     int _arrange(int width, bool apply) const;
 
-    std::optional<QString> _connectionId;
     std::optional<QList<PnlDay>> _days;
     std::optional<QString> _error;
     Load<QList<PnlDay>> _pnl;

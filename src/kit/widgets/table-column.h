@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "services/shell/export.service.h"
+#include "core/export-column.h"
 
 #include <functional>
 #include <optional>

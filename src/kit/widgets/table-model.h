@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "services/shell/export.service.h"
+#include "core/export-column.h"
 
 #include <optional>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/account/user.service.h"
 #include "widgets/form-dialog.h"
-#include "widgets/load.h"
 
 #include <optional>
 

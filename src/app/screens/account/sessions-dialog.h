@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/account/user-models.h"
 #include "services/account/user.service.h"
 #include "widgets/dialog-panel.h"
-#include "widgets/load.h"
 
 #include <optional>
 

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/account/auth.service.h"
 #include "widgets/form-dialog.h"
-#include "widgets/load.h"
 
 #include <optional>
 

@@ -180,7 +180,7 @@ AchievementsScreen::AchievementsScreen(QString connectionId, QString title, QWid
     scroll->column()->addWidget(state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _history.setView(state);
+    state->follow(_history);
     _history.start();
 }
 

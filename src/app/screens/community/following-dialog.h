@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/account/user.service.h"
 #include "widgets/dialog-panel.h"
-#include "widgets/load.h"
 
 namespace talvix {
 

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/community/goal-planner.service.h"
 #include "state/submit.h"
-#include "widgets/load.h"
 
 #include <optional>
 

@@ -195,7 +195,8 @@ void TraderCardView::paintEvent(QPaintEvent *)
 }
 
 TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget *parent)
-    : QWidget(parent), _connectionId(std::move(connectionId)), _title(std::move(title))
+    : QWidget(parent), _connectionId(std::move(connectionId)), _title(std::move(title)),
+      _saves(new Submit(this))
 {
     setObjectName(QStringLiteral("traderCardScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -224,6 +225,7 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
     _saveButton->setObjectName(QStringLiteral("saveCardButton"));
     _saveButton->setIconLeading(true);
     _saveButton->setBusyText(QStringLiteral("Saving…"));
+    connect(_saves, &Submit::stateChanged, _saveButton, [this] { _saveButton->setBusy(_saves->isBusy()); });
     _saveButton->setCompact(48);
     _saveButton->setFixedWidth(TraderCardView::kWidth);
     connect(_saveButton, &QAbstractButton::clicked, this, [this] { detach(save()); });
@@ -236,7 +238,7 @@ TraderCardScreen::TraderCardScreen(QString connectionId, QString title, QWidget 
     scroll->column()->addWidget(state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _history.setView(state);
+    state->follow(_history);
     _history.start();
 }
 
@@ -258,11 +260,13 @@ QByteArray TraderCardScreen::renderPng(QWidget *card)
 
 QCoro::Task<> TraderCardScreen::save()
 {
-    if (_saving)
-        co_return;
+    QCoro::Task<> saving = _saves->run([this] { return _save(); });
+    co_await std::move(saving);
+}
+
+QCoro::Task<> TraderCardScreen::_save()
+{
     QPointer self(this);
-    _saving = true;
-    _saveButton->setBusy(true);
     // Lets the button show "Saving…" before the picture is drawn and written.
     co_await QCoro::sleepFor(0ms);
     if (!self)
@@ -275,8 +279,6 @@ QCoro::Task<> TraderCardScreen::save()
         AppToast::success(QStringLiteral("Saved to ") + saved->folder);
     else
         AppToast::error(QStringLiteral("Could not save the image."));
-    _saving = false;
-    _saveButton->setBusy(false);
 }
 
 } // namespace talvix

@@ -6,8 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/community/trade-recap.h"
-#include "widgets/load.h"
+#include "state/submit.h"
 
 namespace talvix {
 
@@ -58,7 +59,7 @@ public:
     TraderCardScreen(QString connectionId, QString title, QWidget *parent = nullptr);
 
     bool isLoading() const { return _history.isLoading(); }
-    bool isSaving() const { return _saving; }
+    bool isSaving() const { return _saves->isBusy(); }
     TraderCardView *card() const { return _card; }
 
     QCoro::Task<> save();
@@ -67,9 +68,11 @@ public:
     static QByteArray renderPng(QWidget *card);
 
 private:
+    QCoro::Task<> _save();
+
     QString _connectionId;
     QString _title;
-    bool _saving = false;
+    Submit *_saves; // one save at a time
     TraderCardView *_card;
     PrimaryButton *_saveButton;
     Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },

@@ -193,7 +193,7 @@ TraderProfileScreen::TraderProfileScreen(QString username, int days, QWidget *pa
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
 
-    _profileLoad.setView(body);
+    body->follow(_profileLoad);
     _profileLoad.start();
 }
 

@@ -250,7 +250,7 @@ WrappedScreen::WrappedScreen(QString connectionId, QString label, QWidget *paren
     column->addWidget(_state);
     column->addStretch(2);
     _stack->addWidget(plain);
-    _history.setView(_state);
+    _state->follow(_history);
     _history.start();
 }
 

@@ -9,7 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "screens/dashboard/dashboard-state.h"
+#include "services/dashboard/dashboard-state.h"
 #include "widgets/choice-menu.h"
 
 #include <optional>

@@ -1,10 +1,10 @@
 #include "exchange-views.h"
 
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-connect-dialog.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/statistics-views.h"
 #include "screens/trading/trading-desk.h"
+#include "services/exchange/exchange-account.h"
 
 namespace talvix {
 

@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "screens/dashboard/dashboard-state.h"
+#include "services/dashboard/dashboard-state.h"
 
 #include <functional>
 

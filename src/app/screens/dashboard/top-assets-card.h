@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/markets/market.service.h"
-#include "widgets/load.h"
 
 #include <chrono>
 

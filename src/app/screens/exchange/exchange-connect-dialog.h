@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/exchange/exchange.service.h"
 #include "widgets/form-dialog.h"
-#include "widgets/load.h"
 
 #include <memory>
 #include <optional>

@@ -7,10 +7,10 @@
 
 #include "core/detach.h"
 #include "screens/exchange/deposit-address-card.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-charts.h"
 #include "screens/exchange/exchange-tables.h"
 #include "screens/exchange/withdraw-card.h"
+#include "services/exchange/exchange-account.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

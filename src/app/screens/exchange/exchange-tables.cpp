@@ -8,8 +8,8 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/markets/inline-symbol-chart.h"
+#include "services/exchange/exchange-account.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

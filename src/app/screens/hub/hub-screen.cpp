@@ -68,7 +68,7 @@ HubScreen::HubScreen(QWidget *parent) : QWidget(parent)
     column->addWidget(_body);
     column->addStretch(1);
     layout->addWidget(scroll);
-    _board.setView(_body);
+    _body->follow(_board);
     _board.onFailure([this](const ApiFailure &) { _ideas.reset(); });
     _board.start();
 }

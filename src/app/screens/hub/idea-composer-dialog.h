@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/hub/hub-models.h"
 #include "services/markets/market.service.h"
 #include "widgets/form-dialog.h"
-#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>

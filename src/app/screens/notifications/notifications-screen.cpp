@@ -240,7 +240,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     listColumn->addWidget(new LoadMoreButton(&_cursor), 0, Qt::AlignHCenter);
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("notificationsBody"));
-    _feed.setView(_body);
+    _body->follow(_feed);
     column->addWidget(_body);
     column->addStretch(1);
     scroll->setWidget(page);

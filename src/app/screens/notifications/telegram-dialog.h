@@ -2,9 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/notifications/telegram.service.h"
 #include "widgets/dialog-panel.h"
-#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>

@@ -51,7 +51,7 @@ LoginActivityTab::LoginActivityTab(QWidget *parent) : QWidget(parent)
 
     _states = new LoadStateView(list);
     _states->setContentsMargins(0, kSpinnerTop, 0, 0);
-    _firstPage.setView(_states);
+    _states->follow(_firstPage);
     _firstPage.onFailure([this](const ApiFailure &) { _states->setContentsMargins(0, kMessageTop, 0, 0); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

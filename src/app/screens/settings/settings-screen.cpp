@@ -47,6 +47,12 @@ namespace {
 constexpr int kMaxContentWidth = 700;
 constexpr int kDockRoom = 110; // the floating dock covers the bottom of the tab
 
+// Waits for a platform switch and keeps whether it is on now.
+QCoro::Task<> settleInto(QCoro::Task<bool> switching, bool *on)
+{
+    *on = co_await std::move(switching);
+}
+
 // One pill of the tab bar; the selected one is filled with the accent.
 class TabPill : public PaintedButton
 {
@@ -106,8 +112,10 @@ SwitchSlot switchSlot(const QString &name)
 } // namespace
 
 SettingsScreen::SettingsScreen(QWidget *parent)
-    : QWidget(parent), _touchIdOn(BiometricLock::enabled()),
-      _twoFactorStatus([] { return AuthService::twoFactorStatus(); }, [this](bool on) { _showTwoFactor(on); })
+    : QWidget(parent), _touchIdOn(BiometricLock::enabled()), _touchIdSwitching(new Submit(this)),
+      _twoFactorStatus([] { return AuthService::twoFactorStatus(); },
+                       [this](bool on) { _showTwoFactor(on); }),
+      _launchSwitching(new Submit(this))
 {
     setObjectName(QStringLiteral("settingsScreen"));
     auto *screen = new QVBoxLayout(this);
@@ -321,8 +329,8 @@ void SettingsScreen::_refreshRows()
                                                : QStringLiteral("No Touch ID hardware found on this Mac"));
     _touchIdSwitch->setOn(_touchIdOn);
     _touchIdSwitch->setEnabled(_touchIdAvailable);
-    _touchIdSwitch->setVisible(!_touchIdBusy);
-    _touchIdSpinner->setVisible(_touchIdBusy);
+    _touchIdSwitch->setVisible(!_touchIdSwitching->isBusy());
+    _touchIdSpinner->setVisible(_touchIdSwitching->isBusy());
 
     const bool checking = _twoFactorStatus.isLoading();
     _twoFactorRow->setSubtitle(checking       ? QStringLiteral("Checking…")
@@ -418,14 +426,15 @@ QCoro::Task<> SettingsScreen::_loadAutoLaunch()
 
 QCoro::Task<> SettingsScreen::_toggleAutoLaunch(bool wanted)
 {
-    if (_launchAtLoginBusy)
+    if (_launchSwitching->isBusy())
         co_return;
     QPointer self(this);
-    _launchAtLoginBusy = true;
-    const bool on = co_await AutoLaunchService::setEnabled(wanted);
+    bool on = false;
+    QCoro::Task<> switching = _launchSwitching->run(
+        [wanted, &on] { return settleInto(AutoLaunchService::setEnabled(wanted), &on); });
+    co_await std::move(switching);
     if (!self)
         co_return;
-    _launchAtLoginBusy = false;
     _launchAtLoginOn = on;
     _refreshRows();
     if (on != wanted)
@@ -444,13 +453,16 @@ QCoro::Task<> SettingsScreen::_toggleBiometric(bool wanted)
         if (!self || !confirmed || !confirmed->toBool())
             co_return;
     }
-    _touchIdBusy = true;
+    if (_touchIdSwitching->isBusy())
+        co_return;
+    bool on = false;
+    QCoro::Task<> switching =
+        _touchIdSwitching->run([wanted, &on] { return settleInto(BiometricLock::setEnabled(wanted), &on); });
     _refreshRows();
-    const bool on = co_await BiometricLock::setEnabled(wanted);
+    co_await std::move(switching);
     if (!self)
         co_return;
     _touchIdOn = on;
-    _touchIdBusy = false;
     _refreshRows();
     if (on != wanted)
         _showSnackBar(QStringLiteral("Touch ID check was cancelled."));

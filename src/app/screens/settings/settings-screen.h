@@ -4,7 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "widgets/load.h"
+#include "core/load.h"
+#include "state/submit.h"
 
 #include <array>
 #include <functional>
@@ -72,12 +73,12 @@ private:
     bool _narrow = false;
     bool _touchIdAvailable = false;
     bool _touchIdOn;
-    bool _touchIdBusy = false;
+    Submit *_touchIdSwitching; // one switch of the lock at a time
     bool _twoFactorOn = false;
     Load<bool> _twoFactorStatus; // its row shows "Checking…" and a spinner while it runs
     bool _launchAtLoginOn = false;
     bool _launchAtLoginRead = false;
-    bool _launchAtLoginBusy = false;
+    Submit *_launchSwitching; // one switch of the autostart entry at a time
 
     TextView *_title = nullptr;
     TextView *_subtitle = nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/detach.h"
 #include "state/biometric-lock.h"
+#include "state/submit.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -19,6 +20,12 @@ namespace talvix {
 namespace {
 const QString kPromptText = QStringLiteral("Unlock with Touch ID to continue");
 const QString kFailedText = QStringLiteral("Authentication failed. Try again.");
+
+// Asks the owner, and tells whether the lock opened.
+QCoro::Task<> unlockInto(bool *unlocked)
+{
+    *unlocked = co_await BiometricLock::unlock();
+}
 
 // The fingerprint on its round accent badge.
 class FingerprintBadge : public QWidget
@@ -40,7 +47,7 @@ protected:
 } // namespace
 
 LockScreen::LockScreen(QWidget *parent)
-    : QWidget(parent),
+    : QWidget(parent), _attempts(new Submit(this)),
       _message(new TextView(
           kPromptText, TextView::font(14), [](const AppColors &c) { return c.text(0.55); }, 2)),
       _unlock(new PrimaryButton(QStringLiteral("Unlock"), QStringLiteral("fingerprint")))
@@ -66,6 +73,7 @@ LockScreen::LockScreen(QWidget *parent)
     _unlock->setIconLeading(true);
     _unlock->setBusyText(QStringLiteral("Authenticating…"));
     connect(_unlock, &QAbstractButton::clicked, this, [this] { detach(_tryUnlock()); });
+    connect(_attempts, &Submit::stateChanged, _unlock, [this] { _unlock->setBusy(isBusy()); });
     column->addWidget(_unlock, 0, Qt::AlignHCenter);
     column->addStretch(1);
     // The owner is asked once the cover is on screen, not while it is being built.
@@ -77,9 +85,14 @@ LockScreen::LockScreen(QWidget *parent)
     });
 }
 
+bool LockScreen::isBusy() const
+{
+    return _attempts->isBusy();
+}
+
 void LockScreen::_refresh()
 {
-    _unlock->setBusy(_busy);
+    _unlock->setBusy(isBusy());
     _message->setText(_failed ? kFailedText : kPromptText);
     _message->setColourRole(
         [failed = _failed](const AppColors &c) { return failed ? AppColors::loss() : c.text(0.55); });
@@ -89,16 +102,16 @@ void LockScreen::_refresh()
 
 QCoro::Task<> LockScreen::_tryUnlock()
 {
-    if (_busy || !isVisible())
+    if (isBusy() || !isVisible())
         co_return;
     QPointer self(this);
-    _busy = true;
+    bool unlocked = false;
     _failed = false;
+    QCoro::Task<> checking = _attempts->run([&unlocked] { return unlockInto(&unlocked); });
     _refresh();
-    const bool unlocked = co_await BiometricLock::unlock();
+    co_await std::move(checking);
     if (!self)
         co_return; // the lock opened and its cover went away
-    _busy = false;
     _failed = !unlocked;
     _refresh();
 }

@@ -7,6 +7,7 @@
 namespace talvix {
 
 class PrimaryButton;
+class Submit;
 class TextView;
 
 // The full-window cover while the app is locked. Asks the owner as soon as it is first drawn, and again on
@@ -17,7 +18,7 @@ class LockScreen : public QWidget
 public:
     explicit LockScreen(QWidget *parent = nullptr);
 
-    bool isBusy() const { return _busy; }
+    bool isBusy() const;
     bool hasFailed() const { return _failed; }
 
 protected:
@@ -27,7 +28,7 @@ private:
     QCoro::Task<> _tryUnlock();
     void _refresh();
 
-    bool _busy = false;
+    Submit *_attempts; // one check at a time
     bool _failed = false;
     bool _askedOnce = false;
     TextView *_message;

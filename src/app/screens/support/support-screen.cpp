@@ -71,18 +71,24 @@ protected:
 };
 } // namespace
 
-QString ticketStatusText(const QString &status)
+QString ticketStatusText(TicketStatus status)
 {
-    if (status == QLatin1String("answered"))
+    switch (status) {
+    case TicketStatus::answered:
         return QStringLiteral("Answered");
-    return status == QLatin1String("closed") ? QStringLiteral("Closed") : QStringLiteral("Open");
+    case TicketStatus::closed:
+        return QStringLiteral("Closed");
+    case TicketStatus::open:
+        break;
+    }
+    return QStringLiteral("Open");
 }
 
-QWidget *ticketStatusChip(const QString &status)
+QWidget *ticketStatusChip(TicketStatus status)
 {
-    const QColor colour = status == QLatin1String("answered") ? AppColors::gain()
-                          : status == QLatin1String("closed") ? QColor(0xFF8B95A5)
-                                                              : AppColors::warning();
+    const QColor colour = status == TicketStatus::answered ? AppColors::gain()
+                          : status == TicketStatus::closed ? QColor(0xFF8B95A5)
+                                                           : AppColors::warning();
     return new Pill(ticketStatusText(status), colour, 11, QStringLiteral("ticketStatus"), true);
 }
 
@@ -106,7 +112,7 @@ SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
     scroll->column()->addWidget(_body);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
-    _tickets.setView(_body);
+    _body->follow(_tickets);
     _tickets.start();
 }
 

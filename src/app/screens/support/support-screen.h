@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/support/support.service.h"
-#include "widgets/load.h"
 
 #include <optional>
 
@@ -56,10 +56,10 @@ private:
                               [this](const TicketPage &page) { _showTickets(page); }};
 };
 
-// A ticket's status as it is shown: "Answered", "Closed", or "Open" for any other.
-QString ticketStatusText(const QString &status);
-// The pill of a ticket's status: "Answered" in green, "Closed" in grey, any other status "Open" in amber.
-QWidget *ticketStatusChip(const QString &status);
+// A ticket's status as it is shown: "Open", "Answered" or "Closed".
+QString ticketStatusText(TicketStatus status);
+// The pill of a ticket's status: "Open" in amber, "Answered" in green, "Closed" in grey.
+QWidget *ticketStatusChip(TicketStatus status);
 
 // Opens the support screen as a page over `from`; completes when it is closed.
 QCoro::Task<> showSupportScreen(QWidget *from);

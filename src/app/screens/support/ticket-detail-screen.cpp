@@ -287,7 +287,8 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWid
     _closedBand = band;
     layout->addWidget(_closedBand);
 
-    _chat = std::make_unique<TicketChat>(std::move(ticketId), _body);
+    _chat = std::make_unique<TicketChat>(std::move(ticketId));
+    _body->follow(_chat->threadLoad());
     _followChat();
     _refresh();
     _refreshConnection();

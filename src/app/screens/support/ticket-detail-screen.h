@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QWidget>
 
-#include "screens/support/ticket-chat.h"
+#include "services/support/ticket-chat.h"
 
 #include <memory>
 #include <optional>
@@ -63,7 +63,7 @@ private:
     TextView *_typingText = nullptr;
     // What the user has seen so far, so that only what changes later is read out.
     std::optional<qsizetype> _messagesShown;
-    std::optional<QString> _shownStatus;
+    std::optional<TicketStatus> _shownStatus;
     QWidget *_replyArea = nullptr;
     TextArea *_input = nullptr;
     QAbstractButton *_sendButton = nullptr;

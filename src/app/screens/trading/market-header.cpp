@@ -8,7 +8,7 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "screens/trading/market-picker-dialog.h"
-#include "screens/trading/trade-desk.h"
+#include "services/trading/trade-desk.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"

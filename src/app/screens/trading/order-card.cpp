@@ -10,7 +10,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/trading/trade-desk.h"
+#include "services/trading/trade-desk.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"

@@ -105,7 +105,7 @@ PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWid
     _state = new LoadStateView(_buildList());
     _state->setObjectName(QStringLiteral("historyBody"));
     _state->setErrorIcon(QStringLiteral("history"));
-    _history.setView(_state);
+    _state->follow(_history);
     scroll->column()->addWidget(_state);
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);

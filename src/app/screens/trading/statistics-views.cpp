@@ -1,9 +1,9 @@
 #include "statistics-views.h"
 
-#include "screens/exchange/exchange-account.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/trading-stats-card.h"
+#include "services/exchange/exchange-account.h"
 #include "widgets/pnl-calendar.h"
 
 namespace talvix {
@@ -35,7 +35,8 @@ void addStatisticsViews(ExchangeViews &views)
         return card;
     };
     views.pnlCalendar = [](ExchangeAccount &exchange) -> QWidget * {
-        return new PnlCalendar({.connectionId = exchange.connection().id});
+        const QString id = exchange.connection().id;
+        return new PnlCalendar({.load = [id] { return ExchangeService().pnlCalendar(id); }});
     };
     views.positionHistory = [](const ExchangeConnection &connection) -> QWidget * {
         return new PositionHistoryScreen(connection);

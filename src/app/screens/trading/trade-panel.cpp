@@ -5,8 +5,8 @@
 #include "screens/trading/market-header.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/order-card.h"
-#include "screens/trading/trade-desk.h"
 #include "screens/trading/trade-orders.h"
+#include "services/trading/trade-desk.h"
 #include "widgets/app-toast.h"
 #include "widgets/split-row.h"
 
@@ -17,12 +17,10 @@ constexpr int kGap = 16;
 constexpr int kCardsSideBySideFrom = 720;
 } // namespace
 
-TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> holdings,
-                       std::function<void()> onChanged, QWidget *parent)
-    : QWidget(parent)
+TradePanel::TradePanel(ExchangeAccount &account, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tradePanel"));
-    _desk = new TradeDesk(std::move(connection), std::move(holdings), std::move(onChanged), this);
+    _desk = new TradeDesk(account, this);
     connect(_desk, &TradeDesk::reported, this, [](const QString &text, bool failed) {
         if (failed)
             AppToast::error(text);
@@ -40,11 +38,6 @@ TradePanel::TradePanel(ExchangeConnection connection, QList<ExchangeHolding> hol
     column->addWidget(new OrderBookCard(*_desk));
     column->addWidget(new OpenOrdersCard(*_desk));
     column->addWidget(new TradeHistoryCard(*_desk));
-}
-
-void TradePanel::setHoldings(QList<ExchangeHolding> holdings)
-{
-    _desk->setHoldings(std::move(holdings));
 }
 
 } // namespace talvix

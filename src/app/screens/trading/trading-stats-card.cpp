@@ -533,7 +533,7 @@ TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidge
     _state = new LoadStateView(content);
     _state->setObjectName(QStringLiteral("tradingStatsBody"));
     _state->setSpinnerSize(20);
-    _history.setView(_state);
+    _state->follow(_history);
     layout->addWidget(_state);
     connect(&Currency::notifier(), &Currency::changed, this, &TradingStatsCard::_refresh);
     _refresh();

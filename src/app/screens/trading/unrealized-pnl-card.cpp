@@ -7,9 +7,9 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
-#include "screens/exchange/exchange-account.h"
 #include "screens/trading/tp-sl-editor.h"
 #include "screens/trading/tp-sl-gauge.h"
+#include "services/exchange/exchange-account.h"
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/animated-count.h"

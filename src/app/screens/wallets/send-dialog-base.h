@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/wallets/wallet.service.h"
 #include "widgets/dialog-panel.h"
-#include "widgets/load.h"
 
 #include <optional>
 

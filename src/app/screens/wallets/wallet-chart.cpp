@@ -66,7 +66,7 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kBodyHeight);
-    _history.setView(_body);
+    _body->follow(_history);
     column->addWidget(_body);
     connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);
     _refreshSelector();

@@ -379,7 +379,7 @@ QWidget *WalletTransactionsScreen::_buildBody()
 
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("transactionsBody"));
-    _firstPage.setView(_body);
+    _body->follow(_firstPage);
     outer->addWidget(_body);
     setSort(Sort::newest);
     return card;

@@ -210,7 +210,7 @@ WalletsScreen::WalletsScreen(QWidget *parent) : QWidget(parent)
     _cards->setSpacing(12);
     _body = new LoadStateView(cards);
     _body->setObjectName(QStringLiteral("walletsBody"));
-    _list.setView(_body);
+    _body->follow(_list);
     _list.onFailure([this](const ApiFailure &failure) {
         // A refusal says there is no list; a load without a readable reply keeps the one shown.
         if (failure.kind == ApiFailureKind::refused || failure.kind == ApiFailureKind::signedOut) {

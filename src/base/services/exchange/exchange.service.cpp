@@ -211,14 +211,14 @@ QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionI
     return ApiClient::exchange().object<OrderBook>(request, texts);
 }
 
-Intent<> ExchangeService::placeOrder(QString connectionId, QString symbol, QString side, QString type,
+Intent<> ExchangeService::placeOrder(QString connectionId, QString symbol, OrderSide side, OrderType type,
                                      QString quantity, std::optional<QString> price)
 {
     static const CallTexts texts{.what = QStringLiteral("Place order"), .refused = kOrderRejectedText};
     QJsonObject body{
         {kSymbol, symbol},
-        {QStringLiteral("side"), side},
-        {QStringLiteral("type"), type},
+        {QStringLiteral("side"), wireText(side)},
+        {QStringLiteral("type"), wireText(type)},
         {QStringLiteral("quantity"), quantity},
     };
     if (price)

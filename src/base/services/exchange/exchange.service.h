@@ -51,10 +51,9 @@ public:
     // The connection's spot markets quoted in USDT.
     QCoro::Task<ApiResult<QList<Market>>> markets(QString connectionId);
     QCoro::Task<ApiResult<OrderBook>> orderbook(QString connectionId, QString symbol);
-    // Side "BUY" or "SELL", type "LIMIT" or "MARKET"; the price only for a limit order (an empty price
-    // text is still sent).
-    Intent<> placeOrder(QString connectionId, QString symbol, QString side, QString type, QString quantity,
-                        std::optional<QString> price);
+    // The price only for a limit order (an empty price text is still sent).
+    Intent<> placeOrder(QString connectionId, QString symbol, OrderSide side, OrderType type,
+                        QString quantity, std::optional<QString> price);
     Intent<> cancelOrder(QString connectionId, QString orderId, QString symbol);
     // Past orders of one market, or of all with an empty symbol.
     QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> orderHistory(QString connectionId, QString symbol = {});

@@ -39,6 +39,16 @@ OrderBook OrderBook::read(const JsonReader &json)
     };
 }
 
+QString wireText(OrderSide side)
+{
+    return side == OrderSide::buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+QString wireText(OrderType type)
+{
+    return type == OrderType::limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
+}
+
 bool TradeHistoryEntry::isBuy() const
 {
     return side == QLatin1String("BUY");
@@ -84,19 +94,6 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
         json.timeAsSent(QStringLiteral("openedAt")),
         json.timeAsSent(QStringLiteral("closedAt")),
     };
-}
-
-PnlDay PnlDay::read(const JsonReader &json)
-{
-    static const QRegularExpression dayPattern(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
-    const QString key = QStringLiteral("date");
-    const QString day = JsonReader::toText(json.value(key));
-    const auto midnight = dayPattern.match(day).hasMatch()
-                              ? JsonReader::parseIsoTime(day + QStringLiteral("T00:00:00Z"))
-                              : std::nullopt;
-    if (!midnight)
-        JsonReader::throwTypeError(key, QStringLiteral("a year-month-day date"));
-    return {*midnight, json.number(QStringLiteral("pnl")), json.integer(QStringLiteral("trades"))};
 }
 
 LeaderboardEntry LeaderboardEntry::read(const JsonReader &json)

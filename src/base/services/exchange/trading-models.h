@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/pnl-day.h"
+
 #include <optional>
 
 namespace talvix {
@@ -13,6 +15,22 @@ class JsonReader;
 
 // Trading, history, ranking and preference records of the exchange client. Every record is a value made
 // by its reader; a member of the wrong type throws JsonTypeError.
+
+// The side and the type of an order placed; wireText gives each as the service spells it.
+enum class OrderSide
+{
+    buy,
+    sell,
+};
+enum class OrderType
+{
+    limit,
+    market,
+};
+// "BUY" or "SELL".
+QString wireText(OrderSide side);
+// "LIMIT" or "MARKET".
+QString wireText(OrderType type);
 
 // One spot market a connection can trade.
 struct Market
@@ -90,17 +108,6 @@ struct PositionHistoryEntry
     bool isOpen() const;
 
     static PositionHistoryEntry read(const JsonReader &json);
-};
-
-// The profit or loss of one calendar day.
-struct PnlDay
-{
-    QDateTime date; // the UTC midnight that starts the day
-    double pnl = 0;
-    qint64 trades = 0;
-
-    // "date" must be a year-month-day text; anything else throws JsonTypeError.
-    static PnlDay read(const JsonReader &json);
 };
 
 // One ranked trader.

@@ -27,7 +27,7 @@ Currency &Currency::notifier()
 
 QCoro::Task<> Currency::init()
 {
-    if (Settings::displayCurrency.value() == QLatin1String("toman"))
+    if (Settings::displayCurrency.value() == DisplayCurrency::toman)
         notifier()._current = DisplayCurrency::toman;
     co_await refreshRate();
 }
@@ -47,8 +47,7 @@ QCoro::Task<> Currency::set(DisplayCurrency currency)
         co_return;
     notifier()._current = currency;
     emit notifier().changed();
-    Settings::displayCurrency.set(currency == DisplayCurrency::toman ? QStringLiteral("toman")
-                                                                     : QStringLiteral("usd"));
+    Settings::displayCurrency.set(currency);
 }
 
 QCoro::Task<> Currency::toggle()

@@ -5,15 +5,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include "state/settings.h"
+
 #include <optional>
 
 namespace talvix {
-
-enum class DisplayCurrency
-{
-    usd,
-    toman
-};
 
 // How money is shown: US dollars, or Toman at the web service's rate. Money texts listen to `changed`.
 class Currency : public QObject

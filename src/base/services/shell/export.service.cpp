@@ -40,11 +40,6 @@ bool writeAll(int fd, const QByteArray &bytes)
 }
 } // namespace
 
-QJsonObject ExportColumn::toJson() const
-{
-    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("type"), type}};
-}
-
 QString ExportService::sanitize(const QString &fileName)
 {
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]+"));

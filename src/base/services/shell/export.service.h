@@ -6,21 +6,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/export-column.h"
+
 #include <chrono>
 #include <optional>
 
 namespace talvix {
-
-// One column of an exported sheet: the key under which each row holds its value, the header cell's text,
-// and how the service formats the cells ("text", "number", "currency", "percent" or "date").
-struct ExportColumn
-{
-    QString key;
-    QString label;
-    QString type;
-
-    QJsonObject toJson() const;
-};
 
 // The outcome of one export: the saved file's full path, or the text that says why there is none.
 struct ExportResult

@@ -21,7 +21,7 @@ void ThemeController::setMode(ThemeMode mode)
 
 QCoro::Task<> ThemeController::load()
 {
-    if (Settings::themeMode.value() == QLatin1String("light"))
+    if (Settings::themeMode.value() == ThemeMode::light)
         instance().setMode(ThemeMode::light);
     co_return;
 }
@@ -29,7 +29,7 @@ QCoro::Task<> ThemeController::load()
 QCoro::Task<> ThemeController::setDark(bool dark)
 {
     instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
-    Settings::themeMode.set(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    Settings::themeMode.set(dark ? ThemeMode::dark : ThemeMode::light);
     co_return;
 }
 

@@ -4,13 +4,9 @@
 
 #include <QCoro/QCoroTask>
 
-namespace talvix {
+#include "state/settings.h"
 
-enum class ThemeMode
-{
-    dark,
-    light
-};
+namespace talvix {
 
 // The user's choice of look for the whole process, kept in the preference `theme_mode`.
 class ThemeController : public QObject

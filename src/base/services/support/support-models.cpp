@@ -14,6 +14,13 @@ TicketMessage TicketMessage::read(const JsonReader &json)
     };
 }
 
+TicketStatus ticketStatusOf(const QString &text)
+{
+    if (text == QLatin1String("answered"))
+        return TicketStatus::answered;
+    return text == QLatin1String("closed") ? TicketStatus::closed : TicketStatus::open;
+}
+
 std::optional<QString> Ticket::lastPreview() const
 {
     if (messages.isEmpty())
@@ -27,7 +34,7 @@ Ticket Ticket::read(const JsonReader &json)
         json.anyAsText(json.pick({"_id", "id"})),
         json.line(QStringLiteral("subject")),
         json.line(QStringLiteral("category"), QStringLiteral("general")),
-        json.line(QStringLiteral("status"), QStringLiteral("open")),
+        ticketStatusOf(json.line(QStringLiteral("status"), QStringLiteral("open"))),
         json.line(QStringLiteral("username")),
         json.objectListStrict(QStringLiteral("messages"), TicketMessage::read),
         json.localTime(QStringLiteral("lastMessageAt")),

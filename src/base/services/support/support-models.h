@@ -24,13 +24,22 @@ struct TicketMessage
     static TicketMessage read(const JsonReader &json);
 };
 
+// Where a ticket stands: "answered" and "closed" as the service sends them; any other status is open.
+enum class TicketStatus
+{
+    open,
+    answered,
+    closed,
+};
+TicketStatus ticketStatusOf(const QString &text);
+
 // A support ticket with its thread.
 struct Ticket
 {
     QString id;
     QString subject;
     QString category = QStringLiteral("general");
-    QString status = QStringLiteral("open"); // "open", "answered" or "closed"
+    TicketStatus status = TicketStatus::open;
     QString username;
     QList<TicketMessage> messages;          // in the thread's order
     std::optional<QDateTime> lastMessageAt; // local time

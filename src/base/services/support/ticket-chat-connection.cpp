@@ -8,6 +8,7 @@
 #include <QWebSocket>
 
 #include "core/detach.h"
+#include "core/errors.h"
 #include "core/json-reader.h"
 #include "services/account/auth.service.h"
 #include "state/api-config.h"
@@ -39,6 +40,41 @@ std::optional<ChatEvent> ChatEvent::decode(const QString &frame)
     if (!data.isUndefined() && !data.isObject())
         return std::nullopt;
     return ChatEvent{event.isUndefined() ? QString() : JsonReader::toText(event), data.toObject()};
+}
+
+std::optional<ChatNews> ChatNews::read(const ChatEvent &event)
+{
+    const QJsonObject &data = event.data;
+    const auto textOf = [&data](const char *key) -> std::optional<QString> {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return JsonReader::toText(value);
+    };
+    const std::optional<QString> status = textOf("status");
+    ChatNews news;
+    news.status = status ? std::optional<TicketStatus>(ticketStatusOf(*status)) : std::nullopt;
+    if (event.event == QLatin1String("message")) {
+        const QJsonValue message = data.value(QLatin1String("message"));
+        if (!message.isObject())
+            return std::nullopt;
+        news.kind = Kind::message;
+        news.ticketId = textOf("ticketId");
+        try {
+            news.message = TicketMessage::read(JsonReader(message.toObject()));
+        } catch (const JsonTypeError &) {
+            return std::nullopt; // a message that cannot be read is left out
+        }
+        return news;
+    }
+    if (event.event == QLatin1String("status"))
+        return news;
+    if (event.event == QLatin1String("typing")) {
+        news.kind = Kind::typing;
+        news.from = textOf("from");
+        return news;
+    }
+    return std::nullopt;
 }
 
 TicketChatConnection::TicketChatConnection(EventHandler onEvent, QString ticketId, QObject *parent)

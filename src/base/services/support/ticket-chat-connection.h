@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/support/support-models.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,6 +26,27 @@ struct ChatEvent
 
     // A text frame holding a JSON object whose `data`, when present, is an object; none for any other.
     static std::optional<ChatEvent> decode(const QString &frame);
+};
+
+// What a frame of the chat tells, read through the strict readers: a message of a ticket with the status it
+// left the ticket in, a ticket's new status, or someone typing.
+struct ChatNews
+{
+    enum class Kind
+    {
+        message,
+        status,
+        typing,
+    };
+
+    Kind kind = Kind::status;
+    std::optional<QString> ticketId;      // a message's
+    std::optional<TicketMessage> message; // a message's
+    std::optional<TicketStatus> status;   // a message's or a status's, when it names one
+    std::optional<QString> from;          // who is typing
+
+    // None for an event of another name, and for a message that is no object or cannot be read.
+    static std::optional<ChatNews> read(const ChatEvent &event);
 };
 
 // The live chat of one support ticket: a WebSocket to the service's chat, authenticated by the user's token

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
 #include "state/submit.h"
 
@@ -55,8 +57,8 @@ struct OrderEntry
 // history (a market order, or one that filled at once). A reply never lands on a market it was not asked
 // for, and why the markets, or the chosen market's book or orders, did not come stays until they do; markets
 // that did not come are asked again at each book poll, and a chosen market the service no longer lists, or
-// refuses as unknown, gives way to the first listed one. Balances come from the exchange overview, which
-// `onChanged` reloads after an order is placed or cancelled.
+// refuses as unknown, gives way to the first listed one. Balances come from the account it trades on, which
+// it reloads after an order is placed or cancelled.
 class TradeDesk : public QObject
 {
     Q_OBJECT
@@ -65,13 +67,11 @@ public:
     static std::chrono::milliseconds bookInterval;
     static std::chrono::milliseconds ordersInterval;
 
-    // Loads at once; the polls run while `parent` is shown when it is a view.
-    TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdings, std::function<void()> onChanged,
-              QObject *parent = nullptr);
+    // Trades on `account`'s connection with its balances as last loaded. Loads at once; the polls run while
+    // `parent` is shown when it is a view.
+    explicit TradeDesk(ExchangeAccount &account, QObject *parent = nullptr);
 
     const ExchangeConnection &connection() const { return _connection; }
-    // The balances as the overview last loaded them.
-    void setHoldings(QList<ExchangeHolding> holdings);
 
     // None while the markets load, or when they did not come.
     const std::optional<QList<Market>> &markets() const { return _markets; }
@@ -148,10 +148,11 @@ private:
     OrderEntry &_entry(bool isBuy) { return _entries[isBuy ? 0 : 1]; }
     void _placed(bool isBuy, const QString &symbol, const Settled<Accepted> &settled);
     void _canceled(const Settled<Accepted> &settled);
+    // The balances an order placed or cancelled moved.
+    void _reloadBalances();
 
+    QPointer<ExchangeAccount> _account;
     ExchangeConnection _connection;
-    QList<ExchangeHolding> _holdings;
-    std::function<void()> _onChanged;
     ExchangeService _service;
 
     std::optional<QList<Market>> _markets;

@@ -7,10 +7,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/support/support.service.h"
 #include "services/support/ticket-chat-connection.h"
 #include "state/submit.h"
-#include "widgets/load.h"
 
 #include <chrono>
 #include <optional>
@@ -18,8 +18,6 @@
 class QTimer;
 
 namespace talvix {
-
-class LoadStateView;
 
 // One support ticket as a chat, without widgets. Its thread arrives live over the ticket's chat, which stays
 // open as long as this object; replies go over the chat while it is up and through the reply call otherwise,
@@ -30,8 +28,12 @@ class TicketChat : public QObject
 {
     Q_OBJECT
 public:
-    // Loads the thread, its loading and failure shown on `view` when one is given, and opens the chat.
-    TicketChat(QString ticketId, LoadStateView *view, QObject *parent = nullptr);
+    // Loads the thread and opens the chat.
+    explicit TicketChat(QString ticketId, QObject *parent = nullptr);
+
+    // The thread's load, whose loading and failure a view may follow; once the thread shows, a load again
+    // leaves it as it is meanwhile and when it fails.
+    LoadSlot &threadLoad() { return _ticketLoad; }
 
     const std::optional<Ticket> &ticket() const { return _ticket; }
     bool isClosed() const;
@@ -73,6 +75,7 @@ signals:
 
 private:
     void _showTicket(const Ticket &ticket);
+    QCoro::Task<> _close();
     // Sends the reply over the chat (`live`) or through the reply call.
     QCoro::Task<> _sendReply(QString text, bool live);
     // Hands the reply to the chat and waits for its echo, which puts it in the thread; no echo in time, or
@@ -83,9 +86,9 @@ private:
     void _replied(const QString &text, bool live, const Settled<Ticket> &settled);
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
-    void _appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status);
-    void _setStatus(const std::optional<QString> &status);
-    static Ticket _copyTicket(const Ticket &ticket, const std::optional<QString> &status,
+    void _appendLiveMessage(const TicketMessage &message, const std::optional<TicketStatus> &status);
+    void _setStatus(const std::optional<TicketStatus> &status);
+    static Ticket _copyTicket(const Ticket &ticket, const std::optional<TicketStatus> &status,
                               const std::optional<QList<TicketMessage>> &messages);
 
     // A reply on its way: its text, and how many of the user's messages with that text the thread held
@@ -99,17 +102,16 @@ private:
     QString _ticketId;
     SupportService _service;
     std::optional<Ticket> _ticket;
-    bool _closing = false;
     bool _supportTyping = false;
     QTimer *_typingTimer;
     QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
     Submit *_replies;
+    Submit *_closing;                  // one close at a time
     std::optional<Outgoing> _outgoing; // until the thread shows it
     QPointer<QTimer> _echoWait;        // runs while a reply sent over the chat waits for its echo
     bool _echoed = false;
     TicketChatConnection *_connection = nullptr;
 
-    // Once the thread shows, a load again leaves it as it is meanwhile and when it fails.
     Load<Ticket> _ticketLoad{[this] { return _service.ticket(_ticketId); },
                              [this](const Ticket &ticket) { _showTicket(ticket); }};
 };

@@ -18,8 +18,6 @@ std::chrono::milliseconds TicketChat::typingShownFor{3000};
 std::chrono::milliseconds TicketChat::typingEvery{2000};
 
 namespace {
-const QString kClosed = QStringLiteral("closed");
-
 // A reply as the thread shows it once it is there.
 QString asShown(const QString &reply)
 {
@@ -27,9 +25,9 @@ QString asShown(const QString &reply)
 }
 } // namespace
 
-TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
+TicketChat::TicketChat(QString ticketId, QObject *parent)
     : QObject(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _replies(new Submit(this))
+      _replies(new Submit(this)), _closing(new Submit(this))
 {
     _typingTimer->setSingleShot(true);
     connect(_typingTimer, &QTimer::timeout, this, [this] {
@@ -38,8 +36,6 @@ TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
     });
     connect(_replies, &Submit::stateChanged, this, &TicketChat::changed);
 
-    if (view)
-        _ticketLoad.setView(view);
     _ticketLoad.setKeepsShownValue(true);
     _ticketLoad.start();
     _connection =
@@ -53,7 +49,7 @@ TicketChat::TicketChat(QString ticketId, LoadStateView *view, QObject *parent)
 
 bool TicketChat::isClosed() const
 {
-    return _ticket && _ticket->status == kClosed;
+    return _ticket && _ticket->status == TicketStatus::closed;
 }
 
 void TicketChat::_showTicket(const Ticket &ticket)
@@ -170,36 +166,28 @@ void TicketChat::userTyped()
 
 void TicketChat::onChatEvent(const ChatEvent &event)
 {
-    const QJsonObject &data = event.data;
-    const auto textOf = [&data](const char *key) -> std::optional<QString> {
-        const QJsonValue value = data.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return JsonReader::toText(value);
-    };
-    if (event.event == QLatin1String("message")) {
-        const QJsonValue message = data.value(QLatin1String("message"));
-        if (textOf("ticketId") != _ticketId || !message.isObject())
-            return;
-        try {
-            _appendLiveMessage(TicketMessage::read(JsonReader(message.toObject())), textOf("status"));
-        } catch (const std::exception &) {
-            // A message that cannot be read is left out.
+    const std::optional<ChatNews> news = ChatNews::read(event);
+    if (!news)
+        return;
+    switch (news->kind) {
+    case ChatNews::Kind::message:
+        if (news->ticketId == _ticketId)
+            _appendLiveMessage(*news->message, news->status);
+        return;
+    case ChatNews::Kind::status:
+        _setStatus(news->status);
+        return;
+    case ChatNews::Kind::typing:
+        if (news->from == QLatin1String("support")) {
+            _supportTyping = true;
+            _typingTimer->start(typingShownFor);
+            emit changed();
         }
         return;
     }
-    if (event.event == QLatin1String("status")) {
-        _setStatus(textOf("status"));
-        return;
-    }
-    if (event.event == QLatin1String("typing") && textOf("from") == QLatin1String("support")) {
-        _supportTyping = true;
-        _typingTimer->start(typingShownFor);
-        emit changed();
-    }
 }
 
-void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::optional<QString> &status)
+void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::optional<TicketStatus> &status)
 {
     if (!_ticket)
         return;
@@ -229,7 +217,7 @@ void TicketChat::_appendLiveMessage(const TicketMessage &message, const std::opt
     }
 }
 
-void TicketChat::_setStatus(const std::optional<QString> &status)
+void TicketChat::_setStatus(const std::optional<TicketStatus> &status)
 {
     if (status && _ticket && *status != _ticket->status) {
         _ticket = _copyTicket(*_ticket, status, std::nullopt);
@@ -237,7 +225,7 @@ void TicketChat::_setStatus(const std::optional<QString> &status)
     }
 }
 
-Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<QString> &status,
+Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<TicketStatus> &status,
                                const std::optional<QList<TicketMessage>> &messages)
 {
     Ticket copy = ticket;
@@ -249,16 +237,18 @@ Ticket TicketChat::_copyTicket(const Ticket &ticket, const std::optional<QString
 
 QCoro::Task<> TicketChat::close()
 {
-    if (_closing)
-        co_return;
+    QCoro::Task<> closing = _closing->run([this] { return _close(); });
+    co_await std::move(closing);
+}
+
+QCoro::Task<> TicketChat::_close()
+{
     QPointer self(this);
-    _closing = true;
     const QString id = _ticketId;
     QCoro::Task<ApiResult<Ticket>> closing = _service.close(id);
     const ApiResult<Ticket> closed = co_await std::move(closing);
     if (!self)
         co_return;
-    _closing = false;
     if (!closed) {
         emit closeFailed(closed.failure().text, !closed.failedWith(ApiFailureKind::noReply) &&
                                                     !closed.failedWith(ApiFailureKind::wrongShape));

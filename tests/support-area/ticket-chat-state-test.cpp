@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "screens/support/ticket-chat.h"
+#include "services/support/ticket-chat.h"
 #include "stand-in.h"
 #include "support-tests.h"
 #include "support/service-fixture.h"
@@ -138,7 +138,7 @@ private slots:
         _echoDuring = echoDuring;
         _sentBefore = sentBefore;
         const int expected = sentBefore ? 2 : 1;
-        _chat = std::make_unique<TicketChat>(kId, nullptr);
+        _chat = std::make_unique<TicketChat>(kId);
         QTRY_VERIFY(_chat->ticket() && _chat->isConnected());
         QList<int> shown;
         QObject following; // goes before `shown`
@@ -179,4 +179,4 @@ private slots:
 
 TALVIX_TEST(talvix::TicketChatTest);
 
-#include "ticket-chat-test.moc"
+#include "ticket-chat-state-test.moc"

@@ -3,7 +3,7 @@
 
 #include "core/detach.h"
 #include "exchange-replies.h"
-#include "screens/exchange/exchange-account.h"
+#include "services/exchange/exchange-account.h"
 #include "stand-in.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
@@ -162,4 +162,4 @@ private slots:
 
 TALVIX_TEST(talvix::ExchangeAccountTest);
 
-#include "exchange-account-test.moc"
+#include "exchange-account-state-test.moc"

@@ -2,8 +2,9 @@
 #include <QTest>
 
 #include "core/number-text.h"
-#include "screens/trading/trade-desk.h"
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
+#include "services/trading/trade-desk.h"
 #include "support/await.h"
 #include "support/service-fixture.h"
 #include "support/test-run.h"
@@ -37,15 +38,15 @@ class TradeDeskTest : public QObject, public testing::ServiceFixture
 
 private:
     ExchangeConnection _spot;
+    std::unique_ptr<ExchangeAccount> _account; // loaded only when the desk asks
     std::unique_ptr<TradeDesk> _desk;
-    int _changes = 0; // the balances asked for again
 
     // The spot connection's desk, once its market, book, open orders and history are in; the request log is
     // empty then.
     TradeDesk *openDesk()
     {
-        _desk = std::make_unique<TradeDesk>(
-            _spot, QList<ExchangeHolding>{holding(QStringLiteral("USDT"), 5000)}, [this] { ++_changes; });
+        _account = std::make_unique<ExchangeAccount>(_spot);
+        _desk = std::make_unique<TradeDesk>(*_account);
         if (!QTest::qWaitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }, 5000))
             return nullptr;
         _service.clearRequests();
@@ -57,6 +58,12 @@ private:
     {
         _desk->setPrice(true, trimmedFixed(_desk->market()->price * 0.8, 2));
         _desk->setAmount(true, QStringLiteral("0.001"));
+    }
+
+    // How often the desk asked its account for the balances again.
+    qsizetype balancesAsked() const
+    {
+        return _service.requestsTo(spotPath(QStringLiteral("balances"))).size();
     }
 
     // The orders the stand-in was asked to place.
@@ -84,12 +91,12 @@ private slots:
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
         signInAfresh();
-        _changes = 0;
     }
 
     void cleanup()
     {
         _desk.reset();
+        _account.reset();
         QVERIFY(tearDown());
     }
 
@@ -97,7 +104,8 @@ private slots:
     void bookOfAnotherMarketDropped()
     {
         fixMarkets(_service, 400ms);
-        _desk = std::make_unique<TradeDesk>(_spot, QList<ExchangeHolding>(), [] {});
+        _account = std::make_unique<ExchangeAccount>(_spot);
+        _desk = std::make_unique<TradeDesk>(*_account);
         QTRY_VERIFY(_desk->market() && _desk->market()->symbol == QLatin1String("BTCUSDT"));
         QCoro::Task<> late = _desk->loadBook();
         QStringList shown;
@@ -177,10 +185,11 @@ private slots:
         QCOMPARE(asked(_service.requests()),
                  QStringList{QStringLiteral("POST ") + spotPath(QStringLiteral("orders"))});
         QCOMPARE(reported.size(), 0);
-        QCOMPARE(_changes, 0);
+        QCOMPARE(balancesAsked(), 0);
     }
 
-    // A cancel asks for the open orders again and the balances, nothing else; a refused one for nothing.
+    // A cancel asks for the open orders again and the account's records, nothing else; a refused one for
+    // nothing.
     void cancelReloadsOnlyOrders_data()
     {
         QTest::addColumn<bool>("refused");
@@ -195,6 +204,7 @@ private slots:
         typeRestingBuy();
         const QString price = _desk->entry(true).price;
         QSignalSpy history(_desk.get(), &TradeDesk::historyChanged);
+        QSignalSpy accountLoaded(_account.get(), &ExchangeAccount::changed);
         await(_desk->place(true));
         const auto resting = [this, &price] {
             const QList<ExchangeOrder> &orders = _desk->orders()->orders;
@@ -203,13 +213,14 @@ private slots:
             });
             return found != orders.cend() ? std::optional<ExchangeOrder>(*found) : std::nullopt;
         };
-        QTRY_VERIFY(resting() && !history.isEmpty()); // the reloads after the order are over
+        // The reloads after the order are over.
+        QTRY_VERIFY(resting() && !history.isEmpty() && !accountLoaded.isEmpty());
         const ExchangeOrder order = *resting();
         if (refused)
             _service.override("DELETE", route(QStringLiteral("orders/:orderId")),
                               Reply::message(400, QStringLiteral("Order already filled.")));
         _service.clearRequests();
-        _changes = 0;
+        accountLoaded.clear();
         QSignalSpy reloaded(_desk.get(), &TradeDesk::ordersChanged);
         QSignalSpy reported(_desk.get(), &TradeDesk::reported);
         await(_desk->cancel(order));
@@ -218,13 +229,19 @@ private slots:
                  refused ? QStringLiteral("Order already filled.") : QStringLiteral("Order canceled"));
         QCOMPARE(reported.first().at(1).toBool(), refused);
         if (!refused)
-            QTRY_COMPARE(reloaded.size(), 1);
+            QTRY_VERIFY(reloaded.size() == 1 && accountLoaded.size() == 1);
         QTest::qWait(200); // anything else the cancel asked for has arrived
         QStringList expected{QStringLiteral("DELETE ") + spotPath(QStringLiteral("orders/") + order.orderId)};
-        if (!refused)
-            expected << QStringLiteral("GET ") + spotPath(QStringLiteral("orders"));
-        QCOMPARE(asked(_service.requests()), expected);
-        QCOMPARE(_changes, refused ? 0 : 1);
+        if (!refused) {
+            // The desk's open orders, then the account's records.
+            for (const char *path : {"orders", "balances", "positions", "orders", "transfers"})
+                expected << QStringLiteral("GET ") + spotPath(QLatin1String(path));
+        }
+        QStringList got = asked(_service.requests());
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(balancesAsked(), refused ? 0 : 1);
     }
 };
 
@@ -232,4 +249,4 @@ private slots:
 
 TALVIX_TEST(talvix::TradeDeskTest);
 
-#include "trade-desk-test.moc"
+#include "trade-desk-state-test.moc"

@@ -1,14 +1,6 @@
 #include "load.h"
 
-#include "widgets/load-state-view.h"
-
 namespace talvix {
-
-void LoadSlot::setView(LoadStateView *view)
-{
-    _view = view;
-    connect(view, &LoadStateView::retry, this, &LoadSlot::start);
-}
 
 void LoadSlot::drop()
 {
@@ -21,8 +13,8 @@ void LoadSlot::drop()
 NewestLoad::Ticket LoadSlot::begin()
 {
     _loading = true;
-    if (_view && !(_keepsShownValue && _hasValue))
-        _view->showLoading();
+    if (!(_keepsShownValue && _hasValue))
+        emit showLoading();
     return _loads.start();
 }
 
@@ -31,16 +23,15 @@ void LoadSlot::succeeded()
     _loading = false;
     _hasValue = true;
     _failure.reset();
-    if (_view)
-        _view->showContent();
+    emit showContent();
 }
 
 void LoadSlot::failed(const ApiFailure &failure)
 {
     _loading = false;
     _failure = failure;
-    if (_view && !(_keepsShownValue && _hasValue))
-        _view->showError(failure.text);
+    if (!(_keepsShownValue && _hasValue))
+        emit showFailure(failure.text);
 }
 
 } // namespace talvix

@@ -28,10 +28,12 @@ std::optional<double> readNumber(const QString &text)
 
 // The order a send placed: among the market's open orders, one not there before it went (`before`), else
 // in its trade history one made since it began; either of the side, type, amount and limit price sent.
-QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, QString side, QString type,
-                                       QString quantity, std::optional<QString> price, QStringList before,
-                                       QDateTime startedAt)
+QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, OrderSide orderSide,
+                                       OrderType orderType, QString quantity, std::optional<QString> price,
+                                       QStringList before, QDateTime startedAt)
 {
+    const QString side = wireText(orderSide);
+    const QString type = wireText(orderType);
     const double qty = quantity.toDouble();
     const auto sameOrder = [&](const QString &orderSide, const QString &orderType, double orderQty,
                                double orderPrice) {
@@ -99,14 +101,13 @@ std::optional<QString> OrderFigures::offMarketNotice() const
 std::chrono::milliseconds TradeDesk::bookInterval = 4s;
 std::chrono::milliseconds TradeDesk::ordersInterval = 3s;
 
-TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdings,
-                     std::function<void()> onChanged, QObject *parent)
-    : QObject(parent), _connection(std::move(connection)), _holdings(std::move(holdings)),
-      _onChanged(std::move(onChanged))
+TradeDesk::TradeDesk(ExchangeAccount &account, QObject *parent)
+    : QObject(parent), _account(&account), _connection(account.connection())
 {
     _placing = new Submit(this);
     _canceling = new Submit(this);
     connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
+    connect(&account, &ExchangeAccount::changed, this, &TradeDesk::cardsChanged);
     // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
     // window). They stay the desk's own.
     // The book's poll asks for markets that did not come, before there is a book to ask for.
@@ -123,10 +124,10 @@ TradeDesk::TradeDesk(ExchangeConnection connection, QList<ExchangeHolding> holdi
     }
 }
 
-void TradeDesk::setHoldings(QList<ExchangeHolding> holdings)
+void TradeDesk::_reloadBalances()
 {
-    _holdings = std::move(holdings);
-    emit cardsChanged();
+    if (_account)
+        detach(_account->load()); // quietly: the balances follow the order
 }
 
 int TradeDesk::pricePrecision() const
@@ -298,10 +299,11 @@ OrderFigures TradeDesk::figures(bool isBuy) const
     f.price = _isLimit ? readNumber(entry(isBuy).price).value_or(f.ref) : f.ref;
     f.amount = readNumber(entry(isBuy).amount).value_or(0);
     const QString wanted = (isBuy ? f.quote : f.base).toUpper();
-    const auto held = std::find_if(_holdings.cbegin(), _holdings.cend(), [&wanted](const ExchangeHolding &h) {
+    const QList<ExchangeHolding> holdings = _account ? _account->holdings() : QList<ExchangeHolding>();
+    const auto held = std::find_if(holdings.cbegin(), holdings.cend(), [&wanted](const ExchangeHolding &h) {
         return h.asset.toUpper() == wanted;
     });
-    f.avail = held != _holdings.cend() ? held->free : 0;
+    f.avail = held != holdings.cend() ? held->free : 0;
     f.used = std::clamp(isBuy ? f.amount * f.price : f.amount, 0.0, f.avail > 0 ? f.avail : 1.0);
     f.pct = f.avail > 0 ? std::clamp(f.used / f.avail * 100, 0.0, 100.0) : 0;
     return f;
@@ -334,8 +336,8 @@ QCoro::Task<> TradeDesk::place(bool isBuy)
 
     const QString id = _connection.id;
     const QString symbol = _market->symbol;
-    const QString side = isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL");
-    const QString type = limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
+    const OrderSide side = isBuy ? OrderSide::buy : OrderSide::sell;
+    const OrderType type = limit ? OrderType::limit : OrderType::market;
     const QString quantity = entry(isBuy).amount.trimmed();
     const std::optional<QString> price =
         limit ? std::optional<QString>(entry(isBuy).price.trimmed()) : std::nullopt;
@@ -370,7 +372,7 @@ void TradeDesk::_placed(bool isBuy, const QString &symbol, const Settled<Accepte
     emit cardsChanged();
     detach(loadOrders());
     detach(loadHistory());
-    _onChanged();
+    _reloadBalances();
 }
 
 QCoro::Task<bool> TradeDesk::loadOrders()
@@ -416,7 +418,7 @@ void TradeDesk::_canceled(const Settled<Accepted> &settled)
     }
     emit reported(Submit::noted(QStringLiteral("Order canceled"), settled.text), false);
     detach(loadOrders());
-    _onChanged();
+    _reloadBalances();
 }
 
 bool TradeDesk::historyPerMarket() const

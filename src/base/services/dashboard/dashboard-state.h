@@ -6,11 +6,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/load.h"
 #include "services/account/user-models.h"
 #include "services/exchange/exchange-models.h"
 #include "services/wallets/wallet-models.h"
 #include "state/settings.h"
-#include "widgets/load.h"
 
 #include <optional>
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
@@ -14,21 +15,17 @@
 
 namespace talvix {
 
-class LoadStateView;
-
-// What every load of a screen shares: the newest-load ticket, the guard on its owner and the states of its
-// LoadStateView (loading, the failure with "Retry", the content). A load is a member of the object whose
-// members it sets (its owner), so it is gone exactly when that is.
+// What every load shares: the newest-load ticket, the guard on its owner and the states a view of it shows
+// (loading, the failure with "Retry", the content), told by signals, so that a load needs no widget. A load
+// is a member of the object whose members it sets (its owner), so it is gone exactly when that is.
 class LoadSlot : public QObject
 {
     Q_OBJECT
 public:
     LoadSlot() = default;
 
-    // The body that shows this load's states; its "Retry" starts the load again.
-    void setView(LoadStateView *view);
     // Once a value was applied, a load keeps what is shown while it runs and when it fails (a poll or a
-    // refresh): only a first load shows the spinner and the failure.
+    // refresh): only a first load tells its view to show the spinner and the failure.
     void setKeepsShownValue(bool keeps) { _keepsShownValue = keeps; }
 
     // Starts a load; a later start takes over from one under way.
@@ -42,6 +39,13 @@ public:
     // The failure of the latest load; none once one succeeded.
     const std::optional<ApiFailure> &failure() const { return _failure; }
 
+signals:
+    // What a view of the load shows now: the spinner, the failure's text, or the content, which the value
+    // fills right after.
+    void showLoading();
+    void showFailure(const QString &text);
+    void showContent();
+
 protected:
     NewestLoad::Ticket begin();
     bool isNewest(NewestLoad::Ticket ticket) const { return _loads.isNewest(ticket); }
@@ -49,7 +53,6 @@ protected:
     void failed(const ApiFailure &failure);
 
 private:
-    QPointer<LoadStateView> _view;
     NewestLoad _loads;
     bool _keepsShownValue = false;
     bool _loading = false;
@@ -57,15 +60,15 @@ private:
     std::optional<ApiFailure> _failure;
 };
 
-// One thing a screen loads: `fetch` makes the call, `apply` takes its value, only while the owner is there
-// and the load is the newest; a failure shows on the view (read out to screen readers) and goes to
-// `onFailure` when one is set. A screen holds one per thing it loads, as a member. `fetch` returns the
+// One thing a screen or a state object loads: `fetch` makes the call, `apply` takes its value, only while the
+// owner is there and the load is the newest; a failure is told to the view and goes to `onFailure` when one
+// is set. A screen holds one per thing it loads, as a member, and its body follows it. `fetch` returns the
 // service's task and is no coroutine itself (a coroutine lambda's captures would not outlive its owner):
 //
 //     Load<QList<Wallet>> _wallets{[] { return WalletService().list(); },
 //                                  [this](const QList<Wallet> &wallets) { _show(wallets); }};
 //     ...
-//     _wallets.setView(_body);
+//     _body->follow(_wallets);
 //     _wallets.start();
 template <typename T> class Load : public LoadSlot
 {
