@@ -1,8 +1,17 @@
 #include "load.h"
 
+#include "state/session.h"
 #include "widgets/load-state-view.h"
 
 namespace talvix {
+
+LoadSlot::LoadSlot()
+{
+    connect(&Session::instance(), &Session::renewed, this, [this] {
+        if (!_loading && _failure && _failure->kind == ApiFailureKind::noReply)
+            start();
+    });
+}
 
 void LoadSlot::setView(LoadStateView *view)
 {

@@ -23,7 +23,9 @@ class LoadSlot : public QObject
 {
     Q_OBJECT
 public:
-    LoadSlot() = default;
+    // A load that failed for want of a reply starts again by itself once the session's stalled renewal
+    // gets through.
+    LoadSlot();
 
     // The body that shows this load's states; its "Retry" starts the load again.
     void setView(LoadStateView *view);
