@@ -90,7 +90,8 @@ private slots:
         detach(talvix::main());
 
         QCOMPARE(ThemeController::instance().isDark(), false);
-        QCOMPARE(BiometricLock::locked(), true);
+        QVERIFY(BiometricLock::enabled());
+        QCOMPARE(BiometricLock::locked(), false); // nobody is signed in yet: nothing to lock
         QCOMPARE(_platform.windows->calls, QStringList{"ensureInitialized"});
 
         // Showing the window is started, not awaited: a "show" still pending does not hold the sequence.
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(Currency::format(2), QString("$2.00"));
         QTRY_COMPARE(Currency::format(2), QString("1,000 TMN"));
 
-        // Nobody is signed in: the splash clears the lock and routes to the sign-in screen.
+        // Nobody is signed in: the splash routes to the sign-in screen, and the lock never came on.
         std::unique_ptr<QWidget> root(_platform.windows->root);
         root->resize(1400, 900);
         root->show();

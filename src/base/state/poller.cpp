@@ -65,7 +65,14 @@ void Poller::pollNow()
 
 bool Poller::_mayRun() const
 {
-    return _started && _shown && Session::instance().isSignedIn() && !BiometricLock::locked();
+    return _started && _shown && Session::instance().isSignedIn() &&
+           (_runsWhileLocked || !BiometricLock::locked());
+}
+
+void Poller::setRunsWhileLocked(bool runs)
+{
+    _runsWhileLocked = runs;
+    _update();
 }
 
 bool Poller::eventFilter(QObject *watched, QEvent *event)
