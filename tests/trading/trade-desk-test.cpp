@@ -46,7 +46,7 @@ private:
     {
         _desk = std::make_unique<TradeDesk>(
             _spot, QList<ExchangeHolding>{holding(QStringLiteral("USDT"), 5000)}, [this] { ++_changes; });
-        if (!QTest::qWaitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }, 5000))
+        if (!testing::waitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }))
             return nullptr;
         _service.clearRequests();
         return _desk.get();
