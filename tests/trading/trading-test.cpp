@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -521,6 +523,12 @@ private slots:
         QVERIFY2(cell->actionInterface()->actionNames().contains(QStringLiteral("Cancel order")),
                  qPrintable(cell->actionInterface()->actionNames().join(QLatin1Char(','))));
         const QString second = table->rowAt(table->model()->index(0, 0)).orderId;
+        // A new intent, not a repeat of the Return above, however soon after it the polls came.
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const int doubleClick = hints->mouseDoubleClickInterval();
+        const auto restore =
+            qScopeGuard([hints, doubleClick] { hints->setMouseDoubleClickInterval(doubleClick); });
+        hints->setMouseDoubleClickInterval(0);
         cell->actionInterface()->doAction(QStringLiteral("Cancel order"));
         QTRY_COMPARE(deletes(), 2);
         QCOMPARE(_service.requestsTo(ordersPath + QLatin1Char('/') + second).size(), 1);

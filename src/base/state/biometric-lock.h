@@ -9,7 +9,8 @@ namespace talvix {
 
 // Keeps the signed-in session behind the device owner's own check while the user has the lock turned on:
 // a session found at start opens locked, every way back into the window locks it again, and only a
-// confirmed check unlocks it. With nobody signed in it neither locks nor asks.
+// confirmed check unlocks it. It never locks with nobody signed in; a session that ends while locked
+// stays behind it, so the sign-in screen and its notice come after unlocking.
 class BiometricLock : public QObject
 {
     Q_OBJECT
