@@ -6,6 +6,7 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
+#include "screens/dashboard/dashboard-screen.h"
 #include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
@@ -207,6 +208,10 @@ private slots:
     {
         signIn();
         QVERIFY(openHome({1100, 800}));
+        auto *dashboard = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
+        QTRY_VERIFY(!dashboard->state().connections().isEmpty());
+        const QString connection = dashboard->state().connections().first().id;
+        dashboard->state().choose(connection);
         _shell->select(Tab::markets);
         QTRY_COMPARE(_shell->currentTab(), Tab::markets);
         QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
@@ -226,6 +231,9 @@ private slots:
         HomeShell *shell = nullptr;
         QTRY_VERIFY((shell = _app->findChild<HomeShell *>()) && shell->isVisible());
         QCOMPARE(shell->currentTab(), Tab::markets);
+        shell->select(Tab::dashboard);
+        dashboard = qobject_cast<DashboardScreen *>(shell->tabScreen(Tab::dashboard));
+        QTRY_COMPARE(dashboard->state().source(), connection);
     }
 
     // A session that ends while the app is locked is told once someone can see it: after unlocking.
