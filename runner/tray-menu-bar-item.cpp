@@ -36,7 +36,10 @@ void TrayMenuBarItem::setTitle(const QString &title)
 
 void TrayMenuBarItem::setMenu(const QList<MenuItem> &items)
 {
+    // clear() drops the actions only: the sub-menus it made stay its children until deleted.
+    const QList<QMenu *> submenus = _menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     _menu->clear();
+    qDeleteAll(submenus);
     fill(_menu.get(), items);
 }
 

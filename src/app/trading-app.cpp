@@ -17,12 +17,22 @@
 #include "services/shared-texts.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
+#include "state/session.h"
 #include "widgets/app-colors.h"
 #include "widgets/progress-ring.h"
+
+#include <utility>
 
 namespace talvix {
 
 namespace {
+// A session that ended while the app was locked, not told yet.
+bool &expiredWhileLocked()
+{
+    static bool expired = false;
+    return expired;
+}
+
 // The first route: a spinner while the sign-in check runs, then the home shell or the sign-in screen.
 class SplashRouter : public QWidget
 {
@@ -77,10 +87,10 @@ private:
     {
         QPointer self(this);
         const bool signedIn = co_await AuthService().isLoggedIn();
-        if (!signedIn)
-            BiometricLock::setLocked(false);
-        if (!self)
-            co_return; // replaced or removed while checking
+        BiometricLock::startWith(signedIn);
+        // Replaced or removed while checking; or locked, and the lock builds the screens once it opens.
+        if (!self || BiometricLock::locked())
+            co_return;
         Navigator *navigator = Navigator::of(this);
         if (!navigator)
             co_return;
@@ -111,10 +121,9 @@ TradingApp::TradingApp(QWidget *parent)
 void TradingApp::syncLock()
 {
     const bool locked = BiometricLock::locked();
-    // Hidden: a screen reader must not read what lies behind the lock, and the screens' polls and first
-    // loads wait until they show.
     _navigator->setVisible(!locked);
     if (locked && !_lock) {
+        _takeDownScreens();
         _lock = new LockScreen(this);
         _lock->setGeometry(rect());
         _lock->show();
@@ -125,6 +134,30 @@ void TradingApp::syncLock()
         _lock->hide();
         _lock->deleteLater();
         _lock = nullptr;
+        _rebuildScreens();
+    }
+}
+
+void TradingApp::_takeDownScreens()
+{
+    // Nothing of the session may stay behind the lock, not even hidden, where any accessibility client
+    // could walk it: every route goes, and the tab open is built again after unlocking.
+    _tabAtLock = Tab::dashboard;
+    for (Route *route : _navigator->routes()) {
+        if (auto *shell = qobject_cast<HomeShell *>(route->content()))
+            _tabAtLock = shell->currentTab();
+    }
+    detach(_navigator->pushAndRemoveAll(new PageRoute(new QWidget)));
+}
+
+void TradingApp::_rebuildScreens()
+{
+    const bool signedIn = Session::instance().isSignedIn();
+    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeShell(_tabAtLock)) : new LoginScreen;
+    detach(_navigator->pushAndRemoveAll(new PageRoute(next)));
+    if (!signedIn && std::exchange(expiredWhileLocked(), false)) {
+        if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
+            snackBars->showSnackBar(kYourSessionExpiredText, AppColors::notice(), 4000);
     }
 }
 
@@ -171,6 +204,10 @@ void TradingApp::resizeEvent(QResizeEvent *event)
 
 void handleSessionExpired()
 {
+    if (BiometricLock::locked()) {
+        expiredWhileLocked() = true; // told once the lock opens, when someone can see it
+        return;
+    }
     Navigator *navigator = navigatorKey().current();
     if (!navigator)
         return;

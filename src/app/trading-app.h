@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "widgets/app-root.h"
 #include "widgets/navigator.h"
 #include "widgets/snack-bar.h"
 
@@ -25,10 +26,14 @@ protected:
 private:
     void fadeOutOldLook();
     void applyTheme();
-    // A fresh lock view each time the app locks; the layers below are hidden while it is up.
+    // A fresh lock view each time the app locks; the screens below are taken down while it is up.
     void syncLock();
+    void _takeDownScreens();
+    // The home shell on the tab that was open, or the sign-in screen when the session ended meanwhile.
+    void _rebuildScreens();
 
     Navigator *_navigator;
+    Tab _tabAtLock = Tab::dashboard;
     SnackBarHost *_snackBars;
     QPointer<LockScreen> _lock;
 };

@@ -5,6 +5,7 @@
 #include "auth-tokens.h"
 #include "core/errors.h"
 #include "services/account/auth.service.h"
+#include "services/account/user.service.h"
 #include "services/api-client.h"
 #include "services/notifications/notification.service.h"
 #include "stand-in.h"
@@ -251,7 +252,7 @@ void AuthTest::watchEndsALapsedRememberedSession()
     QCOMPARE(_hookRuns, 0);
     QVERIFY(!_platform.secureStore->items.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
+    QTRY_COMPARE(_hookRuns, 1);
     QVERIFY(_platform.secureStore->items.isEmpty());
 }
 
@@ -269,7 +270,7 @@ void AuthTest::refreshWithoutNewRefreshTokenEndsTheNextExpiry()
 
     // Shortened only now, so no tick races the refresh above.
     AuthService::setSessionWatchInterval(50ms);
-    QTRY_COMPARE_WITH_TIMEOUT(_hookRuns, 1, 2000);
+    QTRY_COMPARE(_hookRuns, 1);
     // Counted by token: a refresh the previous test's watch left in flight may still land in the log.
     const auto ours = [this] {
         const auto log = _service.requests();
@@ -650,14 +651,20 @@ void AuthTest::refreshWithoutAnswerKeepsTheSession()
     if (unanswered == Unanswered::noReply)
         reachNobody();
 
-    QVERIFY(!await(AuthService::isLoggedIn())); // the start-up check
+    // The start-up check finds the user signed in: the window opens the home screen, as the tray shows the
+    // session, and the session's calls say the service cannot be reached.
+    QVERIFY(await(AuthService::isLoggedIn()));
     QVERIFY(!await(AuthService::getValidToken()));
+    QVERIFY(await(UserService().fetchMe()).failedWith(ApiFailureKind::noReply));
 
     QCOMPARE(_hookRuns, 0);
     QCOMPARE(await(AuthService::getToken()), lapsed);
     QCOMPARE(_platform.secureStore->items, remembered);
     QVERIFY(Session::instance().isSignedIn());
 
+    int renewed = 0;
+    QObject watcher;
+    connect(&Session::instance(), &Session::renewed, &watcher, [&renewed] { ++renewed; });
     const QString fresh = token(now() + 900);
     reachStandIn();
     _service.override("POST", kRefreshPath, refreshed(fresh));
@@ -665,6 +672,7 @@ void AuthTest::refreshWithoutAnswerKeepsTheSession()
     QTRY_COMPARE(_platform.secureStore->items.value(AuthService::kAccessTokenItem), fresh);
     QCOMPARE(await(AuthService::getToken()), fresh);
     QCOMPARE(_hookRuns, 0);
+    QCOMPARE(renewed, 1); // what failed for want of it may load again
 }
 
 void AuthTest::signOutDoesNotWaitForTheService()

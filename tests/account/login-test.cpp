@@ -123,7 +123,7 @@ bool LoginTest::openForm(const QString &opener)
         return false;
     if (!opener.isEmpty())
         click(opener);
-    return QTest::qWaitFor(
+    return testing::waitFor(
         [this, &opener] { return opener.isEmpty() || !qobject_cast<LoginScreen *>(top()); });
 }
 

@@ -101,11 +101,13 @@ private slots:
                                         QStringLiteral("refresh-1"), true));
         _service.override("POST", kRefreshPath, Reply{.status = 401});
         _service.override("POST", kLogoutPath, Reply{.status = 200, .delay = 1h}); // never answered here
-        AuthService::timeout = 300ms;
 
         AuthService::setSessionWatchInterval(20ms);
 
-        QTRY_VERIFY(navigator->top() && qobject_cast<LoginScreen *>(navigator->top()->content()));
+        // Well within the sign-out's deadline (AuthService::timeout, 30 s), which the refresh has as well: a
+        // short one would let a busy machine miss it and keep the session.
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->top() && qobject_cast<LoginScreen *>(navigator->top()->content()),
+                                 20000);
         QCOMPARE(navigator->routes().size(), 1);
         QTRY_COMPARE(testing::signOutsOf(_service, QStringLiteral("s-slow")).size(), 1);
         QTest::qWait(100); // several watch intervals

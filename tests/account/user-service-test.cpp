@@ -174,6 +174,42 @@ private slots:
         QTRY_COMPARE(testing::signOutsOf(_service, session).size(), 1);
     }
 
+    void fetchMe401WithRenewalTroubleKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("refreshStatus"); // 0: the refresh gets no reply
+        QTest::newRow("503") << 503;
+        QTest::newRow("408") << 408;
+        QTest::newRow("429") << 429;
+        QTest::newRow("no reply") << 0;
+    }
+
+    // A 401 whose renewal meets passing trouble says the service cannot be reached, and the session stays
+    // for the next try.
+    void fetchMe401WithRenewalTroubleKeepsTheSession()
+    {
+        QFETCH(int, refreshStatus);
+        const QString refreshPath = QStringLiteral("/api/3001/auth/refresh");
+        const QString mePath = QStringLiteral("/api/3001/user/me");
+        const QString access = await(AuthService::getToken()).value_or(QString());
+        _service.override("GET", mePath, Reply::message(401, QStringLiteral("Unauthorized")));
+        if (refreshStatus == 0)
+            _service.dropReplies("POST", refreshPath);
+        else
+            _service.override("POST", refreshPath, Reply::message(refreshStatus, QStringLiteral("busy")));
+
+        const ApiResult<UserProfile> profile = await(UserService().fetchMe());
+        QVERIFY(profile.failedWith(ApiFailureKind::noReply));
+        QCOMPARE(_expiries, 0);
+        QCOMPARE(await(AuthService::getToken()), access);
+        QCOMPARE(_service.requestsTo(mePath).size(), 1); // not repeated without a renewed token
+
+        // Once the service answers, the session goes on, renewed first.
+        _service.clearOverrides();
+        QVERIFY(await(UserService().fetchMe()));
+        QCOMPARE(_service.requestsTo(refreshPath).size(), 2);
+        QCOMPARE(_expiries, 0);
+    }
+
     // A refusal that comes after its session was signed out and another signed in leaves the new one be.
     void fetchMe401OfAnEndedSessionKeepsTheNext()
     {

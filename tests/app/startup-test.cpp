@@ -4,15 +4,20 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "account/auth-tokens.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
 #include "main-window.h"
 #include "main.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
+#include "screens/shell/home-shell.h"
+#include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
+#include "state/session.h"
+#include "support/accessibility.h"
 #include "support/await.h"
 #include "support/screen-fixture.h"
 #include "support/shots.h"
@@ -24,6 +29,8 @@ using namespace talvix::testing;
 using talvix::standin::Reply;
 
 namespace {
+const QString kSummaryPath = QStringLiteral("/api/3005/web3/wallets/summary");
+
 class Gate : public QObject
 {
     Q_OBJECT
@@ -83,7 +90,8 @@ private slots:
         detach(talvix::main());
 
         QCOMPARE(ThemeController::instance().isDark(), false);
-        QCOMPARE(BiometricLock::locked(), true);
+        QVERIFY(BiometricLock::enabled());
+        QCOMPARE(BiometricLock::locked(), false); // nobody is signed in yet: nothing to lock
         QCOMPARE(_platform.windows->calls, QStringList{"ensureInitialized"});
 
         // Showing the window is started, not awaited: a "show" still pending does not hold the sequence.
@@ -114,7 +122,7 @@ private slots:
         QCOMPARE(Currency::format(2), QString("$2.00"));
         QTRY_COMPARE(Currency::format(2), QString("1,000 TMN"));
 
-        // Nobody is signed in: the splash clears the lock and routes to the sign-in screen.
+        // Nobody is signed in: the splash routes to the sign-in screen, and the lock never came on.
         std::unique_ptr<QWidget> root(_platform.windows->root);
         root->resize(1400, 900);
         root->show();
@@ -218,6 +226,38 @@ private slots:
         _platform.windows->requestClose();
         QTest::qWait(20);
         QCOMPARE(_appCalls, QStringList{"hide"});
+    }
+
+    // Launched at login before the network is up, with the access token expired overnight: the remembered
+    // session stays signed in, so the home screen opens; its loads say the service cannot be reached and
+    // load by themselves once the session is renewed.
+    void renewalTroubleAtStartOpensTheHome()
+    {
+        standin::AuthData &auth = _service.data().auth;
+        const standin::IssuedTokens issued =
+            auth.signIn(*auth.accountByLogin(QStringLiteral("demo")), QStringLiteral("overnight"));
+        _platform.secureStore->items = {{AuthService::kAccessTokenItem, token(now() - 60)},
+                                        {AuthService::kRefreshTokenItem, issued.refreshToken}};
+        _service.override("POST", kRefreshPath, Reply::message(503, QStringLiteral("busy")));
+        AuthService::setSessionWatchInterval(std::chrono::hours(1));
+
+        QVERIFY(openApp({1100, 800}));
+        QTRY_VERIFY(_app->findChild<HomeShell *>() || _app->findChild<LoginScreen *>());
+        QVERIFY(!_app->findChild<LoginScreen *>());
+        QVERIFY(Session::instance().isSignedIn());
+        const auto saysUnreachable = [this] {
+            return testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                       return node.name == kConnectionErrorText && !node.state.invisible;
+                   }).object != nullptr;
+        };
+        QTRY_VERIFY(saysUnreachable());
+        QVERIFY(_service.requestsTo(kSummaryPath).isEmpty());
+
+        _service.clearOverrides();
+        AuthService::setSessionWatchInterval(std::chrono::milliseconds(50));
+        QTRY_VERIFY(!_service.requestsTo(kSummaryPath).isEmpty());
+        QTRY_VERIFY(!saysUnreachable());
+        AuthService::setSessionWatchInterval(std::chrono::hours(1));
     }
 
     void sessionExpiryClearsDialogsAndShowsTheNotice()

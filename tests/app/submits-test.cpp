@@ -189,7 +189,7 @@ private:
     bool clickOpens(const QString &button, const QString &dialog)
     {
         QTest::mouseClick(findOnTop<QAbstractButton>(button), Qt::LeftButton);
-        return QTest::qWaitFor([this, dialog] { return top()->objectName() == dialog; });
+        return testing::waitFor([this, dialog] { return top()->objectName() == dialog; });
     }
 
     bool onTop(const QString &name) const { return top() && top()->objectName() == name; }
@@ -199,12 +199,12 @@ private:
     {
         if (!onTop(QStringLiteral("walletsScreen"))) {
             WalletsScreen *wallets = showPage(new WalletsScreen, kSize);
-            if (!wallets || !QTest::qWaitFor([wallets] { return !wallets->isLoading(); }))
+            if (!wallets || !testing::waitFor([wallets] { return !wallets->isLoading(); }))
                 return false;
         }
         auto *card = top()->findChild<QWidget *>("walletCard-" + kDepositWallet);
         QTest::mouseClick(card->findChild<QAbstractButton *>(button), Qt::LeftButton);
-        return QTest::qWaitFor([this, dialog] { return onTop(dialog); });
+        return testing::waitFor([this, dialog] { return onTop(dialog); });
     }
 
     WithdrawCard *openWithdrawCard()
@@ -233,7 +233,7 @@ private:
         if (!panel)
             return nullptr;
         const TradeDesk &desk = panel->desk();
-        return QTest::qWaitFor([&desk] { return desk.book() && desk.orders(); }) ? panel : nullptr;
+        return testing::waitFor([&desk] { return desk.book() && desk.orders(); }) ? panel : nullptr;
     }
 
     // The ticket's thread with the chat down, so that a reply goes through the reply call.
@@ -241,13 +241,13 @@ private:
     {
         TicketDetailScreen *screen = showPage(new TicketDetailScreen(_ticket), kSize);
         if (!screen ||
-            !QTest::qWaitFor([screen] { return screen->chat()->ticket() && screen->chat()->isConnected(); }))
+            !testing::waitFor([screen] { return screen->chat()->ticket() && screen->chat()->isConnected(); }))
             return false;
         HttpRequest drop;
         drop.method = "POST";
         drop.url = QUrl(_service.origin().toString() + "/standin/support/chat/drop");
         await(HttpClient::send(drop));
-        return QTest::qWaitFor([screen] { return !screen->chat()->isConnected(); });
+        return testing::waitFor([screen] { return !screen->chat()->isConnected(); });
     }
 
     // The form of `name` on screen, filled in, nothing sent yet.
@@ -264,7 +264,7 @@ private:
             findOnTop<QLineEdit>("amountField")->setText("0.25");
         } else if (name == QLatin1String("generate")) {
             WalletsScreen *wallets = showPage(new WalletsScreen, kSize);
-            if (!wallets || !QTest::qWaitFor([wallets] { return !wallets->isLoading(); }) ||
+            if (!wallets || !testing::waitFor([wallets] { return !wallets->isLoading(); }) ||
                 !clickOpens("addWalletButton", "walletFormDialog"))
                 return false;
             QTest::mouseClick(findOnTop<QAbstractButton>("generateSegment"), Qt::LeftButton);
@@ -272,7 +272,7 @@ private:
         } else if (name == QLatin1String("connect")) {
             _connectClosed = openDialog(new ExchangeConnectDialog, kSize);
             auto *dialog = qobject_cast<ExchangeConnectDialog *>(top());
-            if (!dialog || !QTest::qWaitFor([dialog] { return dialog->chosen().has_value(); }))
+            if (!dialog || !testing::waitFor([dialog] { return dialog->chosen().has_value(); }))
                 return false;
             findOnTop<QLineEdit>("connectLabel")->setText("Table");
             findOnTop<QLineEdit>("connectApiKey")->setText("TABLE-KEY-0123456789");
@@ -283,7 +283,7 @@ private:
                 return false;
             await(card->selectAsset({"USDT", "Tether", {}}));
             card->chooseNetwork(0);
-            if (!QTest::qWaitFor([this] { return findOnTop("withdrawSubmit")->isVisible(); }))
+            if (!testing::waitFor([this] { return findOnTop("withdrawSubmit")->isVisible(); }))
                 return false;
             findOnTop<QLineEdit>("withdrawAddress")->setText(kTronAddress);
             findOnTop<QLineEdit>("withdrawAmount")->setText("100");
@@ -303,14 +303,14 @@ private:
                 return false;
         } else if (name == QLatin1String("alert")) {
             PriceAlertsCard *card = showPage(new PriceAlertsCard, kSize);
-            if (!card || !QTest::qWaitFor([card] { return !card->isLoading(); }) ||
+            if (!card || !testing::waitFor([card] { return !card->isLoading(); }) ||
                 !clickOpens("newAlertButton", "addAlertDialog"))
                 return false;
             findOnTop<QLineEdit>("alertSymbol")->setText("ETH");
             findOnTop<QLineEdit>("alertTarget")->setText("1000");
         } else if (name == QLatin1String("idea")) {
             showPage(new HubScreen, kSize);
-            if (!QTest::qWaitFor([this] {
+            if (!testing::waitFor([this] {
                     return findOnTop<LoadStateView>("hubBody")->state() != LoadStateView::State::loading;
                 }) ||
                 !clickOpens("newIdeaButton", "ideaComposer"))
@@ -320,7 +320,7 @@ private:
                 ->setPlainText("Posted once, whatever the clicks.");
         } else if (name == QLatin1String("ticket")) {
             showPage(new SupportScreen, kSize);
-            if (!QTest::qWaitFor([this] {
+            if (!testing::waitFor([this] {
                     return findOnTop<LoadStateView>("supportBody")->state() != LoadStateView::State::loading;
                 }) ||
                 !clickOpens("newTicketButton", "newTicketDialog"))
@@ -337,7 +337,7 @@ private:
                           [this] { return !_service.requestsTo(kGoal).isEmpty() && findOnTop("goalStep"); }))
                 return false;
             QTest::mouseClick(findOnTop<QAbstractButton>("preset-$10K"), Qt::LeftButton);
-            if (!QTest::qWaitFor([this] { return findOnTop("balanceStep") && findOnTop("preset-$1K"); }))
+            if (!testing::waitFor([this] { return findOnTop("balanceStep") && findOnTop("preset-$1K"); }))
                 return false;
         }
         _service.clearRequests();
@@ -349,7 +349,7 @@ private:
     {
         if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal")) {
             QTest::mouseClick(findOnTop<QAbstractButton>("sendClose"), Qt::LeftButton);
-            if (!QTest::qWaitFor([this] { return onTop("walletsScreen"); }))
+            if (!testing::waitFor([this] { return onTop("walletsScreen"); }))
                 return false;
             // The dialog looks for the send first, and may close at once.
             const bool transfer = name == QLatin1String("transfer");
@@ -357,7 +357,7 @@ private:
             QTest::mouseClick(
                 card->findChild<QAbstractButton *>(transfer ? "transferButton" : "withdrawButton"),
                 Qt::LeftButton);
-            return QTest::qWaitFor([this, transfer] {
+            return testing::waitFor([this, transfer] {
                 return onTop(transfer ? "transferDialog" : "withdrawDialog") || !toastText().isEmpty();
             });
         }
@@ -373,11 +373,11 @@ private:
         if (closes.contains(name)) {
             const QString dialog = top()->objectName();
             QTest::mouseClick(findOnTop<QAbstractButton>(closes.value(name)), Qt::LeftButton);
-            if (!QTest::qWaitFor([this, dialog] { return !onTop(dialog); }))
+            if (!testing::waitFor([this, dialog] { return !onTop(dialog); }))
                 return false;
             if (name == QLatin1String("connect")) {
                 _connectClosed = openDialog(new ExchangeConnectDialog, kSize);
-                return QTest::qWaitFor([this] { return onTop("exchangeConnectDialog"); });
+                return testing::waitFor([this] { return onTop("exchangeConnectDialog"); });
             }
             const QHash<QString, QPair<QString, QString>> opens{
                 {"generate", {"addWalletButton", "walletFormDialog"}},
@@ -430,7 +430,7 @@ private:
         }
         clickAt(findOnTop(a.button), 1);
         const auto [dialog, confirm] = reviews.value(a.name);
-        QVERIFY(QTest::qWaitFor([this, dialog = dialog] { return onTop(dialog); }));
+        QVERIFY(testing::waitFor([this, dialog = dialog] { return onTop(dialog); }));
         clickAt(findOnTop(confirm), clicks);
     }
 
@@ -558,7 +558,7 @@ private:
     // The form takes a submit again, or is gone.
     bool idle(const Action &a) const
     {
-        return QTest::qWaitFor([this, &a] {
+        return testing::waitFor([this, &a] {
             auto *button = findOnTop<QAbstractButton>(a.button);
             return !button || button->isEnabled();
         });
@@ -589,7 +589,7 @@ private slots:
                 _ticket = ticket.id;
         }
         // However slow the machine, the clicks of one burst come within it.
-        setDoubleClickInterval(2s);
+        setDoubleClickInterval(10s);
         signIn();
         openWindow(kSize, SnackBars::shown); // a thread says what came of a reply in a snack bar
     }

@@ -200,7 +200,7 @@ private:
             const AccessibleNode button =
                 testing::findAccessible(root, testing::isShown(QAccessible::ButtonMenu, name));
             QMenu *menu = nullptr;
-            if (!testing::act(button) || !QTest::qWaitFor([&] {
+            if (!testing::act(button) || !testing::waitFor([&] {
                     return (menu = button.object->findChild<QMenu *>()) && menu->isVisible();
                 })) {
                 _problems << name + QStringLiteral(" opens no menu");
@@ -220,7 +220,7 @@ private:
             if (entries < 2)
                 _problems << name + QStringLiteral(": %1 entries").arg(entries);
             menu->close();
-            if (!QTest::qWaitFor([&] { return !button.object || !button.object->findChild<QMenu *>(); }))
+            if (!testing::waitFor([&] { return !button.object || !button.object->findChild<QMenu *>(); }))
                 _problems << name + QStringLiteral(" keeps its menu");
         }
     }
@@ -237,10 +237,10 @@ private:
             Route *before = navigator->top();
             QAccessible::queryAccessibleInterface(opener)->actionInterface()->doAction(
                 QAccessibleActionInterface::pressAction());
-            if (!QTest::qWaitFor([&] { return navigator->top() != before; }, 3000))
+            if (!testing::waitFor([&] { return navigator->top() != before; }))
                 continue; // a field with nothing to pick yet
             Route *picker = navigator->top();
-            if (!QTest::qWaitFor([picker] { return !picker->findChildren<PickerRow *>().isEmpty(); }))
+            if (!testing::waitFor([picker] { return !picker->findChildren<PickerRow *>().isEmpty(); }))
                 _problems << opener->objectName() + QStringLiteral(" offers nothing");
             int rows = 0;
             for (const AccessibleNode &node : testing::accessibleTree(picker)) {
@@ -256,7 +256,7 @@ private:
             if (rows > 0)
                 _opened << opener->objectName();
             navigator->popRoute(picker);
-            if (!QTest::qWaitFor([&] { return navigator->top() == before; }))
+            if (!testing::waitFor([&] { return navigator->top() == before; }))
                 _problems << opener->objectName() + QStringLiteral(" stays open");
         }
     }
@@ -276,7 +276,7 @@ private:
         QWidget *screen = _shell->tabScreen(tab);
         if (!screen)
             return false;
-        return QTest::qWaitFor([this, screen] { return isSettled(screen); }, 15000) && settle();
+        return testing::waitFor([this, screen] { return isSettled(screen); }) && settle();
     }
 
     // Lets the tab's own cross-fade (a quarter of a second) finish before a picture is taken.
@@ -364,7 +364,7 @@ private slots:
                 if (!view.isEmpty())
                     QVERIFY(testing::act(
                         testing::findAccessible(_app.get(), testing::isShown(QAccessible::PageTab, view))));
-                QTRY_VERIFY_WITH_TIMEOUT(!stillLoading(_shell->tabScreen(info.tab)), 15000);
+                QTRY_VERIFY(!stillLoading(_shell->tabScreen(info.tab)));
                 QVERIFY(settle());
                 QTRY_VERIFY(!counting(_app.get()));
                 _problems << testing::unreachableTexts(_app.get()) << shownButHidden(_app.get());
@@ -450,7 +450,7 @@ private slots:
             row->click();
             QTRY_VERIFY2(navigator->top() != before, qPrintable(title));
             Route *opened = navigator->top();
-            QTRY_VERIFY2_WITH_TIMEOUT(!stillLoading(opened), qPrintable(title), 15000);
+            QTRY_VERIFY2(!stillLoading(opened), qPrintable(title));
             QVERIFY2(!opened->findChild<QWidget *>(QStringLiteral("comingPage")), qPrintable(title));
             QVERIFY2(unnamedControls(opened).isEmpty(),
                      qPrintable(title + QStringLiteral(": ") +

@@ -75,7 +75,7 @@ private:
         openWindow(size, SnackBars::shown);
         _planner = new GoalPlannerScreen;
         showPage(_planner, _window->size());
-        if (!QTest::qWaitFor([this] { return goalCalls("GET").size() == 1; }))
+        if (!testing::waitFor([this] { return goalCalls("GET").size() == 1; }))
             return nullptr;
         QTest::qWait(0); // the reply's continuation
         return _planner;

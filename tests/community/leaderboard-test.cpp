@@ -68,7 +68,7 @@ private:
         openWindow({1100, 860}, SnackBars::shown);
         _screen = new LeaderboardScreen;
         showPage(_screen, _window->size());
-        if (!QTest::qWaitFor([this] { return _screen->body()->state() != LoadStateView::State::loading; }))
+        if (!testing::waitFor([this] { return _screen->body()->state() != LoadStateView::State::loading; }))
             return nullptr;
         return _screen;
     }

@@ -78,7 +78,7 @@ private:
         openStage();
         openTraderProfile(top(), username, days);
         auto *profile = qobject_cast<TraderProfileScreen *>(top());
-        if (!profile || !QTest::qWaitFor([profile] { return profile->profile().has_value(); }))
+        if (!profile || !testing::waitFor([profile] { return profile->profile().has_value(); }))
             return nullptr;
         return profile;
     }
@@ -88,7 +88,7 @@ private:
         detach(showFollowingDialog(top()));
         auto *dialog = qobject_cast<FollowingDialog *>(top());
         if (!dialog ||
-            !QTest::qWaitFor([this] { return !window()->findChild<QWidget *>("followingSpinner"); }))
+            !testing::waitFor([this] { return !window()->findChild<QWidget *>("followingSpinner"); }))
             return nullptr;
         return dialog;
     }

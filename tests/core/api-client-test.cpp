@@ -492,8 +492,9 @@ void ApiTest::refusedRenewalAfterA401()
     }
 }
 
-// A refresh that gets no answer after a 401 keeps the session and gives the call its 401; the refused token
-// is renewed before it goes out again.
+// A refresh that gets no answer after a 401 keeps the session, and the call reads as one that got no reply:
+// not as a refusal, which a caller would take for the end of the session. The refused token is renewed
+// before it goes out again.
 void ApiTest::renewalWithoutAnswerKeepsTheSession()
 {
     const QString old = token(QStringLiteral("old"));
@@ -503,10 +504,11 @@ void ApiTest::renewalWithoutAnswerKeepsTheSession()
     _service.override("GET", kProbe, takesOnly(fresh));
     const ApiRequest request = ApiRequest::get(kProbePath);
 
-    const ApiReply refused = await(ApiClient::account().send(request));
-    QCOMPARE(refused.status, 401);
-    QVERIFY(!refused.signedOut);
-    QCOMPARE(_service.requestsTo(kProbe).size(), 1);
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(ApiClient::account().send(request)));
+    static const CallTexts texts{.what = QStringLiteral("probe")};
+    QVERIFY(await(ApiClient::account().call(request, texts)).failedWith(ApiFailureKind::noReply));
+    QCOMPARE(_service.requestsTo(kProbe).size(), 1); // not sent again with the refused token
+    QCOMPARE(_expiries, 0);
     QCOMPARE(await(AuthService::getToken()), old);
 
     _service.override("POST", kRefreshPath, renewedTo(fresh));

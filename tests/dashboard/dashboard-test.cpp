@@ -90,12 +90,9 @@ private:
         if (!openHome({width, height}))
             return nullptr;
         auto *screen = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
-        if (!screen || !QTest::qWaitFor(
-                           [screen] {
-                               return !screen->state().onChain().loadingBalances &&
-                                      !screen->state().connections().isEmpty();
-                           },
-                           3000))
+        if (!screen || !testing::waitFor([screen] {
+                return !screen->state().onChain().loadingBalances && !screen->state().connections().isEmpty();
+            }))
             return nullptr;
         return screen;
     }

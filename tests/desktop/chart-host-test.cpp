@@ -139,7 +139,7 @@ private slots:
         QTRY_VERIFY(ChartHost::instance().processId() != 0);
         const qint64 host = ChartHost::instance().processId();
         QTRY_VERIFY(view->isEmbedded());
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         // Offline: the document loads without the provider's chart, and the cover stays.
         QVERIFY(!screen->isLoaded());
         QVERIFY(screen->findChild<ChartCover *>()->isVisible());
@@ -148,7 +148,7 @@ private slots:
         auto *inline_ = showPage(new InlineSymbolChart(QStringLiteral("ETH-USDT"), 320), {700, 400});
         QVERIFY(inline_);
         auto *second = inline_->findChild<ChartView *>();
-        QTRY_VERIFY_WITH_TIMEOUT(second->hasFinished(), 20000);
+        QTRY_VERIFY(second->hasFinished());
         QCOMPARE(ChartHost::instance().processId(), host);
         QCOMPARE(hostsRunning(), 1);
         QVERIFY2(!mapped(QStringLiteral("libQt6WebEngineCore.so")), "the web engine loaded into the app");
@@ -158,8 +158,8 @@ private slots:
         QVERIFY(processes.size() > 1); // the engine's own processes
         closeScreens();
         QCOMPARE(ChartHost::instance().processId(), host);
-        QTRY_COMPARE_WITH_TIMEOUT(ChartHost::instance().processId(), 0, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(processes), 15000);
+        QTRY_COMPARE(ChartHost::instance().processId(), 0);
+        QTRY_VERIFY(!anyAlive(processes));
         QCOMPARE(hostsRunning(), 0);
         QVERIFY(!mapped(QStringLiteral("libQt6WebEngineCore.so")));
     }
@@ -171,7 +171,7 @@ private slots:
         auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished() && view->isEmbedded(), 20000);
+        QTRY_VERIFY(view->hasFinished() && view->isEmbedded());
         view->pageFinished(true); // as when the provider's chart came: offline it never does
         screen->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(screen->window()));
@@ -202,7 +202,7 @@ private slots:
         closeScreens();
         auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<ChartView *>()->hasFinished(), 20000);
+        QTRY_VERIFY(screen->findChild<ChartView *>()->hasFinished());
         QCOMPARE(ChartHost::instance().processId(), host);
     }
 
@@ -212,7 +212,7 @@ private slots:
         auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         const qint64 host = ChartHost::instance().processId();
         const qint64 renderer = rendererOf(host);
         QVERIFY(renderer != 0);
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(!view->isEmbedded());
         click(QStringLiteral("retryButton"));
         QTRY_VERIFY(view->isEmbedded());
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         QVERIFY(!view->hasFailed());
         QCOMPARE(ChartHost::instance().processId(), host);
     }
@@ -233,7 +233,7 @@ private slots:
         auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         const qint64 host = ChartHost::instance().processId();
         const QSet<qint64> processes = family(host);
 
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(cover->isVisible());
         QCOMPARE(shownText(QStringLiteral("loadError")), QStringLiteral("The chart stopped unexpectedly."));
         QVERIFY(findShown(QStringLiteral("retryButton"))->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(processes), 15000);
+        QTRY_VERIFY(!anyAlive(processes));
         QCOMPARE(ChartHost::instance().processId(), 0);
 
         // Retry starts a new host for the page, behind the spinner again.
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(!cover->showsFailure());
         QTRY_VERIFY(ChartHost::instance().processId() != 0);
         QVERIFY(ChartHost::instance().processId() != host);
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         QVERIFY(!view->hasFailed());
         QCOMPARE(hostsRunning(), 1);
     }

@@ -135,7 +135,7 @@ private:
             auto *submit = find<QWidget>(QStringLiteral("withdrawSubmit"));
             return submit && submit->isVisible();
         };
-        if (!QTest::qWaitFor(submitShown))
+        if (!testing::waitFor(submitShown))
             return nullptr;
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAddress")), kTronAddress);
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAmount")), QStringLiteral("100"));

@@ -80,7 +80,7 @@ private:
     // Waits for a load of the board to end.
     bool loaded(qsizetype count)
     {
-        return QTest::qWaitFor([this, count] {
+        return testing::waitFor([this, count] {
             return loads().size() >= count && body()->state() != LoadStateView::State::loading;
         });
     }

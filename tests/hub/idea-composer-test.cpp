@@ -62,7 +62,7 @@ private:
         if (!opener)
             return nullptr;
         QTest::mouseClick(opener, Qt::LeftButton);
-        if (!QTest::qWaitFor([this] { return composer() != nullptr; }))
+        if (!testing::waitFor([this] { return composer() != nullptr; }))
             return nullptr;
         _service.clearRequests();
         return composer();

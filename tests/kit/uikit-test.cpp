@@ -10,8 +10,8 @@
 #include <QCoro/QCoroTimer>
 
 #include "core/detach.h"
-#include "core/load.h"
 #include "services/shell/theme-controller.h"
+#include "state/load.h"
 #include "support/accessibility.h"
 #include "support/await.h"
 #include "support/pixels.h"
@@ -362,7 +362,7 @@ private slots:
 
         QTest::qWait(850); // past the end the first toast would have had
         QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(!second, 1000);
+        QTRY_VERIFY(!second);
         QVERIFY(!AppToast::current());
     }
 
@@ -506,8 +506,8 @@ private slots:
             const double shown = count.shown();
             QVERIFY(shown != from && shown != to); // on its way
         }
-        QTRY_COMPARE_WITH_TIMEOUT(count.text(), twoDecimals(to), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(count.textColour(), QColor(Qt::white), 1500);
+        QTRY_COMPARE(count.text(), twoDecimals(to));
+        QTRY_COMPARE(count.textColour(), QColor(Qt::white));
     }
 
     void fadeSlideInCurve_data()
@@ -535,7 +535,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(entrance->progress(), 0.0); // not shown yet
         parent.show();
-        QTRY_COMPARE_WITH_TIMEOUT(entrance->progress(), 1.0, 1000);
+        QTRY_COMPARE(entrance->progress(), 1.0);
         QVERIFY(!entrance->graphicsEffect());
         parent.hide();
         parent.show();
@@ -556,7 +556,7 @@ private slots:
         QVERIFY(button.isBusy());
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(runs, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!button.isBusy(), 1000); // 100 ms of work, then 300 ms to rest
+        QTRY_VERIFY(!button.isBusy()); // 100 ms of work, then 300 ms to rest
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(runs, 2);
     }

@@ -91,7 +91,7 @@ private slots:
         QVERIFY(showPage(chart, {700, 400}));
         auto *view = chart->findChild<ChartView *>();
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         QVERIFY(!chart->isLoaded());
         QVERIFY(chart->findChild<ProgressRing *>()->isVisible());
         shot(QStringLiteral("inline-chart-waiting"), 1000ms);

@@ -470,7 +470,7 @@ private slots:
         QVERIFY(mapped(engine));
         auto *view = chart->findChild<ChartView *>();
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->hasFinished(), 20000);
+        QTRY_VERIFY(view->hasFinished());
         QVERIFY(!chart->isLoaded());
         QVERIFY(chart->findChild<ChartCover *>()->isVisible());
     }

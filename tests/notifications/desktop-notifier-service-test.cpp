@@ -130,6 +130,15 @@ private slots:
         _server.click(shown.id);
         QTRY_COMPARE(_appCalls.size(), 2);
         QVERIFY(BiometricLock::locked()); // the window comes back behind the lock
+
+        // The banners reach the desktop, not the window: they keep coming while it is locked.
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(2);
+        feed()
+            .add(kDemo, QStringLiteral("Price alert: ETH"), QStringLiteral("ETH crossed $4,000"))
+            .createdAt = later;
+        QTRY_COMPARE(_server.banners.size(), 2);
+        QCOMPARE(_server.banners.last().title, QString("Price alert: ETH"));
+        QVERIFY(BiometricLock::locked());
     }
 
     // Which notifications of a page make banners, and in which order.

@@ -81,7 +81,7 @@ private:
     // A click on the card's text, away from its buttons.
     void clickCard(QAbstractButton *card)
     {
-        QVERIFY(QTest::qWaitFor([card] { return card->height() > 60; })); // laid out
+        QVERIFY(testing::waitFor([card] { return card->height() > 60; })); // laid out
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(90, 20));
     }
 

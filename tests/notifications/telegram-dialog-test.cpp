@@ -61,7 +61,7 @@ private:
         detach(showTelegramDialog(_shell));
         auto *dialog = _app->findChild<TelegramDialog *>();
         if (!dialog ||
-            !QTest::qWaitFor([dialog] { return !dialog->findChild<QWidget *>("telegramLoading"); }))
+            !testing::waitFor([dialog] { return !dialog->findChild<QWidget *>("telegramLoading"); }))
             return nullptr;
         return dialog;
     }

@@ -292,6 +292,29 @@ private slots:
         menu.hide();
     }
 
+    // The menu is built again at every refresh of the total: a day of refreshes leaves no old sub-menu or
+    // action behind, and the sub-menu shown is the newest.
+    void trayMenuRebuildsWithoutLeaking()
+    {
+        TrayMenuBarItem tray;
+        const auto menuOf = [](int round) {
+            return QList<MenuItem>{{QStringLiteral("source"),
+                                    QStringLiteral("Switch to"),
+                                    false,
+                                    {{QStringLiteral("src:onchain"), QStringLiteral("On-chain Wallets")},
+                                     {QStringLiteral("src:c1"), QString::number(round)}}},
+                                   {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}};
+        };
+        tray.setMenu(menuOf(0));
+        const qsizetype children = tray.contextMenu().findChildren<QObject *>().size();
+        for (int round = 1; round <= 200; ++round)
+            tray.setMenu(menuOf(round));
+        QCOMPARE(tray.contextMenu().findChildren<QObject *>().size(), children);
+        const QList<QMenu *> submenus = tray.contextMenu().findChildren<QMenu *>();
+        QCOMPARE(submenus.size(), 1);
+        QCOMPARE(submenus.first()->actions().last()->text(), QStringLiteral("200"));
+    }
+
     void launchAtLoginWritesTheAutostartEntry()
     {
         MainWindow window;

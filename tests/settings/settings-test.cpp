@@ -335,10 +335,10 @@ bool SettingsTest::openSwitchOff()
     if (!open())
         return false;
     SwitchButton *toggle = switchOf(QStringLiteral("Two-factor authentication"));
-    if (!QTest::qWaitFor([toggle] { return toggle->isOn() && toggle->isVisible(); }))
+    if (!testing::waitFor([toggle] { return toggle->isOn() && toggle->isVisible(); }))
         return false;
     QTest::mouseClick(toggle, Qt::LeftButton);
-    return QTest::qWaitFor([this] { return find(QStringLiteral("disableTwoFactorDialog")) != nullptr; });
+    return testing::waitFor([this] { return find(QStringLiteral("disableTwoFactorDialog")) != nullptr; });
 }
 
 void SettingsTest::switchOff_data()

@@ -34,23 +34,41 @@ private slots:
     void startsLockedOnlyWhenEnabled_data()
     {
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("enabled");
         QTest::newRow("absent") << QVariant() << false;
         QTest::newRow("false") << QVariant(false) << false;
         QTest::newRow("true") << QVariant(true) << true;
     }
 
+    // The lock belongs to a session: it comes on when the start's check finds one, and never while nobody
+    // is signed in, whatever asks for it.
     void startsLockedOnlyWhenEnabled()
     {
         QFETCH(QVariant, stored);
-        QFETCH(bool, locked);
+        QFETCH(bool, enabled);
         if (stored.isValid())
             _platform.preferences->setValue(kEnabledKey, stored);
         await(BiometricLock::init());
-        QCOMPARE(BiometricLock::locked(), locked);
-        QCOMPARE(BiometricLock::enabled(), locked);
+        QCOMPARE(BiometricLock::enabled(), enabled);
+        QVERIFY(!BiometricLock::locked()); // nobody is signed in yet
         BiometricLock::lockIfEnabled();
-        QCOMPARE(BiometricLock::locked(), locked);
+        QVERIFY(!BiometricLock::locked());
+
+        // A session found at start.
+        signIn();
+        QVERIFY(!BiometricLock::locked());
+        BiometricLock::startWith(true);
+        QCOMPARE(BiometricLock::locked(), enabled);
+        BiometricLock::setLocked(false);
+
+        // None found: a session signed in later opens unlocked.
+        QVERIFY(signOut());
+        await(BiometricLock::init());
+        BiometricLock::startWith(false);
+        signIn();
+        QVERIFY(!BiometricLock::locked());
+        BiometricLock::lockIfEnabled();
+        QCOMPARE(BiometricLock::locked(), enabled);
     }
 
     // Turning the lock on asks the owner and keeps the session; a refusal changes nothing.

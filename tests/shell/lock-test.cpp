@@ -3,12 +3,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/detach.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
+#include "screens/dashboard/dashboard-screen.h"
 #include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
 #include "services/account/auth.service.h"
+#include "services/shared-texts.h"
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
@@ -17,9 +20,12 @@
 #include "support/screen-fixture.h"
 #include "support/shots.h"
 #include "support/test-run.h"
+#include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
+#include "widgets/navigator.h"
 #include "widgets/primary-button.h"
+#include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -38,6 +44,19 @@ QStringList shownOutside(QObject *root, const QWidget *allowed)
         shown << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
     }
     return shown;
+}
+
+// Every entry under `root` outside `allowed` that has a name, hidden or not, as "role name" lines.
+QStringList namedOutside(QObject *root, const QWidget *allowed)
+{
+    QStringList named;
+    for (const testing::AccessibleNode &node : testing::accessibleTree(root)) {
+        const auto *widget = qobject_cast<QWidget *>(node.object);
+        if (node.name.isEmpty() || (widget && (widget == allowed || allowed->isAncestorOf(widget))))
+            continue;
+        named << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
+    }
+    return named;
 }
 } // namespace
 
@@ -101,21 +120,31 @@ private slots:
         QCOMPARE(_platform.authenticator->reasons.size(), 2);
     }
 
-    // Nobody signed in: the splash takes the lock view away before it asks, and nothing asks the owner.
+    // Nobody signed in (a fresh home, or a restart without "Remember me"): the lock never comes on and
+    // nothing asks the owner, at start or after signing in.
     void signedOutStartAsksNothing()
     {
         _platform.preferences->setValue(kEnabledKey, true);
         await(BiometricLock::init());
+        bool everLocked = false;
+        QObject watcher;
+        connect(&BiometricLock::instance(), &BiometricLock::changed, &watcher,
+                [&everLocked] { everLocked = everLocked || BiometricLock::locked(); });
         QVERIFY(openApp({900, 640}));
         QTRY_VERIFY(_app->findChild<LoginScreen *>());
-        QTRY_VERIFY(!_app->findChild<LockScreen *>());
+        BiometricLock::lockIfEnabled(); // a click on a banner, say
+        signIn();                       // as the sign-in screen does
+        detach(navigatorKey().current()->pushAndRemoveAll(new PageRoute(new HomeShell(Tab::dashboard))));
+        QTRY_VERIFY(_app->findChild<HomeShell *>() && _app->findChild<HomeShell *>()->isVisible());
+        QVERIFY(!everLocked);
         QVERIFY(!BiometricLock::locked());
+        QVERIFY(!_app->findChild<LockScreen *>());
         QCOMPARE(_platform.authenticator->reasons, QStringList());
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    // A locked start builds the home shell under the lock view, but nothing of it is shown, read out or
-    // loaded until the lock opens; then the dashboard shows, loads and has the keyboard.
+    // A locked start builds nothing of the session under the lock view: nothing of it is shown, read out or
+    // loaded until the lock opens; then the dashboard is built, shows, loads and has the keyboard.
     void lockedStartShowsAndLoadsNothingBelow()
     {
         _platform.preferences->setValue(kEnabledKey, true);
@@ -124,9 +153,10 @@ private slots:
         signIn();
         _service.clearRequests();
         QVERIFY(openApp({900, 640}));
-        QTRY_VERIFY(_app->findChild<HomeShell *>());
         auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
         QTRY_VERIFY(lock->isBusy());
+        QVERIFY(!_app->findChild<HomeShell *>());
         QTest::qWait(100); // loads started under the lock would have reached the stand-in by now
 
         QStringList paths;
@@ -139,8 +169,8 @@ private slots:
         _platform.authenticator->hold = false;
         _platform.authenticator->release();
         QTRY_VERIFY(!BiometricLock::locked());
-        auto *shell = _app->findChild<HomeShell *>();
-        QTRY_VERIFY(shell->isVisible());
+        HomeShell *shell = nullptr;
+        QTRY_VERIFY((shell = _app->findChild<HomeShell *>()) && shell->isVisible());
         QVERIFY(shell->tabScreen(Tab::dashboard));
         QTRY_VERIFY(!_service.requestsTo(QStringLiteral("/api/3005/web3/wallets/summary")).isEmpty());
         QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
@@ -152,7 +182,8 @@ private slots:
     // The cover hides everything below it, so nothing there takes the keyboard; in each look.
     void lockCoversEveryLayer()
     {
-        QVERIFY(openApp({900, 640}));
+        signIn();
+        QVERIFY(openHome({900, 640}));
         for (const bool dark : {true, false}) {
             await(ThemeController::setDark(dark));
             _platform.authenticator->hold = true;
@@ -169,6 +200,63 @@ private slots:
             QTRY_VERIFY(!BiometricLock::locked());
             QVERIFY(navigatorKey().current()->isVisible());
         }
+    }
+
+    // "Lock now" takes the session's screens down: nothing of them stays in the tree, even hidden, where any
+    // accessibility client could walk it. Unlocking builds them again on the tab that was open.
+    void lockTakesTheScreensDown()
+    {
+        signIn();
+        QVERIFY(openHome({1100, 800}));
+        auto *dashboard = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
+        QTRY_VERIFY(!dashboard->state().connections().isEmpty());
+        const QString connection = dashboard->state().connections().first().id;
+        dashboard->state().choose(connection);
+        _shell->select(Tab::markets);
+        QTRY_COMPARE(_shell->currentTab(), Tab::markets);
+        QTRY_VERIFY(testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                        return node.name == QStringLiteral("TOTAL NET WORTH");
+                    }).object);
+
+        _platform.authenticator->hold = true;
+        BiometricLock::setLocked(true);
+        auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
+        QTRY_VERIFY(!_app->findChild<HomeShell *>());
+        QCOMPARE(namedOutside(_app.get(), lock), QStringList());
+
+        _platform.authenticator->hold = false;
+        _platform.authenticator->release();
+        QTRY_VERIFY(!BiometricLock::locked());
+        HomeShell *shell = nullptr;
+        QTRY_VERIFY((shell = _app->findChild<HomeShell *>()) && shell->isVisible());
+        QCOMPARE(shell->currentTab(), Tab::markets);
+        shell->select(Tab::dashboard);
+        dashboard = qobject_cast<DashboardScreen *>(shell->tabScreen(Tab::dashboard));
+        QTRY_COMPARE(dashboard->state().source(), connection);
+    }
+
+    // A session that ends while the app is locked is told once someone can see it: after unlocking.
+    void sessionEndingWhileLockedIsToldAfterUnlocking()
+    {
+        AuthService::setOnSessionExpired(handleSessionExpired);
+        signIn();
+        QVERIFY(openHome({1000, 700}));
+        _platform.authenticator->hold = true;
+        BiometricLock::setLocked(true);
+        QTRY_VERIFY(_platform.authenticator->reasons.size() == 1);
+
+        await(AuthService::expireSession());
+        QVERIFY(BiometricLock::locked());
+        QVERIFY(!scaffoldMessengerKey().current()->current());
+
+        _platform.authenticator->hold = false;
+        _platform.authenticator->release();
+        QTRY_VERIFY(!BiometricLock::locked());
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
+        QVERIFY(scaffoldMessengerKey().current()->current());
+        QCOMPARE(scaffoldMessengerKey().current()->current()->text(), kYourSessionExpiredText);
+        AuthService::setOnSessionExpired({});
     }
 
     void promptGivesThePasswordOrNone_data()

@@ -307,8 +307,13 @@ private slots:
         MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("lock"));
         QVERIFY(BiometricLock::locked());
         QTRY_COMPARE(_appCalls, QStringList{"show"});
-        // While locked the menu keeps the total.
+        // While locked the menu keeps the total, and its refresh: the tray is outside the window.
         QVERIFY(item(_platform.menuBar->menu, "total"));
+        _service.clearRequests();
+        MenuBarService::instance().setRefreshInterval(std::chrono::milliseconds(50));
+        QTRY_VERIFY(_service.requestsTo(kSummaryPath).size() >= 2);
+        MenuBarService::instance().setRefreshInterval(std::chrono::seconds(30));
+        QVERIFY(BiometricLock::locked());
         BiometricLock::setLocked(false);
         QVERIFY(!await(BiometricLock::setEnabled(false)));
         QVERIFY(!item(_platform.menuBar->menu, "lock"));

@@ -123,6 +123,22 @@ private slots:
         QTRY_VERIFY(_load->started >= 2);
     }
 
+    // Work outside the window (banners, the tray's total) goes on under the lock; the sign-out still stops
+    // it.
+    void runsWhileLockedWhenAsked()
+    {
+        QObject service;
+        auto *poller = new Poller(
+            kInterval, [this] { return _load->run(); }, &service);
+        poller->setRunsWhileLocked(true);
+        poller->start();
+        BiometricLock::setLocked(true);
+        QVERIFY(poller->isRunning());
+        QTRY_VERIFY(_load->started >= 2);
+        Session::instance().setSignedIn(false);
+        QVERIFY(!poller->isRunning());
+    }
+
     void noCatchUpBeforeATickIsDue()
     {
         QWidget owner;
@@ -141,8 +157,8 @@ private slots:
     {
         Poller poller(10s, [this] { return _load->run(); });
         poller.start();
-        Session::instance().setSignedIn(false);
         BiometricLock::setLocked(true);
+        Session::instance().setSignedIn(false);
         Session::instance().setSignedIn(true);
         QCOMPARE(_load->started, 0);
         BiometricLock::setLocked(false);

@@ -59,7 +59,7 @@ private:
         if (!openHome(size))
             return nullptr;
         detach(showSupportScreen(_shell));
-        if (!QTest::qWaitFor([this] {
+        if (!testing::waitFor([this] {
                 auto *body = find<LoadStateView>("supportBody");
                 return body && body->state() != LoadStateView::State::loading;
             }))
@@ -80,14 +80,14 @@ private:
         if (!card)
             return nullptr;
         QTest::mouseClick(card, Qt::LeftButton);
-        if (!QTest::qWaitFor([this] {
+        if (!testing::waitFor([this] {
                 auto *body = find<LoadStateView>("ticketBody");
                 return body && body->state() != LoadStateView::State::loading;
             }))
             return nullptr;
         auto *screen = find<TicketDetailScreen>("ticketDetailScreen");
         // Live, and subscribed at the stand-in.
-        if (live && !QTest::qWaitFor([this, screen] {
+        if (live && !testing::waitFor([this, screen] {
                 return screen->chat()->isConnected() && framesOf("subscribe") == 1;
             }))
             return nullptr;
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString("Is there a workaround?"));
         QTRY_COMPARE(thread().size(), 7);
         QCOMPARE(thread().last(), QString("You: Is there a workaround?"));
-        QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
+        QTRY_COMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString());
         QCOMPARE(_service.requestsTo(kTicketsPath + "/" + ticketId(kLongThread) + "/messages").size(), 0);
         QTRY_VERIFY(shown("supportTyping"));
         QCOMPARE(textOf("ticketStatus"), QString("Open"));

@@ -61,7 +61,7 @@ bool ScreenFixture::_showPage(QWidget *page, QSize size, const std::function<boo
     _navigator->resize(size);
     detach(_navigator->push(new PageRoute(page)));
     _window->show();
-    return QTest::qWaitForWindowExposed(_window.get()) && (!ready || QTest::qWaitFor(ready, 5000));
+    return QTest::qWaitForWindowExposed(_window.get(), kPatience) && (!ready || testing::waitFor(ready));
 }
 
 std::shared_ptr<Closed> ScreenFixture::openDialog(QWidget *dialog, QSize size)
@@ -98,13 +98,13 @@ TradingApp *ScreenFixture::openApp(QSize size)
     _app->show();
     // The splash routes once the window has shown it.
     const auto routed = [this] { return !_app->findChild<QWidget *>(QStringLiteral("splash")); };
-    return QTest::qWaitForWindowExposed(_app.get()) && QTest::qWaitFor(routed, 10000) ? _app.get() : nullptr;
+    return QTest::qWaitForWindowExposed(_app.get(), kPatience) && testing::waitFor(routed) ? _app.get()
+                                                                                           : nullptr;
 }
 
 HomeShell *ScreenFixture::openHome(QSize size)
 {
-    if (!openApp(size) ||
-        !QTest::qWaitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }, 10000))
+    if (!openApp(size) || !testing::waitFor([this] { return _app->findChild<HomeShell *>() != nullptr; }))
         return nullptr;
     _shell = _app->findChild<HomeShell *>();
     return _shell;

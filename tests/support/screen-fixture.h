@@ -7,6 +7,7 @@
 
 #include "screens/shell/home-shell.h"
 #include "support/service-fixture.h"
+#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/navigator.h"
 
@@ -81,7 +82,7 @@ protected:
             return nullptr;
         _shell->select(tab);
         auto *screen = qobject_cast<Screen *>(_shell->tabScreen(tab));
-        if (!screen || !QTest::qWaitFor([&] { return ready(screen); }, 5000))
+        if (!screen || !testing::waitFor([&] { return ready(screen); }))
             return nullptr;
         return screen;
     }

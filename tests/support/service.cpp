@@ -4,6 +4,7 @@
 
 #include "services/account/auth.service.h"
 #include "support/await.h"
+#include "support/test-run.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -57,7 +58,7 @@ bool signOut(standin::StandIn &service)
     const qsizetype before = session ? signOutsOf(service, *session).size() : 0;
     await(AuthService::logout());
     // Generous: a loaded machine can take seconds, and a passing run never waits for the limit.
-    return !session || QTest::qWaitFor([&] { return signOutsOf(service, *session).size() > before; }, 20000);
+    return !session || testing::waitFor([&] { return signOutsOf(service, *session).size() > before; });
 }
 
 } // namespace talvix::testing

@@ -47,7 +47,7 @@ private:
     {
         _account = std::make_unique<ExchangeAccount>(_spot);
         _desk = std::make_unique<TradeDesk>(*_account);
-        if (!QTest::qWaitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }, 5000))
+        if (!testing::waitFor([this] { return _desk->book() && _desk->orders() && _desk->history(); }))
             return nullptr;
         _service.clearRequests();
         return _desk.get();

@@ -113,7 +113,7 @@ private:
             const TradeDesk &desk = panel->desk();
             return desk.book() && desk.orders() && desk.history();
         };
-        return panel && QTest::qWaitFor(loaded, 5000) ? panel : nullptr;
+        return panel && testing::waitFor(loaded) ? panel : nullptr;
     }
 
     // The preference pages' builder, once its load is over.
@@ -122,7 +122,7 @@ private:
         if (!showPage(page, {900, 800}))
             return nullptr;
         AlertPrefsBuilder *builder = page->builder();
-        if (!QTest::qWaitFor([builder] { return !builder->isLoading(); }, 5000))
+        if (!testing::waitFor([builder] { return !builder->isLoading(); }))
             return nullptr;
         return builder;
     }

@@ -71,7 +71,7 @@ private:
             return nullptr;
         _shell->select(Tab::wallets);
         auto *screen = qobject_cast<WalletsScreen *>(_shell->tabScreen(Tab::wallets));
-        if (!screen || !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 3000))
+        if (!screen || !testing::waitFor([screen] { return !screen->isLoading(); }))
             return nullptr;
         return screen;
     }
@@ -128,8 +128,7 @@ private:
         chart->resize(800, 400);
         chart->show();
         auto *body = chart->findChild<LoadStateView *>(QStringLiteral("chartBody"));
-        if (!QTest::qWaitFor([&] { return chart->data() || body->state() == LoadStateView::State::error; },
-                             3000))
+        if (!testing::waitFor([&] { return chart->data() || body->state() == LoadStateView::State::error; }))
             return nullptr;
         return chart;
     }
@@ -146,12 +145,9 @@ private:
             return nullptr;
         QTest::mouseClick(card(screen, walletId), Qt::LeftButton, {}, QPoint(30, 30));
         auto *page = qobject_cast<WalletTransactionsScreen *>(top());
-        if (!page || !QTest::qWaitFor(
-                         [page] {
-                             return page->findChild<LoadStateView *>()->state() !=
-                                    LoadStateView::State::loading;
-                         },
-                         3000))
+        if (!page || !testing::waitFor([page] {
+                return page->findChild<LoadStateView *>()->state() != LoadStateView::State::loading;
+            }))
             return nullptr;
         return page;
     }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/errors.h"
 #include "core/http-client.h"
 #include "state/api-config.h"
 #include "state/token-provider.h"
@@ -45,6 +46,9 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
         const std::optional<QString> token =
             co_await TokenProvider::instance().validToken(request.endsSessionOnExpiry());
         const bool none = !token || token->isEmpty();
+        // Passing trouble kept the session from being renewed: it stays, and the call reads as unanswered.
+        if (none && TokenProvider::instance().renewalStalled())
+            throw NetworkError("the session could not be renewed: the service did not answer");
         if (none && request.auth() == ApiRequest::Auth::session) {
             ApiReply notSent;
             notSent.signedOut = true;
@@ -73,8 +77,11 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
             const HttpResponse repeated = co_await HttpClient::send(again);
             response = repeated;
             signedOut = response.status == 401 && session != TokenProvider::instance().sessionEpoch();
+        } else if (renewal.sessionGone) {
+            signedOut = true;
         } else {
-            signedOut = renewal.sessionGone;
+            // Passing trouble met the renewal: the service did nothing with the call, and the session stays.
+            throw NetworkError("the session could not be renewed: the service did not answer");
         }
     }
     ApiReply reply;

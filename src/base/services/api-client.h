@@ -241,7 +241,8 @@ public:
     // and sends the call once more with the new token, whatever its method: a 401 means the service did
     // nothing. A refused refresh ends the session (unless the request keeps it) and the reply says
     // signedOut. A request with its own token (bearer) or without one is never sent again.
-    // No HTTP reply at all throws NetworkError; an invalid request throws std::invalid_argument.
+    // No HTTP reply at all throws NetworkError, and so does a call whose session needs a renewal that met
+    // passing trouble (the session stays); an invalid request throws std::invalid_argument.
     // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
     QCoro::Task<ApiReply> send(const ApiRequest &request) const;
 

@@ -4,8 +4,11 @@
 
 #include "platform/local-authenticator.h"
 #include "platform/platform.h"
+#include "state/session.h"
 #include "state/settings.h"
 #include "state/token-provider.h"
+
+#include <utility>
 
 namespace talvix {
 
@@ -22,18 +25,29 @@ BiometricLock &BiometricLock::instance()
 
 QCoro::Task<> BiometricLock::init()
 {
-    instance()._enabled = Settings::biometricLockEnabled.value();
-    if (instance()._enabled)
-        setLocked(true);
+    BiometricLock &lock = instance();
+    lock._enabled = Settings::biometricLockEnabled.value();
+    lock._lockAtStart = lock._enabled;
+    if (lock._enabled && Session::instance().isSignedIn())
+        startWith(true);
     co_return;
+}
+
+void BiometricLock::startWith(bool signedIn)
+{
+    if (std::exchange(instance()._lockAtStart, false) && signedIn)
+        setLocked(true);
 }
 
 void BiometricLock::setLocked(bool locked)
 {
-    if (instance()._locked == locked)
+    BiometricLock &lock = instance();
+    if (locked && !Session::instance().isSignedIn())
+        return; // nothing to lock
+    if (lock._locked == locked)
         return;
-    instance()._locked = locked;
-    emit instance().changed();
+    lock._locked = locked;
+    emit lock.changed();
 }
 
 void BiometricLock::lockIfEnabled()

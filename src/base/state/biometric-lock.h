@@ -7,8 +7,10 @@
 
 namespace talvix {
 
-// Keeps the app behind the device owner's own check while the user has the lock turned on: the app
-// starts locked, every way back into the window locks it again, and only a confirmed check unlocks it.
+// Keeps the signed-in session behind the device owner's own check while the user has the lock turned on:
+// a session found at start opens locked, every way back into the window locks it again, and only a
+// confirmed check unlocks it. It never locks with nobody signed in; a session that ends while locked
+// stays behind it, so the sign-in screen and its notice come after unlocking.
 class BiometricLock : public QObject
 {
     Q_OBJECT
@@ -16,7 +18,10 @@ public:
     static BiometricLock &instance();
 
     static QCoro::Task<> init();
+    // The start's sign-in check answered: a session found is locked before any screen of it is built.
+    static void startWith(bool signedIn);
     static bool locked() { return instance()._locked; }
+    // Locking takes effect only while somebody is signed in.
     static void setLocked(bool locked);
     static void lockIfEnabled();
     static bool enabled() { return instance()._enabled; }
@@ -36,6 +41,7 @@ signals:
 private:
     bool _enabled = false;
     bool _locked = false;
+    bool _lockAtStart = false; // waiting for the start's sign-in check
 };
 
 } // namespace talvix

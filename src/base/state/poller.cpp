@@ -21,6 +21,11 @@ Poller::Poller(std::chrono::milliseconds interval, Load load, QObject *owner)
         _update();
     });
     connect(&Session::instance(), &Session::signedOut, this, &Poller::_update);
+    // A renewal got through after passing trouble: what failed meanwhile loads again at once.
+    connect(&Session::instance(), &Session::renewed, this, [this] {
+        if (_running)
+            pollNow();
+    });
     connect(&BiometricLock::instance(), &BiometricLock::changed, this, &Poller::_update);
     if (owner && owner->isWidgetType()) {
         // A widget's "visible" property is true only while it and every ancestor are shown. An owner that
@@ -60,7 +65,14 @@ void Poller::pollNow()
 
 bool Poller::_mayRun() const
 {
-    return _started && _shown && Session::instance().isSignedIn() && !BiometricLock::locked();
+    return _started && _shown && Session::instance().isSignedIn() &&
+           (_runsWhileLocked || !BiometricLock::locked());
+}
+
+void Poller::setRunsWhileLocked(bool runs)
+{
+    _runsWhileLocked = runs;
+    _update();
 }
 
 bool Poller::eventFilter(QObject *watched, QEvent *event)

@@ -13,9 +13,10 @@
 namespace talvix {
 
 // Runs one load again and again, every `interval`, while it may: it was started, its owner is shown
-// (when it has one), somebody is signed in and the app is not locked. A load never overlaps the one
-// before it. When the poller may run again after a pause in which a load fell due, it loads once at once
-// to catch up, then keeps its rhythm from there; a sign-in always makes a load due.
+// (when it has one), somebody is signed in and the app is not locked (unless it runs while locked). A load
+// never overlaps the one before it. When the poller may run again after a pause in which a load fell due, it
+// loads once at once to catch up, then keeps its rhythm from there; a sign-in always makes a load due, and
+// so does a renewal of the session that got through after passing trouble.
 class Poller : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     // that is no widget, or none, for app-wide work such as the menu bar. The poller is a child of `owner`
     // when one is given.
     Poller(std::chrono::milliseconds interval, Load load, QObject *owner = nullptr);
+
+    // For work that lives outside the window (desktop banners, the tray's total): it goes on while the
+    // app is locked.
+    void setRunsWhileLocked(bool runs);
 
     // Arms the poller; its first load comes one interval later (the owner makes its first load itself).
     void start();
@@ -58,6 +63,7 @@ private:
     QTimer _timer;
     QElapsedTimer _sinceLoad; // invalid before the start and after a sign-in
     bool _started = false;
+    bool _runsWhileLocked = false;
     bool _shown = true;
     bool _running = false;
     bool _loading = false;

@@ -24,4 +24,9 @@ void Session::reportExpired()
     emit expired();
 }
 
+void Session::reportRenewed()
+{
+    emit renewed();
+}
+
 } // namespace talvix

@@ -19,6 +19,8 @@ public:
     void setSignedIn(bool signedIn);
     // Called by AuthService when a session ended by itself, after it was signed out.
     void reportExpired();
+    // Called by AuthService when a renewal of the session got through after passing trouble stalled it.
+    void reportRenewed();
 
 signals:
     void signedIn();
@@ -26,6 +28,8 @@ signals:
     void signedOut();
     // The session ended by itself (a refused refresh, a 401 on the profile, this device revoked).
     void expired();
+    // The service answers again: calls that failed for want of a renewed token may go again.
+    void renewed();
 
 private:
     bool _signedIn = false;

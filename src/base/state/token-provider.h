@@ -33,6 +33,9 @@ public:
     virtual QCoro::Task<Renewal> renewRefused(QString token, quint64 epoch, bool endSessionOnRefusal) = 0;
     // Changes whenever a session is signed in or ended, not when its tokens are renewed.
     virtual quint64 sessionEpoch() const = 0;
+    // The session is held, but its last renewal met passing trouble (no reply, 5xx, 408, 429): it stays,
+    // and a call that needs a renewed token fails as one that got no reply.
+    virtual bool renewalStalled() const = 0;
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     virtual QCoro::Task<bool> keepSession() = 0;
 };

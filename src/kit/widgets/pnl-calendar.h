@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "core/pnl-day.h"
+#include "state/load.h"
 
 #include <chrono>
 #include <functional>

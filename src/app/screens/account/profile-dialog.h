@@ -2,8 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/user.service.h"
+#include "state/load.h"
 #include "widgets/form-dialog.h"
 
 #include <optional>

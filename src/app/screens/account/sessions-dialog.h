@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/user-models.h"
 #include "services/account/user.service.h"
+#include "state/load.h"
 #include "widgets/dialog-panel.h"
 
 #include <optional>

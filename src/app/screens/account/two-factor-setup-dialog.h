@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/auth.service.h"
+#include "state/load.h"
 #include "widgets/form-dialog.h"
 
 #include <optional>

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/load.h"
 #include "services/community/trade-recap.h"
+#include "state/load.h"
 
 namespace talvix {
 

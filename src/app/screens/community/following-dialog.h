@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/user.service.h"
+#include "state/load.h"
 #include "widgets/dialog-panel.h"
 
 namespace talvix {

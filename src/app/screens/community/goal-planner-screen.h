@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/community/goal-planner.service.h"
+#include "state/load.h"
 #include "state/submit.h"
 
 #include <optional>

@@ -7,9 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/exchange/exchange.service.h"
 #include "services/exchange/trading-models.h"
+#include "state/load.h"
 
 #include <chrono>
 #include <optional>

@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/community/trade-recap.h"
+#include "state/load.h"
 #include "state/submit.h"
 
 namespace talvix {

@@ -6,10 +6,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/user.service.h"
 #include "services/exchange/exchange.service.h"
 #include "services/exchange/trading-models.h"
+#include "state/load.h"
 
 #include <optional>
 

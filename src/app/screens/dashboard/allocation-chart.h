@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/wallets/wallet.service.h"
+#include "state/load.h"
 
 #include <optional>
 

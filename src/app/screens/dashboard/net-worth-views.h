@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/dashboard/net-worth.service.h"
 #include "services/exchange/exchange.service.h"
 #include "services/wallets/wallet-models.h"
+#include "state/load.h"
 #include "widgets/value-card-header.h"
 
 #include <optional>

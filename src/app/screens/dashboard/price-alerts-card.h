@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/markets/market.service.h"
+#include "state/load.h"
 
 class QVBoxLayout;
 

@@ -8,8 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/exchange/exchange.service.h"
+#include "state/load.h"
 #include "widgets/painted-button.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/exchange/exchange.service.h"
+#include "state/load.h"
 #include "widgets/form-dialog.h"
 
 #include <memory>

@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/hub/hub.service.h"
+#include "state/load.h"
 
 #include <optional>
 

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/hub/hub-models.h"
 #include "services/markets/market.service.h"
+#include "state/load.h"
 #include "widgets/form-dialog.h"
 
 #include <chrono>

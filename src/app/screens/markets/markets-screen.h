@@ -7,9 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/markets/market.service.h"
 #include "services/shell/export.service.h"
+#include "state/load.h"
 #include "widgets/record-table.h"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/load.h"
 #include "services/exchange/trading-models.h"
+#include "state/load.h"
 
 #include <functional>
 #include <optional>

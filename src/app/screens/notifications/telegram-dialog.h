@@ -2,8 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/notifications/telegram.service.h"
+#include "state/load.h"
 #include "widgets/dialog-panel.h"
 
 #include <chrono>

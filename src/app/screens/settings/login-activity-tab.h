@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "core/page-cursor.h"
 #include "services/account/user.service.h"
+#include "state/load.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
+#include "state/load.h"
 #include "state/submit.h"
 
 #include <array>

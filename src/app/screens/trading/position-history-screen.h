@@ -7,12 +7,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shell/export.service.h"
 #include "services/trading/journal.service.h"
 #include "services/trading/trade-history.h"
+#include "state/load.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 

@@ -7,11 +7,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/exchange/exchange-models.h"
 #include "services/shell/export.service.h"
 #include "services/trading/trade-history.h"
 #include "services/trading/trading-stats.h"
+#include "state/load.h"
 
 #include <optional>
 

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
+#include "state/load.h"
 #include "widgets/record-table.h"
 
 #include <optional>

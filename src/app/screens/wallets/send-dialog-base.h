@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/wallets/wallet.service.h"
+#include "state/load.h"
 #include "widgets/dialog-panel.h"
 
 #include <optional>

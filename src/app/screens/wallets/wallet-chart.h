@@ -5,8 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/wallets/wallet.service.h"
+#include "state/load.h"
 #include "widgets/value-card-header.h"
 
 #include <optional>

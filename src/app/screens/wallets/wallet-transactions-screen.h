@@ -5,10 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "core/page-cursor.h"
 #include "services/shell/export.service.h"
 #include "services/wallets/wallet.service.h"
+#include "state/load.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace talvix {
 
@@ -65,6 +66,9 @@ struct TokenState
     bool expiredAlready = false;
     // The service answered 401 to the access token held: it is renewed before it is given out again.
     bool accessRefused = false;
+    // The last renewal met passing trouble: the session stays, but its calls cannot go until one gets
+    // through.
+    bool renewalStalled = false;
     QTimer *watch = nullptr;
     std::chrono::milliseconds watchInterval{15000};
     std::shared_ptr<RefreshFlight> inFlight;
@@ -304,8 +308,21 @@ QCoro::Task<std::optional<QString>> AuthService::getValidToken(bool triggerOnExp
 
 QCoro::Task<bool> AuthService::isLoggedIn()
 {
-    const std::optional<QString> token = co_await getValidToken(false);
-    co_return hasText(token);
+    const std::optional<QString> token = co_await getToken();
+    if (!hasText(token))
+        co_return false;
+    if (!_isExpired(*token) && !state().accessRefused)
+        co_return true;
+    // A renewal that meets passing trouble leaves the session signed in: its calls say the service cannot
+    // be reached until the watch renews it.
+    const Refresh refreshed = co_await _refresh();
+    co_return !refreshed.refused && hasText(state().accessToken);
+}
+
+bool AuthService::renewalStalled()
+{
+    const TokenState &s = state();
+    return s.renewalStalled && hasText(s.accessToken);
 }
 
 QCoro::Task<AuthService::Refresh> AuthService::_refresh()
@@ -354,6 +371,8 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     if (!tokens && !tokens.failedWith(ApiFailureKind::wrongShape)) {
         outcome.refused =
             tokens.failedWith(ApiFailureKind::refused) && !isPassingTrouble(tokens.failure().status);
+        if (!outcome.refused && s.epoch == epoch)
+            s.renewalStalled = true;
         co_return outcome;
     }
     if (s.epoch != epoch) {
@@ -415,8 +434,11 @@ QCoro::Task<> AuthService::_store(QString accessToken, QString refreshToken, boo
     s.rememberMe = rememberMe;
     s.expiredAlready = false;
     s.accessRefused = false;
+    const bool wasStalled = std::exchange(s.renewalStalled, false);
     const quint64 epoch = renewal ? s.epoch : ++s.epoch;
     Session::instance().setSignedIn(true);
+    if (renewal && wasStalled)
+        Session::instance().reportRenewed();
     removeLegacyKeys();
     if (rememberMe) {
         co_await writePersisted(accessToken, refreshToken);
@@ -466,6 +488,7 @@ QCoro::Task<> AuthService::logout()
     s.refreshToken.reset();
     s.rememberMe = false;
     s.accessRefused = false;
+    s.renewalStalled = false;
     ++s.epoch;
     removeLegacyKeys();
     detach(removePersisted());
@@ -502,6 +525,7 @@ public:
         return AuthService::renewRefusedToken(std::move(token), epoch, endSessionOnRefusal);
     }
     quint64 sessionEpoch() const override { return AuthService::sessionEpoch(); }
+    bool renewalStalled() const override { return AuthService::renewalStalled(); }
     QCoro::Task<bool> keepSession() override { return AuthService::persistCurrentSession(); }
 };
 

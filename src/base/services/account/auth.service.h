@@ -53,7 +53,10 @@ public:
     // given out again.
     static QCoro::Task<TokenProvider::Renewal> renewRefusedToken(QString token, quint64 epoch,
                                                                  bool triggerOnExpiry);
+    // Whether a session is held that was not refused: one whose renewal met passing trouble counts.
     static QCoro::Task<bool> isLoggedIn();
+    // A session is held, but its last renewal met passing trouble: calls made for it cannot go yet.
+    static bool renewalStalled();
     // Forgets the session everywhere at once and tells the service in the background (when the token
     // names its session), with the token it ends. Completes without waiting for the service.
     static QCoro::Task<> logout();

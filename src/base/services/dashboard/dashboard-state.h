@@ -6,10 +6,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/account/user-models.h"
 #include "services/exchange/exchange-models.h"
 #include "services/wallets/wallet-models.h"
+#include "state/load.h"
 #include "state/settings.h"
 
 #include <optional>

@@ -143,6 +143,7 @@ QCoro::Task<> MenuBarService::start()
     connect(&BiometricLock::instance(), &BiometricLock::changed, this, &MenuBarService::_buildMenu);
     _poller = new Poller(
         std::chrono::seconds(30), [this] { return _update(); }, this);
+    _poller->setRunsWhileLocked(true); // the tray's total is outside the window
     co_await _update();
     _poller->start();
 }

@@ -34,7 +34,10 @@ DesktopNotifier &DesktopNotifier::instance()
 
 DesktopNotifier::DesktopNotifier(std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent), _poller(interval, [this] { return poll(); })
-{}
+{
+    // Banners reach the desktop, not the window: the lock does not stop them.
+    _poller.setRunsWhileLocked(true);
+}
 
 QCoro::Task<> DesktopNotifier::start()
 {

@@ -12,8 +12,8 @@
 namespace talvix {
 
 // Shows the notifications that arrive in the feed as desktop banners, also while the window is hidden; a
-// click on one brings the window back. Polls the feed's first page while someone is signed in and the app
-// is not locked, and remembers across runs the newest notification it has seen, so that those that
+// click on one brings the window back. Polls the feed's first page while someone is signed in, also while
+// the app is locked, and remembers across runs the newest notification it has seen, so that those that
 // arrived meanwhile are announced at the next start.
 class DesktopNotifier : public QObject
 {

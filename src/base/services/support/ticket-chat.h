@@ -7,9 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/load.h"
 #include "services/support/support.service.h"
 #include "services/support/ticket-chat-connection.h"
+#include "state/load.h"
 #include "state/submit.h"
 
 #include <chrono>

@@ -1,6 +1,16 @@
 #include "load.h"
 
+#include "state/session.h"
+
 namespace talvix {
+
+LoadSlot::LoadSlot()
+{
+    connect(&Session::instance(), &Session::renewed, this, [this] {
+        if (!_loading && _failure && _failure->kind == ApiFailureKind::noReply)
+            start();
+    });
+}
 
 void LoadSlot::drop()
 {

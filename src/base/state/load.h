@@ -22,7 +22,9 @@ class LoadSlot : public QObject
 {
     Q_OBJECT
 public:
-    LoadSlot() = default;
+    // A load that failed for want of a reply starts again by itself once the session's stalled renewal
+    // gets through.
+    LoadSlot();
 
     // Once a value was applied, a load keeps what is shown while it runs and when it fails (a poll or a
     // refresh): only a first load tells its view to show the spinner and the failure.
