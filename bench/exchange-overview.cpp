@@ -16,15 +16,15 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json-reader.h"
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/exchange/exchange-tables.h"
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange-models.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
 #include "threaded-stand-in.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"

@@ -5,12 +5,12 @@
 
 #include "core/detach.h"
 #include "first-frame-watch.h"
+#include "fixtures/fakes.h"
 #include "main-window.h"
 #include "main.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/platform.h"
 #include "runner.h"
-#include "support/fakes.h"
 
 int main(int argc, char *argv[])
 {

@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include "core/detach.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service.h"
 #include "main-window.h"
 #include "main.h"
 #include "platform/desktop-screen-info.h"
@@ -26,8 +28,6 @@
 #include "screens/shell/home-shell.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/fakes.h"
-#include "support/service.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

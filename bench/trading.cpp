@@ -18,15 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "services/trading/trade-desk.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/service.h"
 #include "threaded-stand-in.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"

@@ -4,14 +4,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/account/login-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/form-banner.h"
 

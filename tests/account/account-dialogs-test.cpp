@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/service.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/account/change-password-dialog.h"
 #include "screens/account/confirm-password-dialog.h"
 #include "screens/account/login-screen.h"
@@ -17,11 +22,6 @@
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/theme-controller.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/service.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"

@@ -4,6 +4,11 @@
 
 #include "auth-tokens.h"
 #include "core/errors.h"
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/service.h"
+#include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "services/api-client.h"
@@ -12,11 +17,6 @@
 #include "state/api-config.h"
 #include "state/poller.h"
 #include "state/session.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/service-fixture.h"
-#include "support/service.h"
-#include "support/test-run.h"
 
 #include <memory>
 

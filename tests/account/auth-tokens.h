@@ -7,10 +7,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "fixtures/await.h"
 #include "jwt.h"
 #include "services/account/auth.service.h"
 #include "stand-in.h"
-#include "support/await.h"
 
 #include <algorithm>
 #include <limits>

@@ -10,6 +10,10 @@
 #include <QTest>
 
 #include "core/detach.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/account/login-screen.h"
 #include "screens/account/signed-out-layout.h"
 #include "screens/account/two-factor-setup-dialog.h"
@@ -17,10 +21,6 @@
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/theme-controller.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
 #include "widgets/text-view.h"

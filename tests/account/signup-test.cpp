@@ -4,16 +4,16 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/account/forgot-password-screen.h"
 #include "screens/account/login-screen.h"
 #include "screens/account/register-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/account/auth.service.h"
 #include "services/shell/theme-controller.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/form-banner.h"
 #include "widgets/text-view.h"

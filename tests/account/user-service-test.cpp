@@ -8,14 +8,14 @@
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "core/json-reader.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/service.h"
+#include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
 #include "services/account/user.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/service.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;

@@ -7,6 +7,11 @@
 #include "account/auth-tokens.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "main-window.h"
 #include "main.h"
 #include "platform/platform.h"
@@ -17,11 +22,6 @@
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
 #include "state/session.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 
 using namespace talvix;

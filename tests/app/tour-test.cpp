@@ -2,6 +2,11 @@
 #include <QMenu>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/dashboard/dashboard-screen.h"
 #include "screens/settings/setting-row.h"
 #include "screens/settings/settings-screen.h"
@@ -10,11 +15,6 @@
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/animated-count.h"
 #include "widgets/navigator.h"

@@ -2,12 +2,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "goal-tests.h"
 #include "services/community/goal-planner.service.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <cmath>
 

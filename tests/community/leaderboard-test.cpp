@@ -4,17 +4,17 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/community/leaderboard-screen.h"
 #include "screens/community/trader-profile-screen.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"

@@ -1,7 +1,7 @@
 #include <QTest>
 
+#include "fixtures/test-run.h"
 #include "services/community/trade-recap.h"
-#include "support/test-run.h"
 #include "trading/closed-trades.h"
 
 namespace talvix {

@@ -6,15 +6,15 @@
 
 #include "core/detach.h"
 #include "core/errors.h"
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "jwt.h"
 #include "services/account/auth.service.h"
 #include "services/api-client.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <memory>
 #include <vector>

@@ -8,9 +8,9 @@
 
 #include "core/errors.h"
 #include "core/http-client.h"
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/test-run.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "support/test-run.h"
+#include "fixtures/test-run.h"
 
 #include <optional>
 

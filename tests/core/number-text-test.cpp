@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "core/number-text.h"
-#include "support/test-run.h"
+#include "fixtures/test-run.h"
 
 #include <limits>
 

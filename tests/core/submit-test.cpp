@@ -4,9 +4,9 @@
 
 #include <QCoro/QCoroTimer>
 
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "state/submit.h"
-#include "support/await.h"
-#include "support/test-run.h"
 
 #include <chrono>
 

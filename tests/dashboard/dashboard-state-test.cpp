@@ -3,13 +3,13 @@
 #include <QTest>
 
 #include "dashboard-tests.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 #include "services/dashboard/dashboard-state.h"
 #include "services/shell/source-mode.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;

@@ -6,6 +6,9 @@
 #include <QVBoxLayout>
 
 #include "dashboard-tests.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/dashboard/dashboard-screen.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
@@ -15,9 +18,6 @@
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/wallets/wallet.service.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/retry-note.h"

@@ -3,13 +3,13 @@
 #include <QTest>
 
 #include "dashboard-tests.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/dashboard/net-worth.service.h"
 #include "services/exchange/exchange.service.h"
 #include "services/wallets/wallet.service.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <cmath>
 

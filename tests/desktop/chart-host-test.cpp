@@ -5,15 +5,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
+#include "fixtures/web-engine.h"
 #include "screens/markets/asset-chart-screen.h"
 #include "screens/markets/chart-cover.h"
 #include "screens/markets/chart-host.h"
 #include "screens/markets/chart-view.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/market-models.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
-#include "support/web-engine.h"
 #include "widgets/accessible-alerts.h"
 
 #include <csignal>

@@ -3,11 +3,11 @@
 
 #include "core/detach.h"
 #include "exchange-replies.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/exchange/exchange-account.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 

@@ -5,10 +5,10 @@
 #include "core/json-reader.h"
 #include "core/value-history.h"
 #include "exchange-replies.h"
+#include "fixtures/test-run.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/wallets/wallet-models.h"
-#include "support/test-run.h"
 
 #include <functional>
 

@@ -5,13 +5,13 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
 #include "services/exchange/exchange.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "hub-tests.h"
 #include "screens/community/trader-profile-screen.h"
 #include "screens/hub/hub-screen.h"
@@ -13,11 +18,6 @@
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
 #include "widgets/snack-bar.h"

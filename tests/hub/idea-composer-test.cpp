@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "hub-tests.h"
 #include "platform/platform.h"
 #include "screens/hub/hub-screen.h"
@@ -15,11 +20,6 @@
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/load-state-view.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"

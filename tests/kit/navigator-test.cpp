@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "support/await.h"
-#include "support/test-run.h"
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "widgets/navigator.h"
 
 using namespace talvix;

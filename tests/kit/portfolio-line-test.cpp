@@ -3,8 +3,8 @@
 #include <QSizeF>
 #include <QTest>
 
+#include "fixtures/test-run.h"
 #include "services/wallets/wallet-models.h"
-#include "support/test-run.h"
 #include "widgets/portfolio-line-painter.h"
 
 using namespace talvix;

@@ -2,7 +2,7 @@
 #include <QPoint>
 #include <QTest>
 
-#include "support/test-run.h"
+#include "fixtures/test-run.h"
 #include "widgets/qr-code-view.h"
 
 namespace talvix {

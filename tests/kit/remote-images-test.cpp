@@ -5,9 +5,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "stand-in.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 #include "widgets/remote-images.h"
 
 namespace talvix {

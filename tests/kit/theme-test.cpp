@@ -4,11 +4,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "services/shell/theme-controller.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/theme-toggle.h"

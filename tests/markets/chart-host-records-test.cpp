@@ -1,7 +1,7 @@
 #include <QTest>
 
+#include "fixtures/test-run.h"
 #include "services/markets/chart-host-messages.h"
-#include "support/test-run.h"
 
 Q_DECLARE_METATYPE(talvix::ChartHostMessage)
 

@@ -1,8 +1,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "fixtures/test-run.h"
 #include "services/markets/chart.service.h"
-#include "support/test-run.h"
 
 namespace talvix {
 

@@ -1,13 +1,13 @@
 #include <QTest>
 
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
+#include "fixtures/web-engine.h"
 #include "screens/markets/asset-chart-screen.h"
 #include "screens/markets/chart-view.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
 #include "services/markets/market-models.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
-#include "support/web-engine.h"
 #include "widgets/progress-ring.h"
 
 using namespace std::chrono_literals;

@@ -2,12 +2,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/markets/market.service.h"
 #include "services/shared-texts.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <exception>
 #include <optional>

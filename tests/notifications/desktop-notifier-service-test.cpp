@@ -3,6 +3,10 @@
 #include <QTest>
 
 #include "core/method-channel.h"
+#include "fixtures/await.h"
+#include "fixtures/notification-server.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "notifications-tests.h"
 #include "platform/dbus-desktop-notifications.h"
 #include "platform/platform.h"
@@ -10,10 +14,6 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "state/biometric-lock.h"
-#include "support/await.h"
-#include "support/notification-server.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <memory>
 

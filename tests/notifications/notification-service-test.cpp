@@ -3,13 +3,13 @@
 #include <QTest>
 
 #include "core/http-client.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "notifications-tests.h"
 #include "services/notifications/notification.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 

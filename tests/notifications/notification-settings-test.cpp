@@ -3,11 +3,11 @@
 #include <QTest>
 
 #include "alert-prefs-replies.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/notifications/alert-prefs-builder.h"
 #include "screens/notifications/notification-settings-screen.h"
 #include "stand-in.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"
 #include "widgets/switch-button.h"

@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "notifications-tests.h"
 #include "screens/notifications/notifications-screen.h"
 #include "screens/shell/home-shell.h"
@@ -13,11 +18,6 @@
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/load-state-view.h"

@@ -5,6 +5,10 @@
 #include <QTest>
 
 #include "core/detach.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "notifications-tests.h"
 #include "platform/platform.h"
 #include "platform/url-opener.h"
@@ -15,10 +19,6 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "state/poller.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-button.h"

@@ -3,12 +3,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "notifications-tests.h"
 #include "services/notifications/telegram.service.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 

@@ -1,9 +1,9 @@
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/notification-server.h"
+#include "fixtures/test-run.h"
 #include "platform/dbus-desktop-notifications.h"
-#include "support/await.h"
-#include "support/notification-server.h"
-#include "support/test-run.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "platform/keychain-store.h"
-#include "support/await.h"
-#include "support/test-run.h"
 
 using namespace talvix;
 

@@ -4,10 +4,10 @@
 
 #include "autostart-entry.h"
 #include "core/method-channel.h"
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "owner-password-check.h"
 #include "services/shell/auto-launch.service.h"
-#include "support/await.h"
-#include "support/test-run.h"
 
 #include <atomic>
 

@@ -13,13 +13,13 @@
 
 #include "autostart-entry.h"
 #include "core/method-channel.h"
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "main-window.h"
 #include "runner.h"
 #include "single-instance.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "tray-menu-bar-item.h"
 
 #include <cstring>

@@ -6,13 +6,13 @@
 #include <QTest>
 
 #include "atspi-bus.h"
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 
 using namespace talvix;

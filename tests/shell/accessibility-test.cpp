@@ -1,14 +1,14 @@
 #include <QAccessible>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/account/profile-dialog.h"
 #include "screens/shell/home-shell.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/navigator.h"
 

@@ -1,8 +1,8 @@
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/test-run.h"
 #include "services/shell/auto-launch.service.h"
-#include "support/await.h"
-#include "support/test-run.h"
 
 namespace talvix {
 

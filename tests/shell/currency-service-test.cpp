@@ -2,15 +2,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/markets/market.service.h"
 #include "services/shell/currency.h"
 #include "services/shell/source-mode.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/fakes.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <limits>
 #include <memory>

@@ -1,11 +1,11 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "fixtures/screen-fixture.h"
+#include "fixtures/test-run.h"
 #include "screens/account/profile-dialog.h"
 #include "screens/shell/app-dock.h"
 #include "screens/shell/home-shell.h"
-#include "support/screen-fixture.h"
-#include "support/test-run.h"
 
 namespace talvix {
 

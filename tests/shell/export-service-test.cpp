@@ -5,13 +5,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/export-sample.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/temporary-home.h"
+#include "fixtures/test-run.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/export-sample.h"
-#include "support/service-fixture.h"
-#include "support/temporary-home.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;

@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/pixels.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "screens/dashboard/dashboard-screen.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/shell/app-dock.h"
@@ -20,11 +25,6 @@
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/pixels.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-fonts.h"

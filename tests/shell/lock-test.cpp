@@ -4,6 +4,11 @@
 #include <QTest>
 
 #include "core/detach.h"
+#include "fixtures/accessibility.h"
+#include "fixtures/await.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/shots.h"
+#include "fixtures/test-run.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
 #include "screens/dashboard/dashboard-screen.h"
@@ -15,11 +20,6 @@
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
-#include "support/accessibility.h"
-#include "support/await.h"
-#include "support/screen-fixture.h"
-#include "support/shots.h"
-#include "support/test-run.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"

@@ -7,6 +7,9 @@
 #include "account/auth-tokens.h"
 #include "core/method-channel.h"
 #include "exchange/exchange-replies.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "platform/platform.h"
 #include "services/account/auth.service.h"
 #include "services/menubar/menu-bar.service.h"
@@ -16,9 +19,6 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "state/biometric-lock.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <memory>
 

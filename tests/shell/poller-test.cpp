@@ -4,11 +4,11 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "fixtures/fakes.h"
+#include "fixtures/test-run.h"
 #include "state/biometric-lock.h"
 #include "state/poller.h"
 #include "state/session.h"
-#include "support/fakes.h"
-#include "support/test-run.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/fakes.h"
+#include "fixtures/test-run.h"
 #include "state/settings.h"
-#include "support/fakes.h"
-#include "support/test-run.h"
 
 namespace talvix {
 

@@ -1,10 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/shell/theme-controller.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 namespace talvix {
 

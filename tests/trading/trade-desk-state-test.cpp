@@ -2,12 +2,12 @@
 #include <QTest>
 
 #include "core/number-text.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
 #include "services/trading/trade-desk.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 #include "trading/desk-replies.h"
 
 #include <memory>

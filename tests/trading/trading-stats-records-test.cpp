@@ -2,8 +2,8 @@
 #include <QTimeZone>
 
 #include "closed-trades.h"
+#include "fixtures/test-run.h"
 #include "services/trading/trading-stats.h"
-#include "support/test-run.h"
 
 #include <limits>
 

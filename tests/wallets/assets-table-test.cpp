@@ -6,14 +6,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "fixtures/await.h"
+#include "fixtures/export-sample.h"
+#include "fixtures/screen-fixture.h"
+#include "fixtures/temporary-home.h"
+#include "fixtures/test-run.h"
 #include "screens/wallets/assets-table.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
-#include "support/await.h"
-#include "support/export-sample.h"
-#include "support/screen-fixture.h"
-#include "support/temporary-home.h"
-#include "support/test-run.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/export-button.h"

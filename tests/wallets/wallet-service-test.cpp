@@ -5,13 +5,13 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
 #include "services/wallets/wallet.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace talvix;
 using standin::Reply;

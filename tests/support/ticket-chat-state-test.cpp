@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/support/ticket-chat.h"
 #include "stand-in.h"
 #include "support-tests.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <algorithm>
 #include <memory>

@@ -9,14 +9,14 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
 #include "services/support/ticket-chat-connection.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support-tests.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 #include <memory>
 

@@ -4,13 +4,13 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "fixtures/await.h"
+#include "fixtures/service-fixture.h"
+#include "fixtures/test-run.h"
 #include "services/support/support.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "support-tests.h"
-#include "support/await.h"
-#include "support/service-fixture.h"
-#include "support/test-run.h"
 
 using namespace std::chrono_literals;
 
