@@ -399,13 +399,20 @@ private:
     // 300 ms apart.
     void clickAt(QWidget *control, int clicks)
     {
-        QPoint at = control->rect().center();
+        QPoint local = control->rect().center();
         if (auto *table = qobject_cast<QAbstractItemView *>(control)) {
-            at = table->visualRect(table->model()->index(0, 2)).center();
+            local = table->visualRect(table->model()->index(0, 2)).center();
             control = table->viewport();
         }
-        QWindow *window = control->window()->windowHandle();
-        at = control->mapTo(control->window(), at);
+        // The first click comes once the control is where the user sees it: a panel that grows with a new
+        // error line is laid out after the events already posted.
+        QWidget *top = control->window();
+        QVERIFY(testing::waitFor([control, top, local] {
+            const QWidget *hit = top->childAt(control->mapTo(top, local));
+            return hit == control || control->isAncestorOf(hit);
+        }));
+        QWindow *window = top->windowHandle();
+        const QPoint at = control->mapTo(top, local);
         if (clicks == 2) {
             QTest::mouseDClick(window, Qt::LeftButton, {}, at);
             return;
