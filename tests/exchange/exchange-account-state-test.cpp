@@ -8,6 +8,7 @@
 #include "fixtures/test-run.h"
 #include "services/exchange/exchange-account.h"
 #include "stand-in.h"
+#include "state/session.h"
 
 using namespace std::chrono_literals;
 
@@ -155,6 +156,26 @@ private slots:
         QVERIFY(!account.error());
         QVERIFY(!account.holdings().isEmpty());
         QCOMPARE(account.holdings().size(), account.balances()->balances.size());
+    }
+
+    // Without a reply nothing is held; once a stalled renewal of the session gets through, the account loads
+    // everything again, once: its kinds do not also load again each by itself.
+    void renewalLoadsOnceMore()
+    {
+        reachNobody();
+        ExchangeAccount account(spot());
+        account.start();
+        QTRY_VERIFY(!account.isLoading());
+        QVERIFY(account.error().has_value());
+
+        reachStandIn();
+        QSignalSpy ended(&account, &ExchangeAccount::changed);
+        Session::instance().reportRenewed();
+        QTRY_COMPARE(ended.size(), 1);
+        QVERIFY(account.balances() && account.transfers());
+        QVERIFY(!account.error());
+        QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("balances"))).size(), 1);
+        QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("transfers"))).size(), 1);
     }
 };
 

@@ -61,6 +61,7 @@ class Gate : public QObject
     Q_OBJECT
 public:
     void open() { emit opened(); }
+    bool passed = false; // the fetch it held answered, and what awaited it has run
 signals:
     void opened();
 };
@@ -68,6 +69,7 @@ signals:
 QCoro::Task<ApiResult<int>> answerOnceOpen(Gate *gate, ApiResult<int> answer)
 {
     co_await qCoro(gate, &Gate::opened);
+    gate->passed = true;
     co_return answer;
 }
 
@@ -176,22 +178,54 @@ private slots:
         await(ThemeController::setDark(true));
     }
 
-    // Of two loads under way, only the newest applies its answer, whichever comes first.
-    void loadAppliesOnlyTheNewest()
+    // Of two loads under way, only the newest applies its answer, whichever comes first; a load of records
+    // that stand alone also applies an older answer while no newer one was, and tells only the newest
+    // failure.
+    void loadOverlap_data()
     {
+        QTest::addColumn<bool>("appliesOlder");
+        QTest::addColumn<int>("second"); // the newer load's answer; 0 fails
+        QTest::addColumn<int>("first");  // the older load's answer; 0 fails
+        QTest::addColumn<bool>("newerFirst");
+        QTest::addColumn<QList<int>>("applied");
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("newest, the newer first") << false << 2 << 1 << true << QList<int>{2} << false;
+        QTest::newRow("newest, the older first") << false << 2 << 1 << false << QList<int>{2} << false;
+        QTest::newRow("newest, the newer fails") << false << 0 << 1 << true << QList<int>{} << true;
+        QTest::newRow("older too, the newer first") << true << 2 << 1 << true << QList<int>{2} << false;
+        QTest::newRow("older too, in order") << true << 2 << 1 << false << QList<int>{1, 2} << false;
+        QTest::newRow("older too, the newer fails") << true << 0 << 1 << true << QList<int>{1} << false;
+        QTest::newRow("older too, the older fails") << true << 2 << 0 << true << QList<int>{2} << false;
+    }
+
+    void loadOverlap()
+    {
+        QFETCH(bool, appliesOlder);
+        QFETCH(int, second);
+        QFETCH(int, first);
+        QFETCH(bool, newerFirst);
+        const auto answer = [](int value) -> ApiResult<int> {
+            if (value == 0)
+                return ApiFailure{ApiFailureKind::noReply, QStringLiteral("No reply.")};
+            return value;
+        };
         QList<int> applied;
-        Gate first, second;
+        Gate older, newer;
         LoadingScreen screen(&applied);
-        screen.fetches = {{&first, 1}, {&second, 2}};
+        screen.load.setAppliesOlderValues(appliesOlder);
+        screen.fetches = {{&older, answer(first)}, {&newer, answer(second)}};
         screen.load.start();
         screen.load.start();
-        second.open();
-        QTRY_COMPARE(applied, QList<int>{2});
-        QVERIFY(!screen.load.isLoading());
-        first.open();
-        QTest::qWait(50); // the older answer comes
-        QCOMPARE(applied, QList<int>{2});
-        QCOMPARE(screen.body->state(), LoadStateView::State::content);
+        for (Gate *gate : newerFirst ? QList<Gate *>{&newer, &older} : QList<Gate *>{&older, &newer}) {
+            gate->open();
+            QTRY_VERIFY(gate->passed);
+            QCOMPARE(screen.load.isLoading(), !newer.passed);
+        }
+        QTEST(applied, "applied");
+        QFETCH(bool, failureShown);
+        QCOMPARE(screen.body->state(),
+                 failureShown ? LoadStateView::State::error : LoadStateView::State::content);
+        QCOMPARE(screen.load.failure().has_value(), failureShown);
     }
 
     // An answer that comes after its screen was closed touches nothing of it.

@@ -120,6 +120,44 @@ private slots:
         QCOMPARE(shown, QStringList{QStringLiteral("ETHUSDT")});
     }
 
+    // The history of all markets, asked for before the user narrowed it to the chosen market, answers after
+    // that market's own: it never lands, whichever of the two comes first.
+    void historyOfAnotherScopeDropped_data()
+    {
+        QTest::addColumn<bool>("allLast");
+        QTest::newRow("the wider comes last") << true;
+        QTest::newRow("the wider comes first") << false;
+    }
+
+    void historyOfAnotherScopeDropped()
+    {
+        QFETCH(bool, allLast);
+        QVERIFY(openDesk());
+        _service.override("GET", route(QStringLiteral("order-history")), [allLast](const RecordedRequest &r) {
+            const QString symbol = r.query.queryItemValue(QStringLiteral("symbol"));
+            const QJsonObject trade{
+                {"orderId", "t-1"},   {"symbol", symbol.isEmpty() ? QStringLiteral("ETHUSDT") : symbol},
+                {"side", "BUY"},      {"type", "LIMIT"},
+                {"price", 1.0},       {"qty", 1.0},
+                {"status", "FILLED"}, {"time", "2026-12-01T10:00:00.000Z"}};
+            Reply reply = Reply::json(QJsonObject{{"trades", QJsonArray{trade}}});
+            reply.delay = symbol.isEmpty() == allLast ? 400ms : 0ms;
+            return reply;
+        });
+        QStringList shown;
+        QObject listening;
+        connect(_desk.get(), &TradeDesk::historyChanged, &listening, [this, &shown] {
+            if (_desk->history())
+                shown << (_desk->history()->isEmpty() ? QString() : _desk->history()->first().symbol);
+        });
+        QCoro::Task<> wider = _desk->loadHistory();
+        _desk->setHistoryScope(false);
+        await(std::move(wider));
+        QTRY_VERIFY(_desk->history().has_value());
+        QTRY_COMPARE(_service.requestsTo(spotPath(QStringLiteral("order-history"))).size(), 2);
+        QCOMPARE(shown, QStringList{QStringLiteral("BTCUSDT")});
+    }
+
     // One order at a time, whichever side asks: a place while one is on its way sends nothing.
     void placeWhilePlacingRefused_data()
     {

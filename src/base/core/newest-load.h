@@ -18,6 +18,8 @@ public:
 
     Ticket start() { return ++_newest; }
     bool isNewest(Ticket ticket) const { return ticket == _newest; }
+    // The ticket of the newest load, or of the last supersede.
+    Ticket newest() const { return _newest; }
     // Every load under way stops applying (the thing it loads was replaced or dropped).
     void supersede() { ++_newest; }
 

@@ -7,7 +7,7 @@ namespace talvix {
 LoadSlot::LoadSlot()
 {
     connect(&Session::instance(), &Session::renewed, this, [this] {
-        if (!_loading && _failure && _failure->kind == ApiFailureKind::noReply)
+        if (_restartsAfterRenewal && !_loading && _failure && _failure->kind == ApiFailureKind::noReply)
             start();
     });
 }
@@ -15,6 +15,7 @@ LoadSlot::LoadSlot()
 void LoadSlot::drop()
 {
     _loads.supersede();
+    _applied = _loads.newest();
     _loading = false;
     _hasValue = false;
     _failure.reset();
@@ -28,20 +29,28 @@ NewestLoad::Ticket LoadSlot::begin()
     return _loads.start();
 }
 
-void LoadSlot::succeeded()
+bool LoadSlot::succeeded(NewestLoad::Ticket ticket)
 {
-    _loading = false;
+    if (_appliesOlderValues ? ticket <= _applied : !_loads.isNewest(ticket))
+        return false;
+    _applied = ticket;
+    if (_loads.isNewest(ticket))
+        _loading = false;
     _hasValue = true;
     _failure.reset();
     emit showContent();
+    return true;
 }
 
-void LoadSlot::failed(const ApiFailure &failure)
+bool LoadSlot::failed(NewestLoad::Ticket ticket, const ApiFailure &failure)
 {
+    if (!_loads.isNewest(ticket))
+        return false;
     _loading = false;
     _failure = failure;
     if (!(_keepsShownValue && _hasValue))
         emit showFailure(failure.text);
+    return true;
 }
 
 } // namespace talvix

@@ -29,6 +29,12 @@ public:
     // Once a value was applied, a load keeps what is shown while it runs and when it fails (a poll or a
     // refresh): only a first load tells its view to show the spinner and the failure.
     void setKeepsShownValue(bool keeps) { _keepsShownValue = keeps; }
+    // For records that each stand alone and may be loaded by overlapping loads: an older load's value still
+    // applies while no newer one was applied, so a newer load that fails leaves the older one's answer. A
+    // failure is told only of the newest load.
+    void setAppliesOlderValues(bool applies) { _appliesOlderValues = applies; }
+    // A load whose owner loads again after a stalled renewal (with a poller) does not also start by itself.
+    void setRestartsAfterRenewal(bool restarts) { _restartsAfterRenewal = restarts; }
 
     // Starts a load; a later start takes over from one under way.
     virtual void start() = 0;
@@ -50,13 +56,17 @@ signals:
 
 protected:
     NewestLoad::Ticket begin();
-    bool isNewest(NewestLoad::Ticket ticket) const { return _loads.isNewest(ticket); }
-    void succeeded();
-    void failed(const ApiFailure &failure);
+    // Whether the value or the failure of the load with this ticket applies; when it does, the load's
+    // state and its view follow it.
+    bool succeeded(NewestLoad::Ticket ticket);
+    bool failed(NewestLoad::Ticket ticket, const ApiFailure &failure);
 
 private:
     NewestLoad _loads;
+    NewestLoad::Ticket _applied = 0; // of the load whose value was applied last, or of the last drop
     bool _keepsShownValue = false;
+    bool _appliesOlderValues = false;
+    bool _restartsAfterRenewal = true;
     bool _loading = false;
     bool _hasValue = false;
     std::optional<ApiFailure> _failure;
@@ -91,16 +101,15 @@ public:
         const QPointer<LoadSlot> self(this);
         const NewestLoad::Ticket ticket = begin();
         const ApiResult<T> result = co_await _fetch();
-        if (!self || !isNewest(ticket))
+        if (!self)
             co_return;
         if (!result) {
-            failed(result.failure());
-            if (_failed)
+            if (failed(ticket, result.failure()) && _failed)
                 _failed(result.failure());
             co_return;
         }
-        succeeded();
-        _apply(result.value());
+        if (succeeded(ticket))
+            _apply(result.value());
     }
 
     // A load to await that gives whether the service answered with what is shown now: false when it failed,

@@ -12,22 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kNoDataText = QStringLiteral("Could not load exchange data.");
-
-// A record that came replaces the one held unless a newer load applied one; one that failed leaves the
-// held one, and says why only while none is held.
-template <typename T>
-bool applyRecord(const ApiResult<T> &result, bool newer, std::optional<T> &held,
-                 std::optional<QString> &failure)
-{
-    if (result && newer) {
-        held = *result;
-        failure.reset();
-        return true;
-    }
-    if (!result && !held)
-        failure = result.failure().text;
-    return false;
-}
 } // namespace
 
 std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
@@ -35,11 +19,21 @@ std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
 ExchangeAccount::ExchangeAccount(ExchangeConnection connection, QObject *parent)
     : QObject(parent), _connection(std::move(connection))
 {
+    _setUp(_balancesLoad);
+    _setUp(_positionsLoad);
+    _setUp(_ordersLoad);
+    _setUp(_transfersLoad);
     connect(&Currency::notifier(), &Currency::changed, this, &ExchangeAccount::changed);
     // Shown with the view it belongs to, it stays the account's own: it calls back into the account.
     _poller = new Poller(
         reloadInterval, [this] { return load(); }, parent);
     _poller->setParent(this);
+}
+
+template <typename T> void ExchangeAccount::_setUp(Load<T> &load)
+{
+    load.setAppliesOlderValues(true);
+    load.setRestartsAfterRenewal(false);
 }
 
 void ExchangeAccount::start()
@@ -58,12 +52,21 @@ QList<ExchangeHolding> ExchangeAccount::holdings() const
     return _balances ? _balances->balances : QList<ExchangeHolding>();
 }
 
+std::optional<QString> ExchangeAccount::error() const
+{
+    if (_holdsAny() || _spinning)
+        return std::nullopt;
+    const std::optional<ApiFailure> &failure = _balancesLoad.failure();
+    return failure && !failure->text.isEmpty() ? failure->text : kNoDataText;
+}
+
 QList<Figure> ExchangeAccount::unknownFigures() const
 {
     QList<Figure> unknown;
-    for (const std::optional<QString> &failure : _failures) {
-        if (failure)
-            unknown << Figure::unknown(*failure);
+    for (const LoadSlot *load :
+         std::initializer_list<const LoadSlot *>{&_balancesLoad, &_positionsLoad, &_ordersLoad}) {
+        if (!load->hasValue() && load->failure())
+            unknown << Figure::unknown(load->failure()->text);
     }
     return unknown;
 }
@@ -71,42 +74,23 @@ QList<Figure> ExchangeAccount::unknownFigures() const
 QCoro::Task<> ExchangeAccount::load(bool showSpinner)
 {
     QPointer self(this);
-    const quint64 ticket = ++_started;
+    // All three start before the first is awaited.
+    QCoro::Task<> balances = _balancesLoad.run();
+    QCoro::Task<> positions = _positionsLoad.run();
+    QCoro::Task<> orders = _ordersLoad.run();
     if (showSpinner) {
-        _loading = true;
-        _error.reset();
+        _spinning = true;
         emit stateChanged();
     }
-    const QString id = _connection.id;
-    // All three start before the first is awaited.
-    auto balancesCall = _service.balances(id);
-    auto positionsCall = _service.positions(id);
-    auto ordersCall = _service.orders(id);
-    const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);
-    const ApiResult<ExchangePositions> positions = co_await std::move(positionsCall);
-    const ApiResult<ExchangeOrders> orders = co_await std::move(ordersCall);
+    co_await std::move(balances);
+    co_await std::move(positions);
+    co_await std::move(orders);
     if (!self)
         co_return;
-    const ApiResult<QList<TransferEntry>> transfers = co_await _service.transfers(id);
+    co_await _transfersLoad.run();
     if (!self)
         co_return;
-    _loading = false;
-    // A reply older than what was applied of its kind is dropped: loads may overlap.
-    if (applyRecord(balances, _isNewer(balancesKind, ticket), _balances, _failures[balancesKind]))
-        _applied[balancesKind] = ticket;
-    if (applyRecord(positions, _isNewer(positionsKind, ticket), _positions, _failures[positionsKind]))
-        _applied[positionsKind] = ticket;
-    if (applyRecord(orders, _isNewer(ordersKind, ticket), _orders, _failures[ordersKind]))
-        _applied[ordersKind] = ticket;
-    if (transfers && _isNewer(transfersKind, ticket)) {
-        _transfers = *transfers;
-        _transfersTime = QDateTime::currentDateTime();
-        _applied[transfersKind] = ticket;
-    }
-    if (_holdsAny())
-        _error.reset();
-    else
-        _error = balances.error().value_or(kNoDataText);
+    _spinning = false;
     emit stateChanged();
     emit changed();
 }

@@ -9,8 +9,8 @@
 
 #include "core/figure.h"
 #include "services/exchange/exchange.service.h"
+#include "state/load.h"
 
-#include <array>
 #include <chrono>
 #include <optional>
 
@@ -20,7 +20,7 @@ class Poller;
 
 // One exchange connection's records as last loaded: balances, positions and orders together, then the
 // transfers, at once and every `reloadInterval`. A failed reload keeps what is held; loads may overlap, so a
-// reply older than what was applied of its kind is dropped.
+// reply older than what was applied of its kind is dropped, and one whose newer load failed still counts.
 class ExchangeAccount : public QObject
 {
     Q_OBJECT
@@ -44,15 +44,16 @@ public:
     const std::optional<QDateTime> &transfersTime() const { return _transfersTime; }
     // The held holdings; empty while no balances are held.
     QList<ExchangeHolding> holdings() const;
-    bool isLoading() const { return _loading; }
-    // Why nothing is held; none while anything is.
-    const std::optional<QString> &error() const { return _error; }
+    // A load with the spinner is on: from its start until a load ends.
+    bool isLoading() const { return _spinning; }
+    // Why nothing is held; none while anything is, or while it loads.
+    std::optional<QString> error() const;
     // The summary's figures that are not known while others are (the balances', positions' or orders'), each
     // with why its last load failed.
     QList<Figure> unknownFigures() const;
 
-    // Fetches balances, positions, orders and transfers; with `showSpinner`, loading (and no error) from
-    // the start until they are in.
+    // Fetches balances, positions, orders and transfers; with `showSpinner`, views are told at the start,
+    // so that they show the spinner while nothing is held.
     QCoro::Task<> load(bool showSpinner = false);
 
 signals:
@@ -62,16 +63,9 @@ signals:
     void changed();
 
 private:
-    enum Kind
-    {
-        balancesKind,
-        positionsKind,
-        ordersKind,
-        transfersKind,
-    };
-
-    // Whether a reply of the load with this ticket is newer than what was applied of its kind.
-    bool _isNewer(Kind kind, quint64 ticket) const { return ticket > _applied[kind]; }
+    // A load of one kind of record: each stands alone, so an older reply counts while no newer one did; the
+    // account's poller loads again after a stalled renewal.
+    template <typename T> void _setUp(Load<T> &load);
     bool _holdsAny() const { return _balances || _positions || _orders; }
 
     ExchangeConnection _connection;
@@ -81,11 +75,19 @@ private:
     std::optional<ExchangeOrders> _orders;
     std::optional<QList<TransferEntry>> _transfers;
     std::optional<QDateTime> _transfersTime;
-    bool _loading = true;
-    std::optional<QString> _error;
-    std::array<std::optional<QString>, 3> _failures; // of balances, positions and orders not held
-    quint64 _started = 0;
-    std::array<quint64, 4> _applied{};
+    bool _spinning = true; // what views show, not whether a load is under way: polls load quietly
+    Load<ExchangeBalances> _balancesLoad{[this] { return _service.balances(_connection.id); },
+                                         [this](const ExchangeBalances &balances) { _balances = balances; }};
+    Load<ExchangePositions> _positionsLoad{
+        [this] { return _service.positions(_connection.id); },
+        [this](const ExchangePositions &positions) { _positions = positions; }};
+    Load<ExchangeOrders> _ordersLoad{[this] { return _service.orders(_connection.id); },
+                                     [this](const ExchangeOrders &orders) { _orders = orders; }};
+    Load<QList<TransferEntry>> _transfersLoad{[this] { return _service.transfers(_connection.id); },
+                                              [this](const QList<TransferEntry> &transfers) {
+                                                  _transfers = transfers;
+                                                  _transfersTime = QDateTime::currentDateTime();
+                                              }};
     Poller *_poller;
 };
 

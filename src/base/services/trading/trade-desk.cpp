@@ -26,6 +26,12 @@ std::optional<double> readNumber(const QString &text)
     return value;
 }
 
+// The service refused a book as one of a market it does not know.
+bool refusedAsUnknown(const ApiFailure &failure)
+{
+    return failure.kind == ApiFailureKind::refused && failure.status == 404;
+}
+
 // The order a send placed: among the market's open orders, one not there before it went (`before`), else
 // in its trade history one made since it began; either of the side, type, amount and limit price sent.
 QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, OrderSide orderSide,
@@ -108,6 +114,31 @@ TradeDesk::TradeDesk(ExchangeAccount &account, QObject *parent)
     _canceling = new Submit(this);
     connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
     connect(&account, &ExchangeAccount::changed, this, &TradeDesk::cardsChanged);
+    for (LoadSlot *load :
+         std::initializer_list<LoadSlot *>{&_marketsLoad, &_bookLoad, &_ordersLoad, &_historyLoad})
+        load->setRestartsAfterRenewal(false);
+    _marketsLoad.onFailure([this](const ApiFailure &failure) {
+        // A list shown stays; without one, why it did not come.
+        if (!_markets && failure.text != _marketsError) {
+            _marketsError = failure.text;
+            emit marketChanged();
+        }
+    });
+    _bookLoad.onFailure([this](const ApiFailure &failure) { _bookFailed(failure); });
+    _ordersLoad.onFailure([this](const ApiFailure &failure) {
+        // The orders shown stay.
+        if (failure.text != _ordersError) {
+            _ordersError = failure.text;
+            emit ordersChanged();
+        }
+    });
+    _historyLoad.onFailure([this](const ApiFailure &failure) {
+        // A list shown stays.
+        if (!_history) {
+            _historyError = failure.text;
+            emit historyChanged();
+        }
+    });
     // The polls follow the view the desk belongs to: they stop while it is not shown (another tab, a hidden
     // window). They stay the desk's own.
     // The book's poll asks for markets that did not come, before there is a book to ask for.
@@ -137,28 +168,20 @@ int TradeDesk::pricePrecision() const
 
 QCoro::Task<> TradeDesk::loadMarkets()
 {
-    QPointer self(this);
-    const QString id = _connection.id;
-    const ApiResult<QList<Market>> result = co_await _service.markets(id);
-    if (!self)
-        co_return;
-    if (!result) {
-        // A list shown stays; without one, why it did not come.
-        if (!_markets && result.error() != _marketsError) {
-            _marketsError = result.error();
-            emit marketChanged();
-        }
-        co_return;
-    }
-    _markets = *result;
+    return _marketsLoad.run();
+}
+
+void TradeDesk::_takeMarkets(const QList<Market> &markets)
+{
+    _markets = markets;
     _marketsError.reset();
     emit marketChanged();
     if (_market && (!_listed(_market->symbol) || _unknown.contains(_market->symbol))) {
         _dropMarket(_market->symbol);
-        co_return;
+        return;
     }
     if (_market)
-        co_return;
+        return;
     // BTCUSDT, else the first listed; never one the service refused as unknown.
     const auto known = [this](const Market &m) { return !_unknown.contains(m.symbol); };
     const std::optional<Market> btc =
@@ -191,6 +214,11 @@ void TradeDesk::_dropMarket(const QString &symbol)
         _market.reset();
         _book.reset();
         _bookError.reset();
+        // Nothing asked for the market that went may land.
+        _bookLoad.drop();
+        _ordersLoad.drop();
+        if (historyPerMarket())
+            _historyLoad.drop();
         emit marketChanged();
         emit marketDropped(gone + QLatin1Char('.'));
         return;
@@ -229,29 +257,35 @@ QCoro::Task<> TradeDesk::loadBook()
         co_return;
     QPointer self(this);
     const QString symbol = _market->symbol;
-    const QString id = _connection.id;
-    const ApiResult<OrderBook> result = co_await _service.orderbook(id, symbol);
-    // Only the book of the market it was asked for, and only while that market is chosen.
-    if (!self || !_market || _market->symbol != symbol)
+    co_await _bookLoad.run();
+    if (!self || _bookLoad.isLoading() || _marketSymbol() != symbol || !_bookLoad.failure() ||
+        !refusedAsUnknown(*_bookLoad.failure()))
         co_return;
-    if (result && result->symbol == symbol) {
-        _unknown.remove(symbol);
-        _book = *result;
-        _bookError.reset();
-        emit bookChanged();
-        co_return;
+    // The service does not know the market (any more): the first of a fresh list takes its place.
+    co_await loadMarkets();
+    if (self && _marketSymbol() == symbol)
+        _dropMarket(symbol); // the list did not come: the first of the one held
+}
+
+void TradeDesk::_takeBook(const OrderBook &book)
+{
+    // Only the book of the market it was asked for.
+    if (book.symbol != _marketSymbol())
+        return;
+    _unknown.remove(book.symbol);
+    _book = book;
+    _bookError.reset();
+    emit bookChanged();
+}
+
+void TradeDesk::_bookFailed(const ApiFailure &failure)
+{
+    if (refusedAsUnknown(failure)) {
+        _unknown.insert(_marketSymbol());
+        return;
     }
-    if (result.failedWith(ApiFailureKind::refused) && result.failure().status == 404) {
-        // The service does not know the market (any more): the first of a fresh list takes its place.
-        _unknown.insert(symbol);
-        co_await loadMarkets();
-        if (self && _market && _market->symbol == symbol)
-            _dropMarket(symbol); // the list did not come: the first of the one held
-        co_return;
-    }
-    const std::optional<QString> failure = result.error();
-    if (failure && failure != _bookError) {
-        _bookError = failure;
+    if (failure.text != _bookError) {
+        _bookError = failure.text;
         emit bookChanged();
     }
 }
@@ -377,24 +411,7 @@ void TradeDesk::_placed(bool isBuy, const QString &symbol, const Settled<Accepte
 
 QCoro::Task<bool> TradeDesk::loadOrders()
 {
-    QPointer self(this);
-    const QString symbol = _market ? _market->symbol : QString();
-    const QString id = _connection.id;
-    const ApiResult<ExchangeOrders> result = co_await _service.orders(id, symbol);
-    // Only the orders of the market chosen (all of them without one); a failure keeps what was there.
-    if (!self || (_market ? _market->symbol : QString()) != symbol)
-        co_return false;
-    if (result) {
-        _orders = *result;
-        _ordersError.reset();
-        emit ordersChanged();
-        co_return true;
-    }
-    if (result.error() != _ordersError) {
-        _ordersError = result.error();
-        emit ordersChanged();
-    }
-    co_return false;
+    return _ordersLoad.reload();
 }
 
 QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
@@ -428,32 +445,13 @@ bool TradeDesk::historyPerMarket() const
 
 QCoro::Task<> TradeDesk::loadHistory()
 {
-    const bool perMarket = historyPerMarket();
-    const QString symbol = perMarket && _market ? _market->symbol : QString();
-    if (perMarket && symbol.isEmpty())
+    if (historyPerMarket() && !_market)
         co_return;
     if (_historyError) {
         _historyError.reset(); // the spinner again while this load runs
         emit historyChanged();
     }
-    QPointer self(this);
-    const QString id = _connection.id;
-    // A reply for another scope or market than the one chosen is dropped.
-    const auto stillAsked = [this, perMarket, symbol] {
-        return historyPerMarket() == perMarket && (!perMarket || (_market && _market->symbol == symbol));
-    };
-    const ApiResult<QList<TradeHistoryEntry>> result = co_await _service.orderHistory(id, symbol);
-    if (!self || !stillAsked())
-        co_return;
-    if (result) {
-        _history = *result;
-        _historyError.reset();
-    } else if (!_history) {
-        _historyError = result.error();
-    } else {
-        co_return; // a failed reload keeps the list there
-    }
-    emit historyChanged();
+    co_await _historyLoad.run();
 }
 
 void TradeDesk::setHistoryScope(bool all)
@@ -463,6 +461,7 @@ void TradeDesk::setHistoryScope(bool all)
     _historyAll = all;
     _history.reset();
     _historyError.reset();
+    _historyLoad.drop();
     emit historyChanged();
     detach(loadHistory());
 }

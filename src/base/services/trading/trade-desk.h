@@ -10,6 +10,7 @@
 
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
+#include "state/load.h"
 #include "state/submit.h"
 
 #include <array>
@@ -141,6 +142,13 @@ signals:
     void reported(const QString &text, bool failed);
 
 private:
+    // The chosen market's symbol; none without a market.
+    QString _marketSymbol() const { return _market ? _market->symbol : QString(); }
+    // The market the trade history is asked for; none for all of them.
+    QString _historySymbol() const { return historyPerMarket() ? _marketSymbol() : QString(); }
+    void _takeMarkets(const QList<Market> &markets);
+    void _takeBook(const OrderBook &book);
+    void _bookFailed(const ApiFailure &failure);
     bool _listed(const QString &symbol) const;
     std::optional<Market> _firstListed(const std::function<bool(const Market &)> &wanted) const;
     // The chosen market is gone from the service: the first listed other one takes its place.
@@ -168,6 +176,27 @@ private:
     std::optional<QList<TradeHistoryEntry>> _history;
     std::optional<QString> _historyError;
     bool _historyAll = true;
+
+    // Each load applies only while it is the newest of its kind: a change of market or history scope starts
+    // or drops the loads it concerns, so no reply lands on a market it was not asked for. None starts again
+    // by itself after a stalled renewal: the polls load the markets, the book and the orders again.
+    Load<QList<Market>> _marketsLoad{[this] { return _service.markets(_connection.id); },
+                                     [this](const QList<Market> &markets) { _takeMarkets(markets); }};
+    Load<OrderBook> _bookLoad{[this] { return _service.orderbook(_connection.id, _marketSymbol()); },
+                              [this](const OrderBook &book) { _takeBook(book); }};
+    Load<ExchangeOrders> _ordersLoad{[this] { return _service.orders(_connection.id, _marketSymbol()); },
+                                     [this](const ExchangeOrders &orders) {
+                                         _orders = orders;
+                                         _ordersError.reset();
+                                         emit ordersChanged();
+                                     }};
+    Load<QList<TradeHistoryEntry>> _historyLoad{
+        [this] { return _service.orderHistory(_connection.id, _historySymbol()); },
+        [this](const QList<TradeHistoryEntry> &history) {
+            _history = history;
+            _historyError.reset();
+            emit historyChanged();
+        }};
 
     Submit *_placing; // one order at a time, of either side
     bool _placingBuy = true;
