@@ -16,6 +16,7 @@
 #include "main.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
+#include "screens/dashboard/net-worth-views.h"
 #include "screens/shell/home-shell.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
@@ -230,7 +231,8 @@ private slots:
 
     // Launched at login before the network is up, with the access token expired overnight: the remembered
     // session stays signed in, so the home screen opens; its loads say the service cannot be reached and
-    // load by themselves once the session is renewed.
+    // load by themselves once the session is renewed, and a net worth that came without some of its parts
+    // meanwhile loads again, so that it is whole.
     void renewalTroubleAtStartOpensTheHome()
     {
         standin::AuthData &auth = _service.data().auth;
@@ -257,6 +259,9 @@ private slots:
         AuthService::setSessionWatchInterval(std::chrono::milliseconds(50));
         QTRY_VERIFY(!_service.requestsTo(kSummaryPath).isEmpty());
         QTRY_VERIFY(!saysUnreachable());
+        auto *netWorth = _app->findChild<NetWorthStrip *>();
+        QVERIFY(netWorth);
+        QTRY_VERIFY(netWorth->total() && netWorth->total()->isWhole());
         AuthService::setSessionWatchInterval(std::chrono::hours(1));
     }
 

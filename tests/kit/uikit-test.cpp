@@ -18,6 +18,7 @@
 #include "fixtures/test-run.h"
 #include "services/shell/theme-controller.h"
 #include "state/load.h"
+#include "state/session.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
@@ -226,6 +227,63 @@ private slots:
         QCOMPARE(screen.body->state(),
                  failureShown ? LoadStateView::State::error : LoadStateView::State::content);
         QCOMPARE(screen.load.failure().has_value(), failureShown);
+    }
+
+    // Once a stalled renewal of the session gets through, a load loads again, once, when it failed for want
+    // of a reply or its value lacks parts: at once, or when the load then under way ends.
+    void loadAfterRenewal_data()
+    {
+        QTest::addColumn<int>("answer"); // 0: no reply; -1: refused; 7: lacks parts; 10: whole
+        QTest::addColumn<bool>("renewedWhileLoading");
+        QTest::addColumn<bool>("restarts"); // the load's own choice
+        QTest::addColumn<bool>("loadsAgain");
+        QTest::newRow("no reply") << 0 << false << true << true;
+        QTest::newRow("refused") << -1 << false << true << false;
+        QTest::newRow("lacking parts") << 7 << false << true << true;
+        QTest::newRow("whole") << 10 << false << true << false;
+        QTest::newRow("under way, then no reply") << 0 << true << true << true;
+        QTest::newRow("under way, then lacking parts") << 7 << true << true << true;
+        QTest::newRow("under way, then whole") << 10 << true << true << false;
+        QTest::newRow("left to its poller") << 0 << false << false << false;
+        QTest::newRow("left to its poller, under way") << 7 << true << false << false;
+    }
+
+    void loadAfterRenewal()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, renewedWhileLoading);
+        QFETCH(bool, restarts);
+        QFETCH(bool, loadsAgain);
+        QList<int> applied;
+        Gate first, second;
+        LoadingScreen screen(&applied);
+        screen.load.setRestartsAfterRenewal(restarts);
+        screen.load.setLacking([&applied] { return !applied.isEmpty() && applied.last() == 7; });
+        const ApiResult<int> result =
+            answer > 0 ? ApiResult<int>(answer)
+                       : ApiFailure{answer == 0 ? ApiFailureKind::noReply : ApiFailureKind::refused,
+                                    QStringLiteral("Failed.")};
+        screen.fetches = {{&first, result}, {&second, 10}};
+        screen.load.start();
+        if (!renewedWhileLoading) {
+            first.open();
+            QTRY_VERIFY(first.passed);
+        }
+        Session::instance().reportRenewed();
+        Session::instance().reportRenewed(); // a second renewal meanwhile asks for nothing more
+        if (renewedWhileLoading) {
+            first.open();
+            QTRY_VERIFY(first.passed);
+        }
+        QCOMPARE(screen.fetched, loadsAgain ? 2 : 1);
+        if (!loadsAgain)
+            return;
+        QVERIFY(screen.load.isLoading());
+        second.open();
+        QTRY_VERIFY(second.passed);
+        QCOMPARE(applied.last(), 10);
+        Session::instance().reportRenewed(); // whole now: nothing to load again
+        QCOMPARE(screen.fetched, 2);
     }
 
     // An answer that comes after its screen was closed touches nothing of it.

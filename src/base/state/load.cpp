@@ -7,7 +7,11 @@ namespace talvix {
 LoadSlot::LoadSlot()
 {
     connect(&Session::instance(), &Session::renewed, this, [this] {
-        if (_restartsAfterRenewal && !_loading && _failure && _failure->kind == ApiFailureKind::noReply)
+        if (!_restartsAfterRenewal)
+            return;
+        if (_loading)
+            _renewedWhileLoading = true; // it may still go through; what it gives decides
+        else if (_wantsRenewal())
             start();
     });
 }
@@ -17,8 +21,25 @@ void LoadSlot::drop()
     _loads.supersede();
     _applied = _loads.newest();
     _loading = false;
+    _renewedWhileLoading = false;
     _hasValue = false;
     _failure.reset();
+}
+
+bool LoadSlot::_wantsRenewal() const
+{
+    if (_failure)
+        return _failure->kind == ApiFailureKind::noReply;
+    return _hasValue && _lacking && _lacking();
+}
+
+void LoadSlot::settled()
+{
+    if (_loading || !_renewedWhileLoading)
+        return;
+    _renewedWhileLoading = false;
+    if (_wantsRenewal())
+        start();
 }
 
 NewestLoad::Ticket LoadSlot::begin()

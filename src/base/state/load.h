@@ -22,8 +22,9 @@ class LoadSlot : public QObject
 {
     Q_OBJECT
 public:
-    // A load that failed for want of a reply starts again by itself once the session's stalled renewal
-    // gets through.
+    // Once the session's stalled renewal gets through, a load that failed for want of a reply, or whose
+    // value lacks parts (see setLacking), starts again by itself, once: at once, or when the load then
+    // under way ends.
     LoadSlot();
 
     // Once a value was applied, a load keeps what is shown while it runs and when it fails (a poll or a
@@ -35,6 +36,9 @@ public:
     void setAppliesOlderValues(bool applies) { _appliesOlderValues = applies; }
     // A load whose owner loads again after a stalled renewal (with a poller) does not also start by itself.
     void setRestartsAfterRenewal(bool restarts) { _restartsAfterRenewal = restarts; }
+    // For a value that can come without some of its parts (a total of parts that did not all answer): tells
+    // whether the value applied lacks any.
+    void setLacking(std::function<bool()> lacking) { _lacking = std::move(lacking); }
 
     // Starts a load; a later start takes over from one under way.
     virtual void start() = 0;
@@ -60,13 +64,20 @@ protected:
     // state and its view follow it.
     bool succeeded(NewestLoad::Ticket ticket);
     bool failed(NewestLoad::Ticket ticket, const ApiFailure &failure);
+    // What the newest load applied was taken: a renewal that came while it ran may call for another.
+    void settled();
 
 private:
+    // Whether what the last load gave would be better after a renewal.
+    bool _wantsRenewal() const;
+
     NewestLoad _loads;
     NewestLoad::Ticket _applied = 0; // of the load whose value was applied last, or of the last drop
     bool _keepsShownValue = false;
     bool _appliesOlderValues = false;
     bool _restartsAfterRenewal = true;
+    bool _renewedWhileLoading = false;
+    std::function<bool()> _lacking;
     bool _loading = false;
     bool _hasValue = false;
     std::optional<ApiFailure> _failure;
@@ -104,12 +115,17 @@ public:
         if (!self)
             co_return;
         if (!result) {
-            if (failed(ticket, result.failure()) && _failed)
+            if (!failed(ticket, result.failure()))
+                co_return;
+            if (_failed)
                 _failed(result.failure());
-            co_return;
-        }
-        if (succeeded(ticket))
+        } else {
+            if (!succeeded(ticket))
+                co_return;
             _apply(result.value());
+        }
+        if (self) // what was applied may have closed the owner
+            settled();
     }
 
     // A load to await that gives whether the service answered with what is shown now: false when it failed,

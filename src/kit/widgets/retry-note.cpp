@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 
-#include "state/session.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -31,11 +30,6 @@ RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
     connect(_retry, &QAbstractButton::clicked, this, &RetryNote::retry);
     row->addWidget(_retry, 0, Qt::AlignTop);
     hide();
-    // What failed for want of a renewed session loads again once the service answers.
-    connect(&Session::instance(), &Session::renewed, this, [this] {
-        if (!_text->text().isEmpty())
-            emit retry();
-    });
 }
 
 void RetryNote::setText(const QString &text)

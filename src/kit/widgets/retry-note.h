@@ -10,8 +10,8 @@ class TextView;
 
 // A line that says why something shown is not known or not whole (a figure that did not load, a sum that
 // lacks parts, a list that failed), with "Retry"; read out to screen readers when it shows or its text
-// changes. Hidden while it has nothing to say. It retries by itself once a stalled session renewal gets
-// through.
+// changes. Hidden while it has nothing to say. After a stalled session renewal, what it tells of loads again
+// by its own load or poller, once, not through the note.
 class RetryNote : public QWidget
 {
     Q_OBJECT

@@ -129,6 +129,7 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     connect(&Currency::notifier(), &Currency::changed, this, &NetWorthStrip::_build);
     // A load that no part answered says nothing about the net worth: the figures shown stay.
     _worth.onFailure([this](const ApiFailure &) { _build(); });
+    _worth.setLacking([this] { return _data && !_data->total.isWhole(); });
     _worth.start();
     _build();
 }

@@ -48,6 +48,7 @@ DashboardState::DashboardState(QObject *parent)
     });
     // A failed load keeps the connections, and still settles on the stored source.
     _sources.onFailure([this](const ApiFailure &) { _settleSource(); });
+    _walletFigures.setLacking([this] { return _balancesError || _summaryError; });
     // The menu bar's "Switch to" stores the source it shows; an open dashboard follows at once.
     connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
         if (key == Settings::dashboardSource.key())
