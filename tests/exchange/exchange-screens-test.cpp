@@ -1058,10 +1058,11 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("refused") << true << QStringLiteral("Insufficient balance")
                                  << QStringLiteral("Insufficient balance");
-        QTest::newRow("no reply") << false
-                                  << QStringLiteral(
-                                         "It is not known yet whether your withdrawal went through.")
-                                  << QString();
+        QTest::newRow("no reply")
+            << false
+            << QStringLiteral("It is not known yet whether your withdrawal went through. Check the "
+                              "account's transfers.")
+            << QString();
     }
 
     void withdrawFails()
@@ -1095,7 +1096,8 @@ private slots:
         QCOMPARE(reloads, 0);
         if (reachable)
             return;
-        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(), QString("Retry"));
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(),
+                 QString("Check again"));
         reachStandIn();
         // However quick, the second press is not the first one's double-click.
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();

@@ -478,7 +478,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Wallet added"));
         QVERIFY(!find(QStringLiteral("walletFormDialog")) ||
                 !find(QStringLiteral("walletFormDialog"))->isVisible());
-        const QJsonObject body = _service.requestsTo(kWallets).first().body.toObject();
+        const QJsonObject body = _service.requestsTo("POST", kWallets).first().body.toObject();
         QCOMPARE(body.value(QStringLiteral("address")).toString(), address.trimmed());
         QCOMPARE(body.contains(QStringLiteral("label")), !label.trimmed().isEmpty());
         QTRY_COMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("7 wallets added"));

@@ -41,6 +41,13 @@ void RetryNote::setText(const QString &text)
         AccessibleAlerts::announce(_text, text);
 }
 
+void RetryNote::setAction(const QString &label)
+{
+    _retry->setText(label);
+    _retry->setAccessibleName(label);
+    _retry->updateGeometry();
+}
+
 QString RetryNote::text() const
 {
     return _text->text();

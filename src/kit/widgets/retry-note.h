@@ -21,6 +21,8 @@ public:
     // Empty hides it.
     void setText(const QString &text);
     QString text() const;
+    // What its button reads and does: "Retry" unless set ("Check again" for a send whose outcome is unknown).
+    void setAction(const QString &label);
 
 signals:
     void retry();

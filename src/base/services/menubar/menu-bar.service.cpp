@@ -353,8 +353,18 @@ void MenuBarService::onTrayMenuItemClick(const QString &key)
         BiometricLock::lockIfEnabled();
         detach(showWindow());
     } else if (key == QLatin1String("quit")) {
-        detach(invoke(QStringLiteral("quit")));
+        detach(_quit());
     }
+}
+
+QCoro::Task<> MenuBarService::_quit()
+{
+    if (_quitCheck) {
+        const bool quit = co_await _quitCheck();
+        if (!quit)
+            co_return;
+    }
+    co_await invoke(QStringLiteral("quit"));
 }
 
 QCoro::Task<> MenuBarService::_switchSource(QString source)

@@ -12,6 +12,7 @@
 #include "platform/menu-bar-item.h"
 #include "services/exchange/exchange-models.h"
 
+#include <functional>
 #include <optional>
 
 namespace talvix {
@@ -41,6 +42,8 @@ public:
     QCoro::Task<> showWindow();
     QCoro::Task<> hideWindow();
     void onTrayMenuItemClick(const QString &key);
+    // Asked before "Quit Talvix" quits; quits only on true.
+    void setQuitCheck(std::function<QCoro::Task<bool>()> check) { _quitCheck = std::move(check); }
 
     // How often the figures reload (30 s; tests shorten it).
     void setRefreshInterval(std::chrono::milliseconds interval);
@@ -65,6 +68,7 @@ private:
     void _buildMenu();
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
+    QCoro::Task<> _quit();
     void _onCurrencyChanged();
     // Everything of the signed-in account, its connections included: only at its sign-out.
     void _clear();
@@ -72,6 +76,7 @@ private:
     void _clearFigures();
 
     bool _started = false;
+    std::function<QCoro::Task<bool>()> _quitCheck;
     std::optional<Figure> _figure;
     std::optional<double> _changePercent;
     std::optional<bool> _trend;
