@@ -155,7 +155,7 @@ private slots:
              "—",
              "down",
              kConnectionErrorText,
-             kConnectionErrorText},
+             kUnexpectedResponseText},
             {"unrealized P&L",
              "overview",
              "unrealizedPnlCard",
@@ -182,7 +182,7 @@ private slots:
              "—",
              "down",
              kConnectionErrorBriefText,
-             kConnectionErrorBriefText},
+             kUnexpectedResponseText},
         };
         for (const Headline &h : headlines) {
             const auto row = [&h](const char *failure, const QString &note) {

@@ -912,7 +912,7 @@ private slots:
         QTest::newRow("without counts") << 201 << QByteArray(R"({"data":{}})") << "Synced — 0 fetched, 0 new";
         QTest::newRow("refused") << 500 << QByteArray() << "Sync failed. Please try again.";
         QTest::newRow("without data")
-            << 201 << QByteArray(R"({"fetched":1})") << "Connection error. Check your server.";
+            << 201 << QByteArray(R"({"fetched":1})") << "Unexpected response. Please try again.";
     }
 
     void sync()
