@@ -252,6 +252,28 @@ private slots:
         QCOMPARE(textOf(chart.get(), QStringLiteral("chartPeriod")), QStringLiteral("past 3 months"));
     }
 
+    // "Retry" keeps the failure's text shown until the answer comes.
+    void chartRetryKeepsTheErrorUntilTheAnswer()
+    {
+        const QString path = kWallets + QStringLiteral("/history");
+        _service.override("GET", path, Reply::message(500, QStringLiteral("History is down.")));
+        auto chart = openChart();
+        QVERIFY(chart);
+        LoadStateView *body = chartBody(chart.get());
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        Reply slow = history({1, 2});
+        slow.delay = 1s;
+        _service.override("GET", path, slow);
+        _service.clearRequests();
+
+        QTest::mouseClick(body->findChild<QAbstractButton *>(QStringLiteral("retryButton")), Qt::LeftButton);
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QTRY_COMPARE(_service.requestsTo(path).size(), 1);
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QCOMPARE(body->message(), QStringLiteral("History is down."));
+        QTRY_COMPARE(body->state(), LoadStateView::State::content);
+    }
+
     void chartWallets()
     {
         Wallet a;
