@@ -961,6 +961,26 @@ private slots:
         }
     }
 
+    // "Sync" takes the transactions' load error away as it starts.
+    void syncClearsTheLoadError()
+    {
+        WalletTransactionsScreen *page = openTransactions(QStringLiteral("w-2"));
+        QVERIFY(page);
+        _service.override("GET", kWallets + QStringLiteral("/:id/transactions"), Reply{.status = 500});
+        await(page->load());
+        auto *body = page->findChild<LoadStateView *>(QStringLiteral("transactionsBody"));
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        _service.clearOverrides();
+        _service.override(
+            "POST", kWallets + QStringLiteral("/:id/sync"),
+            Reply{.status = 201, .body = R"({"data":{"fetched":0,"inserted":0}})", .delay = 1s});
+
+        click(page, QStringLiteral("syncButton"));
+        QVERIFY(body->state() != LoadStateView::State::error);
+        QTRY_VERIFY(page->findChild<QAbstractButton *>(QStringLiteral("syncButton"))->isEnabled());
+        QCOMPARE(body->state(), LoadStateView::State::content);
+    }
+
     void balancesAndCopy()
     {
         WalletTransactionsScreen *page = openTransactions(QStringLiteral("w-1"));
