@@ -90,6 +90,11 @@ private:
     {
         QPointer self(this);
         const bool signedIn = co_await AuthService().isLoggedIn();
+        // A remembered session that cannot be renewed (refused, or without a refresh token) is not kept
+        // behind the sign-in screen, where the lock could come on over it: it ends now, with its notice,
+        // as the session watch would end it.
+        if (!signedIn && Session::instance().isSignedIn())
+            co_await AuthService::expireSession();
         BiometricLock::startWith(signedIn);
         // Replaced or removed while checking; or locked, and the lock builds the screens once it opens.
         if (!self || BiometricLock::locked())

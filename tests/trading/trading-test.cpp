@@ -1024,6 +1024,24 @@ private slots:
         QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
     }
 
+    // A return on margin that cannot be a real figure reads "—", never hundreds of digits.
+    void pnlCardMarginThatCannotBeReal()
+    {
+        const QJsonObject dust{{"symbol", "BTCUSDT"}, {"side", "long"}, {"size", 1e-9},
+                               {"entryPrice", 1},     {"leverage", 1},  {"unrealizedPnl", 9e14}};
+        _service.override(
+            "GET", route(QStringLiteral("positions")),
+            Reply::json(QJsonObject{{"totalUnrealizedPnl", 9e14}, {"positions", QJsonArray{dust}}}));
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        QVERIFY(showPage(scroll, kPanelSize));
+        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        QCOMPARE(
+            textOf(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")), QStringLiteral("pnlMargin")),
+            QStringLiteral("— on margin"));
+    }
+
     // --- Trade settings
 
     void breakevenBump_data()

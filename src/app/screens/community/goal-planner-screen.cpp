@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-views.h"
 #include "services/community/goal-planner.service.h"
 #include "widgets/accessible-role.h"
@@ -563,14 +564,18 @@ QCoro::Task<> GoalPlannerScreen::deletePlan()
 
 QString GoalPlannerScreen::money(double amount)
 {
-    if (amount >= 1000) {
-        const double k = amount / 1000;
-        return QLatin1Char('$') +
-               (k == std::floor(k) ? QString::number(k, 'f', 0) : QString::number(k, 'f', 1)) +
-               QLatin1Char('K');
+    if (!isRealFigure(amount))
+        return QStringLiteral("—");
+    const double size = std::abs(amount);
+    QString text;
+    if (size >= 1000) {
+        const double k = size / 1000;
+        text =
+            (k == std::floor(k) ? QString::number(k, 'f', 0) : QString::number(k, 'f', 1)) + QLatin1Char('K');
+    } else {
+        text = size == std::floor(size) ? QString::number(size, 'f', 0) : QString::number(size, 'f', 2);
     }
-    return QLatin1Char('$') +
-           (amount == std::floor(amount) ? QString::number(amount, 'f', 0) : QString::number(amount, 'f', 2));
+    return withDollarSign(amount < 0 ? QLatin1Char('-') + text : text);
 }
 
 QString GoalPlannerScreen::percent(double value)

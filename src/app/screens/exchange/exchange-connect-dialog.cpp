@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -286,14 +287,21 @@ ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections
 
 QCoro::Task<> ExchangeManageDialog::remove(ExchangeConnection connection)
 {
-    const auto remove = [this, id = connection.id] { return _service.remove(id); };
-    const auto removed = [this, id = connection.id](const Accepted &) {
+    // Not one at a time: each removal applies its own answer when it comes.
+    QPointer self(this);
+    const QString id = connection.id;
+    const ApiResult<> removed = co_await _service.remove(id);
+    if (!self)
+        co_return;
+    if (removed) {
         AppToast::success(QStringLiteral("Connection removed"));
         _connections.removeIf([&id](const ExchangeConnection &c) { return c.id == id; });
         *_changed = true;
+        form().showError(std::nullopt);
         _refresh();
-    };
-    co_await form().send(remove, removed);
+    } else if (!removed.failedWith(ApiFailureKind::noReply)) {
+        form().showError(removed.failure().text); // without a reply nothing is known: the row stays, unsaid
+    }
 }
 
 void ExchangeManageDialog::_refresh()

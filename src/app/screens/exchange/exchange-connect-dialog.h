@@ -61,7 +61,8 @@ private:
     PrimaryButton *_connect = nullptr;
 };
 
-// The user's exchange connections, each with a button that removes it at once.
+// The user's exchange connections, each with a button that removes it at once. Removals may be in flight
+// together; a refusal says why on the error line, a removal that got no reply says nothing.
 class ExchangeManageDialog : public FormDialog
 {
     Q_OBJECT

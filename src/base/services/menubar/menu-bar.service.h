@@ -20,8 +20,9 @@ namespace talvix {
 class Poller;
 
 // The menu-bar status item: the watched portfolio's total in its title with the direction's dot, a menu
-// with the change (or why the total is not known), a one-week sparkline, the top holdings, the source
-// switch and the app's commands. It is the user's way back into the hidden window and the only way to quit.
+// with the change (or why the total is not known, and "Retry"), a one-week sparkline, the top holdings, the
+// source switch and the app's commands. It is the user's way back into the hidden window and the only way to
+// quit.
 class MenuBarService : public QObject
 {
     Q_OBJECT
