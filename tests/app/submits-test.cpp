@@ -877,6 +877,7 @@ private slots:
         QTRY_COMPARE(records(name), before + 1);
         if (listing == standin::SendListing::afterSync) {
             QTRY_COMPARE(said(name), unknownText(a));
+            shot(QStringLiteral("send-unknown-") + name, 0ms);
             _service.clearOverrides();
             setDoubleClickInterval(0ms);
             clickAt(findOnTop(a.button), 1); // "Check again": a sync, then a look
