@@ -198,7 +198,8 @@ private slots:
         QCOMPARE(body.value("assetSymbol").toString(), QString("SOL"));
         const QString token = body.value("imageToken").toString();
         QVERIFY(_service.data().user.files.contains(token));
-        QTRY_COMPARE(_service.requestsTo(kIdeasPath).size(), 2); // the post and the reload
+        // The board reloads after the post (a look before it may read the list as well).
+        QTRY_VERIFY(_service.requestsTo(kIdeasPath).last().method == "GET");
         auto *board = _app->findChild<IdeaGrid *>("ideaGrid");
         QTRY_COMPARE(board->cards().size(), 13);
     }
