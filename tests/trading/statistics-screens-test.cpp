@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,6 +347,47 @@ private slots:
         click(QStringLiteral("achievementsButton"));
         QTRY_VERIFY(find<AchievementsScreen>(QStringLiteral("achievementsScreen")));
         QCOMPARE(text(QStringLiteral("achievementsTitle")), QStringLiteral("Achievements"));
+    }
+
+    // A reload of the account redraws only the card's account part, and only when that part changed: the
+    // figures of a year of trades stay as they are.
+    void accountReload_data()
+    {
+        QTest::addColumn<double>("free");
+        QTest::addColumn<double>("locked");
+        QTest::addColumn<QString>("usage"); // none: no account part
+        QTest::newRow("the same") << 600.0 << 400.0 << QStringLiteral("40%");
+        QTest::newRow("more locked") << 500.0 << 500.0 << QStringLiteral("50%");
+        QTest::newRow("nothing left") << 0.0 << 0.0 << QString();
+    }
+
+    void accountReload()
+    {
+        QFETCH(double, free);
+        QFETCH(double, locked);
+        QFETCH(QString, usage);
+        auto *card = new TradingStatsCard(kFutures, {{}, 600, 400});
+        showInPage(card);
+        QTRY_VERIFY(!card->isLoading());
+        const QPointer<QWidget> winRate = find(QStringLiteral("winRate"));
+        const QPointer<QWidget> account = find(QStringLiteral("accountSection"));
+        QVERIFY(winRate && account);
+
+        card->setAccount({{}, free, locked});
+        QVERIFY(winRate);
+        QCOMPARE(winRate.data(), find(QStringLiteral("winRate")));
+        if (usage.isEmpty()) {
+            QVERIFY(!findShown(QStringLiteral("accountSection")));
+        } else {
+            QVERIFY(findShown(QStringLiteral("accountSection")));
+            QCOMPARE(text(QStringLiteral("marginUsage")).left(3), usage);
+            QCOMPARE(bool(account), usage == QStringLiteral("40%")); // drawn again only when it changed
+        }
+
+        card->setAccount({{}, 600, 400}); // back as it was
+        QVERIFY(findShown(QStringLiteral("accountSection")));
+        QCOMPARE(text(QStringLiteral("marginUsage")).left(3), QStringLiteral("40%"));
+        QCOMPARE(winRate.data(), find(QStringLiteral("winRate")));
     }
 
     // Only open positions, or a refused history: no closed trades, no header links.
