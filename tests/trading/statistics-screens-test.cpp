@@ -92,6 +92,24 @@ Reply historyReply(const QJsonArray &positions)
 {
     return Reply::json(QJsonObject{{"positions", positions}});
 }
+
+// Counts the paints of a view.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QObject *view, int &paints) : _paints(paints) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++_paints;
+        return false;
+    }
+
+private:
+    int &_paints;
+};
 } // namespace
 
 class StatisticsScreensTest : public QObject, public testing::ScreenFixture
@@ -282,6 +300,38 @@ private slots:
         QTRY_VERIFY(_service.requestsTo(futuresPath(QStringLiteral("pnl-calendar"))).size() > before + 1);
         QCOMPARE(calendar->days()->size(), held);
         QVERIFY(!calendar->error());
+    }
+
+    // A reload that brings the days shown draws nothing again; one with other days redraws the grid.
+    void sameDaysDrawNothing()
+    {
+        PnlCalendar::reloadInterval = 100ms;
+        int pnl = 40;
+        _service.override("GET", route(QStringLiteral("pnl-calendar")), [&pnl](const RecordedRequest &) {
+            const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+            const QJsonArray days{QJsonObject{{"date", today}, {"pnl", pnl}, {"trades", 2}}};
+            return Reply::json(QJsonObject{{"days", days}});
+        });
+        auto *calendar = new PnlCalendar({.load = [] { return ExchangeService().pnlCalendar(kFutures); }});
+        showInPage(calendar);
+        QTRY_VERIFY(calendar->days() && !calendar->days()->isEmpty());
+        QWidget *grid = find(QStringLiteral("pnlGrid"));
+        int paints = 0;
+        PaintCounter counting(grid, paints);
+        const QString path = futuresPath(QStringLiteral("pnl-calendar"));
+        const auto reloaded = [this, &path](qsizetype before) {
+            // The poller never overlaps its loads: a request after the next means that one was applied.
+            return testing::waitFor([&] { return _service.requestsTo(path).size() > before + 1; });
+        };
+        QVERIFY(reloaded(_service.requestsTo(path).size())); // the first frames are over
+        paints = 0;
+        QVERIFY(reloaded(_service.requestsTo(path).size()));
+        QCOMPARE(paints, 0);
+
+        pnl = -25;
+        QVERIFY(reloaded(_service.requestsTo(path).size()));
+        QTRY_VERIFY(paints > 0);
+        QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("-$25.00"));
     }
 
     // --- The statistics card
