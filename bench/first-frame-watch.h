@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -59,7 +60,9 @@ inline void printLibraries(const char *when)
 }
 
 // Reports a frame as soon as the event whose handling painted it has been handled (Qt hands the frame to
-// the display before it returns): a timer would come after whatever the program posted meanwhile.
+// the display before it returns): a timer would come after whatever the program posted meanwhile. Only the
+// UI thread's events count: other threads (the network's) deliver theirs through here too, and a depth two
+// threads change at once can lose a step and never come back to 0, leaving a painted frame unreported.
 class FirstFrameApplication : public QApplication
 {
 public:
@@ -69,6 +72,8 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (event->type() == QEvent::Paint) {
             _painted = true;
             _screenPainted = _screenPainted || (!_screen.isEmpty() && receiver->objectName() == _screen);
@@ -110,7 +115,7 @@ private:
     bool _screenPainted = false;
     bool _firstReported = false;
     bool _screenReported = false;
-    int _depth = 0;
+    int _depth = 0; // of the UI thread's events being handled
 };
 
 } // namespace talvix::bench

@@ -1,18 +1,25 @@
 // Drives the App as a user would, against a stand-in of the web service in the same process: signed in, it
 // visits every tab, comes back to the Overview tab and sits idle with every periodic load of the visited
-// screens running. It prints the processor time used over that span as a share of one core, the requests
-// the stand-in answered per minute by path, and the resident and private memory before any chart page, with
-// one open (an asset's chart page), just after it closed, and once the chart host has ended (its grace
-// period shortened to 10 s). The stand-in's own work is counted in, so the figures are upper bounds. It
-// runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where the graphics stack
-// counts and the chart pages run in the chart host; offscreen they run in the App).
-// Usage: talvix-idle-cpu [seconds] (default 60).
+// screens running. It prints the processor time used over that span as a share of one core, the longest
+// stretches the UI thread worked on one event meanwhile (its own processor time, which other programs do
+// not lengthen; a frame waits for each, and one at 60 Hz is 16.7 ms), the requests the stand-in answered
+// per minute by path, and the resident and private memory before any chart page, with one open (an asset's
+// chart page), just after it closed, and once the chart host has ended (its grace period shortened to
+// 10 s). The stand-in answers from a thread of its own, so the stretches are the App's alone, while its
+// processor time is counted in, so that figure is an upper bound. The dashboard
+// shows the on-chain wallets, or with "exchange" the demo account's futures connection, whose figures the
+// stand-in keeps still while nobody trades; with "exchange-moving" its markets take a step every few
+// seconds, as a live exchange's prices move, so that every poll brings new figures. It runs offscreen
+// unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where the graphics stack counts and the
+// chart pages run in the chart host; offscreen they run in the App).
+// Usage: talvix-idle-cpu [seconds] [onchain|exchange|exchange-moving] (default 60 onchain).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QThread>
 #include <QTimer>
 
 #include "core/detach.h"
@@ -28,10 +35,13 @@
 #include "screens/shell/home-shell.h"
 #include "stand-in.h"
 #include "state/api-config.h"
+#include "threaded-stand-in.h"
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -43,6 +53,79 @@ constexpr int kWebViewMs = 15000;                 // the chart page's engine sta
 constexpr int kClosedMs = 5000;                   // the chart page closed
 constexpr auto kGrace = std::chrono::seconds(10); // how long the chart host stays once the page closed
 constexpr int kHostGoneMs = 3000;                 // the host ended: its engine's processes follow it
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kMarketStepMs = 5000;
+constexpr int kStretchesShown = 5;
+const QString kSourceKey = QStringLiteral("dashboard_source");
+
+// One event the UI thread handled from its event loop: the processor time it took the thread, and the time
+// that passed meanwhile (longer when other programs had the processor).
+struct Stretch
+{
+    double ms = 0;
+    double wallMs = 0;
+    QString what;
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times every event the UI thread handles from its event loop (events sent while one is handled count in
+// it), while timing is on. Other threads' events pass through here too and are left alone.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void setTiming(bool timing) { _timing = timing; }
+    const QList<Stretch> &longest() const { return _longest; }
+    int overOneFrame() const { return _overOneFrame; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (!_timing || _depth > 0) {
+            ++_depth;
+            const bool handled = QApplication::notify(receiver, event);
+            --_depth;
+            return handled;
+        }
+        const QString what =
+            QStringLiteral("event %1 to %2 %3")
+                .arg(int(event->type()))
+                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuAtStart = threadCpuMs();
+        ++_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --_depth;
+        record({threadCpuMs() - cpuAtStart, double(clock.nsecsElapsed()) / 1e6, what});
+        return handled;
+    }
+
+private:
+    void record(Stretch stretch)
+    {
+        if (stretch.ms > kFrameMs)
+            ++_overOneFrame;
+        _longest.append(std::move(stretch));
+        std::sort(_longest.begin(), _longest.end(),
+                  [](const Stretch &a, const Stretch &b) { return a.ms > b.ms; });
+        if (_longest.size() > kStretchesShown)
+            _longest.removeLast();
+    }
+
+    bool _timing = false;
+    int _depth = 0; // on the UI thread only: other threads' events are not counted
+    QList<Stretch> _longest;
+    int _overOneFrame = 0;
+};
 
 double cpuSeconds()
 {
@@ -147,12 +230,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) // the web engine's sandbox cannot run as root
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     using namespace talvix;
     const int span = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
+    const QString source = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("onchain");
+    const QStringList sources{QStringLiteral("onchain"), QStringLiteral("exchange"),
+                              QStringLiteral("exchange-moving")};
+    if (!sources.contains(source)) {
+        std::fprintf(stderr, "usage: talvix-idle-cpu [seconds] [onchain|exchange|exchange-moving]\n");
+        return 2;
+    }
 
-    standin::StandIn service;
-    if (service.listen() == 0) {
+    bench::ThreadedStandIn threaded([](standin::StandIn &) {});
+    standin::StandIn &service = threaded.standIn();
+    if (service.origin().port() <= 0) {
         std::fprintf(stderr, "talvix-idle-cpu: the stand-in cannot listen\n");
         return 1;
     }
@@ -164,6 +255,32 @@ int main(int argc, char *argv[])
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
     Runner runner(window);
     testing::signIn(service);
+    if (source.startsWith(QLatin1String("exchange"))) {
+        // The demo account's connection with open positions and orders: every view of the overview has
+        // something to show.
+        QString futures;
+        threaded.run([&service, &futures] {
+            for (const standin::DemoConnection &connection :
+                 std::as_const(service.data().exchange.connections)) {
+                if (futures.isEmpty() && !connection.positions.isEmpty())
+                    futures = connection.id;
+            }
+        });
+        fakes.preferences->values.insert(kSourceKey, futures);
+    }
+    if (source == QLatin1String("exchange-moving")) {
+        // On the service's thread, where its data lives.
+        threaded.run([&service] {
+            auto *steps = new QTimer(&service);
+            QObject::connect(steps, &QTimer::timeout, &service, [&service] {
+                standin::ExchangeData &exchange = service.data().exchange;
+                for (standin::DemoMarket &market : exchange.markets)
+                    exchange.move(market);
+            });
+            steps->start(kMarketStepMs);
+        });
+    }
+    std::printf("dashboard source: %s\n", qPrintable(source));
     detach(talvix::main());
 
     const auto shell = [window] { return window->findChild<HomeShell *>(); };
@@ -190,29 +307,38 @@ int main(int argc, char *argv[])
                           return;
                       }
                       printMemory("after visiting every tab, before any chart page");
-                      service.clearRequests();
+                      threaded.run([&service] { service.clearRequests(); });
+                      app.setTiming(true);
                       cpuAtStart = cpuSeconds();
                       wall.start();
                   }});
-    steps.append({span * 1000, [&] {
-                      const double used = cpuSeconds() - cpuAtStart;
-                      const double seconds = double(wall.elapsed()) / 1000;
-                      std::printf(
-                          "idle on the Overview tab for %.1f s, every tab visited: %.3f s of processor "
-                          "time, %.2f %% of one core\n",
-                          seconds, used, used / seconds * 100);
-                      QMap<QString, int> paths;
-                      for (const standin::RecordedRequest &request : service.requests())
-                          ++paths[request.path];
-                      std::printf("requests per minute while idle: %.1f\n",
-                                  double(service.requests().size()) * 60 / seconds);
-                      for (auto it = paths.cbegin(); it != paths.cend(); ++it)
-                          std::printf("  %5.1f %s\n", it.value() * 60 / seconds, qPrintable(it.key()));
-                      MarketAsset bitcoin;
-                      bitcoin.name = QStringLiteral("Bitcoin");
-                      bitcoin.symbol = QStringLiteral("BTC");
-                      openAssetChart(shell(), bitcoin);
-                  }});
+    steps.append(
+        {span * 1000, [&] {
+             const double used = cpuSeconds() - cpuAtStart;
+             const double seconds = double(wall.elapsed()) / 1000;
+             app.setTiming(false);
+             std::printf("idle on the Overview tab for %.1f s, every tab visited: %.3f s of processor "
+                         "time, %.2f %% of one core\n",
+                         seconds, used, used / seconds * 100);
+             std::printf("UI thread, stretches on one event while idle: %d over %.1f ms of its processor "
+                         "time; the longest:\n",
+                         app.overOneFrame(), kFrameMs);
+             for (const Stretch &stretch : app.longest())
+                 std::printf("  %7.2f ms (%.2f ms passed) %s\n", stretch.ms, stretch.wallMs,
+                             qPrintable(stretch.what));
+             QList<standin::RecordedRequest> requests;
+             threaded.run([&service, &requests] { requests = service.requests(); });
+             QMap<QString, int> paths;
+             for (const standin::RecordedRequest &request : std::as_const(requests))
+                 ++paths[request.path];
+             std::printf("requests per minute while idle: %.1f\n", double(requests.size()) * 60 / seconds);
+             for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+                 std::printf("  %5.1f %s\n", it.value() * 60 / seconds, qPrintable(it.key()));
+             MarketAsset bitcoin;
+             bitcoin.name = QStringLiteral("Bitcoin");
+             bitcoin.symbol = QStringLiteral("BTC");
+             openAssetChart(shell(), bitcoin);
+         }});
     steps.append({kWebViewMs, [window] {
                       printMemory("with a chart page open");
                       if (auto *back = window->findChild<QAbstractButton *>(QStringLiteral("chartBack")))

@@ -34,7 +34,8 @@ public:
 
     standin::StandIn &standIn() { return *_service; }
 
-private:
+    // Runs `step` on the service's thread and returns once it is done: what reads or changes the service
+    // while it answers (its request log).
     void run(const std::function<void()> &step)
     {
         auto *home = new QObject;
@@ -48,6 +49,7 @@ private:
             Qt::BlockingQueuedConnection);
     }
 
+private:
     QThread _thread;
     std::unique_ptr<standin::StandIn> _service;
 };

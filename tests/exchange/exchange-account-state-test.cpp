@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include "core/detach.h"
 #include "exchange-replies.h"
 #include "fixtures/await.h"
@@ -18,6 +20,43 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 namespace {
+
+// One position, one order and one transfer, as the exchange service sends them; `moved` changes one
+// member of each, `time` is when they were fetched.
+QJsonObject positionsJson(bool moved, const QString &time)
+{
+    const QJsonObject position{{"tradeId", "p1"},     {"symbol", "BTCUSDT"},
+                               {"side", "LONG"},      {"size", 0.5},
+                               {"entryPrice", 60000}, {"markPrice", moved ? 61000 : 60500},
+                               {"leverage", 10},      {"unrealizedPnl", moved ? 500 : 250}};
+    return {
+        {"totalUnrealizedPnl", moved ? 500 : 250}, {"positions", QJsonArray{position}}, {"fetchedAt", time}};
+}
+
+QJsonObject ordersJson(bool moved, const QString &time)
+{
+    const QJsonObject order{{"orderId", "o1"},
+                            {"symbol", "BTCUSDT"},
+                            {"side", "buy"},
+                            {"type", "LIMIT"},
+                            {"price", 58000},
+                            {"qty", 0.1},
+                            {"status", moved ? "PARTIALLY_FILLED" : "NEW"}};
+    return {{"orders", QJsonArray{order}}, {"fetchedAt", time}};
+}
+
+QJsonObject transfersJson(bool moved)
+{
+    const QJsonObject transfer{{"type", "deposit"},
+                               {"asset", "USDT"},
+                               {"amount", 250},
+                               {"network", "TRC20"},
+                               {"address", "T1"},
+                               {"txHash", "h1"},
+                               {"status", moved ? "confirmed" : "pending"},
+                               {"time", "2026-03-01T10:00:00Z"}};
+    return {{"transfers", QJsonArray{transfer}}};
+}
 
 ExchangeConnection spot()
 {
@@ -82,7 +121,7 @@ private slots:
     }
 
     // Once records are held, a reload that is refused or gets no reply keeps every one of them, their time
-    // included, and reports no error; views are still told that it ended.
+    // included, reports no error and tells views nothing.
     void failedReloadKeepsRecords_data()
     {
         QTest::addColumn<bool>("answered");
@@ -110,9 +149,11 @@ private slots:
             reachNobody();
         }
         QSignalSpy changed(&account, &ExchangeAccount::changed);
+        QSignalSpy state(&account, &ExchangeAccount::stateChanged);
         QTest::qWait(5); // a later reply would carry a later time
         await(account.load());
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), 0); // nothing views show changed
+        QCOMPARE(state.size(), 0);
         QVERIFY(account.balances() && account.positions() && account.orders() && account.transfers() &&
                 account.transfersTime());
         QCOMPARE(account.balances()->totalValueUsd, total);
@@ -122,6 +163,71 @@ private slots:
         QCOMPARE(*account.transfersTime(), transfersTime);
         QVERIFY(!account.error());
         QVERIFY(!account.isLoading());
+    }
+
+    // A reload that brings the records held, fetched anew, tells views only that their time moved; one in
+    // which any of them differs tells them once, with every record as fetched.
+    void toldOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("moved"); // the kind that differs on the reload; none: the same again
+        QTest::addColumn<int>("changes");
+        QTest::newRow("the same again") << QString() << 0;
+        QTest::newRow("balances") << QStringLiteral("balances") << 1;
+        QTest::newRow("positions") << QStringLiteral("positions") << 1;
+        QTest::newRow("orders") << QStringLiteral("orders") << 1;
+        QTest::newRow("transfers") << QStringLiteral("transfers") << 1;
+    }
+
+    void toldOnlyWhatChanged()
+    {
+        QFETCH(QString, moved);
+        const QStringList times{QStringLiteral("2026-03-01T10:00:00Z"),
+                                QStringLiteral("2026-03-01T10:00:30Z")};
+        int load = 0; // the reload is the second
+        const auto answer = [&load, &moved](const QString &kind, std::function<QJsonObject(bool)> body) {
+            return [&load, &moved, kind, body](const RecordedRequest &) {
+                return Reply::json(body(load == 1 && moved == kind));
+            };
+        };
+        _service.override("GET", route(QStringLiteral("balances")),
+                          answer(QStringLiteral("balances"), [&load, &times](bool m) {
+                              QJsonObject balances = balancesJson(m ? 200 : 100);
+                              balances.insert(QStringLiteral("fetchedAt"), times.at(load));
+                              return balances;
+                          }));
+        _service.override("GET", route(QStringLiteral("positions")),
+                          answer(QStringLiteral("positions"),
+                                 [&load, &times](bool m) { return positionsJson(m, times.at(load)); }));
+        _service.override("GET", route(QStringLiteral("orders")),
+                          answer(QStringLiteral("orders"),
+                                 [&load, &times](bool m) { return ordersJson(m, times.at(load)); }));
+        _service.override("GET", route(QStringLiteral("transfers")),
+                          answer(QStringLiteral("transfers"), [](bool m) { return transfersJson(m); }));
+        ExchangeAccount account(spot());
+        await(account.load());
+        QVERIFY(account.balances() && account.positions() && account.orders() && account.transfers());
+
+        load = 1;
+        QSignalSpy changed(&account, &ExchangeAccount::changed);
+        QSignalSpy state(&account, &ExchangeAccount::stateChanged);
+        QSignalSpy fetched(&account, &ExchangeAccount::fetched);
+        await(account.load());
+        QTEST(int(changed.size()), "changes");
+        QTEST(int(state.size()), "changes");
+        QCOMPARE(fetched.size(), 1);
+        const QDateTime later = QDateTime::fromString(times.at(1), Qt::ISODate).toLocalTime();
+        QCOMPARE(account.balances()->fetchedAt, later);
+        QCOMPARE(account.positions()->fetchedAt, later);
+        QCOMPARE(account.orders()->fetchedAt, later);
+        QCOMPARE(account.balances()->totalValueUsd, moved == QLatin1String("balances") ? 200.0 : 100.0);
+        QCOMPARE(account.positions()->positions.first().markPrice,
+                 moved == QLatin1String("positions") ? 61000.0 : 60500.0);
+        QCOMPARE(account.orders()->orders.first().status, moved == QLatin1String("orders")
+                                                              ? QStringLiteral("PARTIALLY_FILLED")
+                                                              : QStringLiteral("NEW"));
+        QCOMPARE(account.transfers()->first().status, moved == QLatin1String("transfers")
+                                                          ? QStringLiteral("confirmed")
+                                                          : QStringLiteral("pending"));
     }
 
     // With nothing held, a failed load says why with the balances' text; a load with the spinner is loading,

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -265,6 +266,51 @@ private slots:
         const qsizetype hidden = _service.requestsTo(balances).size();
         QTest::qWait(500);
         QCOMPARE(_service.requestsTo(balances).size(), hidden);
+    }
+
+    // A reload that brings the holdings held, fetched anew, moves the time over the table and leaves its rows
+    // alone; one whose holdings differ updates them in place.
+    void sameRecordsLeaveTheViews()
+    {
+        const QStringList times{QStringLiteral("2026-03-01T10:00:00Z"),
+                                QStringLiteral("2026-03-01T10:00:30Z"),
+                                QStringLiteral("2026-03-01T10:01:00Z")};
+        int load = 0;
+        _service.override("GET", route(QStringLiteral("balances")), [&load, &times](const RecordedRequest &) {
+            QJsonObject balances = balancesJson(load < 2 ? 100 : 200);
+            balances.insert(QStringLiteral("fetchedAt"), times.at(load));
+            return Reply::json(balances);
+        });
+        ExchangeOverview *overview = openOverview(kSpot, 0);
+        QVERIFY(overview);
+        auto *holdings = overview->findChild<HoldingsCard *>();
+        QVERIFY(holdings);
+        const QAbstractItemModel *rows = holdings->table()->tableModel();
+        int touched = 0;
+        QObject listening;
+        const auto count = [&touched] { ++touched; };
+        connect(rows, &QAbstractItemModel::dataChanged, &listening, count);
+        connect(rows, &QAbstractItemModel::modelReset, &listening, count);
+        connect(rows, &QAbstractItemModel::layoutChanged, &listening, count);
+        connect(rows, &QAbstractItemModel::rowsInserted, &listening, count);
+        connect(rows, &QAbstractItemModel::rowsRemoved, &listening, count);
+        const auto clock = [&times](int at) {
+            return QStringLiteral("Updated ") + QDateTime::fromString(times.at(at), Qt::ISODate)
+                                                    .toLocalTime()
+                                                    .toString(QStringLiteral("HH:mm:ss"));
+        };
+        QCOMPARE(textOf(holdings, QStringLiteral("tableUpdated")), clock(0));
+
+        load = 1;
+        await(overview->account().load());
+        QCOMPARE(textOf(holdings, QStringLiteral("tableUpdated")), clock(1));
+        QCOMPARE(touched, 0);
+
+        load = 2;
+        await(overview->account().load());
+        QCOMPARE(textOf(holdings, QStringLiteral("tableUpdated")), clock(2));
+        QCOMPARE(touched, 1); // the one row, in place
+        QCOMPARE(rows->rowCount(), 1);
     }
 
     // Of two loads in flight, the older one's answers are dropped even when they come last; a kind the newer

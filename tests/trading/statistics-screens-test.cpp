@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,24 @@ Reply historyReply(const QJsonArray &positions)
 {
     return Reply::json(QJsonObject{{"positions", positions}});
 }
+
+// Counts the paints of a view.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QObject *view, int &paints) : _paints(paints) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++_paints;
+        return false;
+    }
+
+private:
+    int &_paints;
+};
 } // namespace
 
 class StatisticsScreensTest : public QObject, public testing::ScreenFixture
@@ -290,6 +309,38 @@ private slots:
         QVERIFY(!calendar->error());
     }
 
+    // A reload that brings the days shown draws nothing again; one with other days redraws the grid.
+    void sameDaysDrawNothing()
+    {
+        PnlCalendar::reloadInterval = 100ms;
+        int pnl = 40;
+        _service.override("GET", route(QStringLiteral("pnl-calendar")), [&pnl](const RecordedRequest &) {
+            const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+            const QJsonArray days{QJsonObject{{"date", today}, {"pnl", pnl}, {"trades", 2}}};
+            return Reply::json(QJsonObject{{"days", days}});
+        });
+        auto *calendar = new PnlCalendar({.load = [] { return ExchangeService().pnlCalendar(kFutures); }});
+        showInPage(calendar);
+        QTRY_VERIFY(calendar->days() && !calendar->days()->isEmpty());
+        QWidget *grid = find(QStringLiteral("pnlGrid"));
+        int paints = 0;
+        PaintCounter counting(grid, paints);
+        const QString path = futuresPath(QStringLiteral("pnl-calendar"));
+        const auto reloaded = [this, &path](qsizetype before) {
+            // The poller never overlaps its loads: a request after the next means that one was applied.
+            return testing::waitFor([&] { return _service.requestsTo(path).size() > before + 1; });
+        };
+        QVERIFY(reloaded(_service.requestsTo(path).size())); // the first frames are over
+        paints = 0;
+        QVERIFY(reloaded(_service.requestsTo(path).size()));
+        QCOMPARE(paints, 0);
+
+        pnl = -25;
+        QVERIFY(reloaded(_service.requestsTo(path).size()));
+        QTRY_VERIFY(paints > 0);
+        QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("-$25.00"));
+    }
+
     // --- The statistics card
 
     void tileColumns_data()
@@ -353,6 +404,47 @@ private slots:
         click(QStringLiteral("achievementsButton"));
         QTRY_VERIFY(find<AchievementsScreen>(QStringLiteral("achievementsScreen")));
         QCOMPARE(text(QStringLiteral("achievementsTitle")), QStringLiteral("Achievements"));
+    }
+
+    // A reload of the account redraws only the card's account part, and only when that part changed: the
+    // figures of a year of trades stay as they are.
+    void accountReload_data()
+    {
+        QTest::addColumn<double>("free");
+        QTest::addColumn<double>("locked");
+        QTest::addColumn<QString>("usage"); // none: no account part
+        QTest::newRow("the same") << 600.0 << 400.0 << QStringLiteral("40%");
+        QTest::newRow("more locked") << 500.0 << 500.0 << QStringLiteral("50%");
+        QTest::newRow("nothing left") << 0.0 << 0.0 << QString();
+    }
+
+    void accountReload()
+    {
+        QFETCH(double, free);
+        QFETCH(double, locked);
+        QFETCH(QString, usage);
+        auto *card = new TradingStatsCard(kFutures, {{}, 600, 400});
+        showInPage(card);
+        QTRY_VERIFY(!card->isLoading());
+        const QPointer<QWidget> winRate = find(QStringLiteral("winRate"));
+        const QPointer<QWidget> account = find(QStringLiteral("accountSection"));
+        QVERIFY(winRate && account);
+
+        card->setAccount({{}, free, locked});
+        QVERIFY(winRate);
+        QCOMPARE(winRate.data(), find(QStringLiteral("winRate")));
+        if (usage.isEmpty()) {
+            QVERIFY(!findShown(QStringLiteral("accountSection")));
+        } else {
+            QVERIFY(findShown(QStringLiteral("accountSection")));
+            QCOMPARE(text(QStringLiteral("marginUsage")).left(3), usage);
+            QCOMPARE(bool(account), usage == QStringLiteral("40%")); // drawn again only when it changed
+        }
+
+        card->setAccount({{}, 600, 400}); // back as it was
+        QVERIFY(findShown(QStringLiteral("accountSection")));
+        QCOMPARE(text(QStringLiteral("marginUsage")).left(3), QStringLiteral("40%"));
+        QCOMPARE(winRate.data(), find(QStringLiteral("winRate")));
     }
 
     // Only open positions, or a refused history: no closed trades, no header links.

@@ -15,6 +15,7 @@ struct PnlDay
 
     // "date" must be a year-month-day text; anything else throws JsonTypeError.
     static PnlDay read(const JsonReader &json);
+    bool operator==(const PnlDay &) const = default;
 };
 
 } // namespace talvix

@@ -326,6 +326,9 @@ void PnlCalendar::setDays(QList<PnlDay> days)
 
 void PnlCalendar::_apply(const QList<PnlDay> &days)
 {
+    // A poll that brings the days shown draws nothing again, unless a new day began meanwhile.
+    if (!_error && _days == days && _drawnFor == today(QDateTime::currentDateTimeUtc()))
+        return;
     _days = days;
     _error.reset();
     _refresh();
@@ -341,6 +344,7 @@ void PnlCalendar::_refresh()
     for (QWidget *figure : std::as_const(_figures))
         figure->setVisible(content);
     if (content) {
+        _drawnFor = today(QDateTime::currentDateTimeUtc());
         _grid->setDays(*_days);
         const Totals totals = stats(*_days);
         auto *net = static_cast<Figure *>(_figures.at(0));

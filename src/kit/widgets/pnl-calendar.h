@@ -108,6 +108,7 @@ private:
 
     std::optional<QList<PnlDay>> _days;
     std::optional<QString> _error;
+    QDate _drawnFor; // the day that was today when the days were last drawn
     Load<QList<PnlDay>> _pnl;
 
     QWidget *_caption;

@@ -590,15 +590,23 @@ void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState
 void ExchangeTableCard::_start()
 {
     connect(&_account, &ExchangeAccount::changed, this, &ExchangeTableCard::_refresh);
+    // A reload that brought the same records moves only their time.
+    connect(&_account, &ExchangeAccount::fetched, this, &ExchangeTableCard::_showTime);
     _refresh();
 }
 
-void ExchangeTableCard::_showRows(const std::optional<QDateTime> &time, bool received)
+void ExchangeTableCard::_showTime()
 {
-    const int rows = _table->tableModel()->rowCount();
+    const std::optional<QDateTime> time = _time();
     _updated->setVisible(time.has_value());
     if (time)
         _updated->setText(QStringLiteral("Updated ") + time->toString(QStringLiteral("HH:mm:ss")));
+}
+
+void ExchangeTableCard::_showRows(bool received)
+{
+    const int rows = _table->tableModel()->rowCount();
+    _showTime();
     if (_exportButton)
         _exportButton->setVisible(rows > 0);
     if (_search)
@@ -648,8 +656,13 @@ HoldingsCard::HoldingsCard(ExchangeAccount &account, TableState &state, QWidget 
 void HoldingsCard::_refresh()
 {
     _rows->setRows(account().holdings());
+    _showRows();
+}
+
+std::optional<QDateTime> HoldingsCard::_time() const
+{
     const std::optional<ExchangeBalances> &balances = account().balances();
-    _showRows(balances ? std::optional(balances->fetchedAt) : std::nullopt);
+    return balances ? balances->fetchedAt : std::nullopt;
 }
 
 TransfersCard::TransfersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
@@ -671,7 +684,12 @@ void TransfersCard::_refresh()
 {
     const std::optional<QList<TransferEntry>> &transfers = account().transfers();
     _rows->setRows(transfers.value_or(QList<TransferEntry>()));
-    _showRows(account().transfersTime(), transfers.has_value());
+    _showRows(transfers.has_value());
+}
+
+std::optional<QDateTime> TransfersCard::_time() const
+{
+    return account().transfersTime();
 }
 
 OrdersCard::OrdersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
@@ -694,7 +712,13 @@ void OrdersCard::_refresh()
 {
     const std::optional<ExchangeOrders> &orders = account().orders();
     _rows->setRows(orders ? orders->orders : QList<ExchangeOrder>());
-    _showRows(orders ? std::optional(orders->fetchedAt) : std::nullopt);
+    _showRows();
+}
+
+std::optional<QDateTime> OrdersCard::_time() const
+{
+    const std::optional<ExchangeOrders> &orders = account().orders();
+    return orders ? orders->fetchedAt : std::nullopt;
 }
 
 PositionsCard::PositionsCard(ExchangeAccount &account, std::optional<QString> &chartSymbol,
@@ -735,8 +759,14 @@ void PositionsCard::_refresh()
     const QList<ExchangePosition> rows = positions ? positions->positions : QList<ExchangePosition>();
     _rows->setRows(rows);
     _exposure->setPositions(rows);
-    _showRows(positions ? std::optional(positions->fetchedAt) : std::nullopt);
+    _showRows();
     _showChart();
+}
+
+std::optional<QDateTime> PositionsCard::_time() const
+{
+    const std::optional<ExchangePositions> &positions = account().positions();
+    return positions ? positions->fetchedAt : std::nullopt;
 }
 
 bool PositionsCard::eventFilter(QObject *watched, QEvent *event)

@@ -117,8 +117,10 @@ protected:
     void _start();
     // Puts the account's rows of the card's kind into its table.
     virtual void _refresh() = 0;
+    // When the account's records of the card's kind were fetched; none while unknown.
+    virtual std::optional<QDateTime> _time() const = 0;
     // Shows what the table holds now: the time of its records, whether they have arrived at all.
-    void _showRows(const std::optional<QDateTime> &time, bool received = true);
+    void _showRows(bool received = true);
 
     ExchangeAccount &account() const { return _account; }
     QHBoxLayout *titleRow() const { return _titleRow; }
@@ -128,6 +130,7 @@ protected:
 
 private:
     void _buildTitleRow();
+    void _showTime();
     void _setTable(TableView *table, int minimumWidth, TableState *state, QWidget *above);
 
     ExchangeAccount &_account;
@@ -150,6 +153,7 @@ public:
 
 protected:
     void _refresh() override;
+    std::optional<QDateTime> _time() const override;
 
 private:
     RecordTable<ExchangeHolding> *_rows;
@@ -164,6 +168,7 @@ public:
 
 protected:
     void _refresh() override;
+    std::optional<QDateTime> _time() const override;
 
 private:
     RecordTable<TransferEntry> *_rows;
@@ -178,6 +183,7 @@ public:
 
 protected:
     void _refresh() override;
+    std::optional<QDateTime> _time() const override;
 
 private:
     RecordTable<ExchangeOrder> *_rows;
@@ -194,6 +200,7 @@ public:
 
 protected:
     void _refresh() override;
+    std::optional<QDateTime> _time() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

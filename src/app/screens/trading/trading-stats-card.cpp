@@ -16,6 +16,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/clear-layout.h"
 #include "widgets/export-button.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -542,8 +543,11 @@ TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidge
 
 void TradingStatsCard::setAccount(Account account)
 {
+    if (account == _account)
+        return;
     _account = std::move(account);
-    _refresh();
+    if (_accountBox)
+        _fillAccountPart();
 }
 
 QWidget *TradingStatsCard::_buildHeader()
@@ -627,8 +631,7 @@ QWidget *TradingStatsCard::_buildBody()
         label->setObjectName(QStringLiteral("statsEmpty"));
         layout->addWidget(label, 1);
         add(body, empty);
-        if (QWidget *account = _accountSection(false))
-            add(body, account);
+        _addAccountPart(body, false);
         return body;
     }
 
@@ -685,11 +688,29 @@ QWidget *TradingStatsCard::_buildBody()
         for (const PairPnl &pair : s.topPairs)
             add(body, pairRow(pair, s.topPairMax));
     }
-    if (QWidget *account = _accountSection(true)) {
-        body->layout()->addItem(new QSpacerItem(0, 6));
-        add(body, account);
-    }
+    _addAccountPart(body, true);
     return body;
+}
+
+void TradingStatsCard::_addAccountPart(QWidget *body, bool withHeading)
+{
+    _accountBox = column(0);
+    _accountBox->layout()->setContentsMargins(0, withHeading ? 6 : 0, 0, 0);
+    add(body, _accountBox); // before it is shown or hidden: alone it would be a window
+    _accountHeading = withHeading;
+    _fillAccountPart();
+}
+
+void TradingStatsCard::_fillAccountPart()
+{
+    clearLayout(_accountBox->layout());
+    QWidget *section = _accountSection(_accountHeading);
+    if (section) {
+        add(_accountBox, section);
+        section->show(); // at once, also where the box is on screen already
+    }
+    // Hidden, it takes no room and no spacing in the body.
+    _accountBox->setVisible(section != nullptr);
 }
 
 QWidget *TradingStatsCard::_accountSection(bool withHeading) const

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -56,11 +57,13 @@ public:
         QList<ExchangePosition> positions;
         double usdtFree = 0;
         double usdtLocked = 0;
+
+        bool operator==(const Account &) const = default;
     };
 
     TradingStatsCard(QString connectionId, Account account, QWidget *parent = nullptr);
 
-    // The overview loaded the account again: the card redraws.
+    // The overview loaded the account again: the account part redraws when it changed.
     void setAccount(Account account);
 
     bool isLoading() const { return _history.isLoading(); }
@@ -93,6 +96,9 @@ private:
     QWidget *_buildBody();
     QWidget *_buildHeader();
     QWidget *_accountSection(bool withHeading) const;
+    // The body's place for the account part, which a new account fills again alone.
+    void _addAccountPart(QWidget *body, bool withHeading);
+    void _fillAccountPart();
 
     QString _connectionId;
     Account _account;
@@ -104,6 +110,8 @@ private:
     LoadStateView *_state;
     QVBoxLayout *_bodySlot;
     QWidget *_body = nullptr;
+    QPointer<QWidget> _accountBox; // in the body
+    bool _accountHeading = false;
 };
 
 } // namespace talvix

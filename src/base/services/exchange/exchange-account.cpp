@@ -6,12 +6,22 @@
 #include "services/shell/currency.h"
 #include "state/poller.h"
 
+#include <utility>
+
 namespace talvix {
 
 using namespace std::chrono_literals;
 
 namespace {
 const QString kNoDataText = QStringLiteral("Could not load exchange data.");
+
+// Whether a record fetched anew holds what the one held does, the time it was fetched aside.
+template <typename T> bool sameAsHeld(const T &held, T fetched)
+{
+    if constexpr (requires { fetched.fetchedAt; })
+        fetched.fetchedAt = held.fetchedAt;
+    return fetched == held;
+}
 } // namespace
 
 std::chrono::milliseconds ExchangeAccount::reloadInterval = 30s;
@@ -34,6 +44,13 @@ template <typename T> void ExchangeAccount::_setUp(Load<T> &load)
 {
     load.setAppliesOlderValues(true);
     load.setRestartsAfterRenewal(false);
+}
+
+template <typename T> void ExchangeAccount::_hold(std::optional<T> &held, const T &fetched)
+{
+    if (!held || !sameAsHeld(*held, fetched))
+        _recordsChanged = true;
+    held = fetched;
 }
 
 void ExchangeAccount::start()
@@ -90,9 +107,21 @@ QCoro::Task<> ExchangeAccount::load(bool showSpinner)
     co_await _transfersLoad.run();
     if (!self)
         co_return;
-    _spinning = false;
-    emit stateChanged();
-    emit changed();
+    _tellViews();
+}
+
+void ExchangeAccount::_tellViews()
+{
+    const bool spun = std::exchange(_spinning, false);
+    const bool recordsChanged = std::exchange(_recordsChanged, false);
+    QList<Figure> unknown = unknownFigures();
+    const bool unknownChanged = unknown != _unknownTold;
+    _unknownTold = std::move(unknown);
+    if (spun || recordsChanged || unknownChanged)
+        emit stateChanged();
+    if (recordsChanged)
+        emit changed();
+    emit fetched();
 }
 
 } // namespace talvix

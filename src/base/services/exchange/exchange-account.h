@@ -21,6 +21,8 @@ class Poller;
 // One exchange connection's records as last loaded: balances, positions and orders together, then the
 // transfers, at once and every `reloadInterval`. A failed reload keeps what is held; loads may overlap, so a
 // reply older than what was applied of its kind is dropped, and one whose newer load failed still counts.
+// Views are told only of what changed: a reload that brings the records held, fetched anew, moves only
+// their times.
 class ExchangeAccount : public QObject
 {
     Q_OBJECT
@@ -57,16 +59,24 @@ public:
     QCoro::Task<> load(bool showSpinner = false);
 
 signals:
-    // A load with the spinner started, or a load ended: loading, the error and the records may differ.
+    // Loading, the error, the records or why some are not known differ from what views were told last.
     void stateChanged();
-    // A load ended or the display currency changed: views read the records again.
+    // The records differ from what views were told last (their times aside), or the display currency
+    // changed: views read them again.
     void changed();
+    // A load ended: the times the records were fetched may have moved (after `changed` when anything else
+    // of them did).
+    void fetched();
 
 private:
     // A load of one kind of record: each stands alone, so an older reply counts while no newer one did; the
     // account's poller loads again after a stalled renewal.
     template <typename T> void _setUp(Load<T> &load);
+    // Holds a record as fetched; whether views must be told goes by what it holds besides its time.
+    template <typename T> void _hold(std::optional<T> &held, const T &fetched);
     bool _holdsAny() const { return _balances || _positions || _orders; }
+    // After a load: tells views what differs from what they were told last.
+    void _tellViews();
 
     ExchangeConnection _connection;
     ExchangeService _service;
@@ -75,17 +85,20 @@ private:
     std::optional<ExchangeOrders> _orders;
     std::optional<QList<TransferEntry>> _transfers;
     std::optional<QDateTime> _transfersTime;
-    bool _spinning = true; // what views show, not whether a load is under way: polls load quietly
-    Load<ExchangeBalances> _balancesLoad{[this] { return _service.balances(_connection.id); },
-                                         [this](const ExchangeBalances &balances) { _balances = balances; }};
+    bool _spinning = true;        // what views show, not whether a load is under way: polls load quietly
+    bool _recordsChanged = false; // since views were told last
+    QList<Figure> _unknownTold;
+    Load<ExchangeBalances> _balancesLoad{
+        [this] { return _service.balances(_connection.id); },
+        [this](const ExchangeBalances &balances) { _hold(_balances, balances); }};
     Load<ExchangePositions> _positionsLoad{
         [this] { return _service.positions(_connection.id); },
-        [this](const ExchangePositions &positions) { _positions = positions; }};
+        [this](const ExchangePositions &positions) { _hold(_positions, positions); }};
     Load<ExchangeOrders> _ordersLoad{[this] { return _service.orders(_connection.id); },
-                                     [this](const ExchangeOrders &orders) { _orders = orders; }};
+                                     [this](const ExchangeOrders &orders) { _hold(_orders, orders); }};
     Load<QList<TransferEntry>> _transfersLoad{[this] { return _service.transfers(_connection.id); },
                                               [this](const QList<TransferEntry> &transfers) {
-                                                  _transfers = transfers;
+                                                  _hold(_transfers, transfers);
                                                   _transfersTime = QDateTime::currentDateTime();
                                               }};
     Poller *_poller;

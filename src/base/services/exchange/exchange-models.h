@@ -12,7 +12,7 @@ class JsonReader;
 
 // Every record here is a value made by its reader; a member of the wrong type throws JsonTypeError, and so
 // does a headline figure that is missing (a total, a P&L, the list the open positions or orders are counted
-// in).
+// in). Records compare equal member by member, so that a reload that brings the same tells views nothing.
 
 // One exchange API connection that the user registered with the web service.
 struct ExchangeConnection
@@ -50,6 +50,7 @@ struct ExchangeHolding
     QString iconUrl;
 
     static ExchangeHolding read(const JsonReader &json);
+    bool operator==(const ExchangeHolding &) const = default;
 };
 
 // The balances of one exchange account; the empty value stands for an account without holdings.
@@ -60,6 +61,7 @@ struct ExchangeBalances
     std::optional<QDateTime> fetchedAt; // local time
 
     static ExchangeBalances read(const JsonReader &json);
+    bool operator==(const ExchangeBalances &) const = default;
 };
 
 // One open position.
@@ -79,6 +81,7 @@ struct ExchangePosition
     bool isLong() const;
 
     static ExchangePosition read(const JsonReader &json);
+    bool operator==(const ExchangePosition &) const = default;
 };
 
 struct ExchangePositions
@@ -88,6 +91,7 @@ struct ExchangePositions
     std::optional<QDateTime> fetchedAt; // local time
 
     static ExchangePositions read(const JsonReader &json);
+    bool operator==(const ExchangePositions &) const = default;
 };
 
 // One open order.
@@ -104,6 +108,7 @@ struct ExchangeOrder
     bool isBuy() const;
 
     static ExchangeOrder read(const JsonReader &json);
+    bool operator==(const ExchangeOrder &) const = default;
 };
 
 struct ExchangeOrders
@@ -112,6 +117,7 @@ struct ExchangeOrders
     std::optional<QDateTime> fetchedAt; // local time
 
     static ExchangeOrders read(const JsonReader &json);
+    bool operator==(const ExchangeOrders &) const = default;
 };
 
 // One deposit into or withdrawal out of an exchange account.
@@ -131,6 +137,7 @@ struct TransferEntry
     bool isDeposit() const;
 
     static TransferEntry read(const JsonReader &json);
+    bool operator==(const TransferEntry &) const = default;
 };
 
 // One asset the exchange takes deposits of.
