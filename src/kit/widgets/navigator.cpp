@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include "widgets/focus-before-caret.h"
 #include "widgets/form-focus.h"
 #include "widgets/window-shortcut.h"
 
@@ -215,6 +216,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
 {
     static const bool readable = (QAccessible::installFactory(routeFactory), true);
     Q_UNUSED(readable);
+    reportFocusBeforeCaret();
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -311,6 +311,7 @@ QCoro::Task<ApiResult<MarketPage>> MarketsScreen::_fetch()
 
 void MarketsScreen::_show(const MarketPage &page)
 {
+    const bool turned = !_rows.isEmpty() && page.page != _page;
     _rows = page.data;
     _page = page.page;
     _pages = page.pages;
@@ -319,6 +320,8 @@ void MarketsScreen::_show(const MarketPage &page)
     _pageError.reset();
     _table->setRows(_rows);
     _refresh();
+    if (turned)
+        AccessibleAlerts::say(_pageText, _pageText->text());
 }
 
 void MarketsScreen::_failed(const ApiFailure &failure)
