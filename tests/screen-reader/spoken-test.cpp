@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "core/detach.h"
 #include "core/number-text.h"
@@ -20,15 +19,12 @@
 #include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
-#include "services/exchange/exchange-account.h"
-#include "services/exchange/exchange.service.h"
 #include "services/shell/theme-controller.h"
 #include "services/support/ticket-chat.h"
 #include "services/trading/trade-desk.h"
-#include "trading/desk-replies.h"
+#include "trading/spot-panel.h"
 #include "widgets/load-state-view.h"
 #include "widgets/record-table.h"
-#include "widgets/scroll-column.h"
 
 using namespace talvix;
 using namespace std::chrono_literals;
@@ -107,23 +103,10 @@ private:
     // The spot connection's trade panel on a page of its own, its market, book and orders in.
     TradePanel *openPanel()
     {
-        const ApiResult<QList<ExchangeConnection>> connections = await(ExchangeService().list());
-        if (!connections)
-            return nullptr;
-        const auto spot = std::find_if(connections->cbegin(), connections->cend(),
-                                       [](const ExchangeConnection &c) { return c.id == kSpot; });
-        fixBalances(_service, {holding(QStringLiteral("USDT"), 5000)});
-        auto *scroll = new ScrollColumn(1200);
-        auto *account = new ExchangeAccount(*spot, scroll);
-        await(account->load());
-        auto *panel = new TradePanel(*account);
-        scroll->column()->addWidget(panel);
-        scroll->column()->addStretch(1);
-        const auto loaded = [panel] {
-            const TradeDesk &desk = panel->desk();
-            return desk.book() && desk.orders() && desk.history();
-        };
-        return showPage(scroll, {1240, 900}, loaded) && activate(_window.get()) ? panel : nullptr;
+        const SpotPanelPage made = spotPanelPage(_service);
+        return made.page && showPage(made.page, {1240, 900}, made.loaded) && activate(_window.get())
+                   ? made.panel
+                   : nullptr;
     }
 
 private slots:

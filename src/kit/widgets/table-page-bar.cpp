@@ -76,7 +76,7 @@ void TablePageBar::follow()
     const int pages = _table->pageCount();
     _range->setText(rangeText(page, size, rows));
     _pages->setText(QString::number(page + 1) + QStringLiteral(" / ") + QString::number(pages));
-    _pages->setAccessibleName(pageText(page + 1, pages));
+    _pages->setAccessibleName(QStringLiteral("Page ") + _pages->text());
     _previous->setEnabled(page > 0);
     _next->setEnabled(page < pages - 1);
     _previous->update();
