@@ -322,6 +322,37 @@ private slots:
         QCOMPARE(subjects().first(), QString("Export does nothing"));
     }
 
+    // The categories are one choice: arrowing through them chooses the chip arrived at, alone, and that one
+    // is sent.
+    void newTicketCategoryByArrows()
+    {
+        QVERIFY(openSupport());
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        click("newTicketButton");
+        QTRY_VERIFY(find<NewTicketDialog>("newTicketDialog"));
+        auto *general = find<QAbstractButton>("generalCategory");
+        general->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(general->hasFocus());
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QWidget *arrived = QApplication::focusWidget();
+        QStringList checked;
+        for (QAbstractButton *chip :
+             find<NewTicketDialog>("newTicketDialog")->findChildren<QAbstractButton *>()) {
+            if (chip->objectName().endsWith("Category") && chip->isChecked())
+                checked << chip->objectName();
+        }
+        QCOMPARE(checked, QStringList{arrived->objectName()});
+        QVERIFY(arrived != general);
+        find<QLineEdit>("ticketSubjectField")->setText("Chosen by arrows");
+        find<QPlainTextEdit>("ticketMessageField")->setPlainText("Which category went?");
+        click("submitTicket");
+        QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
+        const QJsonObject body = _service.requestsTo(kTicketsPath).at(1).body.toObject();
+        QCOMPARE(body.value("category").toString() + QStringLiteral("Category"), arrived->objectName());
+    }
+
     void newTicketErrors()
     {
         QVERIFY(openSupport());

@@ -47,7 +47,7 @@ void ChoiceChip::leaveEvent(QEvent *event)
 
 void ChoiceChip::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void ChoiceChip::paintEvent(QPaintEvent *)

@@ -28,7 +28,7 @@ QSize FilterChip::sizeHint() const
 
 void FilterChip::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void FilterChip::paintEvent(QPaintEvent *)

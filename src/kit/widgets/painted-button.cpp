@@ -1,5 +1,6 @@
 #include "painted-button.h"
 
+#include <QButtonGroup>
 #include <QKeyEvent>
 
 namespace talvix {
@@ -15,6 +16,14 @@ void PaintedButton::keyPressEvent(QKeyEvent *event)
     }
     if (!event->isAutoRepeat())
         click();
+}
+
+void PaintedButton::stepChoice()
+{
+    if (group())
+        QAbstractButton::nextCheckState();
+    else
+        setChecked(true);
 }
 
 bool PaintedButton::focusNextPrevChild(bool next)

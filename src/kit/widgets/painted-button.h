@@ -15,6 +15,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // What a click does to one choice of a row (a chip, a range): chooses it, and never takes the choice
+    // back. In an exclusive group the group unchecks the choice before through this same step, so there it
+    // goes as any checkable button's: arrowing through the row leaves one chosen.
+    void stepChoice();
     bool focusNextPrevChild(bool next) override;
 };
 

@@ -24,7 +24,7 @@ RangeButton::RangeButton(const QString &key, const QString &label, const QString
 
 void RangeButton::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void RangeButton::paintEvent(QPaintEvent *)
