@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include "avatar-art.h"
+#include "service-clock.h"
 #include "user-data.h"
 
 #include <algorithm>
@@ -477,7 +478,7 @@ const DemoNetwork *DemoDepositAsset::network(const QString &name) const
 
 void ExchangeData::seed(UserData &user)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     catalog = {
         {QStringLiteral("kestrel"), QStringLiteral("Kestrel"), true},
         {QStringLiteral("orbix"), QStringLiteral("Orbix Futures"), true},
@@ -502,7 +503,7 @@ void ExchangeData::seed(UserData &user)
 DemoConnection &ExchangeData::addConnection(const QString &accountId, const QString &exchange,
                                             const QString &label, const QString &apiKey)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     DemoConnection added{newId(QStringLiteral("665f1c2a9e4b7d3e1a")),
                          accountId,
                          exchange,

@@ -213,6 +213,8 @@ struct ExchangeData
     QHash<QString, DemoAlertPrefs> alertPrefs; // by account id; defaults until saved
     QRandomGenerator random{20240501};
     int nextId = 1;
+    // Orders are kept at the places their market keeps (as an exchange rounds what it is sent).
+    bool roundsOrders = false;
 
     // Fills the demo state, relative to the present moment, and makes the traders followable.
     void seed(UserData &user);

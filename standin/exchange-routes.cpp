@@ -9,6 +9,7 @@
 #include <QMap>
 
 #include "routes.h"
+#include "service-clock.h"
 #include "stand-in.h"
 
 #include <algorithm>
@@ -163,14 +164,14 @@ void fillCrossedOrders(ExchangeData &data, DemoConnection &connection)
         connection.orders.removeAt(i);
         connection.trades.prepend({order.orderId, order.symbol, order.side, order.type, order.price,
                                    order.price, order.qty, order.qty, QStringLiteral("FILLED"), fee,
-                                   received.asset, QDateTime::currentDateTimeUtc()});
+                                   received.asset, ServiceClock::now()});
     }
 }
 
 void installAccount(StandIn &standIn)
 {
     ExchangeData &data = standIn.data().exchange;
-    const auto now = [] { return isoTime(QDateTime::currentDateTimeUtc()); };
+    const auto now = [] { return isoTime(ServiceClock::now()); };
     onConnection(
         standIn, "GET", QStringLiteral("/balances"),
         [&data, now](const RecordedRequest &, DemoConnection &connection) {
@@ -334,7 +335,7 @@ void installDeposits(StandIn &standIn)
             holding.total -= amount + network->fee;
             connection.transfers.prepend({QStringLiteral("withdrawal"), assetName, amount, network->network,
                                           address, QString(), QStringLiteral("pending"),
-                                          QDateTime::currentDateTimeUtc()});
+                                          ServiceClock::now()});
             return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("pending")}}, 201);
         });
 }
@@ -354,7 +355,7 @@ void installNetworth(StandIn &standIn)
         "GET", kExchange + QStringLiteral("/networth/history"),
         [&data, &wallets](const RecordedRequest &request, DemoAccount &account) {
             const QString type = query(request, QStringLiteral("type"));
-            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime now = ServiceClock::now();
             double total = 0;
             QDateTime first = now;
             for (const DemoConnection &connection : std::as_const(data.connections)) {
@@ -463,14 +464,17 @@ Reply placeOrder(ExchangeData &data, const RecordedRequest &request, DemoConnect
     if (type != QLatin1String("LIMIT") && type != QLatin1String("MARKET"))
         return badRequest(QStringLiteral("type must be LIMIT or MARKET"));
     bool valid = false;
-    const double qty = body.value(QStringLiteral("quantity")).toString().toDouble(&valid);
+    double qty = body.value(QStringLiteral("quantity")).toString().toDouble(&valid);
     if (!valid || !(qty > 0))
         return badRequest(QStringLiteral("Quantity must be a number above 0."));
     const bool limit = type == QLatin1String("LIMIT");
-    const double price =
-        limit ? body.value(QStringLiteral("price")).toString().toDouble(&valid) : market->price;
+    double price = limit ? body.value(QStringLiteral("price")).toString().toDouble(&valid) : market->price;
     if (limit && (!valid || !(price > 0)))
         return badRequest(QStringLiteral("A limit order needs a price above 0."));
+    if (data.roundsOrders) {
+        qty = ExchangeData::rounded(qty, market->amountPrecision);
+        price = ExchangeData::rounded(price, market->pricePrecision);
+    }
     if (qty * price < 5)
         return badRequest(QStringLiteral("The order value must be at least 5 USDT."));
     const bool buy = side == QLatin1String("BUY");
@@ -479,7 +483,7 @@ Reply placeOrder(ExchangeData &data, const RecordedRequest &request, DemoConnect
     if (cost > paid.free() + 1e-9)
         return badRequest(QStringLiteral("Insufficient balance."));
     const QString orderId = data.newId(QStringLiteral("ord-"));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     if (limit) {
         paid.locked += cost;
         connection.orders.prepend({orderId, market->symbol(), side, type, price, qty, 0, now});
@@ -515,8 +519,7 @@ Reply cancelOrder(const RecordedRequest &request, DemoConnection &connection)
         connection.orders.removeAt(i);
         connection.trades.prepend({order.orderId, order.symbol, order.side, order.type, order.price,
                                    order.filledQty > 0 ? order.price : 0, order.qty, order.filledQty,
-                                   QStringLiteral("CANCELED"), 0, QString(),
-                                   QDateTime::currentDateTimeUtc()});
+                                   QStringLiteral("CANCELED"), 0, QString(), ServiceClock::now()});
         return Reply::message(200, QStringLiteral("Order cancelled."));
     }
     return Reply::message(404, QStringLiteral("Order not found."));
@@ -648,7 +651,7 @@ void installTrading(StandIn &standIn)
         });
     onConnection(standIn, "GET", QStringLiteral("/pnl-calendar"),
                  [](const RecordedRequest &request, DemoConnection &connection) {
-                     const QDate today = QDateTime::currentDateTimeUtc().date();
+                     const QDate today = ServiceClock::now().date();
                      const QDate from =
                          today.addDays(1 - qBound(1, query(request, QStringLiteral("days")).toInt(), 366));
                      QJsonArray days;
@@ -700,7 +703,7 @@ struct Standing
 
 QList<Standing> standings(DemoData &data, int days)
 {
-    const QDate from = QDateTime::currentDateTimeUtc().date().addDays(1 - days);
+    const QDate from = ServiceClock::now().date().addDays(1 - days);
     QList<Standing> rows;
     for (const DemoTrader &trader : everyone(data)) {
         Standing row{trader, 0, 0, 0, {}};

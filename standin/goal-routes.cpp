@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "routes.h"
+#include "service-clock.h"
 #include "stand-in.h"
 
 namespace talvix::standin {
@@ -37,7 +38,7 @@ void installGoalRoutes(StandIn &standIn)
         if (!start.isDouble() || start.toDouble() < 0)
             return Reply::message(400, QStringLiteral("startingBalanceUsd must be a number of 0 or more."));
         DemoGoal &goal = data.goals[account.id];
-        goal = {goalUsd.toDouble(), start.toDouble(), QDateTime::currentDateTimeUtc()};
+        goal = {goalUsd.toDouble(), start.toDouble(), ServiceClock::now()};
         return Reply::json(goalJson(goal), 201);
     });
     standIn.authed("DELETE", kGoal, [&data](const RecordedRequest &, DemoAccount &account) {

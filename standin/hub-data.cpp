@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "service-clock.h"
 #include "user-data.h"
 
 #include <cmath>
@@ -143,7 +144,7 @@ QImage panelShot()
 
 HubData::HubData()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     for (const Seed &seed : kSeeds) {
         DemoBoardIdea idea;
         idea.id = QStringLiteral("idea-%1").arg(nextId++);

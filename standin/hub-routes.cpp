@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "routes.h"
+#include "service-clock.h"
 #include "stand-in.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void installChanges(StandIn &standIn)
         idea.category = field(request, QStringLiteral("category"));
         idea.imageToken = image;
         idea.assetSymbol = field(request, QStringLiteral("assetSymbol"));
-        idea.createdAt = QDateTime::currentDateTimeUtc();
+        idea.createdAt = ServiceClock::now();
         data.hub.ideas.prepend(idea);
         return Reply::json(ideaJson(idea, account.id), 201);
     });

@@ -1,4 +1,5 @@
 #include "market-data.h"
+#include "service-clock.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -137,7 +138,7 @@ void MarketData::seed()
         asset.volume = asset.marketCap() * (0.02 + random.generateDouble() * 0.1);
     }
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     const auto add = [this, &now](const QString &symbol, double target, std::optional<QString> note,
                                   int daysAgo) {
         const DemoAsset *listed = asset(symbol);
@@ -172,7 +173,7 @@ void MarketData::move()
         asset.change1d = (asset.price / asset.openDay - 1) * 100;
         asset.volume *= 1 + (random.generateDouble() - 0.5) * 0.002;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     for (QList<DemoAlert> &list : alerts) {
         for (DemoAlert &alert : list) {
             const DemoAsset *listed = asset(alert.symbol);

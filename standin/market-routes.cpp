@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "routes.h"
+#include "service-clock.h"
 #include "stand-in.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ void installAlerts(StandIn &standIn)
         if (!note.isEmpty())
             alert.note = note;
         alert.priceAtCreation = listed ? std::optional(listed->price) : std::nullopt;
-        alert.createdAt = QDateTime::currentDateTimeUtc();
+        alert.createdAt = ServiceClock::now();
         data.alerts[account.id] << alert;
         return Reply::json(alertJson(alert), 201);
     });

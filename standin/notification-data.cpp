@@ -1,4 +1,5 @@
 #include "notification-data.h"
+#include "service-clock.h"
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ constexpr int kSeededUnread = 5;
 
 void NotificationData::seed()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     // Spread from a few minutes to about a month back, denser towards the present.
     for (int i = kSeeded - 1; i >= 0; --i) {
         DemoNotification &item = add(kDemoAccount);
@@ -52,7 +53,7 @@ void NotificationData::arrive()
 {
     if (arrivalInterval.count() <= 0)
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     while (lastArrival.addSecs(arrivalInterval.count()) <= now) {
         lastArrival = lastArrival.addSecs(arrivalInterval.count());
         add(kDemoAccount).createdAt = lastArrival;
@@ -67,8 +68,8 @@ DemoNotification &NotificationData::add(const QString &accountId, QString title,
         body = QString::fromUtf8(sample.body);
         type = QString::fromLatin1(sample.type);
     }
-    DemoNotification item{QStringLiteral("n-%1").arg(nextId++), accountId, title, body, type, false,
-                          QDateTime::currentDateTimeUtc()};
+    DemoNotification item{
+        QStringLiteral("n-%1").arg(nextId++), accountId, title, body, type, false, ServiceClock::now()};
     items.prepend(item);
     return items.first();
 }

@@ -234,7 +234,12 @@ void StandIn::dropReplies(const QByteArray &method, const QString &pattern)
 
 void StandIn::answerAfterWork(const QByteArray &method, const QString &pattern, Reply reply)
 {
-    add(_afterWork, method, pattern, [reply](const RecordedRequest &) { return reply; });
+    answerAfterWork(method, pattern, [reply](const RecordedRequest &) { return reply; });
+}
+
+void StandIn::answerAfterWork(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    add(_afterWork, method, pattern, std::move(handler));
 }
 
 void StandIn::clearOverrides()
@@ -275,6 +280,13 @@ QList<RecordedRequest> StandIn::requestsTo(const QString &path) const
         if (request.path == path)
             matching << request;
     }
+    return matching;
+}
+
+QList<RecordedRequest> StandIn::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<RecordedRequest> matching = requestsTo(path);
+    matching.removeIf([&method](const RecordedRequest &request) { return request.method != method; });
     return matching;
 }
 

@@ -94,6 +94,8 @@ public:
     // The route does its work, then answers `reply` instead of its own, as a proxy's 504 would (until
     // clearOverrides).
     void answerAfterWork(const QByteArray &method, const QString &pattern, Reply reply);
+    // The same, with what `handler` answers once the work is done.
+    void answerAfterWork(const QByteArray &method, const QString &pattern, Handler handler);
     void clearOverrides();
     // A WebSocket endpoint on the same port, at exactly `path`; the handshake is recorded as a GET. An
     // upgrade at any other path is refused.
@@ -101,6 +103,8 @@ public:
 
     QList<RecordedRequest> requests() const { return _requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
+    // Those of them made with `method`.
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { _requests.clear(); }
 
 private:

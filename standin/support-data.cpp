@@ -1,4 +1,5 @@
 #include "support-data.h"
+#include "service-clock.h"
 
 namespace talvix::standin {
 
@@ -16,7 +17,7 @@ const char *const kReplies[] = {
 
 SupportData::SupportData()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     DemoTicket &answered = open(kDemoAccount, kDemoUser, QStringLiteral("Withdrawal stuck in pending"),
                                 QStringLiteral("billing"));
     write(answered, QStringLiteral("user"), kDemoUser,
@@ -94,7 +95,7 @@ DemoTicket &SupportData::open(const QString &accountId, const QString &username,
     ticket.subject = subject;
     ticket.category = category;
     ticket.status = QStringLiteral("open");
-    ticket.lastMessageAt = QDateTime::currentDateTimeUtc();
+    ticket.lastMessageAt = ServiceClock::now();
     tickets.prepend(ticket);
     return tickets.first();
 }
@@ -102,7 +103,7 @@ DemoTicket &SupportData::open(const QString &accountId, const QString &username,
 DemoTicketMessage &SupportData::write(DemoTicket &ticket, const QString &sender, const QString &authorName,
                                       const QString &body)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = ServiceClock::now();
     ticket.messages.append({sender, authorName, body, now});
     ticket.lastMessageAt = now;
     ticket.status = sender == QLatin1String("support") ? QStringLiteral("answered") : QStringLiteral("open");

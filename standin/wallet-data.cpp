@@ -1,4 +1,5 @@
 #include "wallet-data.h"
+#include "service-clock.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -145,7 +146,7 @@ void WalletData::seed()
          4},
     };
     QRandomGenerator &random = seeded();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = ServiceClock::secsSinceEpoch();
     QList<DemoWallet> &demo = wallets[QStringLiteral("u-1001")];
     for (const Seed &seed : seeds) {
         DemoWallet &wallet = add(QStringLiteral("u-1001"), seed.network, addressFrom(random, seed.network),
@@ -235,7 +236,7 @@ QJsonArray WalletData::history(const QList<DemoWallet> &list, const QString &ran
         const double drift = (random.generateDouble() - 0.47) * 2 * range.volatility;
         values[i] = qMax(total * 0.05, values[i + 1] / (1 + drift));
     }
-    const qint64 end = QDateTime::currentMSecsSinceEpoch();
+    const qint64 end = ServiceClock::msecsSinceEpoch();
     QJsonArray points;
     for (int i = 0; i < range.points; ++i) {
         const qint64 t = end - qint64(range.points - 1 - i) * range.stepMs;

@@ -38,6 +38,15 @@ struct DemoWalletTransfer
     std::optional<qint64> blockTimestamp; // seconds
 };
 
+// How a send from a deposit wallet shows among the wallet's transactions: at once, with its block's time; at
+// once but pending, without a block yet; or only once a sync fetched it from the chain.
+enum class SendListing
+{
+    atOnce,
+    pending,
+    afterSync,
+};
+
 struct DemoWallet
 {
     QString id;
@@ -47,6 +56,7 @@ struct DemoWallet
     QString origin = QStringLiteral("MANUAL"); // "GENERATED" for a deposit wallet
     QList<DemoWalletHolding> holdings;
     QList<DemoWalletTransfer> transfers; // newest first
+    QList<DemoWalletTransfer> unsynced;  // sent, not yet fetched from the chain: listed at the next sync
     int syncs = 0;
 };
 
@@ -58,6 +68,7 @@ struct WalletData
     QHash<QString, QList<DemoWallet>> wallets; // by account id; seeded when the routes install
     QHash<QString, DemoToken> tokens;
     int nextId = 1;
+    SendListing sendListing = SendListing::atOnce;
 
     void seed();
     DemoWallet *wallet(const QString &accountId, const QString &walletId);

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "routes.h"
+#include "service-clock.h"
 #include "stand-in.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ QJsonObject walletJson(const DemoWallet &wallet)
             {QStringLiteral("address"), wallet.address},
             {QStringLiteral("label"), wallet.label ? QJsonValue(*wallet.label) : QJsonValue()},
             {QStringLiteral("origin"), wallet.origin},
-            {QStringLiteral("lastSyncedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+            {QStringLiteral("lastSyncedAt"), ServiceClock::now().toString(Qt::ISODateWithMs)}};
 }
 
 // Every token held by the account's wallets, summed, highest value first.
@@ -304,16 +305,22 @@ void installChanges(StandIn &standIn)
                        DemoWallet *wallet = data.wallet(account.id, request.param(QStringLiteral("id")));
                        if (!wallet)
                            return notFound();
-                       // Each sync finds one new transfer of the wallet's first token.
-                       int inserted = 0;
+                       // Each sync finds the sends not fetched yet, and one new transfer of the wallet's
+                       // first token.
+                       int inserted = int(wallet->unsynced.size());
+                       for (DemoWalletTransfer &sent : wallet->unsynced) {
+                           sent.blockTimestamp = ServiceClock::secsSinceEpoch();
+                           wallet->transfers.prepend(sent);
+                       }
+                       wallet->unsynced.clear();
                        if (!wallet->holdings.isEmpty()) {
                            const QString other = WalletData::randomAddress(wallet->network);
                            wallet->transfers.prepend(
                                {WalletData::randomHash(), other, wallet->address, QStringLiteral("0.050000"),
                                 QStringLiteral("in"), wallet->holdings.first().symbol,
-                                19860000 + wallet->syncs, QDateTime::currentSecsSinceEpoch()});
+                                19860000 + wallet->syncs, ServiceClock::secsSinceEpoch()});
                            wallet->holdings.first().amount += 0.05;
-                           inserted = 1;
+                           ++inserted;
                        }
                        ++wallet->syncs;
                        return Reply::json(QJsonObject{{QStringLiteral("fetched"), inserted + 2},
@@ -363,7 +370,24 @@ void credit(DemoWallet &wallet, const QString &symbol, double amount)
 DemoWalletTransfer sent(const DemoWallet &from, const QString &to, const QString &symbol, double amount)
 {
     return {WalletData::randomHash(), from.address, to,           QString::number(amount, 'f', 6),
-            QStringLiteral("out"),    symbol,       std::nullopt, QDateTime::currentSecsSinceEpoch()};
+            QStringLiteral("out"),    symbol,       std::nullopt, ServiceClock::secsSinceEpoch()};
+}
+
+// A send out of `wallet`, listed as the chain shows it to the service.
+void list(const WalletData &data, DemoWallet &wallet, DemoWalletTransfer transfer)
+{
+    switch (data.sendListing) {
+    case SendListing::atOnce:
+        wallet.transfers.prepend(transfer);
+        return;
+    case SendListing::pending:
+        transfer.blockTimestamp.reset();
+        wallet.transfers.prepend(transfer);
+        return;
+    case SendListing::afterSync:
+        wallet.unsynced.append(transfer);
+        return;
+    }
 }
 
 void installSends(StandIn &standIn)
@@ -388,7 +412,7 @@ void installSends(StandIn &standIn)
             if (const std::optional<Reply> refused = debit(*wallet, symbol, amount))
                 return *refused;
             const DemoWalletTransfer transfer = sent(*wallet, to, symbol, amount);
-            wallet->transfers.prepend(transfer);
+            list(data, *wallet, transfer);
             return Reply::json(QJsonObject{{QStringLiteral("txHash"), transfer.txHash},
                                            {QStringLiteral("status"), QStringLiteral("submitted")}},
                                201);
@@ -412,7 +436,7 @@ void installSends(StandIn &standIn)
                 return *refused;
             credit(*target, symbol, amount);
             DemoWalletTransfer transfer = sent(*wallet, target->address, symbol, amount);
-            wallet->transfers.prepend(transfer);
+            list(data, *wallet, transfer);
             transfer.direction = QStringLiteral("in");
             target->transfers.prepend(transfer);
             return Reply::json(QJsonObject{{QStringLiteral("txHash"), transfer.txHash},

@@ -65,6 +65,7 @@ QCoro::Task<> main()
     co_await windows.waitUntilReadyToShow(std::move(options), [&windows] { return showAndFocus(windows); });
     co_await windows.setPreventClose(true);
     new HideToTrayListener(windows);
+    MenuBarService::instance().setQuitCheck(askBeforeQuitting);
     detach(MenuBarService::instance().start());
     detach(DesktopNotifier::instance().start());
     windows.setRootView(new TradingApp);

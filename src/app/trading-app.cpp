@@ -14,11 +14,14 @@
 #include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "services/account/auth.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/shared-texts.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
 #include "state/session.h"
+#include "state/submit.h"
 #include "widgets/app-colors.h"
+#include "widgets/confirm-dialog.h"
 #include "widgets/progress-ring.h"
 
 #include <utility>
@@ -87,6 +90,11 @@ private:
     {
         QPointer self(this);
         const bool signedIn = co_await AuthService().isLoggedIn();
+        // A remembered session that cannot be renewed (refused, or without a refresh token) is not kept
+        // behind the sign-in screen, where the lock could come on over it: it ends now, with its notice,
+        // as the session watch would end it.
+        if (!signedIn && Session::instance().isSignedIn())
+            co_await AuthService::expireSession();
         BiometricLock::startWith(signedIn);
         // Replaced or removed while checking; or locked, and the lock builds the screens once it opens.
         if (!self || BiometricLock::locked())
@@ -200,6 +208,25 @@ void TradingApp::resizeEvent(QResizeEvent *event)
     _navigator->setGeometry(rect());
     if (_lock)
         _lock->setGeometry(rect());
+}
+
+QCoro::Task<bool> askBeforeQuitting()
+{
+    const QStringList unknown = Submit::unknownMovingMoney();
+    Navigator *navigator = navigatorKey().current();
+    if (unknown.isEmpty() || !navigator)
+        co_return true;
+    co_await MenuBarService::instance().showWindow();
+    const QString what = unknown.size() == 1
+                             ? Submit::unsettledText(unknown.first())
+                             : QStringLiteral("It is not known yet whether %1 of your sends went through.")
+                                   .arg(unknown.size());
+    const QString text =
+        Submit::noted(what, QStringLiteral("Talvix looks for it again the next time you sign in."));
+    QCoro::Task<bool> asking =
+        confirmOn(navigator, QStringLiteral("Quit Talvix?"), text, QStringLiteral("Quit"));
+    const bool quit = co_await std::move(asking);
+    co_return quit;
 }
 
 void handleSessionExpired()

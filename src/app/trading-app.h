@@ -40,5 +40,8 @@ private:
 
 // Puts a fresh sign-in screen as the only route and tells the user the session expired.
 void handleSessionExpired();
+// Before quitting while a send that moves money has an unknown outcome: asks whether to quit all the same
+// (the next sign-in looks for it again). True to quit.
+QCoro::Task<bool> askBeforeQuitting();
 
 } // namespace talvix

@@ -451,7 +451,7 @@ void AuthTest::login()
 
     if (throws) {
         QVERIFY(result.failedWith(ApiFailureKind::wrongShape));
-        QCOMPARE(result.error(), QStringLiteral("Connection error. Check your server."));
+        QCOMPARE(result.error(), QStringLiteral("Unexpected response. Please try again."));
     } else {
         QCOMPARE(result.error().value_or(QString()), message);
     }

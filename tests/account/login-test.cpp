@@ -572,7 +572,7 @@ void LoginTest::setupDialogLoadFailures_data()
         << 200 << QByteArray(R"({"data":{"qrCode":"data:image/png;base64,AAAA","secret":"S"}})")
         << QStringLiteral("Could not generate 2FA setup.");
     QTest::newRow("secret not text") << 200 << QByteArray(R"({"data":{"qrCode":"x","secret":7}})")
-                                     << QStringLiteral("Connection error.");
+                                     << QStringLiteral("Unexpected response. Please try again.");
     QTest::newRow("no reply") << 0 << QByteArray() << QStringLiteral("Connection error.");
 }
 

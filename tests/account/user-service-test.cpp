@@ -139,7 +139,7 @@ private slots:
                           dataReply(QJsonObject{{QStringLiteral("emailVerified"), QStringLiteral("yes")}}));
         const ApiResult<UserProfile> profile = await(UserService().fetchMe());
         QVERIFY(profile.failedWith(ApiFailureKind::wrongShape));
-        QCOMPARE(profile.error(), QStringLiteral("Connection error. Check your server."));
+        QCOMPARE(profile.error(), QStringLiteral("Unexpected response. Please try again."));
     }
 
     void fetchMeOnOtherStatusesKeepsTheSession_data()

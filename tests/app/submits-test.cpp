@@ -1,6 +1,7 @@
 // One intent, one record, over every action that makes, moves or removes something on the service: each
 // is sent once per intent, and when its reply is lost it is looked for among what shows its effect instead
-// of being sent again, and the user is told which it was.
+// of being sent again; only what that proves is told, and an outcome not known yet stays with what the send
+// changes (and, when it moves money, on disk) until it is.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QWindow>
 
 #include "core/http-client.h"
+#include "core/method-channel.h"
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
 #include "fixtures/await.h"
@@ -26,12 +28,20 @@
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/trade-panel.h"
+#include "screens/wallets/wallet-form-dialog.h"
 #include "screens/wallets/wallets-screen.h"
+#include "service-clock.h"
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
+#include "services/hub/hub.service.h"
+#include "services/markets/market.service.h"
+#include "services/menubar/menu-bar.service.h"
+#include "services/support/support.service.h"
 #include "services/trading/trade-desk.h"
 #include "stand-in.h"
 #include "state/api-config.h"
+#include "state/settings.h"
+#include "trading-app.h"
 #include "trading/desk-replies.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
@@ -67,6 +77,14 @@ enum class Fault
     doubleClick,
     threeClicks, // over 600 ms, the reply of the first lost after the work
     reopened,    // the reply lost after the work and the effect not loading; the form closed and opened again
+    clockBehind, // the service's clock 120 s behind this computer's, the reply lost after the work
+    clockAhead,  // 120 s ahead
+    twinBefore, // the same record made just before (the list on screen not showing it), the send then dropped
+                // before the work
+    closedWhileSending, // the form closed while its send is on its way, the reply lost after the work and the
+                        // effect not loading; then the form opened again
+    restarted, // the reply lost after the work and the effect not loading; the session ends and the user
+               // signs in again, as after a quit and a start
 };
 
 // An action as the table drives it.
@@ -78,8 +96,9 @@ struct Action
     QString sendRoute;   // the send, as the stand-in's routes name it
     QString effectRoute; // what shows the effect (GET)
     QString button;      // what the user clicks to send
-    // A form opened again finds a send whose outcome was not known: the wallet's and the connection's.
-    bool carriesOver = false;
+    // Whether what shows the effect lists a record at once: a wallet's transactions do only once the service
+    // fetched them from the chain.
+    bool absenceProves = true;
 };
 
 const QStringList kActions{"transfer", "withdrawal",   "generate", "connect", "exchange withdrawal",
@@ -135,7 +154,7 @@ private:
         if (name == QLatin1String("transfer"))
             return {
                 name,         "transfer", "POST", kWallets + "/:id/transfer", kWallets + "/:id/transactions",
-                "sendButton", true};
+                "sendButton", false};
         if (name == QLatin1String("withdrawal"))
             return {name,
                     "withdrawal",
@@ -143,7 +162,7 @@ private:
                     kWallets + "/:id/withdraw",
                     kWallets + "/:id/transactions",
                     "sendButton",
-                    true};
+                    false};
         if (name == QLatin1String("generate"))
             return {name, "wallet", "POST", kWallets + "/generate", kWallets, "walletFormSubmit"};
         if (name == QLatin1String("connect"))
@@ -154,8 +173,7 @@ private:
                     "POST",
                     connection + "withdraw",
                     connection + "transfers",
-                    "withdrawSubmit",
-                    true};
+                    "withdrawSubmit"};
         if (name == QLatin1String("order") || name == QLatin1String("market order"))
             return {name, "order", "POST", connection + "orders", connection + "orders", "buySubmit"};
         if (name == QLatin1String("cancel"))
@@ -347,51 +365,81 @@ private:
     // The form closed as the user closes it, and opened again; what was sent before is not typed again.
     bool reopen(const QString &name)
     {
-        if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal")) {
-            QTest::mouseClick(findOnTop<QAbstractButton>("sendClose"), Qt::LeftButton);
-            if (!testing::waitFor([this] { return onTop("walletsScreen"); }))
-                return false;
-            // The dialog looks for the send first, and may close at once.
-            const bool transfer = name == QLatin1String("transfer");
-            auto *card = top()->findChild<QWidget *>("walletCard-" + kDepositWallet);
-            QTest::mouseClick(
-                card->findChild<QAbstractButton *>(transfer ? "transferButton" : "withdrawButton"),
-                Qt::LeftButton);
-            return testing::waitFor([this, transfer] {
-                return onTop(transfer ? "transferDialog" : "withdrawDialog") || !toastText().isEmpty();
-            });
-        }
-        if (name == QLatin1String("exchange withdrawal")) {
-            navigator()->pop();
-            return openWithdrawCard();
-        }
-        const QHash<QString, QString> closes{{"generate", "walletFormClose"},
-                                             {"connect", "dialogClose"},
-                                             {"alert", "alertCancel"},
-                                             {"idea", "composerCancel"},
+        const QHash<QString, QString> closes{{"transfer", "sendClose"},       {"withdrawal", "sendClose"},
+                                             {"generate", "walletFormClose"}, {"connect", "dialogClose"},
+                                             {"alert", "alertCancel"},        {"idea", "composerCancel"},
                                              {"ticket", "newTicketClose"}};
-        if (closes.contains(name)) {
-            const QString dialog = top()->objectName();
-            QTest::mouseClick(findOnTop<QAbstractButton>(closes.value(name)), Qt::LeftButton);
-            if (!testing::waitFor([this, dialog] { return !onTop(dialog); }))
-                return false;
-            if (name == QLatin1String("connect")) {
-                _connectClosed = openDialog(new ExchangeConnectDialog, kSize);
-                return testing::waitFor([this] { return onTop("exchangeConnectDialog"); });
-            }
-            const QHash<QString, QPair<QString, QString>> opens{
-                {"generate", {"addWalletButton", "walletFormDialog"}},
-                {"alert", {"newAlertButton", "addAlertDialog"}},
-                {"idea", {"newIdeaButton", "ideaComposer"}},
-                {"ticket", {"newTicketButton", "newTicketDialog"}}};
-            return clickOpens(opens.value(name).first, opens.value(name).second);
+        if (!closes.contains(name)) {
+            navigator()->pop();
+            return openAgain(name);
         }
-        navigator()->pop();
+        const QString dialog = top()->objectName();
+        QTest::mouseClick(findOnTop<QAbstractButton>(closes.value(name)), Qt::LeftButton);
+        return testing::waitFor([this, dialog] { return !onTop(dialog); }) && openAgain(name);
+    }
+
+    // The form of `name` opened again, once the one before was closed: it may look for the send whose
+    // outcome was not known and close at once.
+    bool openAgain(const QString &name)
+    {
+        const QHash<QString, QPair<QString, QString>> opens{
+            {"transfer", {"transferButton", "transferDialog"}},
+            {"withdrawal", {"withdrawButton", "withdrawDialog"}},
+            {"generate", {"addWalletButton", "walletFormDialog"}},
+            {"alert", {"newAlertButton", "addAlertDialog"}},
+            {"idea", {"newIdeaButton", "ideaComposer"}},
+            {"ticket", {"newTicketButton", "newTicketDialog"}}};
+        const auto openedOrTold = [this](const QString &dialog) {
+            return testing::waitFor([this, dialog] { return onTop(dialog) || !toastText().isEmpty(); });
+        };
+        if (opens.contains(name)) {
+            const auto [button, dialog] = opens.value(name);
+            QWidget *from = top();
+            if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal"))
+                from = top()->findChild<QWidget *>("walletCard-" + kDepositWallet);
+            QTest::mouseClick(from->findChild<QAbstractButton *>(button), Qt::LeftButton);
+            return openedOrTold(dialog);
+        }
+        if (name == QLatin1String("connect")) {
+            _connectClosed = openDialog(new ExchangeConnectDialog, kSize);
+            return openedOrTold(QStringLiteral("exchangeConnectDialog"));
+        }
+        if (name == QLatin1String("exchange withdrawal"))
+            return openWithdrawCard();
         if (name == QLatin1String("reply"))
             return showPage(new TicketDetailScreen(_ticket), kSize);
         if (name == QLatin1String("goal"))
             return showPage(new GoalPlannerScreen, kSize);
         return openTradePanel();
+    }
+
+    // The same record as the form's, made just before by another send (another device, a send whose list
+    // did not load again): the list the form was opened over does not show it.
+    void makeTwin(const QString &name)
+    {
+        const auto sent = [](const auto &result) { QVERIFY(result.ok()); };
+        if (name == QLatin1String("generate")) {
+            const auto *dialog = qobject_cast<WalletFormDialog *>(top());
+            sent(await(WalletService().generate("Table wallet", dialog->selectedNetwork())));
+        } else if (name == QLatin1String("connect")) {
+            const auto *dialog = qobject_cast<ExchangeConnectDialog *>(top());
+            sent(await(ExchangeService().create(*dialog->chosen(), "TWIN-KEY-0123456789",
+                                                "TWIN-SECRET-0123456789", "Table")));
+        } else if (name == QLatin1String("alert")) {
+            sent(await(MarketService().createAlert({}, "ETH", 1000)));
+        } else if (name == QLatin1String("idea")) {
+            sent(await(HubService().create("Same idea", "Posted once, whatever the clicks.", {}, {})));
+        } else if (name == QLatin1String("ticket")) {
+            sent(await(
+                SupportService().create("general", "Opened once, whatever the clicks.", "Table ticket")));
+        } else if (name == QLatin1String("order")) {
+            sent(await(ExchangeService().placeOrder(kSpot, "BTCUSDT", OrderSide::buy, OrderType::limit,
+                                                    "0.001", findOnTop<QLineEdit>("buyPrice")->text())));
+        } else {
+            const auto *card = qobject_cast<WithdrawCard *>(top());
+            sent(await(ExchangeService().exchangeWithdraw(kSpot, "USDT", card->selectedNetwork()->network,
+                                                          kTronAddress, 100, {})));
+        }
     }
 
     // `clicks` clicks where `control` is (the first open order's cancel cell for a table), as the window
@@ -486,10 +534,13 @@ private:
     int records(const QString &name)
     {
         standin::DemoData &data = _service.data();
-        if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal"))
-            return int(
-                std::count_if(depositWallet().transfers.cbegin(), depositWallet().transfers.cend(),
-                              [](const standin::DemoWalletTransfer &t) { return t.direction == "out"; }));
+        if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal")) {
+            const QList<standin::DemoWalletTransfer> sent =
+                depositWallet().transfers + depositWallet().unsynced;
+            return int(std::count_if(sent.cbegin(), sent.cend(), [](const standin::DemoWalletTransfer &t) {
+                return t.direction == "out";
+            }));
+        }
         if (name == QLatin1String("generate")) {
             const QList<standin::DemoWallet> &wallets = data.wallets.wallets.value(kAccount);
             return int(std::count_if(wallets.cbegin(), wallets.cend(),
@@ -527,9 +578,14 @@ private:
     // What the action says once it went through, without a note.
     QString success(const QString &name)
     {
-        if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal"))
+        if (name == QLatin1String("transfer") || name == QLatin1String("withdrawal")) {
+            const QList<standin::DemoWalletTransfer> &listed = depositWallet().transfers;
+            const auto newest =
+                std::find_if(listed.cbegin(), listed.cend(),
+                             [](const standin::DemoWalletTransfer &t) { return t.direction == "out"; });
             return (name == QLatin1String("transfer") ? "Transfer sent · " : "Withdrawal sent · ") +
-                   shortHash(depositWallet().transfers.first().txHash);
+                   shortHash(newest->txHash);
+        }
         const QHash<QString, QString> texts{{"generate", "Wallet generated"},
                                             {"connect", "Exchange connected"},
                                             {"exchange withdrawal", "Withdrawal request submitted"},
@@ -543,6 +599,14 @@ private:
     // What the form says: its error line while it shows one, else the toast (a snack bar in a thread).
     QString said(const QString &name) const
     {
+        // The notes of a cancel, a reply and a plan whose answer was lost.
+        const QHash<QString, QString> notes{
+            {"cancel", "cancelNote"}, {"reply", "replyNote"}, {"goal", "goalSaveNote"}};
+        if (notes.contains(name)) {
+            const QWidget *note = findOnTop(notes.value(name));
+            if (note && note->isVisible())
+                return textOf(note, QStringLiteral("retryNoteText"));
+        }
         const QHash<QString, QPair<QString, QString>> lines{
             {"transfer", {"transferDialog", "bannerText"}},
             {"withdrawal", {"withdrawDialog", "bannerText"}},
@@ -571,6 +635,61 @@ private:
         });
     }
 
+    // "Not known yet" as the action says it, with where to look.
+    static QString unknownText(const Action &a)
+    {
+        QString text = QStringLiteral("It is not known yet whether your %1 went through.").arg(a.noun);
+        const QHash<QString, QString> lookAt{{"transfer", "Check the wallet's transactions after a sync."},
+                                             {"withdrawal", "Check the wallet's transactions after a sync."},
+                                             {"exchange withdrawal", "Check the account's transfers."},
+                                             {"order", "Check the open orders and the trade history."},
+                                             {"market order", "Check the open orders and the trade history."},
+                                             {"cancel", "Check the open orders and the trade history."}};
+        if (lookAt.contains(a.name))
+            text += QLatin1Char(' ') + lookAt.value(a.name);
+        return text;
+    }
+
+    // A send dropped before the service did anything. Where its records show at once, the form says it did
+    // not go through and takes the same intent again. Where they show late (a wallet's transactions),
+    // nothing proves that: the form says it is not known, "Check again" syncs and looks, and since that
+    // still cannot tell, asks before it sends anew.
+    void notSentThenSentAgain(const Action &a, int before)
+    {
+        QVERIFY(idle(a));
+        if (a.absenceProves) {
+            QTRY_COMPARE(said(a.name),
+                         QStringLiteral("Your %1 did not go through. You can send it again.").arg(a.noun));
+            QTRY_VERIFY(effectLoadedAfterSend(a));
+            QCOMPARE(records(a.name), before);
+            _service.clearOverrides();
+            setDoubleClickInterval(0ms);
+            press(a);
+        } else {
+            QTRY_COMPARE(said(a.name), unknownText(a));
+            QCOMPARE(records(a.name), before);
+            _service.clearOverrides();
+            setDoubleClickInterval(0ms);
+            const qsizetype syncs =
+                _service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size();
+            clickAt(findOnTop(a.button), 1);
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            QCOMPARE(_service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size(),
+                     syncs + 1);
+            QCOMPARE(sends(a), 1);
+            QVERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("a second time")));
+            clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
+            if (a.name == QLatin1String("withdrawal")) {
+                QVERIFY(testing::waitFor([this] { return onTop(QStringLiteral("reviewSendDialog")); }));
+                clickAt(findOnTop(QStringLiteral("reviewConfirm")), 1);
+            }
+        }
+        QTRY_COMPARE(sends(a), 2);
+        QTRY_COMPARE(records(a.name), before + 1);
+        if (!success(a.name).isEmpty()) // else the thread or the dialog gone shows it, and a toast stays
+            QTRY_COMPARE(said(a.name), success(a.name));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -584,10 +703,15 @@ private slots:
     void init()
     {
         _service.clearOverrides();
+        standin::ServiceClock::offsetSeconds = 0;
+        Settings::unknownSends.remove();
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
         _service.data().wallets = standin::WalletData();
         _service.data().wallets.seed();
+        _service.data().markets = standin::MarketData();
+        _service.data().markets.seed();
+        _service.data().hub = standin::HubData();
         _service.data().goals = standin::GoalData();
         _service.data().support = standin::SupportData();
         _service.data().support.replyAfter = 1h;
@@ -626,6 +750,22 @@ private slots:
             for (const auto &[label, fault] : faults)
                 QTest::addRow("%s, %s", qPrintable(name), label) << name << fault;
         }
+        // The actions whose records carry the service's time.
+        for (const char *name :
+             {"transfer", "withdrawal", "exchange withdrawal", "market order", "idea", "ticket"}) {
+            QTest::addRow("%s, the service's clock 120 s behind", name)
+                << QString(name) << Fault::clockBehind;
+            QTest::addRow("%s, the service's clock 120 s ahead", name) << QString(name) << Fault::clockAhead;
+        }
+        for (const char *name :
+             {"generate", "connect", "alert", "idea", "ticket", "order", "exchange withdrawal"})
+            QTest::addRow("%s, the same record before, the list stale", name)
+                << QString(name) << Fault::twinBefore;
+        for (const char *name : {"transfer", "withdrawal", "generate", "alert", "idea", "ticket"})
+            QTest::addRow("%s, the dialog closed while sending", name)
+                << QString(name) << Fault::closedWhileSending;
+        for (const char *name : {"transfer", "withdrawal", "exchange withdrawal", "order", "market order"})
+            QTest::addRow("%s, the app quit and started again", name) << QString(name) << Fault::restarted;
     }
 
     void oneIntentOneRecord()
@@ -634,15 +774,13 @@ private slots:
         QFETCH(Fault, fault);
         const Action a = action(name);
         QVERIFY(open(name));
+        if (fault == Fault::twinBefore)
+            makeTwin(name);
         const int before = records(name);
         switch (fault) {
         case Fault::droppedBefore:
+        case Fault::twinBefore:
             _service.override(a.method, a.sendRoute, Reply{.dropped = true});
-            break;
-        case Fault::droppedAfter:
-        case Fault::threeClicks:
-        case Fault::reopened:
-            _service.dropReplies(a.method, a.sendRoute);
             break;
         case Fault::gatewayAfter:
             _service.answerAfterWork(a.method, a.sendRoute, Reply::message(504, "Gateway Timeout"));
@@ -650,51 +788,182 @@ private slots:
         case Fault::none:
         case Fault::doubleClick:
             break;
+        case Fault::reopened:
+        case Fault::closedWhileSending:
+        case Fault::restarted:
+            // The reply is lost after the work, and from then on what shows the effect does not load
+            // either: the outcome is not known.
+            _service.answerAfterWork(a.method, a.sendRoute, [this, &a](const RecordedRequest &) {
+                _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
+                return Reply{.dropped = true};
+            });
+            break;
+        default: // the reply lost after the work
+            _service.dropReplies(a.method, a.sendRoute);
+            break;
         }
-        if (fault == Fault::reopened)
-            _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
+        if (fault == Fault::clockBehind || fault == Fault::clockAhead)
+            standin::ServiceClock::offsetSeconds = fault == Fault::clockBehind ? -120 : 120;
 
         press(a, fault == Fault::doubleClick ? 2 : fault == Fault::threeClicks ? 3 : 1);
+        if (fault == Fault::closedWhileSending)
+            navigator()->pop(); // as soon as it went
         QTRY_COMPARE(sends(a), 1);
-        const bool lost = fault == Fault::droppedAfter || fault == Fault::gatewayAfter ||
-                          fault == Fault::threeClicks || fault == Fault::reopened;
+        if (fault == Fault::droppedBefore || fault == Fault::twinBefore) {
+            notSentThenSentAgain(a, before);
+            return;
+        }
+        const QString replyLost =
+            QStringLiteral("The service's answer was lost, but your %1 went through.").arg(a.noun);
         if (fault == Fault::reopened) {
-            QTRY_COMPARE(said(name),
-                         QStringLiteral("It is not known yet whether your %1 went through.").arg(a.noun));
+            QTRY_COMPARE(said(name), unknownText(a));
             _service.clearOverrides();
             QVERIFY(reopen(name));
-        }
-        if (fault == Fault::droppedBefore) {
-            const QString notSent =
-                QStringLiteral("Your %1 did not go through. You can send it again.").arg(a.noun);
-            QTRY_COMPARE(said(name), notSent);
-            QTRY_VERIFY(effectLoadedAfterSend(a));
-            QCOMPARE(records(name), before);
-            // The form takes the same intent again, and that one goes through.
+        } else if (fault == Fault::closedWhileSending) {
+            // Told once known, with no form to tell it in; the form opened again looks for it.
+            QTRY_COMPARE(toastText(), unknownText(a));
             _service.clearOverrides();
-            QVERIFY(idle(a));
-            setDoubleClickInterval(0ms);
-            press(a);
-            QTRY_COMPARE(sends(a), 2);
-            QTRY_COMPARE(records(name), before + 1);
-            if (!success(name).isEmpty()) // else the thread or the dialog gone shows it, and a toast stays
-                QTRY_COMPARE(said(name), success(name));
+            QVERIFY(openAgain(name));
+        } else if (fault == Fault::restarted) {
+            QTRY_COMPARE(said(name), unknownText(a));
+            QVERIFY(!Settings::unknownSends.value().isEmpty());
+            // The session ends, as when the app quits, and the user signs in again: kept on disk, the send is
+            // looked for again and its outcome told.
+            QVERIFY(signOut());
+            _service.clearOverrides();
+            signIn();
+            QTRY_COMPARE(toastText(), replyLost);
+            QTRY_VERIFY(Settings::unknownSends.value().isEmpty());
+            QCOMPARE(records(name), before + 1);
+            QCOMPARE(sends(a), 1);
             return;
         }
         QTRY_COMPARE(records(name), before + 1);
+        const bool lost = fault != Fault::none && fault != Fault::doubleClick;
         if (lost)
             QTRY_VERIFY(effectLoadedAfterSend(a));
-        // A form opened afresh holds nothing of the send before: the user was told it is not known yet.
-        const bool told = !(fault == Fault::reopened && !a.carriesOver);
         const QString expected = lost ? withNote(success(name), a.noun) : success(name);
-        if (told)
-            QTRY_COMPARE(said(name), expected);
+        QTRY_COMPARE(said(name), expected);
         QVERIFY(idle(a));
         QTest::qWait(200);
         QCOMPARE(sends(a), 1);
         QCOMPARE(records(name), before + 1);
-        if (told)
-            QCOMPARE(said(name), expected);
+        QCOMPARE(said(name), expected);
+        QVERIFY(Settings::unknownSends.value().isEmpty());
+    }
+
+    // A send from a deposit wallet whose reply was lost, which the service lists as pending (no block yet),
+    // or only once a sync fetched it from the chain: found either way, the second by "Check again".
+    void walletSendListedLate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<standin::SendListing>("listing");
+        for (const char *name : {"transfer", "withdrawal"}) {
+            QTest::addRow("%s, pending", name) << QString(name) << standin::SendListing::pending;
+            QTest::addRow("%s, after a sync", name) << QString(name) << standin::SendListing::afterSync;
+        }
+    }
+
+    void walletSendListedLate()
+    {
+        QFETCH(QString, name);
+        QFETCH(standin::SendListing, listing);
+        const Action a = action(name);
+        _service.data().wallets.sendListing = listing;
+        QVERIFY(open(name));
+        const int before = records(name);
+        _service.dropReplies(a.method, a.sendRoute);
+        press(a);
+        QTRY_COMPARE(records(name), before + 1);
+        if (listing == standin::SendListing::afterSync) {
+            QTRY_COMPARE(said(name), unknownText(a));
+            _service.clearOverrides();
+            setDoubleClickInterval(0ms);
+            clickAt(findOnTop(a.button), 1); // "Check again": a sync, then a look
+        }
+        QTRY_COMPARE(said(name), withNote(success(name), a.noun));
+        QCOMPARE(sends(a), 1);
+        QCOMPARE(records(name), before + 1);
+    }
+
+    // An exchange keeps an order at its market's places: the order it placed is the one sent.
+    void orderRoundedByTheExchange()
+    {
+        const Action a = action(QStringLiteral("order"));
+        _service.data().exchange.roundsOrders = true;
+        QVERIFY(open(a.name));
+        const int before = records(a.name);
+        // BTCUSDT keeps 5 places of amount and 2 of price.
+        findOnTop<QLineEdit>("buyAmount")->setText("0.00123456");
+        findOnTop<QLineEdit>("buyPrice")->setText(findOnTop<QLineEdit>("buyPrice")->text() + "4");
+        _service.dropReplies(a.method, a.sendRoute);
+        press(a);
+        QTRY_COMPARE(records(a.name), before + 1);
+        QTRY_COMPARE(said(a.name), withNote(success(a.name), a.noun));
+        QCOMPARE(spot().orders.first().qty, 0.00123);
+        QCOMPARE(sends(a), 1);
+    }
+
+    // A cancel whose reply was lost, of an order that filled meanwhile: told as filled, never as cancelled.
+    void cancelOfAFilledOrder()
+    {
+        const Action a = action(QStringLiteral("cancel"));
+        QVERIFY(open(a.name));
+        // The order fills as the cancel comes, and the cancel's reply is lost.
+        _service.override(a.method, a.sendRoute, [this](const RecordedRequest &request) {
+            QList<standin::DemoOrder> &orders = spot().orders;
+            const auto filled =
+                std::find_if(orders.begin(), orders.end(), [&request](const standin::DemoOrder &o) {
+                    return o.orderId == request.param(QStringLiteral("orderId"));
+                });
+            if (filled != orders.end()) {
+                spot().trades.prepend({filled->orderId, filled->symbol, filled->side, filled->type,
+                                       filled->price, filled->price, filled->qty, filled->qty,
+                                       QStringLiteral("FILLED"), 0, QString(), standin::ServiceClock::now()});
+                orders.erase(filled);
+            }
+            return Reply{.dropped = true};
+        });
+        press(a);
+        QTRY_COMPARE(toastText(), QStringLiteral("Your order was filled before it could be canceled."));
+        QCOMPARE(sends(a), 1);
+        QVERIFY(!findOnTop(QStringLiteral("cancelNote"))->isVisible());
+    }
+
+    // "Quit Talvix" asks first while a send that moves money has an unknown outcome, and quits only on
+    // "Quit".
+    void quitAsksWhileMoneyIsUnknown()
+    {
+        QStringList appCalls;
+        MethodChannel(QString::fromLatin1(MethodChannel::kApp))
+            .setMethodCallHandler([&appCalls](const QString &method, const QVariant &) {
+                appCalls << method;
+                return QVariant();
+            });
+        MenuBarService::instance().setQuitCheck(askBeforeQuitting);
+        const Action a = action(QStringLiteral("withdrawal"));
+        QVERIFY(open(a.name));
+        _service.answerAfterWork(a.method, a.sendRoute, [this, &a](const RecordedRequest &) {
+            _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
+            return Reply{.dropped = true};
+        });
+        press(a);
+        QTRY_COMPARE(said(a.name), unknownText(a));
+
+        for (const char *answer : {"confirmCancelButton", "confirmActionButton"}) {
+            MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("quit"));
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            QCOMPARE(
+                shownText(QStringLiteral("confirmText")),
+                QStringLiteral("It is not known yet whether your withdrawal went through. Talvix looks for "
+                               "it again the next time you sign in."));
+            QVERIFY(!appCalls.contains(QStringLiteral("quit")));
+            clickAt(findOnTop(QString::fromLatin1(answer)), 1);
+            QTRY_VERIFY(!onTop(QStringLiteral("confirmDialog")));
+        }
+        QTRY_VERIFY(appCalls.contains(QStringLiteral("quit")));
+        MenuBarService::instance().setQuitCheck({});
+        MethodChannel(QString::fromLatin1(MethodChannel::kApp)).setMethodCallHandler({});
     }
 
     // The service refuses at once, before the second click of the same double-click, or a second Enter as
@@ -765,7 +1034,8 @@ private slots:
         QTRY_COMPARE(asked(a), QStringList{"GET"});
         QVERIFY(idle(a));
         QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
-        QTRY_COMPARE(asked(a).mid(0, 2), (QStringList{"GET", QString::fromLatin1(a.method)}));
+        // What shows the effect is read again just before the send.
+        QTRY_COMPARE(asked(a).mid(0, 3), (QStringList{"GET", "GET", QString::fromLatin1(a.method)}));
     }
 };
 

@@ -132,6 +132,9 @@ private slots:
         QTest::newRow("whole dollars") << 300.0 << "$300" << 0.0 << "+0.00% growth";
         QTest::newRow("cents") << 33.333 << "$33.33" << -0.9 << "-90.00% growth";
         QTest::newRow("just below a thousand") << 999.5 << "$999.50" << -0.0739 << "-7.39% growth";
+        QTest::newRow("a loss in thousands") << -1500.0 << "-$1.5K" << -0.5 << "-50.00% growth";
+        QTest::newRow("a loss in cents") << -33.333 << "-$33.33" << 0.0 << "+0.00% growth";
+        QTest::newRow("cannot be real") << 1e300 << "—" << 0.5 << "+50.0% growth";
     }
 
     // Amounts in thousands without separators; fewer decimals the larger the growth, and "+" only on a

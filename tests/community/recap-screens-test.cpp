@@ -121,9 +121,9 @@ private slots:
         auto *state = _window->findChild<LoadStateView *>(body);
         QCOMPARE(state->state(), LoadStateView::State::loading);
         QTRY_COMPARE(state->state(), LoadStateView::State::error);
-        QCOMPARE(state->message(), kTradeHistoryUnreachableText);
+        QCOMPARE(state->message(), kUnexpectedResponseText);
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(alerts.at(0).at(1).toString(), kTradeHistoryUnreachableText);
+        QCOMPARE(alerts.at(0).at(1).toString(), kUnexpectedResponseText);
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, QStringLiteral("Retry")));
 
         _service.clearOverrides();

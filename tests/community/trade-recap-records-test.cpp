@@ -128,6 +128,7 @@ private slots:
         QTest::newRow("2.5M") << 2500000.0 << "$2.5M";
         QTest::newRow("-1.5B") << -1.5e9 << "-$1.5B";
         QTest::newRow("half a cent up") << 0.125 << "$0.13";
+        QTest::newRow("cannot be real") << -1e300 << "—";
     }
 
     void money()

@@ -142,6 +142,13 @@ private slots:
         checkRule([](const JsonReader &r) { return r.figure(kKey); });
     }
 
+    // A figure beside a headline reads as money, but one that cannot be real is not 0: it throws.
+    void figureOr0_data();
+    void figureOr0()
+    {
+        checkRule([](const JsonReader &r) { return r.figureOr0(kKey); });
+    }
+
     // The readers of shown texts: what the text readers give, cut to a screen's worth.
     void shownTexts_data();
     void shownTexts();
@@ -339,6 +346,24 @@ void JsonReaderTest::figure_data()
     refuses("boolean", "false");
     refuses("object", "{}");
     refuses("list", "[1]");
+    reads("just under a thousand trillion", "-999999999999999", -999999999999999.0);
+    refuses("a thousand trillion", "1e15");
+    refuses("past it, below", "-1e300");
+    refuses("past it, as text", "\"1e300\"");
+}
+
+void JsonReaderTest::figureOr0_data()
+{
+    ruleColumns();
+    reads("number", "12.5", 12.5);
+    reads("text", "\" 7 \"", 7.0);
+    reads("words", "\"twelve\"", 0.0);
+    reads("missing", kMissing, 0.0);
+    reads("null", "null", 0.0);
+    refuses("past a thousand trillion", "1e300");
+    refuses("below minus a thousand trillion", "-1e300");
+    refuses("not a number as text", "\"NaN\"");
+    refuses("infinity as text", "\"inf\"");
 }
 
 void JsonReaderTest::idElseUnderscoreId_data()

@@ -1,4 +1,6 @@
 #include <QGuiApplication>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -15,6 +17,11 @@ using namespace std::chrono_literals;
 namespace talvix {
 
 namespace {
+ApiFailure failure(ApiFailureKind kind, int status = 0)
+{
+    return ApiFailure{kind, QStringLiteral("failed %1").arg(status), status};
+}
+
 // A call that answers `result`, after `delay`.
 QCoro::Task<ApiResult<int>> answer(ApiResult<int> result, std::chrono::milliseconds delay)
 {
@@ -23,15 +30,9 @@ QCoro::Task<ApiResult<int>> answer(ApiResult<int> result, std::chrono::milliseco
     co_return result;
 }
 
-// A look among what shows the effect that finds `found`.
-QCoro::Task<Found<int>> lookFor(Found<int> found)
+QCoro::Task<Looked<int>> give(Looked<int> looked)
 {
-    co_return found;
-}
-
-ApiFailure failure(ApiFailureKind kind, int status = 0)
-{
-    return ApiFailure{kind, QStringLiteral("failed %1").arg(status), status};
+    co_return looked;
 }
 
 // What a form heard of its send.
@@ -40,10 +41,17 @@ struct Heard
     int times = 0;
     Settled<int> last;
 };
+
+// A record the fake service holds: its key and the figure it holds.
+struct Record
+{
+    QString key;
+    int figure = 0;
+};
 } // namespace
 
-// The rule of one intent, one record, without a service: which outcomes are
-// reconciled, and what the form hears of each.
+// The rule of one intent, one record, without a service: what shows a send's effect is read just before it
+// and again after a lost reply, and only what that proves ends it.
 class SubmitTest : public QObject
 {
     Q_OBJECT
@@ -51,23 +59,66 @@ class SubmitTest : public QObject
 private:
     int _sends = 0;
     int _looks = 0;
+    int _refreshes = 0;
     int _interval = 0;
+    QList<Record> _records;  // what shows the effect
+    QSet<int> _failingLooks; // the looks, counted from 1, for which what shows the effect cannot be had
+    std::optional<QString> _overtaken;
+    bool _unclear = false;
 
-    Intent<int> intent(ApiResult<int> result, std::chrono::milliseconds delay = 0ms)
+    // A send of the figure 7 that answers `result`; `does` when the service makes its record.
+    Intent<int> intent(ApiResult<int> result, bool does = false, std::chrono::milliseconds delay = 0ms)
     {
-        return Intent<int>([this, result, delay] {
+        return Intent<int>([this, result, does, delay] {
             ++_sends;
+            if (does)
+                _records.append({QStringLiteral("r%1").arg(_records.size() + 1), 7});
             return answer(result, delay);
         });
     }
 
-    // Looks for the send and finds `found` (its value, none, or a failure).
-    Reconcile<int> reconcile(Found<int> found)
+    Looked<int> lookNow()
     {
-        return {QStringLiteral("order"), [this, found](QDateTime) {
-                    ++_looks;
-                    return lookFor(found);
-                }};
+        if (_failingLooks.contains(++_looks))
+            return failure(ApiFailureKind::noReply);
+        Look<int> look;
+        for (const Record &record : std::as_const(_records)) {
+            look.keys.insert(record.key);
+            if (record.figure == 7)
+                look.matching.append({record.key, record.figure});
+        }
+        look.overtaken = _overtaken;
+        look.unclear = _unclear;
+        return look;
+    }
+
+    Reconcile<int> reconcile(Absence absence = Absence::proves, Effect effect = Effect::newRecord)
+    {
+        Reconcile<int> r;
+        r.what = QStringLiteral("order");
+        r.look = [this] { return give(lookNow()); };
+        r.absence = absence;
+        r.effect = effect;
+        r.lookAt = QStringLiteral("Check the orders.");
+        r.risk = QStringLiteral("If the first order went through, this places 7 a second time.");
+        r.refresh = [this]() -> QCoro::Task<> {
+            ++_refreshes;
+            co_return;
+        };
+        r.sent = QJsonObject{{QStringLiteral("figure"), 7}};
+        return r;
+    }
+
+    // Sends once through `submit` and gives what the form heard.
+    Heard sendOnce(Submit &submit, Intent<int> sending, const Reconcile<int> &lookup)
+    {
+        Heard heard;
+        QObject form;
+        await(submit.send(std::move(sending), lookup, &form, [&heard](const Settled<int> &settled) {
+            ++heard.times;
+            heard.last = settled;
+        }));
+        return heard;
     }
 
 private slots:
@@ -75,93 +126,141 @@ private slots:
     {
         _sends = 0;
         _looks = 0;
+        _refreshes = 0;
+        _records.clear();
+        _failingLooks.clear();
+        _overtaken.reset();
+        _unclear = false;
         _interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     }
 
     void cleanup() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(_interval); }
 
+    // What each answer and each look after a lost reply proves.
     void settles_data()
     {
         QTest::addColumn<int>("kind"); // -1: the service took it
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("found"); // -1: not there, -2: what shows the effect could not be had
+        QTest::addColumn<bool>("does");       // the service made the record
+        QTest::addColumn<bool>("twinBefore"); // a record of the same figures was there before the send
+        QTest::addColumn<int>("failingLook"); // 0 none, 1 the look before the send, 2 the one after
+        QTest::addColumn<Absence>("absence");
+        QTest::addColumn<Effect>("effect");
         QTest::addColumn<int>("looks");
         QTest::addColumn<int>("how");
-        QTest::addColumn<bool>("replyLost");
         QTest::addColumn<QString>("text");
         using How = Settled<int>::How;
         const auto kind = [](ApiFailureKind k) { return int(k); };
-        QTest::newRow("taken") << -1 << 200 << 0 << 0 << int(How::done) << false << "";
-        QTest::newRow("refused") << kind(ApiFailureKind::refused) << 400 << 7 << 0 << int(How::refused)
-                                 << false << "failed 400";
-        QTest::newRow("signed out") << kind(ApiFailureKind::signedOut) << 0 << 7 << 0 << int(How::refused)
-                                    << false << "failed 0";
-        QTest::newRow("no reply, found")
-            << kind(ApiFailureKind::noReply) << 0 << 7 << 1 << int(How::done) << true
-            << "The service's answer was lost, but your order went through.";
-        QTest::newRow("504, found") << kind(ApiFailureKind::refused) << 504 << 7 << 1 << int(How::done)
-                                    << true << "The service's answer was lost, but your order went through.";
-        QTest::newRow("an unreadable reply, found")
-            << kind(ApiFailureKind::wrongShape) << 201 << 7 << 1 << int(How::done) << true
-            << "The service's answer was lost, but your order went through.";
-        QTest::newRow("500, not there")
-            << kind(ApiFailureKind::refused) << 500 << -1 << 1 << int(How::notSent) << false
-            << "Your order did not go through. You can send it again.";
-        QTest::newRow("no reply, cannot tell")
-            << kind(ApiFailureKind::noReply) << 0 << -2 << 1 << int(How::unsettled) << false
-            << "It is not known yet whether your order went through.";
+        const int noReply = kind(ApiFailureKind::noReply);
+        const QString lost = QStringLiteral("The service's answer was lost, but your order went through.");
+        const QString notSent = QStringLiteral("Your order did not go through. You can send it again.");
+        const QString unknown =
+            QStringLiteral("It is not known yet whether your order went through. Check the orders.");
+        const Absence proves = Absence::proves;
+        const Effect made = Effect::newRecord;
+        QTest::newRow("taken") << -1 << 200 << true << false << 0 << proves << made << 1 << int(How::done)
+                               << "";
+        QTest::newRow("refused") << kind(ApiFailureKind::refused) << 400 << false << false << 0 << proves
+                                 << made << 1 << int(How::refused) << "failed 400";
+        QTest::newRow("signed out") << kind(ApiFailureKind::signedOut) << 0 << false << false << 0 << proves
+                                    << made << 1 << int(How::refused) << "failed 0";
+        QTest::newRow("no reply, made")
+            << noReply << 0 << true << false << 0 << proves << made << 2 << int(How::done) << lost;
+        QTest::newRow("504, made") << kind(ApiFailureKind::refused) << 504 << true << false << 0 << proves
+                                   << made << 2 << int(How::done) << lost;
+        QTest::newRow("an unreadable reply, made") << kind(ApiFailureKind::wrongShape) << 201 << true << false
+                                                   << 0 << proves << made << 2 << int(How::done) << lost;
+        QTest::newRow("made beside its twin")
+            << noReply << 0 << true << true << 0 << proves << made << 2 << int(How::done) << lost;
+        QTest::newRow("500, not there") << kind(ApiFailureKind::refused) << 500 << false << false << 0
+                                        << proves << made << 2 << int(How::notSent) << notSent;
+        QTest::newRow("not made, only its twin there")
+            << noReply << 0 << false << true << 0 << proves << made << 2 << int(How::notSent) << notSent;
+        QTest::newRow("not there where it shows late")
+            << noReply << 0 << false << false << 0 << Absence::provesNothing << made << 2
+            << int(How::unsettled) << unknown;
+        QTest::newRow("the look after fails")
+            << noReply << 0 << true << false << 2 << proves << made << 2 << int(How::unsettled) << unknown;
+        QTest::newRow("made, but nothing was read before")
+            << noReply << 0 << true << false << 1 << proves << made << 2 << int(How::unsettled) << unknown;
+        // What was there before tells nothing of a change: it is not read.
+        QTest::newRow("a change held")
+            << noReply << 0 << false << true << 0 << proves << Effect::state << 1 << int(How::done) << lost;
+        QTest::newRow("a change not held") << noReply << 0 << false << false << 0 << proves << Effect::state
+                                           << 1 << int(How::notSent) << notSent;
     }
 
     void settles()
     {
         QFETCH(int, kind);
         QFETCH(int, status);
-        QFETCH(int, found);
+        QFETCH(bool, does);
+        QFETCH(bool, twinBefore);
+        QFETCH(int, failingLook);
+        QFETCH(Absence, absence);
+        QFETCH(Effect, effect);
+        if (twinBefore)
+            _records.append({QStringLiteral("twin"), 7});
+        _records.append({QStringLiteral("other"), 3});
+        _failingLooks << failingLook;
         const ApiResult<int> result = kind < 0 ? ApiResult<int>(7) : failure(ApiFailureKind(kind), status);
-        const Found<int> look = found == -2   ? Found<int>(failure(ApiFailureKind::noReply))
-                                : found == -1 ? Found<int>(std::optional<int>())
-                                              : Found<int>(std::optional<int>(found));
         Submit submit;
-        Heard heard;
-        QObject form;
-        QVERIFY(submit.takes());
-        await(submit.send(intent(result), reconcile(look), &form, [&heard](const Settled<int> &settled) {
-            ++heard.times;
-            heard.last = settled;
-        }));
+        const Heard heard = sendOnce(submit, intent(result, does), reconcile(absence, effect));
         QCOMPARE(_sends, 1);
         QTEST(_looks, "looks");
         QCOMPARE(heard.times, 1);
         QTEST(int(heard.last.how), "how");
-        QTEST(heard.last.replyLost, "replyLost");
         QTEST(heard.last.text, "text");
+        QCOMPARE(heard.last.replyLost, heard.last.isDone() && kind >= 0);
         if (heard.last.isDone())
             QCOMPARE(heard.last.value, std::optional<int>(7));
-        QCOMPARE(submit.isUnsettled(), found == -2 && kind >= 0 && _looks == 1);
+        QCOMPARE(submit.isUnsettled(), heard.last.how == Settled<int>::How::unsettled);
     }
 
-    // A record is the send's when it was made since the send began, to the precision of its stamp.
-    void madeSinceTheSend_data()
+    // A look can see that the send can no longer have its effect, or that what it saw tells nothing.
+    void overtakenOrUnclear()
     {
-        QTest::addColumn<QDateTime>("time"); // invalid: the record has none
-        QTest::addColumn<bool>("made");
-        const QDateTime began(QDate(2026, 3, 5), QTime(9, 0, 0, 700), Qt::UTC);
-        QTest::newRow("after") << began.addMSecs(50) << true;
-        QTest::newRow("just before") << began.addMSecs(-50) << false;
-        QTest::newRow("its second, stamped in seconds") << began.addMSecs(-700) << true;
-        QTest::newRow("the second before") << began.addMSecs(-1700) << false;
-        QTest::newRow("no time") << QDateTime() << false;
+        Submit submit;
+        _overtaken = QStringLiteral("Your order was filled before it could be canceled.");
+        Heard heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply)), reconcile());
+        QCOMPARE(heard.last.how, Settled<int>::How::overtaken);
+        QCOMPARE(heard.last.text, *_overtaken);
+        QVERIFY(!submit.isUnsettled());
+
+        _overtaken.reset();
+        _unclear = true;
+        _records.append({QStringLiteral("held"), 7});
+        heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply)),
+                         reconcile(Absence::proves, Effect::state));
+        QCOMPARE(heard.last.how, Settled<int>::How::unsettled);
     }
 
-    void madeSinceTheSend()
+    // The figures the service keeps: what it rounded to them is the same figure.
+    void samePlaces_data()
     {
-        QFETCH(QDateTime, time);
-        const QDateTime began(QDate(2026, 3, 5), QTime(9, 0, 0, 700), Qt::UTC);
-        QTEST(madeSince(time.isValid() ? std::optional(time) : std::nullopt, began), "made");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("rounded down") << 0.0012345 << 0.001 << 3 << true;
+        QTest::newRow("rounded up") << 0.00151 << 0.002 << 3 << true;
+        QTest::newRow("another figure") << 0.0016 << 0.001 << 3 << false;
+        QTest::newRow("a price to cents") << 64123.456 << 64123.46 << 2 << true;
+        QTest::newRow("decimal texts") << 0.1 + 0.2 << 0.3 << 8 << true;
+        QTest::newRow("not a number") << qQNaN() << 1.0 << 2 << false;
     }
 
-    // While a send is on its way nothing else goes out, and the second click of a
-    // double-click neither.
+    void samePlaces()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(int, places);
+        QTEST(sameAtPlaces(a, b, places), "same");
+        QCOMPARE(placesOf(QStringLiteral("1.2500")), 4);
+        QCOMPARE(placesOf(QStringLiteral("12")), 0);
+    }
+
+    // While a send is on its way nothing else goes out, and the second click of a double-click neither.
     void oneSendAtATime()
     {
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
@@ -169,17 +268,17 @@ private slots:
         QObject form;
         int heard = 0;
         const auto count = [&heard](const Settled<int> &) { ++heard; };
-        QVERIFY(submit.takes());
-        QCoro::Task<> first = submit.send(intent(7, 100ms), reconcile(std::optional<int>()), &form, count);
+        QVERIFY(await(submit.takes()));
+        QCoro::Task<> first = submit.send(intent(7, true, 100ms), reconcile(), &form, count);
         QVERIFY(submit.isBusy());
-        QVERIFY(!submit.takes());
-        await(submit.send(intent(7), reconcile(std::optional<int>()), &form, count));
+        QVERIFY(!await(submit.takes()));
+        await(submit.send(intent(7), reconcile(), &form, count));
         await(std::move(first));
         QCOMPARE(_sends, 1);
         QCOMPARE(heard, 1);
-        QVERIFY(!submit.takes()); // within a double-click of the send
+        QVERIFY(!await(submit.takes())); // within a double-click of the send
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
-        QVERIFY(submit.takes());
+        QVERIFY(await(submit.takes()));
     }
 
     // Work that makes no record runs one at a time: busy meanwhile, an attempt in the meantime does nothing,
@@ -196,7 +295,7 @@ private slots:
         QVERIFY(submit.isBusy());
         await(submit.run(work));
         QCOMPARE(runs, 1);
-        await(submit.send(intent(7), reconcile(std::optional<int>()), &submit, [](const Settled<int> &) {}));
+        await(submit.send(intent(7), reconcile(), &submit, [](const Settled<int> &) {}));
         QCOMPARE(_sends, 0);
         await(std::move(first));
         QVERIFY(!submit.isBusy());
@@ -204,26 +303,92 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
-    // An outcome that could not be told is looked for again by the next attempt,
-    // which sends nothing; a form opened again hears of it.
-    void unsettledIsLookedForAgain()
+    // An attempt while the outcome is unknown looks again after the action's refresh ("Check again"), and
+    // while that still cannot tell it asks, naming the risk; only a yes sends anew. A record of the same
+    // figures that shows up after the second went may be the first send's: it takes one more to prove it.
+    void checkAgainThenAsk()
     {
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
         Submit submit;
-        auto form = std::make_unique<QObject>();
-        Found<int> look = failure(ApiFailureKind::noReply);
-        const Reconcile<int> lookup{QStringLiteral("order"), [this, &look](QDateTime) {
-                                        ++_looks;
-                                        return lookFor(look);
-                                    }};
-        int closedHeard = 0;
-        await(submit.send(intent(failure(ApiFailureKind::noReply)), lookup, form.get(),
-                          [&closedHeard](const Settled<int> &) { ++closedHeard; }));
+        QObject form;
+        QList<Submit::Question> asked;
+        bool yes = false;
+        submit.setAsker(&form, [&asked, &yes](Submit::Question question) -> QCoro::Task<bool> {
+            asked << question;
+            co_return yes;
+        });
+        const Reconcile<int> late = reconcile(Absence::provesNothing);
+        Heard heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply)), late);
         QVERIFY(submit.isUnsettled());
-        QCOMPARE(closedHeard, 1);
-        form.reset(); // the form closed
 
-        look = std::optional<int>(7);
+        QVERIFY(!await(submit.takes()));
+        QCOMPARE(_refreshes, 1);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text,
+                 QStringLiteral("It is not known yet whether your order went through. Check "
+                                "the orders. If the first order went through, this places 7 a "
+                                "second time."));
+        QVERIFY(submit.isUnsettled());
+
+        yes = true;
+        QVERIFY(await(submit.takes()));
+        QCOMPARE(submit.state(), Submit::State::idle);
+
+        // A record of its figures lands while the second is on its way, which is lost: it may be the first's.
+        heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply), true), late);
+        QCOMPARE(heard.last.how, Settled<int>::How::unsettled);
+        // Two new ones prove both; the form has gone, so the app is told.
+        QSignalSpy told(&Submit::outcomes(), &SubmitOutcomes::told);
+        _records.append({QStringLiteral("second"), 7});
+        QVERIFY(!await(submit.takes()));
+        QCOMPARE(submit.state(), Submit::State::idle);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(),
+                 QStringLiteral("The service's answer was lost, but your order went through."));
+        QCOMPARE(_sends, 2);
+    }
+
+    // The earlier send's record lands while the user is asked: the next send's look before it accounts for
+    // it, so one new record then proves the next one.
+    void earlierSendLandsWhileAsked()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        Submit submit;
+        QObject form;
+        submit.setAsker(&form, [this](Submit::Question) -> QCoro::Task<bool> {
+            _records.append({QStringLiteral("first"), 7});
+            co_return true;
+        });
+        const Reconcile<int> late = reconcile(Absence::provesNothing);
+        Heard heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply)), late);
+        QVERIFY(await(submit.takes()));
+        heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply)), late);
+        QCOMPARE(heard.last.how, Settled<int>::How::unsettled);
+        _records.append({QStringLiteral("second"), 7});
+        QVERIFY(!await(submit.takes()));
+        QCOMPARE(submit.state(), Submit::State::idle);
+    }
+
+    // An outcome a form closed before it was known is told to the app; a form opened again hears of one
+    // still unknown, looked for again at once.
+    void outlivesItsForm()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        Submit submit;
+        QSignalSpy told(&Submit::outcomes(), &SubmitOutcomes::told);
+        {
+            QObject form;
+            detach(submit.send(intent(failure(ApiFailureKind::noReply), false, 50ms),
+                               reconcile(Absence::provesNothing), &form,
+                               [](const Settled<int> &) { QFAIL("the form has gone"); }));
+        }
+        QTRY_COMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(),
+                 QStringLiteral("It is not known yet whether your order went through. Check the orders."));
+        QCOMPARE(told.first().at(1).toBool(), true);
+        QVERIFY(submit.isUnsettled());
+
+        _records.append({QStringLiteral("late"), 7});
         QObject reopened;
         Heard heard;
         submit.resume<int>(&reopened, [&heard](const Settled<int> &settled) {
@@ -233,9 +398,8 @@ private slots:
         QTRY_COMPARE(heard.times, 1);
         QVERIFY(heard.last.isDone());
         QVERIFY(heard.last.replyLost);
-        QCOMPARE(_looks, 2);
         QCOMPARE(_sends, 1);
-        QCOMPARE(closedHeard, 1);
+        QCOMPARE(told.size(), 1);
         QCOMPARE(submit.state(), Submit::State::idle);
     }
 };

@@ -699,7 +699,7 @@ private slots:
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY(navigator()->top()->content() != dialog);
         QTRY_COMPARE(announced.value(announced.size() - 1), QStringLiteral("Alert created: ETH below $1000"));
-        const QJsonObject body = _service.requestsTo(kAlerts).first().body.toObject();
+        const QJsonObject body = _service.requestsTo("POST", kAlerts).first().body.toObject();
         QCOMPARE(body, (QJsonObject{{"symbol", "ETH"}, {"targetPrice", 1000.0}}));
         QTRY_COMPARE(card->alerts().size(), 5);
         QCOMPARE(card->alerts().first().symbol, QStringLiteral("ETH"));

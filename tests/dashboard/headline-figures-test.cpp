@@ -1,7 +1,9 @@
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@
 #include "screens/exchange/exchange-overview.h"
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/shared-texts.h"
 #include "services/shell/currency.h"
 #include "services/wallets/wallet.service.h"
@@ -30,6 +33,25 @@ using standin::Reply;
 namespace {
 const QString kAllBalances = QStringLiteral("/api/3005/web3/wallets/balances");
 const QString kPartialSum = QStringLiteral("the parts that loaded");
+
+// A reply whose `data` is `data` with `member` set to `figure`, written as it stands in the JSON text: a
+// number too large to be real, or NaN or Infinity as some JSON writers spell them.
+Reply withFigure(QJsonObject data, const QString &member, const QByteArray &figure)
+{
+    data.insert(member, QStringLiteral("<figure>"));
+    QByteArray body = QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+    body.replace("\"<figure>\"", figure);
+    return Reply{.body = body};
+}
+
+const MenuItem *menuItem(const QList<MenuItem> &items, const QString &key)
+{
+    for (const MenuItem &item : items) {
+        if (item.key == key)
+            return &item;
+    }
+    return nullptr;
+}
 
 // What a stat card's value reads (a counting one, what it shows at the moment).
 QString valueOf(const QWidget *card)
@@ -84,12 +106,44 @@ private:
         return valueOf(view->findChild<QWidget *>(card));
     }
 
+    // `view` shows `figure` ("—", or the sum of the parts that loaded) as the figure `card` names, and the
+    // note says `note`, read out, with "Retry".
+    static void checkSaysWhy(QWidget *view, const QString &card, const QString &figure, const QString &note)
+    {
+        auto *mark = view->findChild<RetryNote *>();
+        QVERIFY(mark);
+        QTRY_COMPARE(mark->text(), note);
+        QVERIFY(mark->isVisible());
+        auto *retry = mark->findChild<QAbstractButton *>(QStringLiteral("retryNoteButton"));
+        QVERIFY(retry && retry->isVisible());
+        if (figure == kPartialSum) {
+            auto *strip = qobject_cast<NetWorthStrip *>(view);
+            QVERIFY(strip->total() && strip->total()->value());
+            QCOMPARE(shown(view, card), Currency::format(*strip->total()->value()));
+        } else {
+            QCOMPARE(shown(view, card), figure);
+        }
+    }
+
+    // Once the service answers well, `view` shows the whole figure again and its note goes.
+    static void checkKnownAgain(QWidget *view, const QString &card)
+    {
+        auto *mark = view->findChild<RetryNote *>();
+        QTRY_VERIFY(mark->isHidden());
+        QVERIFY(shown(view, card) != QStringLiteral("—"));
+        if (auto *strip = qobject_cast<NetWorthStrip *>(view))
+            QVERIFY(strip->total()->isWhole());
+    }
+
 private slots:
     void initTestCase()
     {
         signIn();
         _connections = *await(ExchangeService().list());
         QVERIFY(signOut());
+        // The tray's figures, quiet unless a test asks for them.
+        await(MenuBarService::instance().start());
+        MenuBarService::instance().setRefreshInterval(1h);
     }
 
     void init() { signInAfresh(); }
@@ -155,7 +209,7 @@ private slots:
              "—",
              "down",
              kConnectionErrorText,
-             kConnectionErrorText},
+             kUnexpectedResponseText},
             {"unrealized P&L",
              "overview",
              "unrealizedPnlCard",
@@ -182,7 +236,7 @@ private slots:
              "—",
              "down",
              kConnectionErrorBriefText,
-             kConnectionErrorBriefText},
+             kUnexpectedResponseText},
         };
         for (const Headline &h : headlines) {
             const auto row = [&h](const char *failure, const QString &note) {
@@ -228,31 +282,154 @@ private slots:
 
         QFETCH(QString, view);
         QFETCH(QString, card);
+        QFETCH(QString, figure);
+        QFETCH(QString, note);
         QWidget *shownIn = openView(view);
         QVERIFY(shownIn);
-        auto *mark = shownIn->findChild<RetryNote *>();
-        QVERIFY(mark);
-        QFETCH(QString, note);
-        QTRY_COMPARE(mark->text(), note);
-        QVERIFY(mark->isVisible());
+        checkSaysWhy(shownIn, card, figure, note);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(alerts.contains(note));
-        auto *retry = mark->findChild<QAbstractButton *>(QStringLiteral("retryNoteButton"));
-        QVERIFY(retry && retry->isVisible());
-        QFETCH(QString, figure);
-        if (figure == kPartialSum) {
-            auto *strip = qobject_cast<NetWorthStrip *>(shownIn);
-            QVERIFY(strip->total() && strip->total()->value());
-            QCOMPARE(shown(shownIn, card), Currency::format(*strip->total()->value()));
-        } else {
-            QCOMPARE(shown(shownIn, card), figure);
-        }
 
         _service.clearOverrides();
-        QTest::mouseClick(retry, Qt::LeftButton);
+        QTest::mouseClick(shownIn->findChild<QAbstractButton *>(QStringLiteral("retryNoteButton")),
+                          Qt::LeftButton);
+        checkKnownAgain(shownIn, card);
+    }
+
+    // A figure the service sends that cannot be real (past a thousand trillion either way, or NaN or Infinity
+    // as some JSON writers spell them) is not known, like one that did not come: it reads "—" (or, for a
+    // sum, what the parts that loaded add up to), says why with "Retry", and comes back by itself once the
+    // service sends a real one, nobody pressing "Retry".
+    void figuresThatCannotBeReal_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("card"); // the tray's source
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("note");
+
+        struct Place
+        {
+            const char *name;
+            QString view;
+            QString card;
+            QString path;
+            QJsonObject data;
+            QString member;
+            QString figure;
+            QString note;
+        };
+        const QJsonObject summary{{"totalUsd", 10},  {"change24hUsd", 1}, {"change24hPercent", 1},
+                                  {"assetCount", 1}, {"stableUsd", 2},    {"stablePercent", 20}};
+        const QJsonObject walletBalances{{"totalUsd", 10}, {"wallets", QJsonArray()}};
+        const QJsonObject balances{{"totalValueUsd", 10}, {"balances", QJsonArray()}};
+        const QJsonObject positions{{"totalUnrealizedPnl", 0}, {"positions", QJsonArray()}};
+        const QString dash = QStringLiteral("—");
+        const QString unexpected = kUnexpectedResponseText;
+        const QList<Place> places{
+            {"net worth, the wallets", "strip", "netWorthTotal", kSummary, summary, "totalUsd", kPartialSum,
+             "Incomplete: Wallets did not load."},
+            {"net worth, an account", "strip", "netWorthTotal", balancesOf(kSpot), balances, "totalValueUsd",
+             kPartialSum, "Incomplete: Main spot did not load."},
+            {"total balance", "on-chain", "totalBalanceCard", kAllBalances, walletBalances, "totalUsd", dash,
+             unexpected},
+            {"24h P&L", "on-chain", "pnlCard", kSummary, summary, "change24hUsd", dash, unexpected},
+            {"24h change", "on-chain", "pnlCard", kSummary, summary, "change24hPercent", dash, unexpected},
+            {"stablecoins", "on-chain", "stablecoinsCard", kSummary, summary, "stableUsd", dash, unexpected},
+            {"stable share", "on-chain", "stablecoinsCard", kSummary, summary, "stablePercent", dash,
+             unexpected},
+            {"total value", "overview", "totalValueCard", route(QStringLiteral("balances")), balances,
+             "totalValueUsd", dash, unexpected},
+            {"unrealized P&L", "overview", "unrealizedPnlCard", route(QStringLiteral("positions")), positions,
+             "totalUnrealizedPnl", dash, unexpected},
+            {"tray, on-chain", "tray", kOnChain, kSummary, summary, "totalUsd", "On-chain: —", unexpected},
+            {"tray, an account", "tray", kSpot, route(QStringLiteral("balances")), balances, "totalValueUsd",
+             "Exchange: —", unexpected},
+        };
+        for (const Place &p : places) {
+            for (const char *value : {"1e300", "-1e300", "NaN", "Infinity"})
+                QTest::addRow("%s, %s", p.name, value) << p.view << p.card << p.path << p.data << p.member
+                                                       << QByteArray(value) << p.figure << p.note;
+        }
+    }
+
+    void figuresThatCannotBeReal()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, card);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, member);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, figure);
+        QFETCH(QString, note);
+        const auto restore = qScopeGuard([this] {
+            RetryNote::reloadInterval = 30s;
+            ExchangeAccount::reloadInterval = 30s;
+            MenuBarService::instance().setRefreshInterval(1h);
+            _platform.preferences->values.remove(kSourceKey);
+        });
+        RetryNote::reloadInterval = 150ms;
+        ExchangeAccount::reloadInterval = 150ms;
+        _service.override("GET", path, withFigure(data, member, value));
+
+        if (view == QLatin1String("tray")) {
+            if (card != kOnChain)
+                _platform.preferences->values.insert(kSourceKey, card);
+            MenuBarService &tray = MenuBarService::instance();
+            await(tray.refresh());
+            const QList<MenuItem> menu = _platform.menuBar->menu;
+            QVERIFY(menuItem(menu, "total"));
+            QCOMPARE(menuItem(menu, "total")->label, figure);
+            QVERIFY(menuItem(menu, "note"));
+            QCOMPARE(menuItem(menu, "note")->label, note);
+            QVERIFY(menuItem(menu, "retry") && !menuItem(menu, "retry")->disabled);
+            QCOMPARE(_platform.menuBar->title, QStringLiteral("Talvix"));
+
+            _service.clearOverrides();
+            tray.setRefreshInterval(150ms);
+            QTRY_VERIFY(tray.total());
+            QVERIFY(!menuItem(_platform.menuBar->menu, "note"));
+            QVERIFY(!menuItem(_platform.menuBar->menu, "retry"));
+            QVERIFY(_platform.menuBar->title.contains(QLatin1Char('$')));
+            return;
+        }
+
+        QWidget *shownIn = openView(view);
+        QVERIFY(shownIn);
+        checkSaysWhy(shownIn, card, figure, note);
+        if (QTest::currentTestFailed())
+            return;
+
+        _service.clearOverrides();
+        checkKnownAgain(shownIn, card);
+    }
+
+    // While the dashboard stays on screen, what it does not know loads again by itself: the wallets'
+    // figures and the accounts' balances of the net worth.
+    void dashboardLoadsUnknownFiguresWhileShown()
+    {
+        const auto restore = qScopeGuard([] { RetryNote::reloadInterval = 30s; });
+        RetryNote::reloadInterval = 150ms;
+        _service.override("GET", kAllBalances, Reply::message(500, QStringLiteral("down")));
+        _service.override("GET", balancesOf(kSpot), Reply::message(500, QStringLiteral("down")));
+        auto *onChain = openView(QStringLiteral("on-chain"));
+        QVERIFY(onChain);
+        auto *strip = _window->findChild<NetWorthStrip *>();
+        QTRY_VERIFY(strip->total() && strip->total()->missing() == QStringList{"Main spot"});
+        auto *mark = onChain->findChild<RetryNote *>();
+        QTRY_COMPARE(mark->text(), QStringLiteral("down"));
+        shot(QStringLiteral("dashboard-figures-unknown"), 300ms);
+
+        _service.clearOverrides();
+        QTRY_VERIFY(strip->total()->isWhole());
         QTRY_VERIFY(mark->isHidden());
-        QVERIFY(shown(shownIn, card) != QStringLiteral("—"));
-        if (auto *strip = qobject_cast<NetWorthStrip *>(shownIn))
-            QVERIFY(strip->total()->isWhole());
+        QVERIFY(valueOf(onChain->findChild<QWidget *>(QStringLiteral("totalBalanceCard"))) !=
+                QStringLiteral("—"));
     }
 
     // The dashboard reloads nothing on a timer: what it does not know loads again each time it is shown

@@ -842,32 +842,38 @@ private slots:
         QTEST(*answer, "changed");
     }
 
-    // A removal that fails keeps the row and says why on the dialog's error line.
-    void manageRemovalFails_data()
+    // A removal the service refuses keeps the row and says why on the dialog's error line.
+    void manageRemovalRefused()
     {
-        QTest::addColumn<bool>("answered");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("refused") << true << QStringLiteral("Connection not found.");
-        QTest::newRow("no reply") << false << QStringLiteral("Connection error. Check your server.");
-    }
-
-    void manageRemovalFails()
-    {
-        QFETCH(bool, answered);
-        QFETCH(QString, shown);
-        const QString path = kConnections + QStringLiteral("/:id");
-        if (answered)
-            _service.override("DELETE", path, Reply::message(404, QStringLiteral("Connection not found.")));
-        else
-            _service.dropReplies("DELETE", path);
+        _service.override("DELETE", kConnections + QStringLiteral("/:id"),
+                          Reply::message(404, QStringLiteral("Connection not found.")));
         QVERIFY(showPage(new QWidget, {1100, 800}));
         detach(showExchangeManageDialog(_navigator->top()->content(), _connections));
         QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
         auto *row = find<QWidget>(QStringLiteral("connection-") + kSpot);
         QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("disconnectButton")),
                           Qt::LeftButton);
-        QTRY_COMPARE(text(QStringLiteral("manageError")), shown);
+        QTRY_COMPARE(text(QStringLiteral("manageError")), QStringLiteral("Connection not found."));
         QVERIFY(find<QWidget>(QStringLiteral("connection-") + kSpot));
+    }
+
+    // Removals go out together, each applied when its answer comes; one that gets no reply keeps its row and
+    // says nothing.
+    void manageRemovesSeveralAtOnce()
+    {
+        _service.dropReplies("DELETE", kConnections + QLatin1Char('/') + kSpot);
+        QVERIFY(showPage(new QWidget, {1100, 800}));
+        detach(showExchangeManageDialog(_navigator->top()->content(), _connections));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("exchangeManageDialog")));
+        for (const QString &id : {kSpot, kFutures}) {
+            auto *row = find<QWidget>(QStringLiteral("connection-") + id);
+            QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("disconnectButton")),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY(!find<QWidget>(QStringLiteral("connection-") + kFutures));
+        QCOMPARE(_service.requestsTo(kConnections + QLatin1Char('/') + kSpot).size(), 1);
+        QVERIFY(find<QWidget>(QStringLiteral("connection-") + kSpot));
+        QVERIFY(!find<QWidget>(QStringLiteral("manageError"))->isVisible());
     }
 
     // --- Deposit and withdraw cards
@@ -1058,10 +1064,11 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("refused") << true << QStringLiteral("Insufficient balance")
                                  << QStringLiteral("Insufficient balance");
-        QTest::newRow("no reply") << false
-                                  << QStringLiteral(
-                                         "It is not known yet whether your withdrawal went through.")
-                                  << QString();
+        QTest::newRow("no reply")
+            << false
+            << QStringLiteral("It is not known yet whether your withdrawal went through. Check the "
+                              "account's transfers.")
+            << QString();
     }
 
     void withdrawFails()
@@ -1095,7 +1102,8 @@ private slots:
         QCOMPARE(reloads, 0);
         if (reachable)
             return;
-        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(), QString("Retry"));
+        QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(),
+                 QString("Check again"));
         reachStandIn();
         // However quick, the second press is not the first one's double-click.
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();

@@ -548,7 +548,7 @@ private slots:
         add("positions, no data", "positions", R"({})", "value:0");
         add("orders, data a text", "orders", R"({"data":"x"})", "value:0");
         add("balances, holding a number", "balances", R"({"data":{"balances":[1]}})",
-            "wrongShape:Connection error. Check your server.");
+            "wrongShape:Unexpected response. Please try again.");
         add("transfers, objects only", "transfers", R"({"data":{"transfers":[1,{"asset":"BTC"},"x"]}})",
             "value:1");
         add("transfers, not a list", "transfers", R"({"data":{"transfers":{}}})", "value:0");
@@ -563,14 +563,15 @@ private slots:
         add("net worth", "networthHistory", R"({"data":{"points":[{"t":1,"usd":2}]}})", "value:1");
         add("profile, no data", "traderProfile", R"({})",
             "wrongShape:Unexpected response. Please try again.");
-        add("order book, data null", "orderbook", R"({"data":null})", "wrongShape:Unexpected response.");
+        add("order book, data null", "orderbook", R"({"data":null})",
+            "wrongShape:Unexpected response. Please try again.");
         add("markets, objects only", "markets", R"({"data":{"markets":[{"symbol":"A"},2]}})", "value:1");
         add("markets, price a text", "markets", R"({"data":{"markets":[{"price":"1"}]}})",
             "wrongShape:Unexpected response. Please try again.");
         add("trade history, no list", "orderHistory", R"({"data":{}})", "value:0");
         add("position history, no data", "positionHistory", R"({})", "value:0");
         add("pnl calendar, bad date", "pnlCalendar", R"({"data":{"days":[{"date":"today"}]}})",
-            "wrongShape:Could not load PnL history.");
+            "wrongShape:Unexpected response. Please try again.");
         add("leaderboard, list of a number", "leaderboard", R"({"data":{"entries":[3]}})", "value:0");
         add("connections, empty", "list", R"({"data":[]})", "value:0");
         add("connections, data an object", "list", R"({"data":{}})",
@@ -586,7 +587,8 @@ private slots:
         add("saved preferences, no data", "saveAlertPrefs", R"({"message":"saved"})",
             "wrongShape:Unexpected response. Please try again.");
         add("saved preferences", "saveAlertPrefs", R"({"data":{"pnlStepPct":2.5}})", "value:2.5");
-        add("body not JSON", "balances", "<html></html>", "wrongShape:Connection error. Check your server.");
+        add("body not JSON", "balances", "<html></html>",
+            "wrongShape:Unexpected response. Please try again.");
         add("body a list", "positions", "[1]", "wrongShape:Unexpected response. Please try again.");
         add("preferences, body not JSON", "alertPrefs", "ok",
             "wrongShape:Unexpected response. Please try again.");

@@ -8,6 +8,7 @@
 #include "fixtures/test-run.h"
 #include "hub-tests.h"
 #include "services/hub/hub.service.h"
+#include "services/shared-texts.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 
@@ -107,12 +108,13 @@ private slots:
                                << "2 ideas: Dark mode, Alerts";
         QTest::newRow("items missing") << Reply::json(QJsonObject{}) << "0 ideas: ";
         QTest::newRow("items null") << page(QJsonValue()) << "0 ideas: ";
-        QTest::newRow("items not a list") << page(QJsonObject{}) << kNetworkError;
-        QTest::newRow("data null") << Reply::json(QJsonValue()) << kNetworkError;
+        QTest::newRow("items not a list") << page(QJsonObject{}) << kUnexpectedResponseText;
+        QTest::newRow("data null") << Reply::json(QJsonValue()) << kUnexpectedResponseText;
         QTest::newRow("pages a text")
-            << Reply::json(QJsonObject{{"items", QJsonArray()}, {"pages", "1"}}) << kNetworkError;
-        QTest::newRow("upvotes a text") << page(QJsonArray{idea({{"upvotes", "3"}})}) << kNetworkError;
-        QTest::newRow("not JSON") << Reply{.body = "{"} << kNetworkError;
+            << Reply::json(QJsonObject{{"items", QJsonArray()}, {"pages", "1"}}) << kUnexpectedResponseText;
+        QTest::newRow("upvotes a text")
+            << page(QJsonArray{idea({{"upvotes", "3"}})}) << kUnexpectedResponseText;
+        QTest::newRow("not JSON") << Reply{.body = "{"} << kUnexpectedResponseText;
         QTest::newRow("created") << Reply::json(QJsonObject{{"items", QJsonArray()}}, 201)
                                  << "Could not load ideas.";
         QTest::newRow("message list")
@@ -272,7 +274,8 @@ private slots:
         QTest::newRow("post, data a list")
             << "post" << Reply::json(QJsonArray(), 201) << "Could not post your idea." << wrongShape;
         QTest::newRow("post refused") << "post" << Reply::message(400, "Too short") << "Too short" << refused;
-        QTest::newRow("save, not JSON") << "save" << Reply{.body = "ok"} << kNetworkError << wrongShape;
+        QTest::newRow("save, not JSON")
+            << "save" << Reply{.body = "ok"} << kUnexpectedResponseText << wrongShape;
         QTest::newRow("save refused")
             << "save" << Reply{.status = 403, .body = "<html>"} << "Could not save your changes." << refused;
         QTest::newRow("up 200") << "up" << Reply::json(idea({{"upvotes", 3}})) << "i-1 3/1" << -1;
@@ -281,7 +284,8 @@ private slots:
         QTest::newRow("down refused")
             << "down" << Reply{.status = 500, .body = "{}"} << "Could not update your vote." << refused;
         QTest::newRow("down, unreadable idea")
-            << "down" << Reply::json(idea({{"downvotes", QJsonArray()}}), 201) << kNetworkError << wrongShape;
+            << "down" << Reply::json(idea({{"downvotes", QJsonArray()}}), 201) << kUnexpectedResponseText
+            << wrongShape;
         QTest::newRow("delete 201") << "delete" << Reply::json(QJsonValue(), 201) << "deleted" << -1;
         QTest::newRow("delete refused")
             << "delete" << Reply{.status = 404, .body = "{}"} << "Could not delete your idea." << refused;

@@ -329,12 +329,13 @@ private slots:
         QCOMPARE(find<TextView>("composerError")->text(),
                  QString("Your idea did not go through. You can send it again."));
         QTRY_VERIFY(find<PrimaryButton>("composerSubmit")->isEnabled());
-        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // the post, and the user's ideas
+        // The user's ideas before the post, the post, and the user's ideas after it.
+        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 3);
         QCOMPARE(_service.requestsTo(kIdeasPath).last().method, QByteArray("GET"));
         click("composerCancel");
         QTRY_VERIFY(!composer());
         QTest::qWait(50);
-        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 2); // no reload after "Cancel"
+        QCOMPARE(_service.requestsTo(kIdeasPath).size(), 3); // no reload after "Cancel"
     }
 
     void cancelledChooserChangesNothing()

@@ -365,8 +365,8 @@ private slots:
         QTRY_COMPARE(answered, std::optional(false));
     }
 
-    // A form sends one at a time with its button busy; a failure shows its text, read out, until the next
-    // send, and hands its kind on; a form closed while it sends is left alone.
+    // A form sends one at a time with its button busy (for screen readers too); a failure shows its text,
+    // read out, until the next send, and hands its kind on; a form closed while it sends is left alone.
     void formSendsOnceAndShowsItsFailure()
     {
         SendingForm form;
@@ -376,10 +376,12 @@ private slots:
         talvix::detach(form.send(&refused, ApiFailure{ApiFailureKind::refused, QStringLiteral("Nope")}));
         talvix::detach(form.send(&taken, 1)); // a second click while the first is on its way
         QCOMPARE(form.calls, 1);
-        QVERIFY(!form.button->isEnabled()); // busy
+        QVERIFY(!form.button->isEnabled()); // busy, and read out so
+        QVERIFY(QAccessible::queryAccessibleInterface(form.button)->state().busy);
         QVERIFY(form.errorLine->isHidden());
         refused.open();
         QTRY_VERIFY(form.button->isEnabled());
+        QVERIFY(!QAccessible::queryAccessibleInterface(form.button)->state().busy);
         QCOMPARE(form.errorLine->text(), QStringLiteral("Nope"));
         QVERIFY(form.errorLine->isVisible());
         QCOMPARE(alerts.size(), 1);

@@ -80,7 +80,7 @@ private slots:
         _service.override("GET", kAssets, Reply{.body = R"({"data":{"data":[{"symbol":7}]}})"});
         const ApiResult<MarketPage> unread = await(MarketService().list());
         QVERIFY(unread.failedWith(ApiFailureKind::wrongShape));
-        QCOMPARE(unread.error(), kConnectionErrorText);
+        QCOMPARE(unread.error(), kUnexpectedResponseText);
     }
 
     void fiatRate_data()

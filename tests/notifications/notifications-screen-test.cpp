@@ -14,6 +14,7 @@
 #include "notifications-tests.h"
 #include "screens/notifications/notifications-screen.h"
 #include "screens/shell/home-shell.h"
+#include "services/notifications/desktop-notifier.h"
 #include "services/notifications/notification.service.h"
 #include "services/shell/theme-controller.h"
 #include "stand-in.h"
@@ -383,11 +384,11 @@ private slots:
         QTest::mouseClick(markAll(), Qt::LeftButton);
         QVERIFY(markAll()->isBusy());
         QTRY_COMPARE(_alerts.value(_alerts.size() - 1), QString("All notifications marked as read"));
-        QTRY_COMPARE(feedRequests().size(), 2); // page 1 again
-        QTRY_COMPARE(body()->state(), LoadStateView::State::content);
+        QTRY_COMPARE(feedRequests().size(), 2); // page 1 again, into the cards shown
+        QTRY_VERIFY(!cards().first()->findChild<QWidget *>(QStringLiteral("markReadButton")));
+        QCOMPARE(body()->state(), LoadStateView::State::content);
         QCOMPARE(textOf("unreadLine"), QString("You're all caught up"));
         QVERIFY(!markAll()->isEnabled());
-        QCOMPARE(cards().first()->findChild<QWidget *>(QStringLiteral("markReadButton")), nullptr);
     }
 
     void markAllFollowsTheCount()
@@ -452,6 +453,66 @@ private slots:
         QTest::mouseClick(body()->findChild<QWidget *>(QStringLiteral("retryButton")), Qt::LeftButton);
         QTRY_COMPARE(body()->state(), LoadStateView::State::content);
         QCOMPARE(cards().size(), 20);
+    }
+
+    // A list that failed loads again by itself once the service answers: when it is shown again, and at the
+    // desktop notifier's poll while it stays on screen.
+    void failedLoadComesBack_data()
+    {
+        QTest::addColumn<bool>("shownAgain");
+        QTest::newRow("shown again") << true;
+        QTest::newRow("at the notifier's poll") << false;
+    }
+
+    void failedLoadComesBack()
+    {
+        QFETCH(bool, shownAgain);
+        _service.override("GET", kFeed, Reply::message(503, QStringLiteral("down")));
+        QVERIFY(openTab());
+        QCOMPARE(body()->state(), LoadStateView::State::error);
+
+        _service.clearOverrides();
+        if (shownAgain) {
+            _shell->select(Tab::dashboard);
+            QTRY_VERIFY(!_screen->isVisible());
+            _shell->select(Tab::notifications);
+        } else {
+            await(DesktopNotifier::instance().poll());
+        }
+        QTRY_COMPARE(body()->state(), LoadStateView::State::content);
+        QCOMPARE(cards().size(), 20);
+    }
+
+    // A notification that raised a desktop banner is in the open list after that poll, added in place: the
+    // cards that stay are the same ones, and the keyboard stays where it was.
+    void newNotificationWhileOpen()
+    {
+        QVERIFY(openTab());
+        const int total = int(_service.data().notifications.feed(kDemo, false).size());
+        QList<QPointer<QAbstractButton>> before;
+        for (QAbstractButton *card : cards())
+            before << card;
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        before.at(1)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(_app->focusWidget(), before.at(1).data());
+        DesktopNotifier::instance().remember(QDateTime::currentMSecsSinceEpoch() - 1);
+        const QStringList bannersBefore = _platform.notifications->banners;
+        _service.data().notifications.add(kDemo, QStringLiteral("Price alert"),
+                                          QStringLiteral("BTC crossed 70,000"), QStringLiteral("warning"));
+
+        await(DesktopNotifier::instance().poll());
+        QCOMPARE(_platform.notifications->banners,
+                 bannersBefore + QStringList{QStringLiteral("Price alert: BTC crossed 70,000")});
+        QTRY_COMPARE(textOf("notificationsTotal"), QString("%1 notifications").arg(total + 1));
+        const QList<QAbstractButton *> after = cards();
+        QCOMPARE(after.size(), 20); // the first page, the oldest of it now on the second
+        QCOMPARE(after.first()->accessibleName(), QStringLiteral("Price alert"));
+        for (int i = 0; i < 19; ++i)
+            QCOMPARE(after.at(i + 1), before.at(i).data());
+        QCOMPARE(_app->focusWidget(), before.at(1).data());
+        QVERIFY(loadMore()->isVisible());
+        shot("notifications-new-arrival");
     }
 
     void markAllCaption_data()

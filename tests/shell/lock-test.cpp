@@ -1,8 +1,10 @@
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "account/auth-tokens.h"
 #include "core/detach.h"
 #include "fixtures/accessibility.h"
 #include "fixtures/await.h"
@@ -20,6 +22,7 @@
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
 #include "state/biometric-lock.h"
+#include "state/session.h"
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -264,6 +267,44 @@ private slots:
         QVERIFY(scaffoldMessengerKey().current()->current());
         QCOMPARE(scaffoldMessengerKey().current()->current()->text(), kYourSessionExpiredText);
         AuthService::setOnSessionExpired({});
+    }
+
+    // A remembered session that cannot be renewed, its refresh token empty or refused, is not kept behind the
+    // sign-in screen: it ends at start, with the expiry notice, so nothing can lock over the sign-in screen.
+    void unrenewableSessionEndsAtStart_data()
+    {
+        QTest::addColumn<QString>("refreshToken");
+        QTest::newRow("empty refresh token") << QString("");
+        QTest::newRow("refused refresh token") << QString("r-revoked");
+    }
+
+    void unrenewableSessionEndsAtStart()
+    {
+        QFETCH(QString, refreshToken);
+        const auto restore = qScopeGuard([] {
+            AuthService::setOnSessionExpired({});
+            AuthService::setSessionWatchInterval(std::chrono::seconds(15));
+        });
+        AuthService::setOnSessionExpired(handleSessionExpired);
+        AuthService::setSessionWatchInterval(std::chrono::hours(1)); // not the watch's tick
+        // The last session of this run ended as sessions do; the remembered one is another.
+        signIn();
+        QVERIFY(signOut());
+        _platform.preferences->setValue(kEnabledKey, true);
+        await(BiometricLock::init());
+        _platform.secureStore->items = {{AuthService::kAccessTokenItem, token(now() - 60)},
+                                        {AuthService::kRefreshTokenItem, refreshToken}};
+
+        QVERIFY(openApp({900, 640}));
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(top()));
+        QVERIFY(!Session::instance().isSignedIn());
+        QVERIFY(scaffoldMessengerKey().current()->current());
+        QCOMPARE(scaffoldMessengerKey().current()->current()->text(), kYourSessionExpiredText);
+        QTRY_VERIFY(_platform.secureStore->items.isEmpty());
+
+        BiometricLock::lockIfEnabled(); // the tray's "Lock now", or a click on a banner
+        QVERIFY(!BiometricLock::locked());
+        QVERIFY(!_app->findChild<LockScreen *>());
     }
 
     // The prompt is titled with what it is for and checks each password typed: a wrong one keeps it open,

@@ -209,10 +209,8 @@ private slots:
             QTest::addRow("%s, 500", source) << onChain << "500"
                                              << "down";
             QTest::addRow("%s, no reply", source) << onChain << "no reply" << kConnectionErrorText;
-            QTest::addRow("%s, no data", source)
-                << onChain << "no data" << (onChain ? kUnexpectedResponseText : kConnectionErrorText);
-            QTest::addRow("%s, not a number", source)
-                << onChain << "not a number" << (onChain ? kUnexpectedResponseText : kConnectionErrorText);
+            QTest::addRow("%s, no data", source) << onChain << "no data" << kUnexpectedResponseText;
+            QTest::addRow("%s, not a number", source) << onChain << "not a number" << kUnexpectedResponseText;
         }
     }
 

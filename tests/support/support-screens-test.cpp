@@ -314,7 +314,7 @@ private slots:
         click("submitTicket");
         QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
         QCOMPARE(toastText(), QString("Ticket created — support will reply soon"));
-        const QJsonObject body = _service.requestsTo(kTicketsPath).at(1).body.toObject();
+        const QJsonObject body = _service.requestsTo("POST", kTicketsPath).first().body.toObject();
         QCOMPARE(body, (QJsonObject{{"subject", "Export does nothing"},
                                     {"message", "The export button does nothing."},
                                     {"category", "technical"}}));
@@ -370,7 +370,8 @@ private slots:
         click("newTicketClose");
         QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
         QTest::qWait(50);
-        QCOMPARE(_service.requestsTo(kTicketsPath).size(), 2); // no reload after closing
+        // The list on screen, the tickets as they were before the send, the send; no reload after closing.
+        QCOMPARE(_service.requestsTo(kTicketsPath).size(), 3);
     }
 
     void time_data()
@@ -532,7 +533,10 @@ private slots:
             if (request.path.startsWith(ticket))
                 asked << request.method + ' ' + request.path.mid(ticket.size());
         }
-        const QStringList expected = stored ? QStringList{"GET "} : QStringList{"GET ", "POST /messages"};
+        // The thread as it was before the reply and as it is after it; one not there goes through the reply
+        // call, with the thread read just before it.
+        const QStringList expected =
+            stored ? QStringList{"GET ", "GET "} : QStringList{"GET ", "GET ", "GET ", "POST /messages"};
         QCOMPARE(asked, expected);
         int copies = 0;
         for (const standin::DemoTicket &each : std::as_const(support.tickets)) {
@@ -569,19 +573,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), find("sendButton"));
     }
 
+    // A refusal is said in a snack bar; a reply whose outcome is not known says so over the composer until
+    // the user acts on it.
     void failedRestReply_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("refused") << 400 << "Could not send your reply";
+        QTest::addColumn<QString>("note");
+        QTest::newRow("refused") << 400 << "Could not send your reply"
+                                 << "";
         QTest::newRow("no reply, the thread not loading either")
-            << 0 << "It is not known yet whether your reply went through.";
+            << 0 << ""
+            << "It is not known yet whether your reply went through.";
     }
 
     void failedRestReply()
     {
         QFETCH(int, status);
         QFETCH(QString, snack);
+        QFETCH(QString, note);
         TicketChatConnection::firstDelay = 3600s;
         QVERIFY(openTicket(kWaiting));
         dropChats();
@@ -592,7 +602,13 @@ private slots:
             _service.override("POST", kTicketsPath + "/:id/messages", Reply::message(status, "closed"));
         write("Anyone?");
         click("sendButton");
-        QTRY_COMPARE(snackBarText(), snack);
+        if (note.isEmpty())
+            QTRY_COMPARE(snackBarText(), snack);
+        else
+            QTRY_COMPARE(testing::ScreenFixture::textOf(find("replyNote"), QStringLiteral("retryNoteText")),
+                         note);
+        QCOMPARE(snackBarText(), snack);
+        QCOMPARE(testing::ScreenFixture::textOf(find("replyNote"), QStringLiteral("retryNoteText")), note);
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString("Anyone?"));
         QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
     }

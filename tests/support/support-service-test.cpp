@@ -224,14 +224,14 @@ private slots:
         signIn();
     }
 
-    // A reply that cannot be read, or none at all, reads as a connection error, so that the screen tells it
-    // from a refusal.
+    // A reply that cannot be read says so, and one that never came reads as a connection error: the screen
+    // tells both from a refusal.
     void failuresWithoutAUsableReply()
     {
         _service.override("GET", kTicketsPath, Reply::json(QJsonObject{{"data", QJsonObject()}}));
         const ApiResult<TicketPage> unreadable = await(SupportService().myTickets());
         QVERIFY(unreadable.failedWith(ApiFailureKind::wrongShape));
-        QCOMPARE(unreadable.failure().text, QString("Connection error. Check your server."));
+        QCOMPARE(unreadable.failure().text, QString("Unexpected response. Please try again."));
         reachNobody();
         const ApiResult<Ticket> unanswered = await(SupportService().ticket("t-1"));
         QVERIFY(unanswered.failedWith(ApiFailureKind::noReply));

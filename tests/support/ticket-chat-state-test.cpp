@@ -49,6 +49,7 @@ private:
     bool _chatDelivers = false; // the service keeps the reply the chat hands it
     bool _sentBefore = false;   // the thread holds the same text from earlier
     QByteArray _echoDuring;     // the request during which the chat's copy comes; none: once all is settled
+    bool _sending = false;      // the user sent the reply: the thread is read as it was before it goes out
     bool _sent = false;         // the reply went out
     bool _posted = false;       // the reply call came
 
@@ -95,12 +96,15 @@ private slots:
     {
         TicketChat::echoTimeout = 0ms; // the fallback follows the send at once
         _service.data().support = standin::SupportData();
+        _sending = false;
         _sent = false;
         _posted = false;
         signInAfresh();
         _service.override("GET", kTicketsPath + "/:id", [this](const RecordedRequest &) {
             echoIfDuring("GET");
-            return ticket();
+            const Reply thread = ticket();
+            _sent = _sent || _sending; // the reply goes out once the thread as it was is read
+            return thread;
         });
         _service.override("POST", kTicketsPath + "/:id/messages", [this](const RecordedRequest &) {
             _posted = true;
@@ -147,7 +151,7 @@ private slots:
         QSignalSpy failed(_chat.get(), &TicketChat::replyFailed);
         _service.clearRequests();
 
-        _sent = true;
+        _sending = true;
         _chat->send("  " + kReply + "\n");
         QVERIFY(_chat->isSending());
         QTRY_VERIFY(!_chat->isSending());
@@ -166,8 +170,10 @@ private slots:
             if (request.path.startsWith(path))
                 asked << request.method + ' ' + request.path.mid(path.size());
         }
-        const QStringList expectedAsks =
-            chatDelivers ? QStringList{"GET "} : QStringList{"GET ", "POST /messages"};
+        // The thread as it was before the reply, then as it is after it; one not there goes through the reply
+        // call, with the thread read just before it.
+        const QStringList expectedAsks = chatDelivers ? QStringList{"GET ", "GET "}
+                                                      : QStringList{"GET ", "GET ", "GET ", "POST /messages"};
         QCOMPARE(asked, expectedAsks);
         QVERIFY(!delivered.isEmpty());
         QCOMPARE(delivered.last().first().toString(), kReply);

@@ -22,6 +22,7 @@
 #include "core/http-client.h"
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
+#include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
@@ -229,7 +230,7 @@ private slots:
         QCOMPARE(half.alpha(), qRound(0.425 * 255));
         QCOMPARE(PnlCalendar::cellFill(day(QDate(2024, 3, 5), 5, 1), true, 20, colors).alpha(), 0);
         QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), -12.5, 3)),
-                 QStringLiteral("2024-03-05\n$-12.50\n3 trades closed"));
+                 QStringLiteral("2024-03-05\n-$12.50\n3 trades closed"));
         QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-05"), day(QDate(2024, 3, 5), 0, 1)),
                  QStringLiteral("2024-03-05\n+$0.00\n1 trade closed"));
         QCOMPARE(PnlCalendar::hoverText(QStringLiteral("2024-03-06"), std::nullopt),
@@ -251,6 +252,12 @@ private slots:
         QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 2 DAYS"));
         QCOMPARE(text(QStringLiteral("pnlLossCaption")), QStringLiteral("LOSS · 1 DAY"));
         QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$15.50"));
+        // Read out as shown: the minus before the dollar sign.
+        const QString loss =
+            PnlCalendar::key(today.addDays(-3)) + QStringLiteral(", -$15.50, 1 trade closed");
+        QVERIFY(testing::findAccessible(calendar, [&loss](const testing::AccessibleNode &node) {
+                    return node.description.split(QStringLiteral("; ")).contains(loss);
+                }).object);
         shot(QStringLiteral("pnl-calendar-days"), 800ms);
 
         calendar->setDays({});

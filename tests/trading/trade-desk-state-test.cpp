@@ -192,7 +192,7 @@ private slots:
         QVERIFY(!_desk->entry(false).error);
     }
 
-    // A refused order: the amount stays as typed, the side shows why, and nothing else is asked for.
+    // A refused order: the amount stays as typed, the side shows why, and nothing is asked for after it.
     void failedPlaceKeepsAmount_data()
     {
         QTest::addColumn<int>("status");
@@ -220,8 +220,14 @@ private slots:
         QVERIFY(!_desk->isPlacing());
         QCOMPARE(placed(), 1);
         QTest::qWait(200); // what a placed order would reload
-        QCOMPARE(asked(_service.requests()),
-                 QStringList{QStringLiteral("POST ") + spotPath(QStringLiteral("orders"))});
+        // The open orders and the history read just before the order, then the order.
+        QStringList got = asked(_service.requests());
+        got.sort();
+        QStringList expected{QStringLiteral("GET ") + spotPath(QStringLiteral("order-history")),
+                             QStringLiteral("GET ") + spotPath(QStringLiteral("orders")),
+                             QStringLiteral("POST ") + spotPath(QStringLiteral("orders"))};
+        expected.sort();
+        QCOMPARE(got, expected);
         QCOMPARE(reported.size(), 0);
         QCOMPARE(balancesAsked(), 0);
     }

@@ -386,6 +386,59 @@ private slots:
         QCOMPARE(asked(QStringLiteral("BTCUSDT")), btc);
     }
 
+    // A book refused as unknown while the market list cannot be had either is the service out of reach, not a
+    // market gone: the market and what was typed stay, the list's text says why with "Retry", the polls go
+    // on at their pace, and once the service answers the book and the orders come back.
+    void bookRefusedWithTheListDown_data()
+    {
+        QTest::addColumn<bool>("listAnswers"); // refused as well, or no reply
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the connection gone") << true << "Connection not found.";
+        QTest::newRow("the list without reply") << false << kConnectionErrorText;
+    }
+
+    void bookRefusedWithTheListDown()
+    {
+        QFETCH(bool, listAnswers);
+        QFETCH(QString, error);
+        fixMarkets(_service);
+        TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 1000)});
+        QVERIFY(panel);
+        TradeDesk &desk = panel->desk();
+        QTRY_VERIFY(desk.book().has_value() && desk.orders().has_value());
+        desk.setAmount(true, QStringLiteral("0.002"));
+        const QString books = spotPath(QStringLiteral("orderbook"));
+        const QString orders = spotPath(QStringLiteral("orders"));
+        _service.override("GET", route(QStringLiteral("orderbook")),
+                          Reply::message(404, QStringLiteral("Connection not found.")));
+        _service.override("GET", route(QStringLiteral("orders")),
+                          Reply::message(404, QStringLiteral("Connection not found.")));
+        if (listAnswers)
+            _service.override("GET", route(QStringLiteral("markets")),
+                              Reply::message(404, QStringLiteral("Connection not found.")));
+        else
+            _service.dropReplies("GET", route(QStringLiteral("markets")));
+        QTRY_COMPARE(desk.marketsError(), std::optional<QString>(error));
+        QTRY_COMPARE(shownText(QStringLiteral("retryNoteText")), error);
+        // The service is asked at the book's pace, and nothing of what was chosen or typed is dropped.
+        const qsizetype asked = _service.requests().size();
+        QTRY_VERIFY(_service.requests().size() >= asked + 3);
+        QCOMPARE(desk.market()->symbol, QStringLiteral("BTCUSDT"));
+        QCOMPARE(desk.entry(true).amount, QStringLiteral("0.002"));
+        QCOMPARE(toastText(), QString());
+
+        _service.clearOverrides();
+        const qsizetype booksBefore = _service.requestsTo(books).size();
+        const qsizetype ordersBefore = _service.requestsTo(orders).size();
+        QTRY_VERIFY(!desk.marketsError());
+        QTRY_VERIFY(_service.requestsTo(books).size() > booksBefore &&
+                    _service.requestsTo(orders).size() > ordersBefore);
+        QTRY_VERIFY(desk.book().has_value() && !desk.bookError() && !desk.ordersError());
+        QCOMPARE(desk.market()->symbol, QStringLiteral("BTCUSDT"));
+        QCOMPARE(desk.entry(true).amount, QStringLiteral("0.002"));
+        QCOMPARE(shownText(QStringLiteral("retryNoteText")), QString());
+    }
+
     // The demo book takes a step on every poll: the prices shown move.
     void bookMovesBetweenPolls()
     {
@@ -969,6 +1022,24 @@ private slots:
         auto *total = card.findChild<AnimatedCount *>(QStringLiteral("pnlTotal"));
         QCOMPARE(total->shown(), held);
         QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
+    }
+
+    // A return on margin that cannot be a real figure reads "—", never hundreds of digits.
+    void pnlCardMarginThatCannotBeReal()
+    {
+        const QJsonObject dust{{"symbol", "BTCUSDT"}, {"side", "long"}, {"size", 1e-9},
+                               {"entryPrice", 1},     {"leverage", 1},  {"unrealizedPnl", 9e14}};
+        _service.override(
+            "GET", route(QStringLiteral("positions")),
+            Reply::json(QJsonObject{{"totalUnrealizedPnl", 9e14}, {"positions", QJsonArray{dust}}}));
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        QVERIFY(showPage(scroll, kPanelSize));
+        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        QCOMPARE(
+            textOf(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")), QStringLiteral("pnlMargin")),
+            QStringLiteral("— on margin"));
     }
 
     // --- Trade settings

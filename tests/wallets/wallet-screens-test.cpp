@@ -252,6 +252,28 @@ private slots:
         QCOMPARE(textOf(chart.get(), QStringLiteral("chartPeriod")), QStringLiteral("past 3 months"));
     }
 
+    // "Retry" keeps the failure's text shown until the answer comes.
+    void chartRetryKeepsTheErrorUntilTheAnswer()
+    {
+        const QString path = kWallets + QStringLiteral("/history");
+        _service.override("GET", path, Reply::message(500, QStringLiteral("History is down.")));
+        auto chart = openChart();
+        QVERIFY(chart);
+        LoadStateView *body = chartBody(chart.get());
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        Reply slow = history({1, 2});
+        slow.delay = 1s;
+        _service.override("GET", path, slow);
+        _service.clearRequests();
+
+        QTest::mouseClick(body->findChild<QAbstractButton *>(QStringLiteral("retryButton")), Qt::LeftButton);
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QTRY_COMPARE(_service.requestsTo(path).size(), 1);
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        QCOMPARE(body->message(), QStringLiteral("History is down."));
+        QTRY_COMPARE(body->state(), LoadStateView::State::content);
+    }
+
     void chartWallets()
     {
         Wallet a;
@@ -478,7 +500,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Wallet added"));
         QVERIFY(!find(QStringLiteral("walletFormDialog")) ||
                 !find(QStringLiteral("walletFormDialog"))->isVisible());
-        const QJsonObject body = _service.requestsTo(kWallets).first().body.toObject();
+        const QJsonObject body = _service.requestsTo("POST", kWallets).first().body.toObject();
         QCOMPARE(body.value(QStringLiteral("address")).toString(), address.trimmed());
         QCOMPARE(body.contains(QStringLiteral("label")), !label.trimmed().isEmpty());
         QTRY_COMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("7 wallets added"));
@@ -912,7 +934,7 @@ private slots:
         QTest::newRow("without counts") << 201 << QByteArray(R"({"data":{}})") << "Synced — 0 fetched, 0 new";
         QTest::newRow("refused") << 500 << QByteArray() << "Sync failed. Please try again.";
         QTest::newRow("without data")
-            << 201 << QByteArray(R"({"fetched":1})") << "Connection error. Check your server.";
+            << 201 << QByteArray(R"({"fetched":1})") << "Unexpected response. Please try again.";
     }
 
     void sync()
@@ -937,6 +959,26 @@ private slots:
         } else {
             QCOMPARE(textOf(page, QStringLiteral("transactionsCount")), before);
         }
+    }
+
+    // "Sync" takes the transactions' load error away as it starts.
+    void syncClearsTheLoadError()
+    {
+        WalletTransactionsScreen *page = openTransactions(QStringLiteral("w-2"));
+        QVERIFY(page);
+        _service.override("GET", kWallets + QStringLiteral("/:id/transactions"), Reply{.status = 500});
+        await(page->load());
+        auto *body = page->findChild<LoadStateView *>(QStringLiteral("transactionsBody"));
+        QCOMPARE(body->state(), LoadStateView::State::error);
+        _service.clearOverrides();
+        _service.override(
+            "POST", kWallets + QStringLiteral("/:id/sync"),
+            Reply{.status = 201, .body = R"({"data":{"fetched":0,"inserted":0}})", .delay = 1s});
+
+        click(page, QStringLiteral("syncButton"));
+        QVERIFY(body->state() != LoadStateView::State::error);
+        QTRY_VERIFY(page->findChild<QAbstractButton *>(QStringLiteral("syncButton"))->isEnabled());
+        QCOMPARE(body->state(), LoadStateView::State::content);
     }
 
     void balancesAndCopy()

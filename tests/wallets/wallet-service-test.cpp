@@ -558,17 +558,16 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
-        const QString connection = QStringLiteral("error:Connection error. Check your server.");
         const QString unexpected = QStringLiteral("error:Unexpected response. Please try again.");
-        QTest::newRow("list data not a list") << "list" << QByteArray(R"({"data":{}})") << connection;
-        QTest::newRow("list item not an object") << "list" << QByteArray(R"({"data":[1]})") << connection;
+        QTest::newRow("list data not a list") << "list" << QByteArray(R"({"data":{}})") << unexpected;
+        QTest::newRow("list item not an object") << "list" << QByteArray(R"({"data":[1]})") << unexpected;
         QTest::newRow("summary not json") << "summary" << QByteArray("x") << unexpected;
         QTest::newRow("assets top level a list") << "heldAssets" << QByteArray("[]") << unexpected;
         QTest::newRow("transactions without data")
-            << "transactions" << QByteArray(R"({"data":{"total":3}})") << connection;
+            << "transactions" << QByteArray(R"({"data":{"total":3}})") << unexpected;
         QTest::newRow("balances data a list")
             << "walletBalances" << QByteArray(R"({"data":[]})") << unexpected;
-        QTest::newRow("sync without data") << "sync" << QByteArray(R"({"fetched":1})") << connection;
+        QTest::newRow("sync without data") << "sync" << QByteArray(R"({"fetched":1})") << unexpected;
         QTest::newRow("withdraw data a text") << "withdraw" << QByteArray(R"({"data":"ok"})") << unexpected;
     }
 

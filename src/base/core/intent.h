@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -36,39 +38,106 @@ private:
     Send _send;
 };
 
-// What looking for a send whose reply was lost found: the record it made, given as its reply would have
-// given it; none when it is not there; a failure when what shows the effect could not be had.
-template <typename T> using Found = ApiResult<std::optional<T>>;
+// The keys of the records that show a send's effect, as one look saw them (ids, hashes).
+using RecordKeys = QSet<QString>;
 
-// How an action looks for what it sent among what shows its effect, given when the send began, and what it
-// is called in the texts that tell the user (after "your": "transfer", "order").
-template <typename T> struct Reconcile
+// A record that holds everything a send sent, as the send's reply would have given it, under its key.
+template <typename T> struct Match
 {
-    QString what;
-    std::function<QCoro::Task<Found<T>>(QDateTime startedAt)> find;
+    QString key;
+    T record;
 };
 
-// A reconcile's search: `loading` gives what shows the effect, and `pick` the record sent among it, as T.
-template <typename T, typename Records, typename Pick>
-QCoro::Task<Found<T>> findIn(QCoro::Task<ApiResult<Records>> loading, Pick pick)
+// What one look at what shows a send's effect saw: the key of every record there, the records among them
+// that hold everything that was sent, and, when the send can no longer have its effect, why (an order
+// filled before its cancel came); or that what it saw tells neither outcome.
+template <typename T> struct Look
+{
+    RecordKeys keys;
+    QList<Match<T>> matching;
+    std::optional<QString> overtaken;
+    bool unclear = false; // what was seen tells neither outcome (a cancelled order gone, how unsaid)
+};
+
+template <typename T> using Looked = ApiResult<Look<T>>;
+
+// How a send's effect shows.
+enum class Effect
+{
+    newRecord, // a record it makes: one counts only when it was not there just before the send
+    state, // what a record holds (a plan, an edit, an order gone): it counts whenever it holds what was sent
+};
+
+// Whether the place a look reads lists a record at once when there is one.
+enum class Absence
+{
+    proves,        // read after the send ended, no record there means the send was not done
+    provesNothing, // filled late (a chain send not yet mined or synced): no record there tells nothing
+};
+
+// How an action looks for what it sent, so that a send whose reply was lost ends only on proof. `look` reads
+// what shows the effect: once just before the send (its keys are what was there before), and again after
+// the send ended.
+template <typename T> struct Reconcile
+{
+    QString what; // after "your": "transfer", "order"
+    std::function<QCoro::Task<Looked<T>>()> look;
+    Effect effect = Effect::newRecord;
+    Absence absence = Absence::proves;
+    // While the outcome stays unknown: where the user can see it ("Check the wallet's transactions after a
+    // sync.").
+    QString lookAt;
+    // What a second send risks while this one's outcome is unknown, in figures ("If the first withdrawal went
+    // through, this sends 1.25 USDT a second time.").
+    QString risk;
+    // What "Check again" does before it looks (a wallet's Sync); none to look at once.
+    std::function<QCoro::Task<>()> refresh;
+    // What was sent, as it is kept on disk until the outcome is known when `kind` names a restorable kind
+    // (a send that moves money; Submit::restores): figures and names only, never a token or a secret.
+    QString kind;
+    QJsonObject sent;
+};
+
+// A look at a list: `keyOf` gives each record's key, and `match` the record sent as T when one holds
+// everything that was sent.
+template <typename T, typename Record, typename KeyOf, typename MatchOf>
+Look<T> lookThrough(const QList<Record> &records, KeyOf keyOf, MatchOf match)
+{
+    Look<T> look;
+    for (const Record &record : records) {
+        const QString key = keyOf(record);
+        look.keys.insert(key);
+        if (std::optional<T> matched = match(record))
+            look.matching.append({key, std::move(*matched)});
+    }
+    return look;
+}
+
+// The same, on the list `loading` gives.
+template <typename T, typename Record, typename KeyOf, typename MatchOf>
+QCoro::Task<Looked<T>> lookIn(QCoro::Task<ApiResult<QList<Record>>> loading, KeyOf keyOf, MatchOf match)
+{
+    const ApiResult<QList<Record>> records = co_await std::move(loading);
+    if (!records)
+        co_return records.failure();
+    co_return lookThrough<T>(records.value(), keyOf, match);
+}
+
+// The same, on what `loading` gives, through `listOf` (the list of a page).
+template <typename T, typename Records, typename ListOf, typename KeyOf, typename MatchOf>
+QCoro::Task<Looked<T>> lookIn(QCoro::Task<ApiResult<Records>> loading, ListOf listOf, KeyOf keyOf,
+                              MatchOf match)
 {
     const ApiResult<Records> records = co_await std::move(loading);
     if (!records)
         co_return records.failure();
-    const std::optional<T> found = pick(records.value());
-    co_return found;
+    co_return lookThrough<T>(listOf(records.value()), keyOf, match);
 }
 
-// Whether a record stamped `time` was made after a send that began at `startedAt`, to the precision the
-// record is stamped with: a time in whole seconds counts from the second the send began in. A record
-// without a time is not known to be new.
-inline bool madeSince(const std::optional<QDateTime> &time, const QDateTime &startedAt)
-{
-    if (!time)
-        return false;
-    if (time->time().msec() == 0)
-        return time->toSecsSinceEpoch() >= startedAt.toSecsSinceEpoch();
-    return *time >= startedAt;
-}
+// Whether two figures are the same at the `places` decimals the service keeps of them (it may round what it
+// was sent to them).
+bool sameAtPlaces(double a, double b, int places);
+// The decimals a number's text carries: "1.2500" has 4, "12" none.
+int placesOf(const QString &number);
 
 } // namespace talvix

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "core/errors.h"
+#include "core/number-text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +100,20 @@ double JsonReader::figure(const QString &key) const
     double read = v.toDouble();
     if (v.isString())
         read = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read))
+    if (!ok || !isRealFigure(read))
         throwTypeError(key, QStringLiteral("a number"));
+    return read;
+}
+
+double JsonReader::figureOr0(const QString &key) const
+{
+    const QJsonValue v = _object.value(key);
+    bool parsed = v.isDouble();
+    const double read = parsed ? v.toDouble() : toText(v).trimmed().toDouble(&parsed);
+    if (!parsed)
+        return 0;
+    if (!isRealFigure(read))
+        throwTypeError(key, QStringLiteral("a real figure"));
     return read;
 }
 

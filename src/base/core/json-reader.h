@@ -33,8 +33,12 @@ public:
     double money(const QString &key) const;
     // A headline figure (a total, a balance, a profit or loss): a JSON number, or a text of a decimal
     // number. Missing, null or anything else throws: a reply without its headline is of the wrong shape,
-    // never one of 0.
+    // never one of 0. So does a number that cannot be a real figure (core/number-text.h): it would stand
+    // for nothing.
     double figure(const QString &key) const;
+    // A figure shown beside a headline (a share of it): read as money is, but one that cannot be a real
+    // figure throws, as a headline's does.
+    double figureOr0(const QString &key) const;
     QString text(const QString &key, const QString &fallback = {}) const;
     std::optional<QString> optionalText(const QString &key) const;
     QString anyAsText(const QString &key, const QString &fallback = {}) const;

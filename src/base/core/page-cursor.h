@@ -11,6 +11,7 @@
 #include "core/newest-load.h"
 #include "core/record-page.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace talvix {
@@ -69,6 +70,8 @@ public:
         return _fetch(1);
     }
     void tookFirst(const Page &page) { took(page.page, page.pages, page.total); }
+    // The first page loaded again (a poll) over further pages that stay shown: they stay counted.
+    void tookFirstAgain(const Page &page) { took(std::max(this->page(), page.page), page.pages, page.total); }
 
     void loadMore() override { detach(more()); }
 

@@ -189,7 +189,6 @@ struct CallTexts
     QList<QPair<int, QString>> statusTexts{};
     QString signedOut = kSessionExpiredSignInText;
     QString noReply = kConnectionErrorText;
-    QString wrongShape = kUnexpectedResponseText;
     LoggedBody logged = LoggedBody::whole;
 
     // The text of a refusal by `reply`.
@@ -332,7 +331,8 @@ QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts t
     } catch (const JsonTypeError &e) {
         logCallError(texts.what, e);
     }
-    ApiFailure failure{ApiFailureKind::wrongShape, texts.wrongShape, reply->status};
+    // Whatever the call, a reply it cannot read says so: not the connection, nor the service's refusal.
+    ApiFailure failure{ApiFailureKind::wrongShape, kUnexpectedResponseText, reply->status};
     co_return failure;
 }
 } // namespace detail

@@ -26,6 +26,14 @@ void LoadSlot::drop()
     _failure.reset();
 }
 
+void LoadSlot::clearFailure()
+{
+    if (!_failure || _loading)
+        return;
+    _failure.reset();
+    emit showContent();
+}
+
 bool LoadSlot::_wantsRenewal() const
 {
     if (_failure)

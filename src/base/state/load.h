@@ -44,6 +44,9 @@ public:
     virtual void start() = 0;
     // Loads under way apply nothing from now on (what they load was replaced or dropped).
     void drop();
+    // The failure shown is taken back, as the user acts anew on what it was about: the view shows the
+    // content again, what the last value left (the owner shows what that is). Nothing while a load runs.
+    void clearFailure();
 
     bool isLoading() const { return _loading; }
     // Whether a value was applied since the last drop.

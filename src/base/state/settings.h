@@ -74,6 +74,8 @@ public:
     // before the first run on this machine.
     static inline const Setting<qint64> desktopNotifLastSeen{"desktop_notif_last_seen", 0};
     static inline const Setting<bool> goalBannerDismissed{"goal_banner_dismissed", false};
+    // The sends that move money whose outcome was not known yet, as a JSON array (state/unknown-sends.h).
+    static inline const Setting<QString> unknownSends{"unknown_sends", {}};
     // Where older versions kept the session's tokens in the clear: read once, moved to the Keychain, removed.
     static inline const Setting<QString> legacyAccessToken{"access_token", {}};
     static inline const Setting<QString> legacyRefreshToken{"refresh_token", {}};

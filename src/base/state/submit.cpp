@@ -1,20 +1,28 @@
 #include "submit.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QStyleHints>
 
 #include "state/session.h"
+#include "state/token-provider.h"
+#include "state/unknown-sends.h"
 
 namespace talvix {
 
 namespace {
-// The Submits that outlive their forms, by key; they go with the session.
+// The Submits that outlive their views, by key; they go with the session.
 QHash<QString, Submit *> &shared()
 {
     static QHash<QString, Submit *> submits;
     return submits;
 }
+
+// Each sign-in looks again for the sends that moved money whose outcome the user's last session left unknown.
+void restoreAtSignIn()
+{
+    QObject::connect(&Session::instance(), &Session::signedIn, &Submit::restoreUnknown);
+}
+Q_CONSTRUCTOR_FUNCTION(restoreAtSignIn)
 } // namespace
 
 Submit::Submit(QObject *parent) : QObject(parent) {}
@@ -26,30 +34,79 @@ Submit &Submit::of(const QString &key)
     QHash<QString, Submit *> &submits = shared();
     if (Submit *known = submits.value(key))
         return *known;
-    if (submits.isEmpty()) {
-        QObject::connect(
-            &Session::instance(), &Session::signedOut, &Session::instance(),
-            [] {
-                qDeleteAll(shared());
-                shared().clear();
-            },
-            Qt::SingleShotConnection);
-    }
-    auto *submit = new Submit;
+    // What was sent in a session goes with it; what moved money stays on disk.
+    static const bool followsSessions = [] {
+        QObject::connect(&Session::instance(), &Session::signedOut, [] {
+            for (Submit *each : std::as_const(shared()))
+                each->_forgetSession();
+        });
+        return true;
+    }();
+    Q_UNUSED(followsSessions);
+    // Gone with the application object.
+    auto *submit = new Submit(QCoreApplication::instance());
+    submit->_key = key;
     submits.insert(key, submit);
+    connect(submit, &QObject::destroyed, [key] { shared().remove(key); });
     return *submit;
 }
 
-bool Submit::takes()
+SubmitOutcomes &Submit::outcomes()
+{
+    static SubmitOutcomes told;
+    return told;
+}
+
+QJsonObject Submit::pendingSent() const
+{
+    return _pending ? _pending->sent : QJsonObject();
+}
+
+QCoro::Task<bool> Submit::takes()
 {
     const bool repeat = _lastAttempt.isValid() &&
                         _lastAttempt.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
     if (_state == State::idle && !repeat)
-        return true;      // the send marks its attempt: one stopped by the form's own checks is none
+        co_return true;   // the send marks its attempt: one stopped by the form's own checks is none
     _lastAttempt.start(); // a burst of clicks counts from its last one
-    if (_state == State::unsettled && !repeat)
-        detach(_pending->reconcile(*this));
-    return false;
+    if (_state != State::unsettled || repeat || _asking)
+        co_return false;
+    const QPointer<Submit> self(this);
+    const quint64 session = _session;
+    co_await _pending->reconcile(*this, true);
+    if (!self || _session != session || _state != State::unsettled || !_asker || !_askerOwner)
+        co_return false;
+    _asking = true;
+    const Question question = _pending->question();
+    QCoro::Task<bool> asking = _asker(question);
+    const bool again = co_await std::move(asking);
+    if (!self || _session != session)
+        co_return false;
+    _asking = false;
+    if (!again || _state != State::unsettled)
+        co_return false;
+    // The user sends anew, knowing the risk: the earlier send is no longer followed, but a record of the same
+    // figures may still be its.
+    if (_unfollowed.sent != _pending->sent)
+        _unfollowed = {_pending->sent, 0, _pending->before};
+    ++_unfollowed.count;
+    const std::unique_ptr<Pending> ended = _end();
+    _setState(State::idle);
+    co_return true;
+}
+
+void Submit::setAsker(QObject *owner, Asker asker)
+{
+    _askerOwner = owner;
+    _asker = std::move(asker);
+}
+
+void Submit::forgetUnsettled()
+{
+    if (_state != State::unsettled)
+        return;
+    const std::unique_ptr<Pending> ended = _end();
+    _setState(State::idle);
 }
 
 QString Submit::notSentText(const QString &what)
@@ -67,6 +124,11 @@ QString Submit::replyLostText(const QString &what)
     return QStringLiteral("The service's answer was lost, but your %1 went through.").arg(what);
 }
 
+QString Submit::wentThroughText(const QString &what)
+{
+    return QStringLiteral("Your %1 went through.").arg(what);
+}
+
 QString Submit::noted(const QString &message, const QString &note)
 {
     if (message.isEmpty() || note.isEmpty())
@@ -79,10 +141,21 @@ QCoro::Task<> Submit::run(std::function<QCoro::Task<>()> work)
     if (_state != State::idle)
         co_return;
     const QPointer<Submit> self(this);
+    const quint64 session = _session;
     _setState(State::sending);
     co_await work();
-    if (self)
+    if (self && _session == session)
         _setState(State::idle);
+}
+
+void Submit::_forgetSession()
+{
+    ++_session;
+    _pending.reset(); // what moved money stays on disk for the user's next sign-in
+    _unfollowed = {};
+    _asking = false;
+    _lastAttempt.invalidate();
+    _setState(State::idle);
 }
 
 void Submit::_setState(State state)
@@ -105,6 +178,78 @@ bool Submit::_mayHaveBeenDone(const ApiFailure &failure)
         break;
     }
     return false;
+}
+
+std::unique_ptr<Submit::Pending> Submit::_end()
+{
+    std::unique_ptr<Pending> ended = std::move(_pending);
+    if (ended)
+        _forget(*ended);
+    return ended;
+}
+
+void Submit::_tell(const QString &text, bool failed)
+{
+    emit outcomes().told(text, failed);
+}
+
+QHash<QString, Submit::Restore> &Submit::_restorers()
+{
+    static QHash<QString, Restore> restorers;
+    return restorers;
+}
+
+void Submit::_keep(Pending &pending)
+{
+    const QString user = TokenProvider::instance().userId();
+    if (_key.isEmpty() || pending.kind.isEmpty() || user.isEmpty())
+        return;
+    UnknownSend kept;
+    kept.user = user;
+    kept.key = _key;
+    kept.kind = pending.kind;
+    kept.sent = pending.sent;
+    kept.sentAt = QDateTime::currentDateTimeUtc();
+    kept.before = pending.before;
+    pending.diskId = UnknownSends::keep(kept);
+}
+
+void Submit::_forget(const Pending &pending)
+{
+    if (!pending.diskId.isEmpty())
+        UnknownSends::forget(pending.diskId);
+}
+
+void Submit::restoreUnknown()
+{
+    const QString user = TokenProvider::instance().userId();
+    if (user.isEmpty())
+        return;
+    for (const UnknownSend &kept : UnknownSends::of(user)) {
+        const Restore restore = _restorers().value(kept.kind);
+        if (!restore) {
+            UnknownSends::forget(kept.id); // of a kind this version no longer sends
+            continue;
+        }
+        Submit &submit = of(kept.key);
+        if (submit._state != State::idle)
+            continue; // a send of this session took its place
+        submit._pending = restore(kept.sent);
+        submit._pending->before = kept.before;
+        submit._pending->diskId = kept.id;
+        submit._setState(State::unsettled);
+        detach(submit._pending->reconcile(submit, false));
+    }
+}
+
+QStringList Submit::unknownMovingMoney()
+{
+    QStringList unknown;
+    for (const Submit *submit : std::as_const(shared())) {
+        if (submit->_pending && !submit->_pending->kind.isEmpty() && submit->_state != State::idle)
+            unknown << submit->_pending->what;
+    }
+    return unknown;
 }
 
 } // namespace talvix

@@ -38,6 +38,8 @@ public:
     virtual bool renewalStalled() const = 0;
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     virtual QCoro::Task<bool> keepSession() = 0;
+    // Whom the session belongs to, as its token names them; empty when signed out.
+    virtual QString userId() const = 0;
 };
 
 } // namespace talvix

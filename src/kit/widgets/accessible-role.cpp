@@ -11,6 +11,7 @@ namespace talvix {
 
 namespace {
 const char *const kRoleProperty = "talvixAccessibleRole";
+const char *const kBusyProperty = "talvixAccessibleBusy";
 
 class RoleAccessible : public QAccessibleWidget
 {
@@ -49,6 +50,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        state.busy = widget()->property(kBusyProperty).toBool();
         const auto *button = qobject_cast<const QAbstractButton *>(widget());
         if (button && role() == QAccessible::PageTab) {
             // A tab is a checkable button: the checked one is the selected tab.
@@ -135,6 +137,17 @@ QAccessibleInterface *roleFactory(const QString &, QObject *object)
 }
 } // namespace
 
+void setAccessibleBusy(QWidget *view, bool busy)
+{
+    if (view->property(kBusyProperty).toBool() == busy)
+        return;
+    view->setProperty(kBusyProperty, busy);
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(view, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void setAccessibleRole(QWidget *view, QAccessible::Role role)
 {
     static const bool installed = [] {
@@ -143,9 +156,10 @@ void setAccessibleRole(QWidget *view, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     view->setProperty(kRoleProperty, int(role));
-    // An interface made before (a label makes one as soon as it gets a text) would keep its old role.
+    // An interface made before (a label makes one as soon as it gets a text) would keep its old role, and
+    // Qt's own would not read the view's busy state.
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(view);
-    if (made && made->role() != role)
+    if (made && (made->role() != role || !dynamic_cast<RoleAccessible *>(made)))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -12,5 +12,7 @@ namespace talvix {
 // a checked tab reads as the selected one, a checked radio button as checked; a menu button holds the
 // pop-up menu it has open (a child QMenu); a label keeps its text as its name.
 void setAccessibleRole(QWidget *view, QAccessible::Role role);
+// Tells screen readers that a view given a role works on something (a send on its way) or no longer does.
+void setAccessibleBusy(QWidget *view, bool busy);
 
 } // namespace talvix

@@ -141,6 +141,18 @@ private:
     ToastBox *_box;
 };
 
+// The outcome of a send whose form has gone is told here.
+void tellOutcomes()
+{
+    QObject::connect(&Submit::outcomes(), &SubmitOutcomes::told, [](const QString &text, bool failed) {
+        if (failed)
+            AppToast::error(text);
+        else
+            AppToast::success(text);
+    });
+}
+Q_CONSTRUCTOR_FUNCTION(tellOutcomes)
+
 } // namespace
 
 void AppToast::success(const QString &message)

@@ -49,7 +49,11 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
 
 QCoro::Task<bool> confirmAction(QWidget *view, QString title, QString text, QString action)
 {
-    Navigator *navigator = Navigator::of(view);
+    return confirmOn(Navigator::of(view), std::move(title), std::move(text), std::move(action));
+}
+
+QCoro::Task<bool> confirmOn(Navigator *navigator, QString title, QString text, QString action)
+{
     if (!navigator)
         co_return false;
     // Built outside the co_await: GCC 12 mishandles the temporaries of its arguments.

@@ -6,6 +6,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/confirm-dialog.h"
 #include "widgets/form-banner.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
@@ -27,6 +28,14 @@ TextView *FormSubmit::errorLine(const QString &objectName)
     return line;
 }
 
+QCoro::Task<bool> FormSubmit::takes()
+{
+    const QPointer<FormSubmit> self(this);
+    QCoro::Task<bool> taking = _submit->takes();
+    const bool go = co_await std::move(taking);
+    co_return self &&go;
+}
+
 void FormSubmit::setButton(PrimaryButton *button)
 {
     _button = button;
@@ -46,6 +55,10 @@ void FormSubmit::setSubmit(Submit &submit)
     if (_submit)
         disconnect(_submit, nullptr, this, nullptr);
     _submit = &submit;
+    submit.setAsker(this, [this](Submit::Question question) {
+        return confirmAction(qobject_cast<QWidget *>(parent()), question.title, question.text,
+                             question.confirm);
+    });
     connect(&submit, &Submit::stateChanged, this, &FormSubmit::_refresh);
     // A shared one goes with the session.
     connect(&submit, &QObject::destroyed, this, [this] { setSubmit(*new Submit(this)); });

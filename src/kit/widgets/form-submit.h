@@ -50,11 +50,15 @@ public:
     // The Submit the form's intents go through: its own, or one that outlives the form (a wallet's sends).
     void setSubmit(Submit &submit);
     // Whether the form may check its fields and send an intent now (Submit::takes): while the outcome of its
-    // last one is not known, an attempt (the button's "Retry") looks for it again instead.
-    bool takes() { return _submit->takes(); }
+    // last one is not known, an attempt (the button's "Check again") looks for it again, and when that still
+    // cannot tell, asks over the form whether to send anew. False when the form has gone meanwhile. Await it
+    // into a local.
+    QCoro::Task<bool> takes();
 
     bool isSending() const { return _sending || _submit->isBusy(); }
-    // The outcome of the last intent cannot be told: the button reads "Retry".
+    // What the send whose outcome is not known yet sent; empty without one.
+    QJsonObject pendingSent() const { return _submit->pendingSent(); }
+    // The outcome of the last intent cannot be told: the button reads "Check again".
     bool isUnsettled() const { return _submit->isUnsettled(); }
     // Shows a text of the form's own (a field the service would refuse) or, with none, hides the error.
     void showError(const std::optional<QString> &text);
@@ -118,7 +122,7 @@ public:
     }
 
 signals:
-    // A send started or ended, or its outcome became unsettled: for a form that draws its button itself.
+    // A send started or ended, or its outcome became unknown: for a form that draws its button itself.
     void stateChanged();
     // The error was shown or hidden: the form may need another size.
     void errorChanged();
@@ -131,6 +135,7 @@ private:
     {
         return [this, done, onFailure](const Settled<T> &settled) {
             if (settled.isDone()) {
+                showError(std::nullopt); // a "not known yet" before it is answered now
                 const AppToast::Note note(settled.text);
                 done(*settled.value);
                 return;

@@ -127,7 +127,12 @@ LoadStateView::LoadStateView(QWidget *content, QWidget *parent)
 
 void LoadStateView::follow(LoadSlot &load)
 {
-    connect(&load, &LoadSlot::showLoading, this, [this] { showLoading(); });
+    connect(&load, &LoadSlot::showLoading, this, [this, &load] {
+        if (_keepsFailureUntilAnswer && _state == State::error && load.failure())
+            _retry->setBusy(true);
+        else
+            showLoading();
+    });
     connect(&load, &LoadSlot::showFailure, this, &LoadStateView::showError);
     connect(&load, &LoadSlot::showContent, this, &LoadStateView::showContent);
     connect(this, &LoadStateView::retry, &load, &LoadSlot::start);
@@ -180,6 +185,7 @@ void LoadStateView::enter(State state, QWidget *page)
         _focusBefore = focused;
         setFocus(Qt::OtherFocusReason);
     }
+    _retry->setBusy(false);
     for (QWidget *other : {_loading, _skeleton, _error, _empty, _content}) {
         if (other && other != page)
             other->hide();

@@ -48,6 +48,9 @@ public:
     void setErrorHint(const QString &hint);
     // Gives every state but the content this height (a chart's body).
     void setFixedStateHeight(int height);
+    // A load followed that starts again while its failure shows ("Retry") keeps the failure's text, its
+    // "Retry" busy, until the answer comes. A load dropped first (another range, say) shows the spinner.
+    void setKeepsFailureUntilAnswer(bool keeps) { _keepsFailureUntilAnswer = keeps; }
 
     // `caption` shows under the spinner (the skeleton shows none).
     void showLoading(const QString &caption = {});
@@ -69,6 +72,7 @@ private:
     void handFocusBack(QWidget *page);
 
     State _state = State::loading;
+    bool _keepsFailureUntilAnswer = false;
     QVBoxLayout *_layout;
     QWidget *_loading;
     ProgressRing *_spinner;

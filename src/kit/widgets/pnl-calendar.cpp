@@ -37,9 +37,11 @@ QFont captionFont(qreal size)
     return font;
 }
 
-QString dollars(double magnitude)
+// A total of one side: "+$12.50" for profits, "-$4.00" for losses, also when there are none ("-$0.00").
+QString sideTotal(const QString &sign, double magnitude)
 {
-    return QStringLiteral("$") + QString::number(magnitude, 'f', 2);
+    const QString amount = withDollarSign(placesText(magnitude, 2));
+    return isRealFigure(magnitude) ? sign + amount : amount;
 }
 
 QString plural(int count, const char *one, const char *many)
@@ -346,10 +348,10 @@ void PnlCalendar::_refresh()
                  totals.net >= 0 ? AppColors::gain() : AppColors::loss());
         static_cast<Figure *>(_figures.at(1))
             ->set(QStringLiteral("PROFIT · ") + plural(totals.profitDays, "DAY", "DAYS"),
-                  QStringLiteral("+") + dollars(totals.profit), AppColors::gain());
+                  sideTotal(QStringLiteral("+"), totals.profit), AppColors::gain());
         static_cast<Figure *>(_figures.at(2))
             ->set(QStringLiteral("LOSS · ") + plural(totals.lossDays, "DAY", "DAYS"),
-                  QStringLiteral("-") + dollars(std::abs(totals.loss)), AppColors::loss());
+                  sideTotal(QStringLiteral("-"), std::abs(totals.loss)), AppColors::loss());
     }
     updateGeometry();
     _arrange(width(), true);
@@ -510,8 +512,8 @@ QString PnlCalendar::hoverText(const QString &key, const std::optional<PnlDay> &
 {
     if (!day)
         return key + QStringLiteral("\nNo trades");
-    return key + QLatin1Char('\n') + (day->pnl >= 0 ? QStringLiteral("+") : QString()) + QStringLiteral("$") +
-           QString::number(day->pnl, 'f', 2) + QLatin1Char('\n') + QString::number(day->trades) +
+    return key + QLatin1Char('\n') + signedDollarText(day->pnl) + QLatin1Char('\n') +
+           QString::number(day->trades) +
            (day->trades == 1 ? QStringLiteral(" trade") : QStringLiteral(" trades")) +
            QStringLiteral(" closed");
 }

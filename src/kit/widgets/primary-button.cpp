@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "state/submit.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/button-label.h"
@@ -22,6 +24,7 @@ PrimaryButton::PrimaryButton(const QString &label, const QString &trailingIcon, 
 {
     setText(label);
     setAccessibleName(label);
+    setAccessibleRole(this, QAccessible::Button); // which tells when it is busy
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(52);
@@ -33,6 +36,7 @@ void PrimaryButton::setBusy(bool busy)
 {
     _busy = busy;
     setEnabled(!busy);
+    setAccessibleBusy(this, busy);
     _spinner->setVisible(busy);
     placeSpinner();
     update();
@@ -41,7 +45,7 @@ void PrimaryButton::setBusy(bool busy)
 void PrimaryButton::setRetry(bool retry)
 {
     if (retry)
-        setAccessibleName(QStringLiteral("Retry"));
+        setAccessibleName(kCheckAgainText);
     else if (_retry)
         setAccessibleName(text());
     _retry = retry;
@@ -102,7 +106,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kCorner - 3, kCorner - 3);
     }
     if (!_busy) {
-        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), _retry ? QStringLiteral("Retry") : text(),
+        paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), _retry ? kCheckAgainText : text(),
                          labelFont(), Qt::white, _retry ? QString() : _trailingIcon, 18, _iconLeading);
     } else if (!_busyText.isEmpty()) {
         const QFontMetricsF metrics(labelFont());

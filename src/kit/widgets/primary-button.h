@@ -6,8 +6,8 @@ namespace talvix {
 
 class ProgressRing;
 
-// The full-width accent button of a form; while busy it is disabled and shows a spinner instead of
-// its label, or beside its busy text when it has one.
+// The full-width accent button of a form; while busy it is disabled, read out as busy, and shows a spinner
+// instead of its label, or beside its busy text when it has one.
 class PrimaryButton : public PaintedButton
 {
     Q_OBJECT
@@ -15,8 +15,8 @@ public:
     explicit PrimaryButton(const QString &label, const QString &trailingIcon = {}, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
-    // While the outcome of the form's send cannot be told, the label reads "Retry": a click looks for it
-    // again.
+    // While the outcome of the form's send cannot be told, the label reads "Check again": a click looks for
+    // it again.
     void setRetry(bool retry);
     void setBusyText(const QString &text) { _busyText = text; }
     // The icon goes before the label instead of after it.

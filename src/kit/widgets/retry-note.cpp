@@ -1,7 +1,9 @@
 #include "retry-note.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 
+#include "state/poller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -10,6 +12,18 @@
 #include "widgets/text-view.h"
 
 namespace talvix {
+
+namespace {
+// A poll of the note: it asks, and whoever loads what it tells of does so in its own time.
+QCoro::Task<> askAgain(QPointer<RetryNote> note)
+{
+    if (note)
+        emit note->retry();
+    co_return;
+}
+} // namespace
+
+std::chrono::milliseconds RetryNote::reloadInterval{30000};
 
 RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
 {
@@ -35,10 +49,38 @@ RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
 void RetryNote::setText(const QString &text)
 {
     const bool changed = text != _text->text();
+    const bool appears = _text->text().isEmpty() && !text.isEmpty();
     _text->setText(text);
+    if (_poller && text.isEmpty())
+        _poller->stop();
     setVisible(!text.isEmpty());
+    // What just failed is not asked for again at once: the rhythm starts with the note.
+    if (_poller && appears)
+        _poller->start();
     if (changed && !text.isEmpty() && isVisible())
         AccessibleAlerts::announce(_text, text);
+}
+
+void RetryNote::setAction(const QString &label)
+{
+    _retry->setText(label);
+    _retry->setAccessibleName(label);
+    _retry->updateGeometry();
+}
+
+void RetryNote::setRetriesWhileShown(bool retries)
+{
+    if (!retries) {
+        delete _poller;
+        _poller = nullptr;
+        return;
+    }
+    if (_poller)
+        return;
+    _poller = new Poller(
+        reloadInterval, [this] { return askAgain(this); }, this);
+    if (!_text->text().isEmpty())
+        _poller->start();
 }
 
 QString RetryNote::text() const

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+
 namespace talvix {
 
+class Poller;
 class TextButton;
 class TextView;
 
@@ -16,11 +19,21 @@ class RetryNote : public QWidget
 {
     Q_OBJECT
 public:
+    // How often a note that asks again by itself does so while it shows (30 s; tests shorten it).
+    static std::chrono::milliseconds reloadInterval;
+
     explicit RetryNote(QWidget *parent = nullptr);
 
     // Empty hides it.
     void setText(const QString &text);
     QString text() const;
+    // What its button reads and does: "Retry" unless set ("Check again" for a send whose outcome is unknown).
+    void setAction(const QString &label);
+
+    // For a screen without a poll of its own: while the note shows, on screen, it asks for what it tells of
+    // again every reloadInterval, the first time one interval after it appeared (or at once when it is shown
+    // again after a longer while), as "Retry" does.
+    void setRetriesWhileShown(bool retries);
 
 signals:
     void retry();
@@ -28,6 +41,7 @@ signals:
 private:
     TextView *_text;
     TextButton *_retry;
+    Poller *_poller = nullptr;
 };
 
 } // namespace talvix

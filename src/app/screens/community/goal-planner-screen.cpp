@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "core/number-text.h"
 #include "screens/community/trader-views.h"
 #include "services/community/goal-planner.service.h"
 #include "widgets/accessible-role.h"
@@ -24,6 +25,7 @@
 #include "widgets/page-header.h"
 #include "widgets/painted-button.h"
 #include "widgets/pill.h"
+#include "widgets/retry-note.h"
 #include "widgets/scroll-column.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -44,18 +46,38 @@ const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Pl
 
 constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
 
-// The goal a save stored: the service's goal when it is the one sent; a user without one has none.
-QCoro::Task<Found<InvestmentGoal>> findGoal(InvestmentGoal sent)
+// What a save sent, as kept while its outcome is unknown.
+QJsonObject sentGoal(const InvestmentGoal &goal)
+{
+    return {{QStringLiteral("goalUsd"), goal.goalUsd},
+            {QStringLiteral("startingBalanceUsd"), goal.startingBalanceUsd}};
+}
+
+// The goal the service holds now when it is the one sent; a user without one has none.
+QCoro::Task<Looked<InvestmentGoal>> lookForGoal(InvestmentGoal sent)
 {
     QCoro::Task<ApiResult<InvestmentGoal>> loading = GoalPlannerService::load();
     const ApiResult<InvestmentGoal> stored = co_await std::move(loading);
     if (!stored && !(stored.failedWith(ApiFailureKind::refused) && stored.failure().status == 404))
         co_return stored.failure();
-    const bool same = stored && qFuzzyCompare(stored->goalUsd, sent.goalUsd) &&
-                      qFuzzyCompare(1 + stored->startingBalanceUsd, 1 + sent.startingBalanceUsd);
-    const std::optional<InvestmentGoal> found = same ? stored.toOptional() : std::nullopt;
-    co_return found;
+    Look<InvestmentGoal> look;
+    if (stored && qFuzzyCompare(stored->goalUsd, sent.goalUsd) &&
+        qFuzzyCompare(1 + stored->startingBalanceUsd, 1 + sent.startingBalanceUsd))
+        look.matching.append({QStringLiteral("goal"), *stored});
+    co_return look;
 }
+
+// A save sets the user's one goal: it went through once the goal holds what it sent.
+Reconcile<InvestmentGoal> goalReconcile(const InvestmentGoal &goal)
+{
+    Reconcile<InvestmentGoal> reconcile;
+    reconcile.what = QStringLiteral("plan");
+    reconcile.look = [goal] { return lookForGoal(goal); };
+    reconcile.effect = Effect::state;
+    reconcile.sent = sentGoal(goal);
+    return reconcile;
+}
+
 constexpr std::array<double, 3> kBalancePresets{1000, 10000, 100000};
 
 QFont captionFont()
@@ -172,7 +194,8 @@ private:
     TextView *_amounts;
 };
 
-GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent), _saving(new Submit(this))
+GoalPlannerScreen::GoalPlannerScreen(QWidget *parent)
+    : QWidget(parent), _saving(&Submit::of(QStringLiteral("goal")))
 {
     setObjectName(QStringLiteral("goalPlannerScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -199,6 +222,18 @@ GoalPlannerScreen::GoalPlannerScreen(QWidget *parent) : QWidget(parent), _saving
     layout->addWidget(scroll, 1);
 
     _plan.onFailure([this](const ApiFailure &) { _showPlan(std::nullopt); });
+    // A plan only sets what the service holds: sending it again, while it is not known whether it went
+    // through, doubles nothing.
+    _saving->setAsker(this, [](Submit::Question) -> QCoro::Task<bool> { co_return true; });
+    const QJsonObject pending = _saving->pendingSent();
+    if (!pending.isEmpty()) {
+        // A save whose outcome a screen gone before could not tell is the user's: looked for again here.
+        const InvestmentGoal goal{pending.value(QLatin1String("goalUsd")).toDouble(),
+                                  pending.value(QLatin1String("startingBalanceUsd")).toDouble()};
+        _working = goal;
+        _saving->resume<InvestmentGoal>(
+            this, [this, goal](const Settled<InvestmentGoal> &settled) { _saved(goal, settled); });
+    }
     _refresh();
     _plan.start();
 }
@@ -233,6 +268,16 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     question->setObjectName(QStringLiteral("stepQuestion"));
     setAccessibleRole(question, QAccessible::Heading);
     column->addWidget(question);
+    if (!goal) {
+        // Why the last save is not known to be stored stays here until the user acts on it.
+        _saveNote = new RetryNote;
+        _saveNote->setObjectName(QStringLiteral("goalSaveNote"));
+        connect(_saveNote, &RetryNote::retry, this, [this] {
+            if (_unsaved)
+                detach(_pick(*_unsaved));
+        });
+        column->addWidget(_saveNote);
+    }
     column->addSpacing(4);
 
     for (const double amount : goal ? kGoalPresets : kBalancePresets) {
@@ -417,12 +462,26 @@ void GoalPlannerScreen::submitCustomGoal()
 
 void GoalPlannerScreen::pickBalance(double amount)
 {
-    if (!_working || !_saving->takes())
+    if (!_working)
         return;
-    _working = InvestmentGoal{_working->goalUsd, amount};
+    const InvestmentGoal goal{_working->goalUsd, amount};
+    // Another plan takes the place of one whose outcome is unknown: what the first was to set no longer
+    // matters.
+    if (_saving->isUnsettled() && _saving->pendingSent() != sentGoal(goal))
+        _saving->forgetUnsettled();
+    detach(_pick(goal));
+}
+
+QCoro::Task<> GoalPlannerScreen::_pick(InvestmentGoal goal)
+{
+    QPointer self(this);
+    const bool go = co_await _saving->takes();
+    if (!self || !go)
+        co_return;
+    _working = goal;
     _stepTwo = false;
     _refresh();
-    detach(_save(*_working));
+    co_await _save(goal);
 }
 
 void GoalPlannerScreen::submitCustomBalance()
@@ -435,8 +494,7 @@ void GoalPlannerScreen::submitCustomBalance()
 
 QCoro::Task<> GoalPlannerScreen::_save(InvestmentGoal goal)
 {
-    const Reconcile<InvestmentGoal> reconcile{QStringLiteral("plan"),
-                                              [goal](QDateTime) { return findGoal(goal); }};
+    const Reconcile<InvestmentGoal> reconcile = goalReconcile(goal);
     const auto saved = [this, goal](const Settled<InvestmentGoal> &settled) { _saved(goal, settled); };
     // Closing the screen meanwhile does not stop the request: the plan is saved all the same.
     QCoro::Task<> saving = _saving->send(GoalPlannerService::save(goal), reconcile, this, saved);
@@ -448,12 +506,22 @@ void GoalPlannerScreen::_saved(const InvestmentGoal &goal, const Settled<Investm
     if (settled.isDone()) {
         _plan.drop(); // a load under way would tell less than the save did
         _current = *settled.value;
+        _unsaved.reset();
+        _saveNote->setText({});
         _refresh();
         if (settled.replyLost)
             AppToast::success(settled.text);
         return;
     }
-    AppToast::error(settled.how == Settled<InvestmentGoal>::How::refused ? kSaveFailedText : settled.text);
+    // A refusal is said for a moment; a save whose answer was lost and is not known to be stored says so
+    // until the user acts on it.
+    if (settled.how == Settled<InvestmentGoal>::How::refused) {
+        AppToast::error(kSaveFailedText);
+    } else {
+        _unsaved = goal;
+        _saveNote->setAction(_saving->isUnsettled() ? kCheckAgainText : QStringLiteral("Retry"));
+        _saveNote->setText(settled.text);
+    }
     // Not stored, or not known to be: back to the balance, with the goal still chosen, unless the user has
     // moved on.
     if (step() == Step::plan && _working == goal) {
@@ -496,14 +564,18 @@ QCoro::Task<> GoalPlannerScreen::deletePlan()
 
 QString GoalPlannerScreen::money(double amount)
 {
-    if (amount >= 1000) {
-        const double k = amount / 1000;
-        return QLatin1Char('$') +
-               (k == std::floor(k) ? QString::number(k, 'f', 0) : QString::number(k, 'f', 1)) +
-               QLatin1Char('K');
+    if (!isRealFigure(amount))
+        return QStringLiteral("—");
+    const double size = std::abs(amount);
+    QString text;
+    if (size >= 1000) {
+        const double k = size / 1000;
+        text =
+            (k == std::floor(k) ? QString::number(k, 'f', 0) : QString::number(k, 'f', 1)) + QLatin1Char('K');
+    } else {
+        text = size == std::floor(size) ? QString::number(size, 'f', 0) : QString::number(size, 'f', 2);
     }
-    return QLatin1Char('$') +
-           (amount == std::floor(amount) ? QString::number(amount, 'f', 0) : QString::number(amount, 'f', 2));
+    return withDollarSign(amount < 0 ? QLatin1Char('-') + text : text);
 }
 
 QString GoalPlannerScreen::percent(double value)

@@ -19,6 +19,7 @@ namespace talvix {
 class CurrentPlanCard;
 class InputField;
 class PageHeader;
+class RetryNote;
 
 // The monthly investing goal in two steps, the goal and then the starting balance, and the plan that
 // follows: the monthly growth needed, the same compounded weekly and daily, and the plain contributions
@@ -67,6 +68,8 @@ private:
     QWidget *_buildPlanView();
     void _refresh();
     void _showPlan(std::optional<InvestmentGoal> plan);
+    // Sends `goal` unless a save is on its way; while one's outcome is unknown, looks for it first.
+    QCoro::Task<> _pick(InvestmentGoal goal);
     QCoro::Task<> _save(InvestmentGoal goal);
     void _saved(const InvestmentGoal &goal, const Settled<InvestmentGoal> &settled);
 
@@ -74,7 +77,8 @@ private:
     std::optional<InvestmentGoal> _working;
     bool _stepTwo = false;
     std::optional<InvestmentGoal> _planShown; // what the plan view was built for
-    Submit *_saving; // one save at a time, looked for in the goal when its reply is lost
+    Submit *_saving; // the user's: one save at a time, looked for in the goal when its reply is lost
+    std::optional<InvestmentGoal> _unsaved; // the save the note tells of
     // Without a goal the service refuses the load: every failure reads as no plan.
     Load<InvestmentGoal> _plan{[] { return GoalPlannerService::load(); },
                                [this](const InvestmentGoal &plan) { _showPlan(plan); }};
@@ -86,6 +90,7 @@ private:
     InputField *_balanceField = nullptr;
     CurrentPlanCard *_goalStepCard = nullptr;
     CurrentPlanCard *_balanceStepCard = nullptr;
+    RetryNote *_saveNote = nullptr;
 };
 
 } // namespace talvix

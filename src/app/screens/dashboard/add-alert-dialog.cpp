@@ -38,25 +38,33 @@ InputField *field(QVBoxLayout *column, const QString &label, const QString &hint
     return input;
 }
 
-// The alert a send made: not among `known`, for `symbol` at `target` with `note`.
-QCoro::Task<Found<PriceAlert>> findAlert(QStringList known, QString symbol, double target, QString note)
+// An alert a send made: new among the user's alerts, for `symbol` at `target` with `note`.
+Reconcile<PriceAlert> alertReconcile(QString symbol, double target, QString note)
 {
-    const auto pick = [=](const QList<PriceAlert> &alerts) -> std::optional<PriceAlert> {
-        for (const PriceAlert &alert : alerts) {
-            if (!known.contains(alert.id) && alert.symbol == symbol &&
-                qFuzzyCompare(alert.targetPrice, target) && alert.note.value_or(QString()) == note)
-                return alert;
-        }
-        return std::nullopt;
+    Reconcile<PriceAlert> reconcile;
+    reconcile.what = QStringLiteral("alert");
+    reconcile.look = [=] {
+        const auto match = [=](const PriceAlert &alert) -> std::optional<PriceAlert> {
+            if (alert.symbol != symbol || !sameAtPlaces(alert.targetPrice, target, 8) ||
+                alert.note.value_or(QString()) != note)
+                return std::nullopt;
+            return alert;
+        };
+        const auto key = [](const PriceAlert &alert) { return alert.id; };
+        return lookIn<PriceAlert>(MarketService().listAlerts(), key, match);
     };
-    return findIn<PriceAlert>(MarketService().listAlerts(), pick);
+    reconcile.sent = QJsonObject{{QStringLiteral("symbol"), symbol},
+                                 {QStringLiteral("target"), target},
+                                 {QStringLiteral("note"), note}};
+    return reconcile;
 }
 } // namespace
 
-AddAlertDialog::AddAlertDialog(QList<PriceAlert> known, QWidget *parent) : FormDialog(380, 1.0, parent)
+AddAlertDialog::AddAlertDialog(QWidget *parent) : FormDialog(380, 1.0, parent)
 {
-    for (const PriceAlert &alert : known)
-        _known << alert.id;
+    // An alert whose outcome is not known belongs to the user, not to this dialog: opened again, the
+    // dialog looks for it first.
+    form().setSubmit(Submit::of(QStringLiteral("alerts")));
     setObjectName(QStringLiteral("addAlertDialog"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -93,6 +101,7 @@ AddAlertDialog::AddAlertDialog(QList<PriceAlert> known, QWidget *parent) : FormD
     form().setButton(create);
     form().disableWhileSending({body->findChild<QWidget *>(QStringLiteral("alertCancel"))});
     setBody(body);
+    form().resume<PriceAlert>([this](const PriceAlert &) { closeWith(true); });
 }
 
 std::optional<double> AddAlertDialog::_readPrice(const QString &text)
@@ -107,7 +116,8 @@ std::optional<double> AddAlertDialog::_readPrice(const QString &text)
 
 QCoro::Task<> AddAlertDialog::_save()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const QString symbol = _symbol->text().trimmed().toUpper();
     const std::optional<double> price = _readPrice(_target->text());
@@ -121,19 +131,16 @@ QCoro::Task<> AddAlertDialog::_save()
     }
     const QString note = _note->text();
     const double target = *price;
-    const Reconcile<PriceAlert> reconcile{QStringLiteral("alert"),
-                                          [known = _known, symbol, target, note = note.trimmed()](QDateTime) {
-                                              return findAlert(known, symbol, target, note);
-                                          }};
+    const Reconcile<PriceAlert> reconcile = alertReconcile(symbol, target, note.trimmed());
     const auto created = [this](const PriceAlert &) { closeWith(true); };
     QCoro::Task<> creating =
         form().submit(MarketService().createAlert(note, symbol, target), reconcile, created);
     co_await std::move(creating);
 }
 
-QCoro::Task<bool> showAddAlertDialog(QWidget *from, QList<PriceAlert> known)
+QCoro::Task<bool> showAddAlertDialog(QWidget *from)
 {
-    return askDialog(from, new AddAlertDialog(std::move(known)));
+    return askDialog(from, new AddAlertDialog);
 }
 
 } // namespace talvix

@@ -16,13 +16,13 @@ class InputField;
 
 // "New Price Alert": an asset symbol, a target price in US dollars and an optional note. Checks both before
 // it sends anything; closes with true once the service made the alert, and stays open with the inputs as
-// typed when it refused. `known` are the alerts shown when it opened: one that its reply lost is the one
-// among the alerts that is not one of them.
+// typed when it refused. An alert whose reply was lost is one among the user's alerts that was not there
+// before it; one whose outcome is not known is the user's, so the dialog opened again looks for it first.
 class AddAlertDialog : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit AddAlertDialog(QList<PriceAlert> known = {}, QWidget *parent = nullptr);
+    explicit AddAlertDialog(QWidget *parent = nullptr);
 
 private:
     QCoro::Task<> _save();
@@ -30,13 +30,12 @@ private:
     // A decimal number as typed (a sign, digits with a point, an exponent); none for anything else.
     static std::optional<double> _readPrice(const QString &text);
 
-    QStringList _known;
     InputField *_symbol = nullptr;
     InputField *_target = nullptr;
     InputField *_note = nullptr;
 };
 
-// Opens the dialog over `from`, which shows the `known` alerts; true once an alert was made.
-QCoro::Task<bool> showAddAlertDialog(QWidget *from, QList<PriceAlert> known);
+// Opens the dialog over `from`; true once an alert was made.
+QCoro::Task<bool> showAddAlertDialog(QWidget *from);
 
 } // namespace talvix

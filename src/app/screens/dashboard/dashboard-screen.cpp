@@ -307,7 +307,7 @@ QCoro::Task<> DashboardScreen::onSourceSelected(QString id)
 {
     QPointer self(this);
     if (id == kConnect) {
-        QCoro::Task<bool> connecting = connectExchange(this, _state.connections());
+        QCoro::Task<bool> connecting = connectExchange(this);
         const bool connected = co_await std::move(connecting);
         if (!self || !connected)
             co_return;

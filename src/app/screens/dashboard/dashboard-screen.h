@@ -29,8 +29,8 @@ class SourcePill;
 // The dashboard, tab 0 of the home shell: a greeting, the source switch between the on-chain wallets and one
 // exchange connection (remembered across starts and published to the dock and the menu bar), the currency
 // switch, the net worth, and the on-chain view or the chosen connection's overview. The view of a
-// DashboardState, which it starts when made; nothing reloads on a timer, but figures that are not known
-// load again each time it is shown.
+// DashboardState, which it starts when made; figures that are known stay until asked for, those that are
+// not load again by themselves while on screen (their notes ask) and each time it is shown.
 class DashboardScreen : public QWidget
 {
     Q_OBJECT

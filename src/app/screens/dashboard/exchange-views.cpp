@@ -30,9 +30,9 @@ QWidget *exchangeOverviewFor(QWidget *current, const ExchangeConnection &connect
     return new ExchangeOverview(connection, tab, tradingDeskViews());
 }
 
-QCoro::Task<bool> connectExchange(QWidget *from, QList<ExchangeConnection> known)
+QCoro::Task<bool> connectExchange(QWidget *from)
 {
-    return showExchangeConnectDialog(from, std::move(known));
+    return showExchangeConnectDialog(from);
 }
 
 QCoro::Task<bool> manageExchanges(QWidget *from, QList<ExchangeConnection> connections)

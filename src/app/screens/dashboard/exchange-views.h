@@ -17,8 +17,8 @@ namespace talvix {
 // desk's views in it: `current` itself when it already shows that connection (switched to the tab, loading
 // nothing), else a new one. `current` may be null.
 QWidget *exchangeOverviewFor(QWidget *current, const ExchangeConnection &connection, int tab);
-// True once an exchange was connected; `known` are the connections shown.
-QCoro::Task<bool> connectExchange(QWidget *from, QList<ExchangeConnection> known);
+// True once an exchange was connected.
+QCoro::Task<bool> connectExchange(QWidget *from);
 // True when a connection was removed while the dialog was open.
 QCoro::Task<bool> manageExchanges(QWidget *from, QList<ExchangeConnection> connections);
 

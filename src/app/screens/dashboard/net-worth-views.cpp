@@ -118,6 +118,7 @@ NetWorthStrip::NetWorthStrip(QWidget *parent) : QWidget(parent)
     _total->setObjectName(QStringLiteral("netWorthTotal"));
     column->addWidget(_total);
     _note = new RetryNote;
+    _note->setRetriesWhileShown(true);
     connect(_note, &RetryNote::retry, &_worth, &LoadSlot::start);
     column->addWidget(_note);
 
@@ -173,7 +174,7 @@ void NetWorthStrip::paintEvent(QPaintEvent *)
 void NetWorthStrip::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Nothing reloads the net worth on a timer: a total that is not whole loads again when shown again.
+    // A total that is not whole loads again when shown again, without waiting for its note's next ask.
     const std::optional<Figure> figure = total();
     if (figure && !figure->isWhole() && !_worth.isLoading())
         _worth.start();

@@ -23,8 +23,8 @@ class ValueChart;
 
 // "TOTAL NET WORTH": the wallets and every exchange account together, with a chip for each part that holds
 // something, and under the total which parts did not load, or why none did, with "Retry". Loads when made,
-// on its refresh button, on "Retry" and, while its total is not whole, each time it is shown again; a load
-// that nothing answered keeps the figures shown.
+// on its refresh button, on "Retry" and, while its total is not whole, by itself while on screen and each
+// time it is shown again; a load that nothing answered keeps the figures shown.
 class NetWorthStrip : public QWidget
 {
     Q_OBJECT

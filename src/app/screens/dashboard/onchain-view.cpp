@@ -143,6 +143,7 @@ OnChainView::OnChainView(Reload reload, QWidget *parent) : QWidget(parent), _rel
     statsColumn->addLayout(_statGrid);
     _buildStatCards();
     _note = new RetryNote;
+    _note->setRetriesWhileShown(true); // the dashboard polls nothing else
     connect(_note, &RetryNote::retry, this, [this] { detach(_reload()); });
     statsColumn->addWidget(_note);
     column->addWidget(new FadeSlideIn(stats, 100ms, 380ms, 14));
@@ -319,13 +320,12 @@ void OnChainView::_refresh()
                         Currency::format(std::abs(summary->change24hUsd), true);
         pnl.valueColour = colour;
         pnl.trendColour = colour;
-        pnl.subText = (up ? QStringLiteral("+") : QString()) +
-                      QString::number(summary->change24hPercent, 'f', 2) + QStringLiteral("% from yesterday");
+        pnl.subText = changeText(summary->change24hPercent) + QStringLiteral(" from yesterday");
         held.valueText = QString::number(summary->assetCount);
         held.subText = QStringLiteral("Across ") + counted(summary->walletCount, QStringLiteral("wallet")) +
                        QStringLiteral(" · ") + counted(summary->networkCount, QStringLiteral("network"));
         stable.valueText = Currency::format(summary->stableUsd, true);
-        stable.subText = QString::number(summary->stablePercent, 'f', 1) + QStringLiteral("% of portfolio");
+        stable.subText = shareText(summary->stablePercent) + QStringLiteral(" of portfolio");
     }
     _statCards.at(1)->setFields(pnl);
     _statCards.at(2)->setFields(held);

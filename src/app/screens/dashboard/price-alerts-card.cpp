@@ -129,7 +129,7 @@ QCoro::Task<> PriceAlertsCard::_add()
     QSet<QString> before;
     for (const PriceAlert &alert : std::as_const(_alerts))
         before << alert.id;
-    QCoro::Task<bool> adding = showAddAlertDialog(this, _alerts);
+    QCoro::Task<bool> adding = showAddAlertDialog(this);
     const bool created = co_await std::move(adding);
     if (!self || !created)
         co_return;

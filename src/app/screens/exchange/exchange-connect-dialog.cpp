@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -94,30 +95,35 @@ protected:
     }
 };
 
-// The connection a send made: not among `known`, to `exchange`, under `label`.
-QCoro::Task<Found<Accepted>> findConnection(QStringList known, QString exchange, QString label)
+// A connection a send made: new among the user's connections, to `exchange`, under `label`.
+Reconcile<Accepted> connectionReconcile(QString exchange, QString label)
 {
-    const auto pick = [=](const QList<ExchangeConnection> &connections) -> std::optional<Accepted> {
-        for (const ExchangeConnection &connection : connections) {
-            if (!known.contains(connection.id) && connection.exchange == exchange &&
-                connection.label == label)
-                return Accepted();
-        }
-        return std::nullopt;
+    Reconcile<Accepted> reconcile;
+    reconcile.what = QStringLiteral("connection");
+    reconcile.look = [exchange, label] {
+        const auto match = [exchange,
+                            label](const ExchangeConnection &connection) -> std::optional<Accepted> {
+            if (connection.exchange != exchange || connection.label != label)
+                return std::nullopt;
+            return Accepted();
+        };
+        const auto key = [](const ExchangeConnection &connection) { return connection.id; };
+        return lookIn<Accepted>(ExchangeService().list(), key, match);
     };
-    return findIn<Accepted>(ExchangeService().list(), pick);
+    reconcile.sent = QJsonObject{{QStringLiteral("exchange"), exchange}, {QStringLiteral("label"), label}};
+    return reconcile;
 }
 } // namespace
 
-ExchangeConnectDialog::ExchangeConnectDialog(QList<ExchangeConnection> known, QWidget *parent)
-    : FormDialog(420, 0.92, parent)
+ExchangeConnectDialog::ExchangeConnectDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
 {
-    for (const ExchangeConnection &connection : known)
-        _known << connection.id;
+    // A connection whose outcome is not known belongs to the user, not to this dialog.
+    form().setSubmit(Submit::of(QStringLiteral("connections")));
     setObjectName(QStringLiteral("exchangeConnectDialog"));
     setHeader(dialogHeader(nullptr, QStringLiteral("Connect exchange"),
                            closeMark(this, [this] { popWith(this, std::nullopt); })));
     setBody(_buildBody());
+    form().resume<Accepted>([this](const Accepted &) { _connected(); });
     _exchanges.onFailure([this](const ApiFailure &failure) {
         form().showError(failure.text);
         _refresh();
@@ -230,7 +236,8 @@ void ExchangeConnectDialog::_showCatalog(const QList<ExchangeInfo> &catalog)
 
 QCoro::Task<> ExchangeConnectDialog::submit()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     if (!_chosen) {
         form().showError(QStringLiteral("Please select an exchange."));
@@ -244,16 +251,17 @@ QCoro::Task<> ExchangeConnectDialog::submit()
     }
     const QString exchange = *_chosen;
     const QString label = _label->text().trimmed();
-    const Reconcile<Accepted> reconcile{
-        QStringLiteral("connection"),
-        [known = _known, exchange, label](QDateTime) { return findConnection(known, exchange, label); }};
-    const auto created = [this](const Accepted &) {
-        AppToast::success(QStringLiteral("Exchange connected"));
-        closeWith(true);
-    };
+    const Reconcile<Accepted> reconcile = connectionReconcile(exchange, label);
+    const auto created = [this](const Accepted &) { _connected(); };
     QCoro::Task<> connecting =
         form().submit(_service.create(exchange, apiKey, apiSecret, label), reconcile, created);
     co_await std::move(connecting);
+}
+
+void ExchangeConnectDialog::_connected()
+{
+    AppToast::success(QStringLiteral("Exchange connected"));
+    closeWith(true);
 }
 
 ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections, QWidget *parent)
@@ -279,14 +287,21 @@ ExchangeManageDialog::ExchangeManageDialog(QList<ExchangeConnection> connections
 
 QCoro::Task<> ExchangeManageDialog::remove(ExchangeConnection connection)
 {
-    const auto remove = [this, id = connection.id] { return _service.remove(id); };
-    const auto removed = [this, id = connection.id](const Accepted &) {
+    // Not one at a time: each removal applies its own answer when it comes.
+    QPointer self(this);
+    const QString id = connection.id;
+    const ApiResult<> removed = co_await _service.remove(id);
+    if (!self)
+        co_return;
+    if (removed) {
         AppToast::success(QStringLiteral("Connection removed"));
         _connections.removeIf([&id](const ExchangeConnection &c) { return c.id == id; });
         *_changed = true;
+        form().showError(std::nullopt);
         _refresh();
-    };
-    co_await form().send(remove, removed);
+    } else if (!removed.failedWith(ApiFailureKind::noReply)) {
+        form().showError(removed.failure().text); // without a reply nothing is known: the row stays, unsaid
+    }
 }
 
 void ExchangeManageDialog::_refresh()
@@ -305,9 +320,9 @@ void ExchangeManageDialog::_refresh()
     refit();
 }
 
-QCoro::Task<bool> showExchangeConnectDialog(QWidget *from, QList<ExchangeConnection> known)
+QCoro::Task<bool> showExchangeConnectDialog(QWidget *from)
 {
-    return askDialog(from, new ExchangeConnectDialog(std::move(known)));
+    return askDialog(from, new ExchangeConnectDialog);
 }
 
 QCoro::Task<bool> showExchangeManageDialog(QWidget *from, QList<ExchangeConnection> connections)

@@ -25,13 +25,12 @@ class TextView;
 
 // Registers an exchange account with the web service by its API key: the exchange from the service's
 // catalog, an optional label, the key and the optional secret. Closes with true once the service took it.
-// `known` are the connections the user had when it opened: one that its reply lost is the one among the
-// connections that is not one of them.
+// A connection whose reply was lost is one among the user's connections that was not there before it.
 class ExchangeConnectDialog : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit ExchangeConnectDialog(QList<ExchangeConnection> known = {}, QWidget *parent = nullptr);
+    explicit ExchangeConnectDialog(QWidget *parent = nullptr);
 
     const std::optional<QList<ExchangeInfo>> &catalog() const { return _catalog; }
     const std::optional<QString> &chosen() const { return _chosen; }
@@ -39,12 +38,13 @@ public:
     QCoro::Task<> submit();
 
 private:
+    // The service took the connection: said, and the dialog closes.
+    void _connected();
     QWidget *_buildBody();
     void _showCatalog(const QList<ExchangeInfo> &catalog);
     void _refresh();
 
     ExchangeService _service;
-    QStringList _known;
     std::optional<QList<ExchangeInfo>> _catalog;
     std::optional<QString> _chosen;
     Load<QList<ExchangeInfo>> _exchanges{
@@ -61,7 +61,8 @@ private:
     PrimaryButton *_connect = nullptr;
 };
 
-// The user's exchange connections, each with a button that removes it at once.
+// The user's exchange connections, each with a button that removes it at once. Removals may be in flight
+// together; a refusal says why on the error line, a removal that got no reply says nothing.
 class ExchangeManageDialog : public FormDialog
 {
     Q_OBJECT
@@ -84,9 +85,8 @@ private:
     QVBoxLayout *_rows;
 };
 
-// Opens the connect dialog over `from`, which shows the `known` connections; true once an exchange was
-// connected.
-QCoro::Task<bool> showExchangeConnectDialog(QWidget *from, QList<ExchangeConnection> known);
+// Opens the connect dialog over `from`; true once an exchange was connected.
+QCoro::Task<bool> showExchangeConnectDialog(QWidget *from);
 // Opens the manage dialog over `from`; true when a connection was removed, however the dialog was closed.
 QCoro::Task<bool> showExchangeManageDialog(QWidget *from, QList<ExchangeConnection> connections);
 

@@ -7,6 +7,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "services/exchange/exchange-withdrawal.h"
 #include "state/submit.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -32,23 +33,6 @@ namespace {
 QString availableText(double value)
 {
     return QString::number(value, 'f', 4);
-}
-
-// The withdrawal a send asked for among the connection's transfers: made since it began, of `amount` of
-// `asset` to `address` on `network`.
-QCoro::Task<Found<Accepted>> findWithdrawal(QString connectionId, QString asset, QString network,
-                                            QString address, double amount, QDateTime startedAt)
-{
-    const auto pick = [=](const QList<TransferEntry> &transfers) -> std::optional<Accepted> {
-        for (const TransferEntry &transfer : transfers) {
-            if (!transfer.isDeposit() && madeSince(transfer.time, startedAt) &&
-                transfer.asset.compare(asset, Qt::CaseInsensitive) == 0 && transfer.network == network &&
-                transfer.address == address && qFuzzyCompare(transfer.amount, amount))
-                return Accepted();
-        }
-        return std::nullopt;
-    };
-    return findIn<Accepted>(ExchangeService().transfers(connectionId), pick);
 }
 
 // What is about to be sent, with "Cancel" and "Withdraw"; answers true for "Withdraw".
@@ -300,8 +284,9 @@ std::optional<QString> WithdrawCard::check(const QString &address, double amount
 
 QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
+    const bool go = co_await _send->takes();
     const std::optional<DepositNetwork> network = selectedNetwork();
-    if (!_send->takes() || !network || !chosenAsset())
+    if (!go || !network || !chosenAsset())
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();
@@ -318,10 +303,7 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
         co_return;
     const QString id = connectionId();
     const QString chain = network->network;
-    const Reconcile<Accepted> reconcile{
-        QStringLiteral("withdrawal"), [id, asset, chain, address, amount](QDateTime startedAt) {
-            return findWithdrawal(id, asset, chain, address, amount, startedAt);
-        }};
+    const Reconcile<Accepted> reconcile = ExchangeWithdrawal{id, asset, chain, address, amount}.reconcile();
     const auto sent = [this](const Accepted &) { _withdrawn(); };
     // A refusal shows as a toast too; a send whose reply was lost is told of on the error line alone.
     const auto notSent = [](const Settled<Accepted> &settled) {

@@ -53,22 +53,45 @@ QCoro::Task<ApiResult<QString>> uploadScreenshot(QString path)
     co_return ApiFailure{ApiFailureKind::refused, kUploadFailedText};
 }
 
-// The user's idea a post or save made: the one posted since it began with that title and description, or
-// the one edited (`id`) now holding them.
-QCoro::Task<Found<Idea>> findIdea(std::optional<QString> id, QString title, QString description,
-                                  QDateTime startedAt)
+// What a post or a save sent, as an idea holds it: the title and description as the board shows them, and
+// the coin and screenshot, each as sent, or, not sent, as the idea edited had them (none on a new one).
+struct SentIdea
 {
-    const QString shownTitle = JsonReader::shown(title, JsonReader::kLineLength);
-    const QString shownDescription = JsonReader::shown(description, JsonReader::kParagraphLength);
-    const auto pick = [=](const IdeaPage &page) -> std::optional<Idea> {
-        for (const Idea &idea : page.items) {
-            const bool made = id ? idea.id == *id : madeSince(idea.createdAt, startedAt);
-            if (made && idea.title == shownTitle && idea.description == shownDescription)
-                return idea;
-        }
-        return std::nullopt;
+    std::optional<QString> id; // of the idea edited
+    QString title;
+    QString description;
+    QString coin;
+    QString imageToken;
+
+    bool heldBy(const Idea &idea) const
+    {
+        return (!id || idea.id == *id) && idea.title == JsonReader::shown(title, JsonReader::kLineLength) &&
+               idea.description == JsonReader::shown(description, JsonReader::kParagraphLength) &&
+               idea.assetSymbol.value_or(QString()) == coin &&
+               idea.imageToken.value_or(QString()) == imageToken;
+    }
+};
+
+// A post is an idea new on the board holding all it sent; a save, the idea edited holding all it sent.
+Reconcile<Idea> ideaReconcile(SentIdea sent)
+{
+    Reconcile<Idea> reconcile;
+    reconcile.what = sent.id ? QStringLiteral("changes") : QStringLiteral("idea");
+    reconcile.effect = sent.id ? Effect::state : Effect::newRecord;
+    reconcile.look = [sent] {
+        const auto match = [sent](const Idea &idea) {
+            return sent.heldBy(idea) ? std::optional(idea) : std::nullopt;
+        };
+        const auto list = [](const IdeaPage &page) { return page.items; };
+        const auto key = [](const Idea &idea) { return idea.id; };
+        return lookIn<Idea>(HubService().list(QStringLiteral("new"), QString(), true), list, key, match);
     };
-    return findIn<Idea>(HubService().list(QStringLiteral("new"), QString(), true), pick);
+    reconcile.sent = QJsonObject{{QStringLiteral("id"), sent.id.value_or(QString())},
+                                 {QStringLiteral("title"), sent.title},
+                                 {QStringLiteral("description"), sent.description},
+                                 {QStringLiteral("coin"), sent.coin},
+                                 {QStringLiteral("imageToken"), sent.imageToken}};
+    return reconcile;
 }
 
 // A found coin: its symbol in bold over its name.
@@ -208,6 +231,9 @@ IdeaComposer::IdeaComposer(std::optional<Idea> editing, QWidget *parent)
     _searchTimer->setSingleShot(true);
     connect(_searchTimer, &QTimer::timeout, &_coinSearch, &LoadSlot::start);
     connect(&form(), &FormSubmit::stateChanged, this, &IdeaComposer::_refresh);
+    // A post or a save whose outcome is not known is the user's: the composer opened again looks for it.
+    form().setSubmit(Submit::of(_editing ? QStringLiteral("idea/") + _editing->id : QStringLiteral("ideas")));
+    form().resume<Idea>([this](const Idea &) { closeWith(true); });
     _refresh();
 }
 
@@ -330,7 +356,10 @@ void IdeaComposer::_refresh()
 
 QCoro::Task<> IdeaComposer::_submit()
 {
-    if (_postWhenUploaded || !form().takes())
+    if (_postWhenUploaded)
+        co_return;
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const QString title = _title->text().trimmed();
     const QString description = _description->text().trimmed();
@@ -361,10 +390,10 @@ QCoro::Task<> IdeaComposer::_post()
                                         : _coinCleared ? std::optional<QString>(QString())
                                                        : std::nullopt;
     const std::optional<QString> id = _editing ? std::optional<QString>(_editing->id) : std::nullopt;
-    const Reconcile<Idea> reconcile{id ? QStringLiteral("changes") : QStringLiteral("idea"),
-                                    [id, title, description](QDateTime startedAt) {
-                                        return findIdea(id, title, description, startedAt);
-                                    }};
+    const SentIdea sent{id, title, description,
+                        coin.value_or(_editing ? _editing->assetSymbol.value_or(QString()) : QString()),
+                        imageToken.value_or(_editing ? _editing->imageToken.value_or(QString()) : QString())};
+    const Reconcile<Idea> reconcile = ideaReconcile(sent);
     // Dismissed while it is on its way, the idea is on the service all the same, and the board stays as it
     // is.
     const auto posted = [this](const Idea &) { closeWith(true); };

@@ -6,14 +6,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/age-text.h"
 #include "core/detach.h"
+#include "services/notifications/desktop-notifier.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
-#include "widgets/clear-layout.h"
 #include "widgets/filter-chip.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
@@ -194,6 +196,12 @@ private:
     IconButton *_remove;
 };
 
+bool isShown(const QList<AppNotification> &items, const QString &id)
+{
+    return std::any_of(items.cbegin(), items.cend(),
+                       [&id](const AppNotification &item) { return item.id == id; });
+}
+
 NotificationCard *cardOf(QLayoutItem *item)
 {
     return item ? dynamic_cast<NotificationCard *>(item->widget()) : nullptr;
@@ -244,8 +252,22 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     connect(&NotificationService::unreadCount(), &UnreadCount::changed, this,
             &NotificationsScreen::_syncControls);
     _buildMarkAllButton();
+    // Loaded again while shown, the list changes in place: what is read, where the keyboard is, stay.
+    _feed.setKeepsShownValue(true);
+    // What raised a desktop banner is in the list from that poll on.
+    connect(&DesktopNotifier::instance(), &DesktopNotifier::polled, this, [this] {
+        if (isVisible() && !_feed.isLoading())
+            _feed.start();
+    });
     _feed.start();
     detach(NotificationService::refreshUnreadCount());
+}
+
+void NotificationsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_feed.failure() && !_feed.isLoading())
+        _feed.start();
 }
 
 QWidget *NotificationsScreen::_buildTopBar()
@@ -313,8 +335,8 @@ void NotificationsScreen::_syncControls()
 void NotificationsScreen::_buildBody()
 {
     _syncControls();
-    if (_feed.isLoading() || _feed.failure())
-        return;
+    if (!_feed.hasValue())
+        return; // the load shows its spinner or its failure
     if (_items.isEmpty()) {
         if (_unreadOnly)
             _body->showEmpty(QStringLiteral("drafts"), QStringLiteral("No unread notifications"),
@@ -325,8 +347,7 @@ void NotificationsScreen::_buildBody()
         return;
     }
     _showTotal();
-    clearLayoutLater(_cards);
-    _addCards(_items);
+    _placeCards();
     _body->showContent();
 }
 
@@ -336,35 +357,100 @@ void NotificationsScreen::_showTotal()
                         (_total == 1 ? QString() : QStringLiteral("s")));
 }
 
+QWidget *NotificationsScreen::_newCard(const AppNotification &item)
+{
+    const NotificationCard::Act markRead = [this](const AppNotification &shown) { detach(_markRead(shown)); };
+    const NotificationCard::Act remove = [this](const AppNotification &shown) { detach(_delete(shown)); };
+    return new NotificationCard(item, markRead, remove);
+}
+
 void NotificationsScreen::_addCards(const QList<AppNotification> &items)
 {
-    const NotificationCard::Act markRead = [this](const AppNotification &item) { detach(_markRead(item)); };
-    const NotificationCard::Act remove = [this](const AppNotification &item) { detach(_delete(item)); };
     for (const AppNotification &item : items)
-        _cards->addWidget(new NotificationCard(item, markRead, remove));
+        _cards->addWidget(_newCard(item));
+}
+
+void NotificationsScreen::_placeCards()
+{
+    for (int at = 0; at < _items.size(); ++at) {
+        const QString &id = _items.at(at).id;
+        int found = at;
+        while (cardOf(_cards->itemAt(found)) && cardOf(_cards->itemAt(found))->item().id != id)
+            ++found;
+        if (!cardOf(_cards->itemAt(found))) {
+            _cards->insertWidget(at, _newCard(_items.at(at)));
+            _keepReadingOrder(at);
+            continue;
+        }
+        if (found != at) {
+            _cards->insertItem(at, _cards->takeAt(found));
+            _keepReadingOrder(at);
+        }
+        _updateCard(at);
+    }
+    while (_cards->count() > _items.size())
+        _dropCardAt(int(_items.size()));
+}
+
+void NotificationsScreen::_updateCard(int index)
+{
+    NotificationCard *card = cardOf(_cards->itemAt(index));
+    const AppNotification &item = _items.at(index);
+    if (card->item() == item)
+        return;
+    AppNotification read = card->item();
+    read.isRead = true;
+    if (read == item) {
+        card->setRead();
+        return;
+    }
+    // Changed otherwise: a card of the new item takes its place, and the keyboard with it.
+    QWidget *changed = _newCard(item);
+    _cards->insertWidget(index, changed);
+    _keepReadingOrder(index);
+    const QWidget *focused = window()->focusWidget();
+    if (focused && (card == focused || card->isAncestorOf(focused)))
+        changed->setFocus(Qt::OtherFocusReason);
+    _dropCardAt(index + 1);
+}
+
+void NotificationsScreen::_keepReadingOrder(int index)
+{
+    // Tab and screen readers go by the order of the widgets, not of the layout: a card placed among others
+    // takes its place there too.
+    if (QWidget *next = cardOf(_cards->itemAt(index + 1)))
+        _cards->itemAt(index)->widget()->stackUnder(next);
 }
 
 void NotificationsScreen::_dropCard(const QString &id)
 {
     for (int i = 0; i < _cards->count(); ++i) {
-        NotificationCard *card = cardOf(_cards->itemAt(i));
-        if (!card || card->item().id != id)
-            continue;
-        const QWidget *focused = window()->focusWidget();
-        if (focused && (card == focused || card->isAncestorOf(focused))) {
-            NotificationCard *neighbour = cardOf(_cards->itemAt(i + 1));
-            if (!neighbour)
-                neighbour = cardOf(_cards->itemAt(i - 1));
-            if (neighbour)
-                neighbour->setFocus(Qt::OtherFocusReason);
-            else
-                focusPageStart(this);
+        const NotificationCard *card = cardOf(_cards->itemAt(i));
+        if (card && card->item().id == id) {
+            _dropCardAt(i);
+            return;
         }
-        delete _cards->takeAt(i);
-        card->hide();
-        card->deleteLater();
-        return;
     }
+}
+
+void NotificationsScreen::_dropCardAt(int index)
+{
+    NotificationCard *card = cardOf(_cards->itemAt(index));
+    if (!card)
+        return;
+    const QWidget *focused = window()->focusWidget();
+    if (focused && (card == focused || card->isAncestorOf(focused))) {
+        NotificationCard *neighbour = cardOf(_cards->itemAt(index + 1));
+        if (!neighbour)
+            neighbour = cardOf(_cards->itemAt(index - 1));
+        if (neighbour)
+            neighbour->setFocus(Qt::OtherFocusReason);
+        else
+            focusPageStart(this);
+    }
+    delete _cards->takeAt(index);
+    card->hide();
+    card->deleteLater();
 }
 
 QString NotificationsScreen::formatTime(const std::optional<QDateTime> &createdAt, const QDateTime &now)
@@ -384,19 +470,40 @@ void NotificationsScreen::resizeEvent(QResizeEvent *event)
 
 void NotificationsScreen::_showFirst(const NotificationPage &page)
 {
-    _cursor.tookFirst(page);
-    _items = page.data;
+    QList<AppNotification> items = page.data;
+    if (_cursor.page() > 1 && !_items.isEmpty() && !items.isEmpty()) {
+        // The first page again under further pages shown: those stay, with what the first page no longer
+        // holds because newer ones came (no newer than its oldest); what is gone from it leaves.
+        const qint64 oldest =
+            std::min_element(items.cbegin(), items.cend(), [](const auto &a, const auto &b) {
+                return a.createdMs() < b.createdMs();
+            })->createdMs();
+        for (const AppNotification &held : std::as_const(_items)) {
+            if (held.createdMs() <= oldest && !isShown(items, held.id))
+                items << held;
+        }
+        _cursor.tookFirstAgain(page);
+    } else {
+        _cursor.tookFirst(page);
+    }
+    _items = items;
     _total = page.total;
     _buildBody();
 }
 
 void NotificationsScreen::_showMore(const QList<AppNotification> &more)
 {
-    _items += more;
+    // A page that shifted since the first was loaded again can repeat what is shown already.
+    QList<AppNotification> fresh;
+    for (const AppNotification &item : more) {
+        if (!isShown(_items, item.id))
+            fresh << item;
+    }
+    _items += fresh;
     _total = _cursor.total();
     _syncControls();
     _showTotal();
-    _addCards(more);
+    _addCards(fresh);
 }
 
 void NotificationsScreen::_setFilter(bool unreadOnly)
@@ -404,6 +511,8 @@ void NotificationsScreen::_setFilter(bool unreadOnly)
     if (unreadOnly == _unreadOnly)
         return;
     _unreadOnly = unreadOnly;
+    _items.clear();
+    _feed.drop(); // the other filter's list: not kept while this one loads
     _feed.start();
 }
 

@@ -23,6 +23,8 @@ class TextView;
 
 // The notification feed, tab 5 of the home shell: all notifications or only the unread ones, page by page,
 // with marking read and deleting. The unread line and the mark-all button follow the shared unread count.
+// The list loads again at each poll of the desktop notifier while it is on screen, and when shown again
+// after a failure.
 class NotificationsScreen : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *_buildTopBar();
@@ -43,9 +46,17 @@ private:
     void _syncControls();
     void _buildBody();
     void _showTotal();
+    QWidget *_newCard(const AppNotification &item);
     void _addCards(const QList<AppNotification> &items);
+    // The cards follow the items in place, by id: a card that stays keeps its widget, and the keyboard on
+    // it, changed only where its item changed; new ones come where they stand, gone ones leave.
+    void _placeCards();
+    // The card at `index` shows the item at `index`: read now, or a new card in its place.
+    void _updateCard(int index);
+    void _keepReadingOrder(int index);
     // Takes a card off the list; the keyboard on it goes to its neighbour.
     void _dropCard(const QString &id);
+    void _dropCardAt(int index);
 
     void _showFirst(const NotificationPage &page);
     void _showMore(const QList<AppNotification> &more);

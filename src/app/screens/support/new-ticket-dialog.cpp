@@ -44,22 +44,29 @@ const QList<Category> &categories()
     return all;
 }
 
-// The ticket a send opened: the one whose first message, written since it began, is `message`, under
-// `subject` and `category`.
-QCoro::Task<Found<Ticket>> findTicket(QString category, QString message, QString subject, QDateTime startedAt)
+// A ticket a send opened: new among the user's tickets, under `subject` and `category`, its first message
+// `message`.
+Reconcile<Ticket> ticketReconcile(QString category, QString message, QString subject)
 {
-    const QString shownSubject = JsonReader::shown(subject, JsonReader::kLineLength);
-    const QString shownMessage = JsonReader::shown(message, JsonReader::kParagraphLength);
-    const auto pick = [=](const TicketPage &page) -> std::optional<Ticket> {
-        for (const Ticket &ticket : page.data) {
-            if (ticket.subject == shownSubject && ticket.category == category && !ticket.messages.isEmpty() &&
-                ticket.messages.first().body == shownMessage &&
-                madeSince(ticket.messages.first().createdAt, startedAt))
-                return ticket;
-        }
-        return std::nullopt;
+    Reconcile<Ticket> reconcile;
+    reconcile.what = QStringLiteral("ticket");
+    reconcile.look = [=] {
+        const QString shownSubject = JsonReader::shown(subject, JsonReader::kLineLength);
+        const QString shownMessage = JsonReader::shown(message, JsonReader::kParagraphLength);
+        const auto match = [=](const Ticket &ticket) -> std::optional<Ticket> {
+            if (ticket.subject != shownSubject || ticket.category != category || ticket.messages.isEmpty() ||
+                ticket.messages.first().body != shownMessage)
+                return std::nullopt;
+            return ticket;
+        };
+        const auto list = [](const TicketPage &page) { return page.data; };
+        const auto key = [](const Ticket &ticket) { return ticket.id; };
+        return lookIn<Ticket>(SupportService().myTickets(), list, key, match);
     };
-    return findIn<Ticket>(SupportService().myTickets(), pick);
+    reconcile.sent = QJsonObject{{QStringLiteral("category"), category},
+                                 {QStringLiteral("subject"), subject},
+                                 {QStringLiteral("message"), message}};
+    return reconcile;
 }
 } // namespace
 
@@ -116,11 +123,21 @@ NewTicketDialog::NewTicketDialog(QWidget *parent) : FormDialog(440, 0.9, parent)
     connect(submit, &QAbstractButton::clicked, this, [this] { detach(_submit()); });
     column->addWidget(submit);
     setBody(body);
+    // A ticket whose outcome is not known is the user's: the dialog opened again looks for it first.
+    form().setSubmit(Submit::of(QStringLiteral("tickets")));
+    form().resume<Ticket>([this](const Ticket &) { _created(); });
+}
+
+void NewTicketDialog::_created()
+{
+    AppToast::success(QStringLiteral("Ticket created — support will reply soon"));
+    closeWith(true);
 }
 
 QCoro::Task<> NewTicketDialog::_submit()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const QString subject = _subject->text().trimmed();
     const QString message = _message->text().trimmed();
@@ -129,14 +146,8 @@ QCoro::Task<> NewTicketDialog::_submit()
         co_return;
     }
     const QString category = _category;
-    const Reconcile<Ticket> reconcile{QStringLiteral("ticket"),
-                                      [category, message, subject](QDateTime startedAt) {
-                                          return findTicket(category, message, subject, startedAt);
-                                      }};
-    const auto created = [this](const Ticket &) {
-        AppToast::success(QStringLiteral("Ticket created — support will reply soon"));
-        closeWith(true);
-    };
+    const Reconcile<Ticket> reconcile = ticketReconcile(category, message, subject);
+    const auto created = [this](const Ticket &) { _created(); };
     QCoro::Task<> creating = form().submit(_service.create(category, message, subject), reconcile, created);
     co_await std::move(creating);
 }

@@ -22,6 +22,8 @@ public:
 
 private:
     QCoro::Task<> _submit();
+    // The service made the ticket: said, and the dialog closes.
+    void _created();
 
     SupportService _service;
     QString _category = QStringLiteral("general");

@@ -26,6 +26,7 @@
 #include "widgets/page-back-button.h"
 #include "widgets/painted-button.h"
 #include "widgets/progress-ring.h"
+#include "widgets/retry-note.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-area.h"
@@ -307,10 +308,20 @@ void TicketDetailScreen::_followChat()
     connect(chat, &TicketChat::delivered, this, [this](const QString &text, const QString &note) {
         if (_input->text().trimmed() == text)
             _input->setText({});
+        _replyNote->setText({});
         if (!note.isEmpty())
             _snack(note);
     });
-    connect(chat, &TicketChat::replyFailed, this, [this](const QString &text) { _snack(text, true); });
+    // A refusal is said for a moment; why a reply whose answer was lost is not known to be there stays over
+    // the composer until the user acts on it.
+    connect(chat, &TicketChat::replyFailed, this, [this](const QString &text, bool refused) {
+        if (refused) {
+            _snack(text, true);
+            return;
+        }
+        _replyNote->setAction(_chat->isReplyUnsettled() ? kCheckAgainText : QStringLiteral("Retry"));
+        _replyNote->setText(text);
+    });
     connect(chat, &TicketChat::closeSucceeded, this, [this] { _snack(QStringLiteral("Ticket closed")); });
     connect(chat, &TicketChat::closeFailed, this, [this](const QString &text, bool answered) {
         if (answered)
@@ -362,6 +373,10 @@ QWidget *TicketDetailScreen::_replyBar()
     auto *frame = new QVBoxLayout(bar);
     frame->setContentsMargins(0, 12, 0, 14);
     auto *centred = new CentredColumn(kMaxWidth);
+    _replyNote = new RetryNote;
+    _replyNote->setObjectName(QStringLiteral("replyNote"));
+    connect(_replyNote, &RetryNote::retry, this, [this] { _chat->retryReply(); });
+    centred->column()->addWidget(_replyNote);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     _input = new TextArea(QStringLiteral("Reply"), QStringLiteral("Write a reply…"), 1, 5);

@@ -16,6 +16,7 @@ namespace talvix {
 
 class IconButton;
 class LoadStateView;
+class RetryNote;
 class ScrollColumn;
 class TextArea;
 class TextView;
@@ -66,6 +67,7 @@ private:
     std::optional<TicketStatus> _shownStatus;
     QWidget *_replyArea = nullptr;
     TextArea *_input = nullptr;
+    RetryNote *_replyNote = nullptr;
     QAbstractButton *_sendButton = nullptr;
     QWidget *_closedBand = nullptr;
 

@@ -352,7 +352,8 @@ void OrderCard::refresh()
     _submit->setAccessibleName(_submit->text());
     _submit->setBusy(_desk.isSending(_isBuy));
     _submit->setRetry(_desk.isUnsettled(_isBuy));
-    _submit->setEnabled(!_desk.isPlacing() || _desk.isUnsettled(_isBuy));
+    // While an order's outcome is unknown either side may send: it looks again first, then asks.
+    _submit->setEnabled(!_desk.isPlacing() || _desk.hasUnknownOrder());
 }
 
 void OrderCard::paintEvent(QPaintEvent *)

@@ -18,6 +18,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/refresh-button.h"
+#include "widgets/retry-note.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-page-bar.h"
 #include "widgets/table-search-field.h"
@@ -278,6 +279,11 @@ OpenOrdersCard::OpenOrdersCard(TradeDesk &desk, QWidget *parent) : QWidget(paren
     reload->setAccessibleName(QStringLiteral("Refresh open orders"));
     header->addWidget(reload);
     column->addLayout(header);
+    // A cancel not known to be done says so until the user sends it again or it is known.
+    _cancelNote = new RetryNote;
+    _cancelNote->setObjectName(QStringLiteral("cancelNote"));
+    connect(_cancelNote, &RetryNote::retry, this, [this] { detach(_desk.retryCancel()); });
+    column->addWidget(_cancelNote);
 
     _table = new RecordTable<ExchangeOrder>(openOrderColumns());
     _table->setKey([](const ExchangeOrder &o) { return o.orderId; });
@@ -296,6 +302,8 @@ OpenOrdersCard::OpenOrdersCard(TradeDesk &desk, QWidget *parent) : QWidget(paren
 
 void OpenOrdersCard::refresh()
 {
+    _cancelNote->setAction(_desk.isCancelUnsettled() ? kCheckAgainText : QStringLiteral("Retry"));
+    _cancelNote->setText(_desk.cancelNote().value_or(QString()));
     const std::optional<ExchangeOrders> &orders = _desk.orders();
     const qsizetype count = orders ? orders->orders.size() : 0;
     _count->setVisible(count > 0);

@@ -13,6 +13,7 @@ class ChoiceChip;
 class ExportButton;
 class IconButton;
 class LoadStateView;
+class RetryNote;
 class TableSearchField;
 class TextView;
 class TradeDesk;
@@ -33,6 +34,7 @@ protected:
 private:
     TradeDesk &_desk;
     TextView *_count;
+    RetryNote *_cancelNote;
     RecordTable<ExchangeOrder> *_table;
     LoadStateView *_body;
 };

@@ -8,6 +8,7 @@
 #include "screens/trading/trade-orders.h"
 #include "services/trading/trade-desk.h"
 #include "widgets/app-toast.h"
+#include "widgets/confirm-dialog.h"
 #include "widgets/split-row.h"
 
 namespace talvix {
@@ -21,6 +22,9 @@ TradePanel::TradePanel(ExchangeAccount &account, QWidget *parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("tradePanel"));
     _desk = new TradeDesk(account, this);
+    _desk->setAsker(this, [this](Submit::Question question) {
+        return confirmAction(this, question.title, question.text, question.confirm);
+    });
     connect(_desk, &TradeDesk::reported, this, [](const QString &text, bool failed) {
         if (failed)
             AppToast::error(text);

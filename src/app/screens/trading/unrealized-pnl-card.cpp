@@ -162,9 +162,7 @@ void UnrealizedPnlCard::_refresh()
     _total->setValue(total);
     _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + Currency::formatSigned(total));
     _margin->setColourRole([colour](const AppColors &) { return colour; });
-    _margin->setText((total >= 0 ? QStringLiteral("+") : QString()) +
-                     QString::number(marginPct(held.positions, total), 'f', 2) +
-                     QStringLiteral("% on margin"));
+    _margin->setText(changeText(marginPct(held.positions, total)) + QStringLiteral(" on margin"));
     delete _open;
     _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(),
                      12, QStringLiteral("pnlOpenCount"));

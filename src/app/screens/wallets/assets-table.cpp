@@ -118,7 +118,7 @@ QList<TableColumn<HeldAsset>> columns()
          .text =
              [](const Row &a) {
                  return Currency::format(a.valueUsd, true) + QStringLiteral(", ") +
-                        QString::number(a.percent, 'f', 1) + QLatin1Char('%');
+                        roughPercentText(a.percent);
              },
          .sortKey = [](const Row &a) { return QVariant(a.valueUsd); },
          .exportAs = ExportColumn{QStringLiteral("valueUsd"), QStringLiteral("Value (USD)"),
@@ -128,8 +128,8 @@ QList<TableColumn<HeldAsset>> columns()
              [](QPainter &p, const QRectF &box, const Row &a, const CellContext &cell) {
                  TableDelegate::paintLines(p, box, Currency::format(a.valueUsd, true),
                                            TextView::font(13, QFont::DemiBold), cell.colors.text(),
-                                           QString::number(a.percent, 'f', 1) + QLatin1Char('%'),
-                                           TextView::font(11), cell.colors.text(0.45), Qt::AlignRight);
+                                           roughPercentText(a.percent), TextView::font(11),
+                                           cell.colors.text(0.45), Qt::AlignRight);
              }},
         {.id = QStringLiteral("percent"),
          .exportAs = ExportColumn{QStringLiteral("percent"), QStringLiteral("Portfolio %"),

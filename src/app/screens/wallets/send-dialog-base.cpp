@@ -30,22 +30,6 @@ namespace {
 const QString kReply = QStringLiteral("reply");
 const QString kNote = QStringLiteral("note");
 
-// The newest page of the wallet's transactions, and in it the send made since it began: its hash and where
-// it went, as the send's reply would have told.
-QCoro::Task<Found<QJsonObject>> findSend(QString walletId, SendDialogBase::Outgoing sent, QDateTime startedAt)
-{
-    const auto pick = [sent, startedAt](const WalletTransactionPage &page) -> std::optional<QJsonObject> {
-        for (const WalletTransaction &tx : page.data) {
-            if (!tx.isIncoming() && madeSince(tx.time(), startedAt) &&
-                tx.to.compare(sent.to, Qt::CaseInsensitive) == 0 &&
-                qFuzzyCompare(tx.amountValue(), sent.amount) &&
-                tx.tokenSymbol.compare(sent.symbol, Qt::CaseInsensitive) == 0)
-                return QJsonObject{{QStringLiteral("txHash"), tx.txHash}, {QStringLiteral("to"), tx.to}};
-        }
-        return std::nullopt;
-    };
-    return findIn<QJsonObject>(WalletService().transactions(walletId, 1), pick);
-}
 } // namespace
 
 SendDialogBase::SendDialogBase(const QString &title, const QString &what, Wallet wallet, const QString &from,
@@ -257,11 +241,10 @@ void SendDialogBase::setError(const std::optional<QString> &error)
     _form->showError(error);
 }
 
-QCoro::Task<> SendDialogBase::send(Intent<QJsonObject> intent, Outgoing outgoing)
+QCoro::Task<> SendDialogBase::send(Intent<QJsonObject> intent, QString to, double amount)
 {
-    const Reconcile<QJsonObject> reconcile{_what, [walletId = _wallet.id, outgoing](QDateTime startedAt) {
-                                               return findSend(walletId, outgoing, startedAt);
-                                           }};
+    const WalletSend sent{_what, _wallet.id, to, amount, symbol()};
+    const Reconcile<QJsonObject> reconcile = sent.reconcile();
     const auto done = [this](const QJsonObject &reply) { wentThrough(reply); };
     QCoro::Task<> sending = _form->submit(std::move(intent), reconcile, done);
     co_await std::move(sending);

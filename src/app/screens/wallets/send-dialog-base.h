@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/wallets/wallet-send.h"
 #include "services/wallets/wallet.service.h"
 #include "state/load.h"
 #include "widgets/dialog-panel.h"
@@ -39,15 +40,6 @@ class SendDialogBase : public DialogPanel
 {
     Q_OBJECT
 public:
-    // What a send moves, as the wallet's transactions show it: an outgoing transfer to the address `to`
-    // of `amount` of `symbol`.
-    struct Outgoing
-    {
-        QString to;
-        double amount = 0;
-        QString symbol;
-    };
-
     const QList<SendAsset> &assets() const { return _assets; }
     const std::optional<SendAsset> &selectedAsset() const { return _selectedAsset; }
     // The selected asset's symbol, else the network's native one.
@@ -80,8 +72,9 @@ protected:
 
     void setError(const std::optional<QString> &error);
     FormSubmit &form() const { return *_form; }
-    // Sends `intent` through the wallet's Submit for this kind of send, which moves `outgoing`.
-    QCoro::Task<> send(Intent<QJsonObject> intent, Outgoing outgoing);
+    // Sends `intent` through the wallet's Submit for this kind of send, which moves `amount` of the symbol
+    // shown to the address `to`.
+    QCoro::Task<> send(Intent<QJsonObject> intent, QString to, double amount);
     // A send went through, after its reply or found after the reply was lost (then `reply` holds its `txHash`
     // and `to`), also one a dialog closed before it settled had sent: the dialog closes with the reply.
     virtual void wentThrough(const QJsonObject &reply);

@@ -94,7 +94,8 @@ void TransferDialog::symbolChanged()
 
 QCoro::Task<> TransferDialog::submit()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const std::optional<double> amount = amountValue();
     if (!_destination) {
@@ -107,8 +108,8 @@ QCoro::Task<> TransferDialog::submit()
     }
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const Outgoing outgoing{_destination->address, *amount, symbol()};
-    QCoro::Task<> sending = send(_service.transfer(_wallet.id, _destination->id, *amount, asset), outgoing);
+    QCoro::Task<> sending =
+        send(_service.transfer(_wallet.id, _destination->id, *amount, asset), _destination->address, *amount);
     co_await std::move(sending);
 }
 

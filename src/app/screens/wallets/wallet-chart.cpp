@@ -66,6 +66,7 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kBodyHeight);
+    _body->setKeepsFailureUntilAnswer(true);
     _body->follow(_history);
     column->addWidget(_body);
     connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);
@@ -117,6 +118,7 @@ void WalletChart::selectWallet(const QString &id)
 void WalletChart::_reload()
 {
     _data.reset();
+    _history.drop(); // neither the former choice's answer nor its failure shows
     _refresh();
     _history.start();
 }
@@ -148,7 +150,7 @@ void WalletChart::_refresh()
     _header->setPoints(points);
 
     if (!_data) {
-        if (!_history.failure()) // a failure stays shown with its "Retry"
+        if (!_history.failure()) // a failure stays shown with its "Retry" until the answer
             _body->showLoading();
     } else if (_data->syncing)
         _body->showLoading(QStringLiteral("Indexing your wallets…\nThis first sync can take a minute."));

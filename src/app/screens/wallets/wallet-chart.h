@@ -19,7 +19,8 @@ class ValueChart;
 
 // The "Portfolio Value" card: the value of all the user's wallets, or of one, over a chosen range, with the
 // latest value and its change in the header. Loads when first shown and on each change of range or wallet;
-// of overlapping loads only the newest is shown. Self-contained: the dashboard embeds it too.
+// of overlapping loads only the newest is shown. A failure stays shown through "Retry" until its answer.
+// Self-contained: the dashboard embeds it too.
 class WalletChart : public QWidget
 {
     Q_OBJECT

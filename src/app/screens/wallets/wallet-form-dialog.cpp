@@ -49,30 +49,35 @@ protected:
     }
 };
 
-// The wallet a send made: not among `known`, on `network`, and a deposit wallet of that label, or the address
-// that was added.
-QCoro::Task<Found<Accepted>> findWallet(QStringList known, bool generated, QString network, QString address,
-                                        QString label)
+// A wallet a send made: new among the user's wallets, on `network`, and a deposit wallet of that label, or
+// the address that was added.
+Reconcile<Accepted> walletReconcile(bool generated, QString network, QString address, QString label)
 {
-    const auto pick = [=](const QList<Wallet> &wallets) -> std::optional<Accepted> {
-        for (const Wallet &wallet : wallets) {
-            if (known.contains(wallet.id) || wallet.network.compare(network, Qt::CaseInsensitive) != 0)
-                continue;
+    Reconcile<Accepted> reconcile;
+    reconcile.what = QStringLiteral("wallet");
+    reconcile.look = [=] {
+        const auto match = [=](const Wallet &wallet) -> std::optional<Accepted> {
+            if (wallet.network.compare(network, Qt::CaseInsensitive) != 0)
+                return std::nullopt;
             const bool same = generated ? wallet.isCustodial() && wallet.label.value_or(QString()) == label
                                         : wallet.address.compare(address, Qt::CaseInsensitive) == 0;
-            if (same)
-                return Accepted();
-        }
-        return std::nullopt;
+            return same ? std::optional<Accepted>(Accepted()) : std::nullopt;
+        };
+        const auto key = [](const Wallet &wallet) { return wallet.id; };
+        return lookIn<Accepted>(WalletService().list(), key, match);
     };
-    return findIn<Accepted>(WalletService().list(), pick);
+    reconcile.sent = QJsonObject{{QStringLiteral("generated"), generated},
+                                 {QStringLiteral("network"), network},
+                                 {QStringLiteral("address"), address},
+                                 {QStringLiteral("label"), label}};
+    return reconcile;
 }
 } // namespace
 
-WalletFormDialog::WalletFormDialog(QList<Wallet> known, QWidget *parent) : FormDialog(420, 0.92, parent)
+WalletFormDialog::WalletFormDialog(QWidget *parent) : FormDialog(420, 0.92, parent)
 {
-    for (const Wallet &wallet : known)
-        _known << wallet.id;
+    // A wallet whose outcome is not known belongs to the user, not to this dialog.
+    form().setSubmit(Submit::of(QStringLiteral("wallets")));
     setObjectName(QStringLiteral("walletFormDialog"));
     const QList<NetworkInfo> cached = WalletService::cachedNetworks();
     _networks = cached.isEmpty() ? WalletService::fallbackNetworks() : cached;
@@ -86,6 +91,14 @@ WalletFormDialog::WalletFormDialog(QList<Wallet> known, QWidget *parent) : FormD
     setBody(_buildBody());
     _rebuildChips();
     _refresh();
+    const bool generated = form().pendingSent().value(QLatin1String("generated")).toBool();
+    form().resume<Accepted>([this, generated](const Accepted &) { _saved(generated); });
+}
+
+void WalletFormDialog::_saved(bool generated)
+{
+    AppToast::success(generated ? QStringLiteral("Wallet generated") : QStringLiteral("Wallet added"));
+    closeWith(true);
 }
 
 QWidget *WalletFormDialog::_buildBody()
@@ -240,7 +253,8 @@ std::optional<QString> WalletFormDialog::validate() const
 
 QCoro::Task<> WalletFormDialog::submit()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const std::optional<QString> invalid = validate();
     if (invalid) {
@@ -251,23 +265,17 @@ QCoro::Task<> WalletFormDialog::submit()
     const QString label = _label->text().trimmed();
     const QString address = _address->text().trimmed();
     const QString network = _selectedNetwork;
-    const Reconcile<Accepted> reconcile{QStringLiteral("wallet"),
-                                        [known = _known, generating, network, address, label](QDateTime) {
-                                            return findWallet(known, generating, network, address, label);
-                                        }};
-    const auto saved = [this, generating](const Accepted &) {
-        AppToast::success(generating ? QStringLiteral("Wallet generated") : QStringLiteral("Wallet added"));
-        closeWith(true);
-    };
+    const Reconcile<Accepted> reconcile = walletReconcile(generating, network, address, label);
+    const auto saved = [this, generating](const Accepted &) { _saved(generating); };
     QCoro::Task<> saving = form().submit(generating ? _service.generate(label, network)
                                                     : _service.create(address, label, network),
                                          reconcile, saved);
     co_await std::move(saving);
 }
 
-QCoro::Task<bool> showWalletFormDialog(QWidget *screen, QList<Wallet> known)
+QCoro::Task<bool> showWalletFormDialog(QWidget *screen)
 {
-    return askDialog(screen, new WalletFormDialog(std::move(known)));
+    return askDialog(screen, new WalletFormDialog);
 }
 
 } // namespace talvix

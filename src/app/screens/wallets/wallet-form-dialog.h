@@ -20,13 +20,13 @@ class PrimaryButton;
 class TextView;
 
 // Adds a wallet: an address the user owns, watched ("Add existing"), or a deposit wallet the service makes
-// and keeps the key of ("Generate new"). Closes with true once the service took it. `known` are the wallets
-// the user had when it opened: one that its reply lost is the one among the wallets that is not one of them.
+// and keeps the key of ("Generate new"). Closes with true once the service took it. A wallet whose reply was
+// lost is one among the user's wallets that was not there before it.
 class WalletFormDialog : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit WalletFormDialog(QList<Wallet> known = {}, QWidget *parent = nullptr);
+    explicit WalletFormDialog(QWidget *parent = nullptr);
 
     QString selectedNetwork() const { return _selectedNetwork; }
     bool isGenerateMode() const { return _generateMode; }
@@ -43,9 +43,9 @@ private:
     void _setMode(bool generate);
     void _rebuildChips();
     void _refresh();
+    void _saved(bool generated);
 
     WalletService _service;
-    QStringList _known;
     bool _generateMode = false;
     QList<NetworkInfo> _networks;
     QString _selectedNetwork = QStringLiteral("TRC20");
@@ -61,8 +61,7 @@ private:
     PrimaryButton *_submitButton = nullptr;
 };
 
-// Opens the add-wallet dialog over `screen`, which shows the `known` wallets; true once a wallet was added
-// or generated.
-QCoro::Task<bool> showWalletFormDialog(QWidget *screen, QList<Wallet> known);
+// Opens the add-wallet dialog over `screen`; true once a wallet was added or generated.
+QCoro::Task<bool> showWalletFormDialog(QWidget *screen);
 
 } // namespace talvix

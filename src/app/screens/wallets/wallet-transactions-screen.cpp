@@ -433,6 +433,7 @@ QCoro::Task<> WalletTransactionsScreen::sync()
         co_return;
     QPointer self(this);
     _syncing = true;
+    _firstPage.clearFailure(); // what failed is asked for anew
     _refresh();
     const QString walletId = _wallet.id;
     const ApiResult<QJsonObject> result = co_await _service.sync(walletId);
@@ -478,7 +479,7 @@ void WalletTransactionsScreen::_refresh()
     _noMatch->setVisible(!matches);
     _table->setVisible(matches);
     _pager->setVisible(_table->query().isEmpty() && _pages.hasMore());
-    if (!_firstPage.hasValue() || _firstPage.isLoading() || _firstPage.failure())
+    if (!_started || _firstPage.isLoading() || _firstPage.failure())
         return; // the first page's load shows its state
     if (_table->records()->rowCount() == 0)
         _body->showEmpty(QStringLiteral("receipt_long"), QStringLiteral("No transactions yet"),

@@ -274,7 +274,7 @@ void WalletsScreen::_refresh()
 QCoro::Task<> WalletsScreen::openAddDialog()
 {
     QPointer self(this);
-    QCoro::Task<bool> adding = showWalletFormDialog(this, _wallets.value_or(QList<Wallet>()));
+    QCoro::Task<bool> adding = showWalletFormDialog(this);
     const bool added = co_await std::move(adding);
     if (self && added)
         co_await load();

@@ -159,7 +159,8 @@ void WithdrawDialog::symbolChanged()
 
 QCoro::Task<> WithdrawDialog::submit()
 {
-    if (!form().takes())
+    const bool go = co_await form().takes();
+    if (!go)
         co_return;
     const QString address = _address->text().trimmed();
     const QString amountText = this->amountText();
@@ -194,8 +195,7 @@ QCoro::Task<> WithdrawDialog::submit()
 
     const std::optional<QString> asset =
         selectedAsset() ? std::optional<QString>(selectedAsset()->symbol) : std::nullopt;
-    const Outgoing outgoing{address, *amount, symbol()};
-    QCoro::Task<> sending = send(_service.withdraw(_wallet.id, address, *amount, asset), outgoing);
+    QCoro::Task<> sending = send(_service.withdraw(_wallet.id, address, *amount, asset), address, *amount);
     co_await std::move(sending);
 }
 

@@ -93,7 +93,6 @@ QCoro::Task<ApiResult<LoginResult>> AuthService::login(QString username, QString
                                  .refused = kTooManyAttemptsText,
                                  .message = CallTexts::Message::shownUnlessEmpty,
                                  .noReply = kConnectionErrorText,
-                                 .wrongShape = kConnectionErrorText,
                                  .logged = LoggedBody::messageOnly};
     qInfo().noquote() << "🔐 Calling login API...";
     const QJsonObject body{{QStringLiteral("username"), username},
@@ -122,7 +121,6 @@ QCoro::Task<ApiResult<>> AuthService::verifyTwoFactor(QString tempToken, QString
                                  .refused = kInvalidCodeText,
                                  .message = CallTexts::Message::ignored,
                                  .noReply = kConnectionErrorRetryText,
-                                 .wrongShape = kConnectionErrorRetryText,
                                  .logged = LoggedBody::messageOnly};
     const QJsonObject body{{QStringLiteral("tempToken"), tempToken}, {QStringLiteral("code"), code}};
     const ApiRequest request = publicPost(kVerifyPath, body);
@@ -199,7 +197,6 @@ QCoro::Task<ApiResult<TwoFactorSetup>> AuthService::setupTwoFactor()
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kTwoFactorSetupFailedText,
                                  .noReply = kConnectionErrorBriefText,
-                                 .wrongShape = kConnectionErrorBriefText,
                                  .logged = LoggedBody::messageOnly};
     const ApiRequest request = ApiRequest::get(kSetupPath).deadline(timeout);
     return ApiClient::account().read(
@@ -213,7 +210,6 @@ QCoro::Task<ApiResult<QStringList>> AuthService::enableTwoFactor(QString secret,
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kInvalidCodeText,
                                  .noReply = kConnectionErrorBriefText,
-                                 .wrongShape = kConnectionErrorBriefText,
                                  .logged = LoggedBody::messageOnly};
     const QJsonObject body{{QStringLiteral("secret"), secret}, {QStringLiteral("code"), code}};
     const ApiRequest request = ApiRequest::post(kEnablePath).body(body).deadline(timeout);

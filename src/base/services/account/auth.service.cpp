@@ -259,16 +259,27 @@ quint64 AuthService::sessionEpoch()
     return state().epoch;
 }
 
-std::optional<QString> AuthService::currentSessionId()
+std::optional<QString> AuthService::_accessClaim(const QString &name)
 {
     const TokenState &s = state();
     if (!hasText(s.accessToken))
         return std::nullopt;
     const std::optional<QJsonObject> claims = _decodeClaims(*s.accessToken);
-    const QJsonValue id = claims ? claims->value(QLatin1String("session_state")) : QJsonValue();
-    if (!id.isString())
+    const QJsonValue claim = claims ? claims->value(name) : QJsonValue();
+    if (!claim.isString())
         return std::nullopt;
-    return id.toString();
+    return claim.toString();
+}
+
+std::optional<QString> AuthService::currentUserId()
+{
+    const std::optional<QString> id = _accessClaim(QStringLiteral("sub"));
+    return id && !id->isEmpty() ? id : std::nullopt;
+}
+
+std::optional<QString> AuthService::currentSessionId()
+{
+    return _accessClaim(QStringLiteral("session_state"));
 }
 
 QCoro::Task<std::optional<QString>> AuthService::getToken()
@@ -527,6 +538,7 @@ public:
     quint64 sessionEpoch() const override { return AuthService::sessionEpoch(); }
     bool renewalStalled() const override { return AuthService::renewalStalled(); }
     QCoro::Task<bool> keepSession() override { return AuthService::persistCurrentSession(); }
+    QString userId() const override { return AuthService::currentUserId().value_or(QString()); }
 };
 
 // When the library loads, before any request can be sent.

@@ -63,6 +63,8 @@ public:
     // Remembers the current session across restarts; false when there is none or nothing could keep it.
     static QCoro::Task<bool> persistCurrentSession();
     static std::optional<QString> currentSessionId();
+    // Whom the session's token names (its subject); none when signed out.
+    static std::optional<QString> currentUserId();
     // Changes whenever a session is signed in or ended, not when its tokens are renewed: a reply to a call
     // made before then is not the current session's.
     static quint64 sessionEpoch();
@@ -113,6 +115,8 @@ private:
     };
 
     static std::optional<QJsonObject> _decodeClaims(const QString &token);
+    // A text claim of the session's access token; none without one.
+    static std::optional<QString> _accessClaim(const QString &name);
     static bool _isExpired(const QString &token);
     static QCoro::Task<Refresh> _refresh();
     static QCoro::Task<Refresh> _doRefresh();

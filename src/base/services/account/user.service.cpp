@@ -94,8 +94,7 @@ QCoro::Task<ApiResult<UserProfile>> UserService::fetchMe()
     static const CallTexts texts{.what = QStringLiteral("/user/me"),
                                  .refused = kNoProfileText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kNoProfileText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kNoProfileText};
     const ApiRequest request = ApiRequest::get(kMePath).deadline(AuthService::timeout);
     const ApiResult<UserProfile> profile = co_await ApiClient::account().object<UserProfile>(request, texts);
     if (profile.failedWith(ApiFailureKind::refused) && profile.failure().status == 401)
@@ -108,8 +107,7 @@ QCoro::Task<ApiResult<LoginLogPage>> UserService::fetchLoginLogs(int page)
     static const CallTexts texts{.what = QStringLiteral("login-logs"),
                                  .refused = kLoginLogsFailedText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kLoginLogsFailedText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kLoginLogsFailedText};
     const ApiRequest request = ApiRequest::get(kLoginLogsPath)
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"))
@@ -134,8 +132,7 @@ QCoro::Task<ApiResult<QString>> UserService::uploadAvatar(QString filePath)
 {
     static const CallTexts texts{.what = QStringLiteral("Avatar upload"),
                                  .refused = kPhotoUploadFailedText,
-                                 .message = CallTexts::Message::ignored,
-                                 .wrongShape = kConnectionErrorText};
+                                 .message = CallTexts::Message::ignored};
     const ApiFailure notSent{ApiFailureKind::refused, kPhotoUploadFailedText};
     QFile file(filePath);
     // Read one byte past the limit, so that a file still growing cannot slip by it.
@@ -209,7 +206,6 @@ QCoro::Task<ApiResult<QList<UserSession>>> UserService::listSessions()
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kSessionsFailedText,
                                  .noReply = kSessionsFailedText,
-                                 .wrongShape = kSessionsFailedText,
                                  .logged = LoggedBody::messageOnly};
     const ApiRequest request = ApiRequest::get(kSessionsPath).deadline(timeout);
     return ApiClient::account().read(request, texts, [](const ApiReply &reply) {

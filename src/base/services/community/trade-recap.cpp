@@ -136,6 +136,8 @@ int TradeRecap::unlockedCount() const
 
 QString TradeRecap::money(double amount)
 {
+    if (!isRealFigure(amount))
+        return QStringLiteral("—");
     const double a = std::abs(amount);
     QString number;
     if (a >= 1e9)

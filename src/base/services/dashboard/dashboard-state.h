@@ -54,7 +54,7 @@ public:
     // Loads the connections again; the stored source is chosen again once it is listed.
     QCoro::Task<> loadSources();
     QCoro::Task<> loadWalletBalances();
-    // The dashboard is shown again: figures that are not known load again (nothing reloads them on a timer).
+    // The dashboard is shown again: figures that are not known load again.
     void reloadUnknownFigures();
 
 signals:

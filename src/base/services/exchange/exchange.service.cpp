@@ -41,7 +41,6 @@ const QString kPnlUnreachableText = QStringLiteral("Could not load PnL history."
 const QString kLeaderboardFailedText = QStringLiteral("Could not fetch the leaderboard.");
 const QString kLeaderboardUnreachableText = QStringLiteral("Could not load the leaderboard.");
 const QString kProfileFailedText = QStringLiteral("Could not load this profile.");
-const QString kUnexpectedBriefText = QStringLiteral("Unexpected response.");
 
 const QString kSymbol = QStringLiteral("symbol");
 const QString kDays = QStringLiteral("days");
@@ -85,8 +84,7 @@ QCoro::Task<ApiResult<QList<ExchangeInfo>>> ExchangeService::availableExchanges(
     static const CallTexts texts{.what = QStringLiteral("Exchange catalog"),
                                  .refused = kCatalogFailedText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kCatalogFailedText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kCatalogFailedText};
     const ApiRequest request = ApiRequest::get(kCatalogPath);
     return ApiClient::exchange().list<ExchangeInfo>(request, texts);
 }
@@ -112,9 +110,7 @@ QCoro::Task<ApiResult<>> ExchangeService::remove(QString connectionId)
 
 QCoro::Task<ApiResult<ExchangeBalances>> ExchangeService::balances(QString connectionId)
 {
-    static const CallTexts texts{.what = QStringLiteral("Balances"),
-                                 .refused = kBalancesFailedText,
-                                 .wrongShape = kConnectionErrorText};
+    static const CallTexts texts{.what = QStringLiteral("Balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("balances")));
     return ApiClient::exchange().read(request, texts, snapshotOf<ExchangeBalances>);
 }
@@ -130,8 +126,7 @@ QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectio
 {
     static const CallTexts texts{.what = QStringLiteral("Open orders"),
                                  .refused = kOrdersFailedText,
-                                 .noReply = kConnectionErrorBriefText,
-                                 .wrongShape = kConnectionErrorBriefText};
+                                 .noReply = kConnectionErrorBriefText};
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orders")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
@@ -147,10 +142,8 @@ QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString 
 
 QCoro::Task<ApiResult<QList<DepositAsset>>> ExchangeService::depositAssets(QString connectionId)
 {
-    static const CallTexts texts{.what = QStringLiteral("Deposit assets"),
-                                 .refused = kAssetsFailedText,
-                                 .noReply = kAssetsFailedText,
-                                 .wrongShape = kAssetsFailedText};
+    static const CallTexts texts{
+        .what = QStringLiteral("Deposit assets"), .refused = kAssetsFailedText, .noReply = kAssetsFailedText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("deposit-assets")));
     return ApiClient::exchange().read(request, texts, listIn<DepositAsset>(QStringLiteral("assets")));
@@ -204,8 +197,7 @@ QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionI
 {
     static const CallTexts texts{.what = QStringLiteral("Order book"),
                                  .refused = kPricesFailedText,
-                                 .noReply = kConnectionErrorBriefText,
-                                 .wrongShape = kUnexpectedBriefText};
+                                 .noReply = kConnectionErrorBriefText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("orderbook"))).query(kSymbol, symbol);
     return ApiClient::exchange().object<OrderBook>(request, texts);
@@ -243,8 +235,7 @@ QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(Q
 {
     static const CallTexts texts{.what = QStringLiteral("Trade history"),
                                  .refused = kTradeHistoryFailedText,
-                                 .noReply = kTradeHistoryFailedText,
-                                 .wrongShape = kTradeHistoryFailedText};
+                                 .noReply = kTradeHistoryFailedText};
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("order-history")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
@@ -272,8 +263,7 @@ QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHis
 {
     static const CallTexts texts{.what = QStringLiteral("Position history"),
                                  .refused = kPositionHistoryFailedText,
-                                 .noReply = kPositionHistoryUnreachableText,
-                                 .wrongShape = kPositionHistoryUnreachableText};
+                                 .noReply = kPositionHistoryUnreachableText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("position-history")));
     return ApiClient::exchange().read(request, texts,
@@ -282,10 +272,8 @@ QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHis
 
 QCoro::Task<ApiResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString connectionId)
 {
-    static const CallTexts texts{.what = QStringLiteral("PnL calendar"),
-                                 .refused = kPnlFailedText,
-                                 .noReply = kPnlUnreachableText,
-                                 .wrongShape = kPnlUnreachableText};
+    static const CallTexts texts{
+        .what = QStringLiteral("PnL calendar"), .refused = kPnlFailedText, .noReply = kPnlUnreachableText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("pnl-calendar")))
                                    .query(kDays, QStringLiteral("182"));
     return ApiClient::exchange().read(request, texts, listIn<PnlDay>(QStringLiteral("days")));
@@ -295,8 +283,7 @@ QCoro::Task<ApiResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int
 {
     static const CallTexts texts{.what = QStringLiteral("Leaderboard"),
                                  .refused = kLeaderboardFailedText,
-                                 .noReply = kLeaderboardUnreachableText,
-                                 .wrongShape = kLeaderboardUnreachableText};
+                                 .noReply = kLeaderboardUnreachableText};
     const ApiRequest request = ApiRequest::get(kLeaderboardPath).query(kDays, QString::number(days));
     return ApiClient::exchange().read(request, texts, listIn<LeaderboardEntry>(QStringLiteral("entries")));
 }

@@ -81,14 +81,16 @@ template <typename T> bool unanswered(const ApiResult<T> &result)
 }
 
 // For figures drawn from closed trades: a position history the service refused (or asked for while signed
-// out) is one without trades; one that got no reply or could not be read fails with its own text.
+// out) is one without trades; one that got no reply fails with its own text, one that could not be read as
+// every such reply does.
 template <typename T> ApiResult<T> closedTradesOf(ApiResult<T> loaded)
 {
     if (!unanswered(loaded))
         return loaded.ok() ? loaded : ApiResult<T>(T());
-    ApiFailure unreachable = loaded.failure();
-    unreachable.text = kTradeHistoryUnreachableText;
-    return unreachable;
+    ApiFailure failure = loaded.failure();
+    if (failure.kind == ApiFailureKind::noReply)
+        failure.text = kTradeHistoryUnreachableText;
+    return failure;
 }
 
 } // namespace talvix

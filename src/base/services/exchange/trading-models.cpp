@@ -69,6 +69,7 @@ TradeHistoryEntry TradeHistoryEntry::read(const JsonReader &json)
         json.number(QStringLiteral("fee")),
         json.anyAsLine(QStringLiteral("feeAsset")),
         JsonReader::parseIsoTime(json.anyAsText(QStringLiteral("time"))),
+        json.anyAsLine(QStringLiteral("orderId")),
     };
 }
 

@@ -82,6 +82,7 @@ struct TradeHistoryEntry
     double fee = 0;
     QString feeAsset;
     std::optional<QDateTime> time; // as sent
+    QString orderId;               // the order it was; empty when the service sent none
 
     bool isBuy() const;
 

@@ -58,7 +58,7 @@ QCoro::Task<ApiResult<Idea>> sendForIdea(ApiRequest request, CallTexts texts)
 // The texts of a call whose failures without a reply read as a network error.
 CallTexts hubTexts(const QString &what, const QString &refused)
 {
-    return {.what = what, .refused = refused, .noReply = kNetworkErrorText, .wrongShape = kNetworkErrorText};
+    return {.what = what, .refused = refused, .noReply = kNetworkErrorText};
 }
 
 QJsonObject ideaBody(const QString &title, const QString &description)

@@ -19,8 +19,7 @@ QCoro::Task<ApiResult<MarketPage>> MarketService::list(int page, int limit, std:
     static const CallTexts texts{
         .what = QStringLiteral("Assets"),
         .refused = QStringLiteral("Could not load market data. Check that the asset service is running."),
-        .message = CallTexts::Message::ignored,
-        .wrongShape = kConnectionErrorText};
+        .message = CallTexts::Message::ignored};
     ApiRequest request = ApiRequest::get(kAssetsPath)
                              .noAuth()
                              .formQuery()
@@ -50,7 +49,7 @@ QCoro::Task<std::optional<double>> MarketService::fiatRate()
 
 QCoro::Task<ApiResult<QList<PriceAlert>>> MarketService::listAlerts()
 {
-    static const CallTexts texts{.what = QStringLiteral("Price alerts"), .wrongShape = kConnectionErrorText};
+    static const CallTexts texts{.what = QStringLiteral("Price alerts")};
     const ApiRequest request = ApiRequest::get(kAlertsPath);
     return ApiClient::markets().read(request, texts, [](const ApiReply &reply) {
         const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));

@@ -7,6 +7,7 @@
 #include "core/bundled-image.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
+#include "core/number-text.h"
 #include "platform/platform.h"
 #include "services/account/auth.service.h"
 #include "services/exchange/exchange.service.h"
@@ -42,15 +43,17 @@ QCoro::Task<> invoke(QString method)
     co_await std::move(call);
 }
 
+QString arrow(double percent)
+{
+    return percent >= 0 ? QStringLiteral("▲") : QStringLiteral("▼");
+}
+
 // "   ▲ +1.25%" after the total: arrow, sign and two decimals.
 QString totalChange(std::optional<double> percent)
 {
     if (!percent)
         return {};
-    const bool up = *percent >= 0;
-    return QStringLiteral("   %1 %2%3%")
-        .arg(up ? QStringLiteral("▲") : QStringLiteral("▼"), up ? QStringLiteral("+") : QString(),
-             QString::number(*percent, 'f', 2));
+    return QStringLiteral("   %1 %2").arg(arrow(*percent), changeText(*percent));
 }
 
 // "   ▼2.4%" after a holding: arrow and the size of the change with one decimal.
@@ -58,9 +61,7 @@ QString rowChange(std::optional<double> percent)
 {
     if (!percent)
         return {};
-    return QStringLiteral("   %1%2%")
-        .arg(*percent >= 0 ? QStringLiteral("▲") : QStringLiteral("▼"),
-             QString::number(std::abs(*percent), 'f', 1));
+    return QStringLiteral("   %1%2").arg(arrow(*percent), roughPercentText(*percent));
 }
 
 QString sourceLabel(const QString &label, bool current)
@@ -298,8 +299,10 @@ void MenuBarService::_buildMenu()
             QStringLiteral("total"),
             word + QStringLiteral(": ") +
                 (value ? Currency::format(*value, true) + totalChange(_changePercent) : QStringLiteral("—"))};
-        if (!_figure->isWhole())
+        if (!_figure->isWhole()) {
             items << MenuItem{QStringLiteral("note"), _figure->note(), true};
+            items << MenuItem{QStringLiteral("retry"), QStringLiteral("Retry")};
+        }
         if (!_sparkline.isEmpty())
             items << MenuItem{QStringLiteral("spark"), QStringLiteral("  ") + _sparkline, true};
         items << MenuItem::separator();
@@ -342,7 +345,7 @@ void MenuBarService::onTrayMenuItemClick(const QString &key)
         detach(showWindow());
     } else if (key.startsWith(kSourcePrefix)) {
         detach(_switchSource(key.mid(kSourcePrefix.size())));
-    } else if (key == QLatin1String("refresh")) {
+    } else if (key == QLatin1String("refresh") || key == QLatin1String("retry")) {
         detach(_update());
     } else if (key == QLatin1String("copy")) {
         if (const std::optional<double> value = total())
@@ -353,8 +356,18 @@ void MenuBarService::onTrayMenuItemClick(const QString &key)
         BiometricLock::lockIfEnabled();
         detach(showWindow());
     } else if (key == QLatin1String("quit")) {
-        detach(invoke(QStringLiteral("quit")));
+        detach(_quit());
     }
+}
+
+QCoro::Task<> MenuBarService::_quit()
+{
+    if (_quitCheck) {
+        const bool quit = co_await _quitCheck();
+        if (!quit)
+            co_return;
+    }
+    co_await invoke(QStringLiteral("quit"));
 }
 
 QCoro::Task<> MenuBarService::_switchSource(QString source)

@@ -12,6 +12,7 @@
 #include "platform/menu-bar-item.h"
 #include "services/exchange/exchange-models.h"
 
+#include <functional>
 #include <optional>
 
 namespace talvix {
@@ -19,8 +20,9 @@ namespace talvix {
 class Poller;
 
 // The menu-bar status item: the watched portfolio's total in its title with the direction's dot, a menu
-// with the change (or why the total is not known), a one-week sparkline, the top holdings, the source
-// switch and the app's commands. It is the user's way back into the hidden window and the only way to quit.
+// with the change (or why the total is not known, and "Retry"), a one-week sparkline, the top holdings, the
+// source switch and the app's commands. It is the user's way back into the hidden window and the only way to
+// quit.
 class MenuBarService : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     QCoro::Task<> showWindow();
     QCoro::Task<> hideWindow();
     void onTrayMenuItemClick(const QString &key);
+    // Asked before "Quit Talvix" quits; quits only on true.
+    void setQuitCheck(std::function<QCoro::Task<bool>()> check) { _quitCheck = std::move(check); }
 
     // How often the figures reload (30 s; tests shorten it).
     void setRefreshInterval(std::chrono::milliseconds interval);
@@ -65,6 +69,7 @@ private:
     void _buildMenu();
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
+    QCoro::Task<> _quit();
     void _onCurrencyChanged();
     // Everything of the signed-in account, its connections included: only at its sign-out.
     void _clear();
@@ -72,6 +77,7 @@ private:
     void _clearFigures();
 
     bool _started = false;
+    std::function<QCoro::Task<bool>()> _quitCheck;
     std::optional<Figure> _figure;
     std::optional<double> _changePercent;
     std::optional<bool> _trend;

@@ -18,10 +18,9 @@ namespace talvix {
 namespace {
 const QString kAppName = QStringLiteral("Talvix");
 
-// A notification without a creation time counts as the oldest there is.
-qint64 createdMs(const AppNotification &item)
+bool isOlder(const AppNotification &a, const AppNotification &b)
 {
-    return item.createdAt ? item.createdAt->toMSecsSinceEpoch() : 0;
+    return a.createdMs() < b.createdMs();
 }
 } // namespace
 
@@ -72,17 +71,18 @@ QCoro::Task<> DesktopNotifier::poll()
         co_return;
     NotificationService service;
     const ApiResult<NotificationPage> page = co_await service.list(1, false);
-    if (!self || !page || page->data.isEmpty())
+    if (!self || !page)
+        co_return;
+    emit polled();
+    if (page->data.isEmpty())
         co_return;
     detach(NotificationService::refreshUnreadCount());
     QList<AppNotification> fresh;
     for (const AppNotification &item : page->data) {
-        if (createdMs(item) > _lastSeen)
+        if (item.createdMs() > _lastSeen)
             fresh << item;
     }
-    std::stable_sort(fresh.begin(), fresh.end(), [](const AppNotification &a, const AppNotification &b) {
-        return createdMs(a) < createdMs(b);
-    });
+    std::stable_sort(fresh.begin(), fresh.end(), isOlder);
     try {
         for (const AppNotification &item : std::as_const(fresh)) {
             QCoro::Task<> shown = banner(item.title, item.body);
@@ -94,11 +94,9 @@ QCoro::Task<> DesktopNotifier::poll()
         // A banner the desktop did not show ends the poll silently: the next one tries again.
         co_return;
     }
-    const auto newest = std::max_element(
-        page->data.cbegin(), page->data.cend(),
-        [](const AppNotification &a, const AppNotification &b) { return createdMs(a) < createdMs(b); });
-    if (createdMs(*newest) > _lastSeen)
-        remember(createdMs(*newest));
+    const auto newest = std::max_element(page->data.cbegin(), page->data.cend(), isOlder);
+    if (newest->createdMs() > _lastSeen)
+        remember(newest->createdMs());
 }
 
 void DesktopNotifier::remember(qint64 time)

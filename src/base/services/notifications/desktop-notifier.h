@@ -36,6 +36,10 @@ public:
 
     qint64 lastSeen() const { return _lastSeen; }
 
+signals:
+    // A poll read the feed: a list of it on screen loads again, so that what raises a banner is in it.
+    void polled();
+
 private:
     Poller _poller;
     bool _started = false;

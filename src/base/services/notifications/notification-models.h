@@ -19,6 +19,10 @@ struct AppNotification
     bool isRead = false;
     std::optional<QDateTime> createdAt; // local time
 
+    // The creation time in Unix milliseconds; one without a time counts as the oldest there is.
+    qint64 createdMs() const { return createdAt ? createdAt->toMSecsSinceEpoch() : 0; }
+    bool operator==(const AppNotification &other) const = default;
+
     static AppNotification read(const JsonReader &json);
 };
 

@@ -76,8 +76,7 @@ QCoro::Task<ApiResult<NotificationPage>> NotificationService::list(int page, boo
     static const CallTexts texts{.what = QStringLiteral("Notifications"),
                                  .refused = kLoadFailedText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kLoadFailedText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kLoadFailedText};
     const ApiRequest request = ApiRequest::get(kNotificationsPath)
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"))

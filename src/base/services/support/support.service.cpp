@@ -21,11 +21,7 @@ const QString kCloseFailedText = QStringLiteral("Could not close the ticket");
 // a reply.
 CallTexts ticketTexts(const QString &what, const QString &failed)
 {
-    return {.what = what,
-            .refused = failed,
-            .message = CallTexts::Message::ignored,
-            .signedOut = failed,
-            .wrongShape = kConnectionErrorText};
+    return {.what = what, .refused = failed, .message = CallTexts::Message::ignored, .signedOut = failed};
 }
 
 Ticket readTicket(const ApiReply &reply)

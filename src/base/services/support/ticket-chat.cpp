@@ -23,11 +23,41 @@ QString asShown(const QString &reply)
 {
     return JsonReader::shown(reply, JsonReader::kParagraphLength);
 }
+
+// The reply in the ticket's thread, loaded afresh: one of the user's messages with its text, at a place of
+// the thread that held nothing before it. The thread is told as its answer would have told it.
+QCoro::Task<Looked<Ticket>> lookForReply(QString ticketId, QString text)
+{
+    QCoro::Task<ApiResult<Ticket>> loading = SupportService().ticket(ticketId);
+    const ApiResult<Ticket> ticket = co_await std::move(loading);
+    if (!ticket)
+        co_return ticket.failure();
+    const QString shown = asShown(text);
+    Look<Ticket> look;
+    for (qsizetype i = 0; i < ticket->messages.size(); ++i) {
+        const TicketMessage &message = ticket->messages.at(i);
+        const QString place = QString::number(i);
+        look.keys.insert(place);
+        if (!message.isSupport() && message.body.trimmed() == shown)
+            look.matching.append({place, *ticket});
+    }
+    co_return look;
+}
+
+Reconcile<Ticket> replyReconcile(const QString &ticketId, const QString &text)
+{
+    Reconcile<Ticket> reconcile;
+    reconcile.what = QStringLiteral("reply");
+    reconcile.look = [ticketId, text] { return lookForReply(ticketId, text); };
+    reconcile.sent = QJsonObject{{QStringLiteral("text"), text}};
+    return reconcile;
+}
 } // namespace
 
 TicketChat::TicketChat(QString ticketId, QObject *parent)
     : QObject(parent), _ticketId(std::move(ticketId)), _typingTimer(new QTimer(this)),
-      _replies(new Submit(this)), _closing(new Submit(this))
+      _replies(&Submit::of(QStringLiteral("ticket/") + _ticketId + QStringLiteral("/reply"))),
+      _closing(new Submit(this))
 {
     _typingTimer->setSingleShot(true);
     connect(_typingTimer, &QTimer::timeout, this, [this] {
@@ -35,6 +65,13 @@ TicketChat::TicketChat(QString ticketId, QObject *parent)
         emit changed();
     });
     connect(_replies, &Submit::stateChanged, this, &TicketChat::changed);
+    // A reply whose outcome a view gone before could not tell is the ticket's: looked for again here.
+    const QString pending = _replies->pendingSent().value(QLatin1String("text")).toString();
+    if (!pending.isEmpty()) {
+        _outgoing = Outgoing{pending, 0};
+        _replies->resume<Ticket>(
+            this, [this, pending](const Settled<Ticket> &settled) { _replied(pending, false, settled); });
+    }
 
     _ticketLoad.setKeepsShownValue(true);
     _ticketLoad.start();
@@ -61,18 +98,30 @@ void TicketChat::_showTicket(const Ticket &ticket)
 
 void TicketChat::send(const QString &reply)
 {
-    const QString text = reply.trimmed();
-    if (text.isEmpty() || !_replies->takes())
-        return;
+    detach(_send(reply.trimmed()));
+}
+
+void TicketChat::retryReply()
+{
+    if (_outgoing)
+        send(_outgoing->text);
+}
+
+QCoro::Task<> TicketChat::_send(QString text)
+{
+    if (text.isEmpty())
+        co_return;
+    QPointer self(this);
+    const bool go = co_await _replies->takes();
+    if (!self || !go)
+        co_return;
     _outgoing = Outgoing{text, _copiesOf(text)};
-    detach(_sendReply(text, _connection->isConnected()));
+    co_await _sendReply(text, _connection->isConnected());
 }
 
 QCoro::Task<> TicketChat::_sendReply(QString text, bool live)
 {
-    const int before = _outgoing ? _outgoing->before : _copiesOf(text);
-    const Reconcile<Ticket> reconcile{QStringLiteral("reply"),
-                                      [this, text, before](QDateTime) { return _findReply(text, before); }};
+    const Reconcile<Ticket> reconcile = replyReconcile(_ticketId, text);
     const auto replied = [this, text, live](const Settled<Ticket> &settled) {
         _replied(text, live, settled);
     };
@@ -103,25 +152,13 @@ QCoro::Task<ApiResult<Ticket>> TicketChat::_sendLive(QString text)
     co_return unconfirmed;
 }
 
-QCoro::Task<Found<Ticket>> TicketChat::_findReply(QString text, int before)
-{
-    QPointer self(this);
-    const bool reloaded = co_await _ticketLoad.reload();
-    if (!self || !reloaded) {
-        ApiFailure unknown{ApiFailureKind::noReply, kConnectionErrorText};
-        co_return unknown;
-    }
-    const std::optional<Ticket> found = _copiesOf(text) > before ? _ticket : std::nullopt;
-    co_return found;
-}
-
 void TicketChat::_replied(const QString &text, bool live, const Settled<Ticket> &settled)
 {
     switch (settled.how) {
     case Settled<Ticket>::How::done:
-        // Through the reply call its answer holds the thread; over the chat, or found after the answer was
-        // lost, the thread shows it already.
-        if (!live && !settled.replyLost) {
+        // Through the reply call its answer holds the thread, and so does the thread found after the answer
+        // was lost; over the chat, the thread shows it already.
+        if (!live || settled.replyLost) {
             _ticket = *settled.value;
             emit threadChanged(true);
         }
@@ -136,10 +173,11 @@ void TicketChat::_replied(const QString &text, bool live, const Settled<Ticket> 
         }
         break;
     case Settled<Ticket>::How::refused:
+    case Settled<Ticket>::How::overtaken:
     case Settled<Ticket>::How::unsettled:
         break;
     }
-    emit replyFailed(settled.text);
+    emit replyFailed(settled.text, settled.how == Settled<Ticket>::How::refused);
 }
 
 int TicketChat::_copiesOf(const QString &text) const

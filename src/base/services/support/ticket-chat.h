@@ -45,6 +45,9 @@ public:
     // Sends the reply `text` (trimmed), unless it is empty or one is still on its way. While it cannot be
     // told whether the last one arrived, the thread is looked at again instead.
     void send(const QString &text);
+    // The reply that failed sent again, or, while its outcome is unknown, looked for again.
+    void retryReply();
+    bool isReplyUnsettled() const { return _replies->isUnsettled(); }
     // The user edited the reply: support hears of it while the chat is up, at most once per `typingEvery`.
     void userTyped();
     QCoro::Task<> close();
@@ -67,8 +70,9 @@ signals:
     // The thread holds the reply `text`: the composer lets go of it. `note` says when the answer to it was
     // lost on the way.
     void delivered(const QString &text, const QString &note);
-    // The reply did not go, or it cannot be told yet whether it went: `text` says which.
-    void replyFailed(const QString &text);
+    // The reply did not go, or it cannot be told yet whether it went: `text` says which; `refused` when the
+    // service answered that it took nothing.
+    void replyFailed(const QString &text, bool refused);
     void closeSucceeded();
     // `answered`: the service refused; otherwise no answer came.
     void closeFailed(const QString &text, bool answered);
@@ -81,8 +85,7 @@ private:
     // Hands the reply to the chat and waits for its echo, which puts it in the thread; no echo in time, or
     // the chat going down first, is an answer lost on the way.
     QCoro::Task<ApiResult<Ticket>> _sendLive(QString text);
-    // The thread loaded again holds more copies of `text` than `before`.
-    QCoro::Task<Found<Ticket>> _findReply(QString text, int before);
+    QCoro::Task<> _send(QString text);
     void _replied(const QString &text, bool live, const Settled<Ticket> &settled);
     // The user's messages in the thread whose text is `text`.
     int _copiesOf(const QString &text) const;
@@ -105,7 +108,7 @@ private:
     bool _supportTyping = false;
     QTimer *_typingTimer;
     QDateTime _lastTypingSent = QDateTime::fromMSecsSinceEpoch(0);
-    Submit *_replies;
+    Submit *_replies;                  // the ticket's
     Submit *_closing;                  // one close at a time
     std::optional<Outgoing> _outgoing; // until the thread shows it
     QPointer<QTimer> _echoWait;        // runs while a reply sent over the chat waits for its echo

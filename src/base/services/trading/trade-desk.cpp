@@ -4,6 +4,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "services/trading/order-send.h"
 #include "state/poller.h"
 
 #include <algorithm>
@@ -32,56 +33,6 @@ bool refusedAsUnknown(const ApiFailure &failure)
     return failure.kind == ApiFailureKind::refused && failure.status == 404;
 }
 
-// The order a send placed: among the market's open orders, one not there before it went (`before`), else
-// in its trade history one made since it began; either of the side, type, amount and limit price sent.
-QCoro::Task<Found<Accepted>> findOrder(QString connectionId, QString symbol, OrderSide orderSide,
-                                       OrderType orderType, QString quantity, std::optional<QString> price,
-                                       QStringList before, QDateTime startedAt)
-{
-    const QString side = wireText(orderSide);
-    const QString type = wireText(orderType);
-    const double qty = quantity.toDouble();
-    const auto sameOrder = [&](const QString &orderSide, const QString &orderType, double orderQty,
-                               double orderPrice) {
-        return orderSide.compare(side, Qt::CaseInsensitive) == 0 &&
-               orderType.compare(type, Qt::CaseInsensitive) == 0 && qFuzzyCompare(orderQty, qty) &&
-               (!price || qFuzzyCompare(orderPrice, price->toDouble()));
-    };
-    ExchangeService service;
-    QCoro::Task<ApiResult<ExchangeOrders>> loadingOrders = service.orders(connectionId, symbol);
-    const ApiResult<ExchangeOrders> open = co_await std::move(loadingOrders);
-    if (!open)
-        co_return open.failure();
-    const std::optional<Accepted> placed = Accepted();
-    for (const ExchangeOrder &order : open->orders) {
-        if (!before.contains(order.orderId) && order.symbol == symbol &&
-            sameOrder(order.side, order.type, order.qty, order.price))
-            co_return placed;
-    }
-    QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> loadingHistory =
-        service.orderHistory(connectionId, symbol);
-    const ApiResult<QList<TradeHistoryEntry>> history = co_await std::move(loadingHistory);
-    if (!history)
-        co_return history.failure();
-    for (const TradeHistoryEntry &entry : *history) {
-        if (madeSince(entry.time, startedAt) && entry.symbol == symbol &&
-            sameOrder(entry.side, entry.type, entry.qty, entry.price))
-            co_return placed;
-    }
-    co_return std::optional<Accepted>();
-}
-
-// A cancel went through once the order is no longer open.
-QCoro::Task<Found<Accepted>> findCancel(QString connectionId, ExchangeOrder order)
-{
-    const auto pick = [order](const ExchangeOrders &open) -> std::optional<Accepted> {
-        const bool stillOpen =
-            std::any_of(open.orders.cbegin(), open.orders.cend(),
-                        [&order](const ExchangeOrder &o) { return o.orderId == order.orderId; });
-        return stillOpen ? std::nullopt : std::optional<Accepted>(Accepted());
-    };
-    return findIn<Accepted>(ExchangeService().orders(connectionId, order.symbol), pick);
-}
 } // namespace
 
 QString OrderFigures::amountFor(double spend) const
@@ -110,8 +61,11 @@ std::chrono::milliseconds TradeDesk::ordersInterval = 3s;
 TradeDesk::TradeDesk(ExchangeAccount &account, QObject *parent)
     : QObject(parent), _account(&account), _connection(account.connection())
 {
-    _placing = new Submit(this);
-    _canceling = new Submit(this);
+    // The connection's orders and cancels outlive the desk: a desk made again (the tab or the source left
+    // and chosen again) finds one whose outcome is not known, shows it and looks for it first.
+    const QString connectionKey = QStringLiteral("connection/") + _connection.id;
+    _placing = &Submit::of(connectionKey + QStringLiteral("/order"));
+    _canceling = &Submit::of(connectionKey + QStringLiteral("/cancel"));
     connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
     connect(&account, &ExchangeAccount::changed, this, &TradeDesk::cardsChanged);
     for (LoadSlot *load :
@@ -153,6 +107,28 @@ TradeDesk::TradeDesk(ExchangeAccount &account, QObject *parent)
         poller->setParent(this);
         poller->start();
     }
+    _resumeSends();
+}
+
+void TradeDesk::_resumeSends()
+{
+    const QJsonObject pending = _placing->pendingSent();
+    if (!pending.isEmpty()) {
+        const OrderSend sent = OrderSend::fromJson(pending);
+        _placingBuy = sent.side == OrderSide::buy;
+        _entry(_placingBuy).error = Submit::unsettledText(QStringLiteral("order"));
+        _placing->resume<Accepted>(
+            this, [this, isBuy = _placingBuy, symbol = sent.symbol](const Settled<Accepted> &settled) {
+                _placed(isBuy, symbol, settled);
+            });
+    }
+    _canceling->resume<Accepted>(this, [this](const Settled<Accepted> &settled) { _canceled(settled); });
+}
+
+void TradeDesk::setAsker(QObject *owner, Submit::Asker asker)
+{
+    _placing->setAsker(owner, asker);
+    _canceling->setAsker(owner, std::move(asker));
 }
 
 void TradeDesk::_reloadBalances()
@@ -176,7 +152,7 @@ void TradeDesk::_takeMarkets(const QList<Market> &markets)
     _markets = markets;
     _marketsError.reset();
     emit marketChanged();
-    if (_market && (!_listed(_market->symbol) || _unknown.contains(_market->symbol))) {
+    if (_market && !_listed(_market->symbol)) {
         _dropMarket(_market->symbol);
         return;
     }
@@ -261,10 +237,17 @@ QCoro::Task<> TradeDesk::loadBook()
     if (!self || _bookLoad.isLoading() || _marketSymbol() != symbol || !_bookLoad.failure() ||
         !refusedAsUnknown(*_bookLoad.failure()))
         co_return;
-    // The service does not know the market (any more): the first of a fresh list takes its place.
-    co_await loadMarkets();
-    if (self && _marketSymbol() == symbol)
-        _dropMarket(symbol); // the list did not come: the first of the one held
+    // The service does not know the market's book: only a fresh list that no longer lists the market says
+    // it went. A list that does not come either says the service cannot be reached: the market and what was
+    // typed stay, with why, and the polls go on.
+    const bool listed = co_await _marketsLoad.reload();
+    if (!self || _marketSymbol() != symbol || listed)
+        co_return;
+    if (const std::optional<ApiFailure> &failure = _marketsLoad.failure();
+        failure && failure->text != _marketsError) {
+        _marketsError = failure->text;
+        emit marketChanged();
+    }
 }
 
 void TradeDesk::_takeBook(const OrderBook &book)
@@ -345,7 +328,9 @@ OrderFigures TradeDesk::figures(bool isBuy) const
 
 QCoro::Task<> TradeDesk::place(bool isBuy)
 {
-    if (!_placing->takes())
+    QPointer self(this);
+    const bool go = co_await _placing->takes();
+    if (!self || !go)
         co_return;
     std::optional<QString> &error = _entry(isBuy).error;
     if (!_market) {
@@ -368,25 +353,23 @@ QCoro::Task<> TradeDesk::place(bool isBuy)
     error.reset();
     emit cardsChanged();
 
-    const QString id = _connection.id;
-    const QString symbol = _market->symbol;
-    const OrderSide side = isBuy ? OrderSide::buy : OrderSide::sell;
-    const OrderType type = limit ? OrderType::limit : OrderType::market;
-    const QString quantity = entry(isBuy).amount.trimmed();
-    const std::optional<QString> price =
-        limit ? std::optional<QString>(entry(isBuy).price.trimmed()) : std::nullopt;
-    QStringList before;
-    for (const ExchangeOrder &order : _orders.value_or(ExchangeOrders()).orders)
-        before << order.orderId;
-    const Reconcile<Accepted> reconcile{
-        QStringLiteral("order"), [id, symbol, side, type, quantity, price, before](QDateTime startedAt) {
-            return findOrder(id, symbol, side, type, quantity, price, before, startedAt);
-        }};
-    const auto placed = [this, isBuy, symbol](const Settled<Accepted> &settled) {
+    OrderSend sent;
+    sent.connectionId = _connection.id;
+    sent.symbol = _market->symbol;
+    sent.side = isBuy ? OrderSide::buy : OrderSide::sell;
+    sent.type = limit ? OrderType::limit : OrderType::market;
+    sent.quantity = entry(isBuy).amount.trimmed();
+    if (limit)
+        sent.price = entry(isBuy).price.trimmed();
+    sent.amountPrecision = int(_market->amountPrecision);
+    sent.pricePrecision = int(_market->pricePrecision);
+    const Reconcile<Accepted> reconcile = sent.reconcile();
+    const auto placed = [this, isBuy, symbol = sent.symbol](const Settled<Accepted> &settled) {
         _placed(isBuy, symbol, settled);
     };
-    QCoro::Task<> placing =
-        _placing->send(_service.placeOrder(id, symbol, side, type, quantity, price), reconcile, this, placed);
+    Intent<> intent =
+        _service.placeOrder(sent.connectionId, sent.symbol, sent.side, sent.type, sent.quantity, sent.price);
+    QCoro::Task<> placing = _placing->send(std::move(intent), reconcile, this, placed);
     co_await std::move(placing);
 }
 
@@ -416,24 +399,50 @@ QCoro::Task<bool> TradeDesk::loadOrders()
 
 QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
 {
-    if (!_canceling->takes())
+    QPointer self(this);
+    const bool go = co_await _canceling->takes();
+    if (!self || !go)
         co_return;
-    const QString id = _connection.id;
-    const Reconcile<Accepted> reconcile{QStringLiteral("cancellation"),
-                                        [id, order](QDateTime) { return findCancel(id, order); }};
+    if (_cancelNote) {
+        _cancelNote.reset();
+        emit ordersChanged();
+    }
+    _cancelTarget = order;
+    const Reconcile<Accepted> reconcile = OrderSend::cancelReconcile(_connection.id, order);
     const auto canceled = [this](const Settled<Accepted> &settled) { _canceled(settled); };
-    QCoro::Task<> canceling =
-        _canceling->send(_service.cancelOrder(id, order.orderId, order.symbol), reconcile, this, canceled);
+    QCoro::Task<> canceling = _canceling->send(
+        _service.cancelOrder(_connection.id, order.orderId, order.symbol), reconcile, this, canceled);
     co_await std::move(canceling);
+}
+
+QCoro::Task<> TradeDesk::retryCancel()
+{
+    if (_cancelTarget)
+        co_await cancel(*_cancelTarget);
 }
 
 void TradeDesk::_canceled(const Settled<Accepted> &settled)
 {
-    if (!settled.isDone()) {
+    using How = Settled<Accepted>::How;
+    // Not known, or not done after a lost reply: the card says so until the user acts on it.
+    if (settled.how == How::notSent || settled.how == How::unsettled) {
+        _cancelNote = settled.text;
+        emit ordersChanged();
+    }
+    if (settled.how == How::refused || settled.how == How::overtaken) {
         emit reported(settled.text, true);
+        if (settled.how == How::overtaken)
+            _afterOrdersMoved();
         return;
     }
+    if (!settled.isDone())
+        return;
     emit reported(Submit::noted(QStringLiteral("Order canceled"), settled.text), false);
+    _afterOrdersMoved();
+}
+
+void TradeDesk::_afterOrdersMoved()
+{
     detach(loadOrders());
     _reloadBalances();
 }

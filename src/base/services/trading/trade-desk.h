@@ -54,12 +54,13 @@ struct OrderEntry
 // Spot trading on one exchange connection, without its views: the connection's markets and the chosen one
 // (BTCUSDT, else the first), its book and open orders polled every 4 s and 3 s, the trade history of all
 // markets or the chosen one, the Buy and Sell orders as typed, placed one at a time, and cancels, each
-// through a Submit: an order whose reply was lost is looked for among the open orders, then in the trade
-// history (a market order, or one that filled at once). A reply never lands on a market it was not asked
-// for, and why the markets, or the chosen market's book or orders, did not come stays until they do; markets
-// that did not come are asked again at each book poll, and a chosen market the service no longer lists, or
-// refuses as unknown, gives way to the first listed one. Balances come from the account it trades on, which
-// it reloads after an order is placed or cancelled.
+// through the connection's Submit (an order whose reply was lost is looked for among the open orders and the
+// trade history; one whose outcome is unknown outlives the desk). A reply never lands on a market it was not
+// asked for, and why the markets, or the chosen market's book or orders, did not come stays until they do;
+// markets that did not come are asked again at each book poll. A chosen market that a fresh list no longer
+// lists gives way to the first listed one; a book refused as unknown asks for the list, and when that does
+// not come either the market and what was typed stay, with why. Balances come from the account it trades
+// on, which it reloads after an order is placed or cancelled.
 class TradeDesk : public QObject
 {
     Q_OBJECT
@@ -106,6 +107,8 @@ public:
     // The reply of this side's order was lost and whether it was placed cannot be told yet: placing again
     // looks for it again (the button's "Retry").
     bool isUnsettled(bool isBuy) const { return _placing->isUnsettled() && _placingBuy == isBuy; }
+    // The reply of an order of either side was lost and whether it was placed cannot be told yet.
+    bool hasUnknownOrder() const { return _placing->isUnsettled(); }
     QCoro::Task<> place(bool isBuy);
 
     // None until the first reply.
@@ -117,6 +120,14 @@ public:
     // One cancel at a time, however often a cell is clicked or activated (a row that moves up under the
     // clicks of one burst is not cancelled with it).
     QCoro::Task<> cancel(ExchangeOrder order);
+    // Why the last cancel is not known to be done: it did not go through, or it is not known yet; none
+    // otherwise. It stays until the user acts.
+    const std::optional<QString> &cancelNote() const { return _cancelNote; }
+    bool isCancelUnsettled() const { return _canceling->isUnsettled(); }
+    // The note's action: the last cancel sent again, or, while its outcome is unknown, looked for again.
+    QCoro::Task<> retryCancel();
+    // Who asks before an order or a cancel is sent anew while one's outcome is unknown (a view's dialog).
+    void setAsker(QObject *owner, Submit::Asker asker);
 
     // None while it loads.
     const std::optional<QList<TradeHistoryEntry>> &history() const { return _history; }
@@ -156,6 +167,9 @@ private:
     OrderEntry &_entry(bool isBuy) { return _entries[isBuy ? 0 : 1]; }
     void _placed(bool isBuy, const QString &symbol, const Settled<Accepted> &settled);
     void _canceled(const Settled<Accepted> &settled);
+    void _afterOrdersMoved();
+    // Hears of the connection's order or cancel whose outcome a desk gone before could not tell.
+    void _resumeSends();
     // The balances an order placed or cancelled moved.
     void _reloadBalances();
 
@@ -198,9 +212,11 @@ private:
             emit historyChanged();
         }};
 
-    Submit *_placing; // one order at a time, of either side
+    Submit *_placing; // one order at a time, of either side; the connection's
     bool _placingBuy = true;
-    Submit *_canceling;
+    Submit *_canceling; // the connection's
+    std::optional<ExchangeOrder> _cancelTarget;
+    std::optional<QString> _cancelNote;
 };
 
 } // namespace talvix

@@ -102,8 +102,8 @@ WalletSummary WalletSummary::read(const JsonReader &json)
     summary.assetCount = int(json.integer(QStringLiteral("assetCount")));
     summary.walletCount = int(json.integer(QStringLiteral("walletCount")));
     summary.networkCount = int(json.integer(QStringLiteral("networkCount")));
-    summary.stableUsd = json.money(QStringLiteral("stableUsd"));
-    summary.stablePercent = json.money(QStringLiteral("stablePercent"));
+    summary.stableUsd = json.figureOr0(QStringLiteral("stableUsd"));
+    summary.stablePercent = json.figureOr0(QStringLiteral("stablePercent"));
     return summary;
 }
 

@@ -63,7 +63,7 @@ struct WalletTransaction
 using WalletTransactionPage = RecordPage<WalletTransaction>;
 
 // All wallets together. Its total and its change over 24 hours are headline figures: a reply without them
-// is of the wrong shape.
+// is of the wrong shape, and so is one whose figures, the stablecoins' included, cannot be real.
 struct WalletSummary
 {
     double totalUsd = 0;

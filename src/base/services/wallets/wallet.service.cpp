@@ -135,8 +135,7 @@ QCoro::Task<ApiResult<QList<Wallet>>> WalletService::list()
     static const CallTexts texts{.what = QStringLiteral("Wallet list"),
                                  .refused = kWalletsFailedText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kWalletsFailedText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kWalletsFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath());
     return ApiClient::wallets().list<Wallet>(request, texts);
 }
@@ -190,8 +189,7 @@ QCoro::Task<ApiResult<WalletTransactionPage>> WalletService::transactions(QStrin
     static const CallTexts texts{.what = QStringLiteral("Transactions"),
                                  .refused = kTransactionsFailedText,
                                  .message = CallTexts::Message::ignored,
-                                 .signedOut = kTransactionsFailedText,
-                                 .wrongShape = kConnectionErrorText};
+                                 .signedOut = kTransactionsFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({walletId, QStringLiteral("transactions")}))
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"));
@@ -250,8 +248,7 @@ QCoro::Task<ApiResult<>> WalletService::remove(QString walletId)
 
 QCoro::Task<ApiResult<QJsonObject>> WalletService::sync(QString walletId)
 {
-    static const CallTexts texts{
-        .what = QStringLiteral("Sync"), .refused = kSyncFailedText, .wrongShape = kConnectionErrorText};
+    static const CallTexts texts{.what = QStringLiteral("Sync"), .refused = kSyncFailedText};
     const ApiRequest request = ApiRequest::post(walletsPath({walletId, QStringLiteral("sync")}));
     return action(request, texts);
 }
