@@ -31,6 +31,7 @@
 #include "widgets/fade-slide-in.h"
 #include "widgets/filter-chip.h"
 #include "widgets/form-submit.h"
+#include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -40,6 +41,7 @@
 #include "widgets/snack-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/stat-card.h"
+#include "widgets/switch-button.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -132,6 +134,16 @@ struct SendingForm : QWidget
 };
 
 // Counts the paint events a widget gets.
+// Makes a button of the kit.
+using MakeButton = std::function<PaintedButton *()>;
+
+// A choice shown as chosen.
+template <typename Button> Button *chosen(Button *button)
+{
+    button->setChecked(true);
+    return button;
+}
+
 class PaintCounter : public QObject
 {
 public:
@@ -146,6 +158,8 @@ protected:
     }
 };
 } // namespace
+
+Q_DECLARE_METATYPE(MakeButton)
 
 class UikitTest : public QObject, public testing::ScreenFixture
 {
@@ -177,6 +191,71 @@ private slots:
         closeScreens();
         AppToast::lifetime = 2800ms;
         await(ThemeController::setDark(true));
+    }
+
+    // The ring around the button with the keyboard stands at least 3:1 against the page and against what the
+    // button shows there without it, in both looks, also on a chosen (filled) chip.
+    void focusRingStandsOut_data()
+    {
+        QTest::addColumn<MakeButton>("make");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<const char *, MakeButton>> buttons{
+            {"icon button",
+             [] { return new IconButton(QStringLiteral("close"), 18, QStringLiteral("Close")); }},
+            {"refresh", [] { return new RefreshButton([]() -> QCoro::Task<> { co_return; }, 20); }},
+            {"chosen filter chip", [] { return chosen(new FilterChip(QStringLiteral("Overview"))); }},
+            {"chosen choice chip", [] { return chosen(new ChoiceChip(QStringLiteral("Technical"))); }},
+            {"chosen range",
+             [] {
+                 return chosen(
+                     new RangeButton(QStringLiteral("1W"), QStringLiteral("1W"), QStringLiteral("week")));
+             }},
+            {"primary", [] { return new PrimaryButton(QStringLiteral("Continue")); }},
+            {"switch", [] { return new SwitchButton(QStringLiteral("Alerts")); }},
+        };
+        for (const auto &[name, make] : buttons) {
+            QTest::addRow("%s, dark", name) << make << true;
+            QTest::addRow("%s, light", name) << make << false;
+        }
+    }
+
+    void focusRingStandsOut()
+    {
+        QFETCH(MakeButton, make);
+        QFETCH(bool, dark);
+        await(ThemeController::setDark(dark));
+        const AppColors colors = AppColors::forMode(dark);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, colors.background());
+        page.setPalette(palette);
+        PaintedButton *button = make();
+        button->setParent(&page);
+        button->move(10, 10);
+        if (button->width() < 60)
+            button->resize(qMax(button->sizeHint().width(), button->width()), button->height());
+        page.resize(button->width() + 20, button->height() + 20);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        button->clearFocus(); // the window gave it to its only control
+        QTRY_VERIFY(!button->hasFocus());
+        const QImage before = page.grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage after = page.grab().toImage();
+        // The middle of the top edge and of the left one.
+        for (const QPoint &edge : {QPoint(button->width() / 2, 1), QPoint(1, button->height() / 2)}) {
+            const QPoint at = button->pos() + edge;
+            const QColor ring = after.pixelColor(at);
+            QVERIFY2(testing::contrastRatio(ring, colors.background()) >= 3,
+                     qPrintable(QStringLiteral("%1 on the page").arg(ring.name())));
+            QVERIFY2(
+                testing::contrastRatio(ring, before.pixelColor(at)) >= 3,
+                qPrintable(
+                    QStringLiteral("%1 where it was %2").arg(ring.name(), before.pixelColor(at).name())));
+        }
     }
 
     // Of two loads under way, only the newest applies its answer, whichever comes first; a load of records

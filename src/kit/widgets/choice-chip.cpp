@@ -22,6 +22,7 @@ ChoiceChip::ChoiceChip(const QString &label, QWidget *parent) : PaintedButton(pa
     setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingRadius(10);
     setFixedHeight(36);
 }
 

@@ -18,6 +18,7 @@ FilterChip::FilterChip(const QString &label, QWidget *parent) : PaintedButton(pa
     setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingRadius(17);
     setFixedHeight(34);
 }
 

@@ -13,6 +13,7 @@ SwitchButton::SwitchButton(const QString &accessibleName, QWidget *parent) : Pai
     setAccessibleName(accessibleName);
     setCheckable(true);
     setFixedSize(sizeHint());
+    setFocusRingRadius(height() / 2.0);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     _slide.setDuration(180);
