@@ -415,8 +415,10 @@ void TableView::keyPressEvent(QKeyEvent *event)
     }
     const QModelIndex current = currentIndex();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && plain && current.isValid() && _cellActions.contains(current.column())) {
+    // A button-like cell presses as a button does.
+    const bool press =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (press && plain && current.isValid() && _cellActions.contains(current.column())) {
         runCellAction(current);
         return;
     }

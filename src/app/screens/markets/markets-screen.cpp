@@ -239,6 +239,7 @@ QWidget *MarketsScreen::_buildTable()
         if (index.isValid())
             openChart(_table->rowAt(index));
     };
+    _table->setRowAction(QStringLiteral("Open chart"));
     connect(_table, &TableView::clicked, this, open);
     connect(_table, &TableView::activated, this, open);
     auto *card = new Card;
