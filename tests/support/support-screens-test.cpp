@@ -349,7 +349,7 @@ private slots:
         find<QPlainTextEdit>("ticketMessageField")->setPlainText("Which category went?");
         click("submitTicket");
         QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
-        const QJsonObject body = _service.requestsTo(kTicketsPath).at(1).body.toObject();
+        const QJsonObject body = _service.requestsTo("POST", kTicketsPath).first().body.toObject();
         QCOMPARE(body.value("category").toString() + QStringLiteral("Category"), arrived->objectName());
     }
 
