@@ -235,7 +235,9 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, label);
         QVERIFY(openSupport({width, 700}));
-        QTRY_COMPARE(find<QAbstractButton>("newTicketButton")->accessibleName(), label);
+        QTRY_COMPARE(find<QAbstractButton>("newTicketButton")->text(), label);
+        // Read out whole, as it stands alone.
+        QCOMPARE(find<QAbstractButton>("newTicketButton")->accessibleName(), QStringLiteral("New ticket"));
     }
 
     void labels_data()
