@@ -13,6 +13,7 @@
 #include "fixtures/test-run.h"
 #include "orca.h"
 #include "screens/account/login-screen.h"
+#include "screens/community/trader-profile-link.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/support/support-screen.h"
@@ -238,6 +239,23 @@ private slots:
         QVERIFY(press(QStringLiteral("ctrl+k")));
         QVERIFY(focusReaches(QStringLiteral("commandSearch")));
         QVERIFY(says(QStringLiteral("No matching commands"), [] { return typeText(QStringLiteral("zzz")); }));
+    }
+
+    // The follow button says what it does and whether it is on.
+    void followToggle()
+    {
+        signIn();
+        auto *page = showPage(new QWidget, {1100, 800});
+        QVERIFY(page && activate(_window.get()));
+        openTraderProfile(page, QStringLiteral("quantqueen"));
+        QAbstractButton *follow = nullptr;
+        QTRY_VERIFY((follow = _window->findChild<QAbstractButton *>(QStringLiteral("followButton"))) &&
+                    follow->isVisible());
+        QVERIFY(says(QStringLiteral("Follow quantqueen check box checked"), [follow] {
+            follow->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+        QVERIFY(says(QStringLiteral("not checked"), [] { return press(QStringLiteral("space")); }));
     }
 
     void sortAndPage()
