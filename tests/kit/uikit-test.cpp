@@ -1,10 +1,13 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -32,6 +35,7 @@
 #include "widgets/filter-chip.h"
 #include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
+#include "widgets/input-field.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -42,6 +46,7 @@
 #include "widgets/social-button.h"
 #include "widgets/stat-card.h"
 #include "widgets/switch-button.h"
+#include "widgets/text-area.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -1033,6 +1038,59 @@ private slots:
 
     // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
     // checked state and a press action, which chooses it and closes the menu.
+    // A field's placeholder is read as its hint, never as its text: an empty field has no text, a
+    // field without a label is named by its placeholder.
+    void placeholderIsAHint_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("area");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+
+        const QString hint = QStringLiteral("Placeholder: BTC");
+        QTest::newRow("empty") << "Asset symbol" << QString() << false << "Asset symbol" << hint;
+        QTest::newRow("filled") << "Asset symbol"
+                                << "ETH" << false << "Asset symbol" << hint;
+        QTest::newRow("unlabelled") << QString() << QString() << false << "BTC" << QString();
+        QTest::newRow("empty area") << "Asset symbol" << QString() << true << "Asset symbol" << hint;
+    }
+
+    void placeholderIsAHint()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(bool, area);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        QWidget *edit = nullptr;
+        if (area) {
+            auto *field = new TextArea(label, QStringLiteral("BTC"), 2, 4);
+            field->edit()->setPlainText(typed);
+            edit = field->edit();
+            column->addWidget(field);
+        } else {
+            auto *field = new InputField(label, {}, QStringLiteral("BTC"));
+            field->edit()->setText(typed);
+            edit = field->edit();
+            column->addWidget(field);
+        }
+        QVERIFY(showPage(page, {400, 300}));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(read->text(QAccessible::Name), name);
+        QCOMPARE(read->text(QAccessible::Value), typed);
+        QAccessibleTextInterface *text = read->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), typed);
+        if (!description.isEmpty())
+            QCOMPARE(read->text(QAccessible::Description), description);
+        else // said once, as the name
+            QVERIFY(read->text(QAccessible::Description).isEmpty() ||
+                    read->text(QAccessible::Description) == name);
+    }
+
     void dropDownForScreenReaders()
     {
         QWidget window;

@@ -241,6 +241,22 @@ private slots:
         QVERIFY(says(QStringLiteral("No matching commands"), [] { return typeText(QStringLiteral("zzz")); }));
     }
 
+    // An empty field's placeholder is said as one, not as if it were typed there.
+    void placeholderIsAHint()
+    {
+        signIn();
+        auto *card = showPage(new PriceAlertsCard, {900, 760});
+        QVERIFY(card && activate(_window.get()));
+        QTRY_VERIFY(!card->isLoading());
+        click(QStringLiteral("newAlertButton"));
+        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
+        auto *symbol = navigator()->top()->content()->findChild<QLineEdit *>(QStringLiteral("alertSymbol"));
+        QVERIFY(says(QStringLiteral("Placeholder: BTC"), [symbol] {
+            symbol->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+    }
+
     // The follow button says what it does and whether it is on.
     void followToggle()
     {

@@ -10,6 +10,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/placeholder.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -24,8 +25,7 @@ TableSearchField::TableSearchField(const QString &hint, int width, QWidget *pare
     row->setSpacing(6);
     row->addWidget(_icon);
     _edit->setObjectName(QStringLiteral("tableSearchEdit"));
-    _edit->setPlaceholderText(hint);
-    _edit->setAccessibleName(hint);
+    setPlaceholder(_edit, hint);
     _edit->setFrame(false);
     _edit->setFont(TextView::font(13));
     _edit->installEventFilter(this);

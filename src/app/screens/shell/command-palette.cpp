@@ -21,6 +21,7 @@
 #include "widgets/icon.h"
 #include "widgets/list-item-action.h"
 #include "widgets/navigator.h"
+#include "widgets/placeholder.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 #include "widgets/themed-shadow.h"
@@ -231,8 +232,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
 
     const QString placeholder = QStringLiteral("Type a command…");
     _search->setObjectName(QStringLiteral("commandSearch"));
-    _search->setAccessibleName(placeholder);
-    _search->setPlaceholderText(placeholder);
+    setPlaceholder(_search, placeholder);
     _search->setFrame(false);
     _search->setFont(TextView::font(15));
     _search->setAttribute(Qt::WA_MacShowFocusRect, false);
