@@ -110,6 +110,20 @@ private:
                    : nullptr;
     }
 
+    // Signed in, the price alerts' "New alert" dialog open over its card; null when it does not open.
+    QWidget *openAlertDialog()
+    {
+        signIn();
+        auto *card = showPage(new PriceAlertsCard, {900, 760});
+        if (!card || !activate(_window.get()) || !testing::waitFor([card] { return !card->isLoading(); }))
+            return nullptr;
+        click(QStringLiteral("newAlertButton"));
+        const bool open = testing::waitFor([this] {
+            return navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog");
+        });
+        return open ? navigator()->top()->content() : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -154,13 +168,8 @@ private slots:
 
     void createdPriceAlert()
     {
-        signIn();
-        auto *card = showPage(new PriceAlertsCard, {900, 760});
-        QVERIFY(card && activate(_window.get()));
-        QTRY_VERIFY(!card->isLoading());
-        click(QStringLiteral("newAlertButton"));
-        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
-        QWidget *dialog = navigator()->top()->content();
+        QWidget *dialog = openAlertDialog();
+        QVERIFY(dialog);
         dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol"))->setText(QStringLiteral("ETH"));
         dialog->findChild<QLineEdit *>(QStringLiteral("alertTarget"))->setText(QStringLiteral("1000"));
         auto *create = dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate"));
@@ -244,13 +253,9 @@ private slots:
     // An empty field's placeholder is said as one, not as if it were typed there.
     void placeholderIsAHint()
     {
-        signIn();
-        auto *card = showPage(new PriceAlertsCard, {900, 760});
-        QVERIFY(card && activate(_window.get()));
-        QTRY_VERIFY(!card->isLoading());
-        click(QStringLiteral("newAlertButton"));
-        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
-        auto *symbol = navigator()->top()->content()->findChild<QLineEdit *>(QStringLiteral("alertSymbol"));
+        QWidget *dialog = openAlertDialog();
+        QVERIFY(dialog);
+        auto *symbol = dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol"));
         QVERIFY(says(QStringLiteral("Placeholder: BTC"), [symbol] {
             symbol->setFocus(Qt::TabFocusReason);
             return true;
