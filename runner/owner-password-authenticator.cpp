@@ -26,15 +26,11 @@ QCoro::Task<QStringList> OwnerPasswordAuthenticator::availableBiometrics()
 QCoro::Task<bool> OwnerPasswordAuthenticator::authenticate(QString reason)
 {
     const QString user = OwnerPasswordCheck::currentUserName();
-    std::optional<QString> password = co_await OwnerPasswordPrompt::ask(reason, user);
-    if (!password)
-        co_return false;
-    QByteArray secret = password->toUtf8();
-    password->fill(QLatin1Char('\0'));
-    // Moved, not copied: the check scrubs the one copy of the bytes, and nothing is left here.
-    QCoro::Task<bool> checking = OwnerPasswordCheck::check(user, std::move(secret));
-    const bool ok = co_await std::move(checking);
-    co_return ok;
+    // The prompt checks each password itself, so that a wrong one can be typed again.
+    const OwnerPasswordPrompt::Check check = [user](QByteArray password) {
+        return OwnerPasswordCheck::check(user, std::move(password));
+    };
+    return OwnerPasswordPrompt::ask(std::move(reason), user, check);
 }
 
 } // namespace talvix

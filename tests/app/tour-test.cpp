@@ -153,7 +153,7 @@ QStringList readOut(QObject *root)
 
 bool isChoice(const AccessibleNode &node)
 {
-    return !node.state.invisible && !node.name.isEmpty() &&
+    return !node.state.invisible && !node.state.disabled && !node.name.isEmpty() &&
            (node.role == QAccessible::PageTab || node.role == QAccessible::RadioButton);
 }
 

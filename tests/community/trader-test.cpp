@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -153,7 +154,7 @@ private slots:
         QVERIFY(window()->findChild<QWidget *>("pnlCalendar"));
         QCOMPARE(window()->findChild<QWidget *>("recentIdeasCard") != nullptr,
                  !profile->profile()->recentIdeas.isEmpty());
-        QVERIFY(testing::reachesShown(window(), QAccessible::Button, "Follow"));
+        QVERIFY(testing::reachesShown(window(), QAccessible::CheckBox, "Follow delta_dan"));
         QVERIFY(testing::reachesShown(window(), QAccessible::Heading, "delta_dan"));
         shot("trader-profile", 300ms); // the pictures
 
@@ -209,6 +210,44 @@ private slots:
         QTest::mouseClick(profile->findChild<QAbstractButton *>("retryButton"), Qt::LeftButton);
         QTRY_VERIFY(profile->profile());
         QCOMPARE(shownBody->state(), LoadStateView::State::content);
+    }
+
+    // The button reads as a check box named for what it does, checked while the user follows; a screen
+    // reader's press or toggle follows and unfollows as a click does, and the shown text stays.
+    void followReadsAsAToggle_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<QString>("action");
+
+        QTest::newRow("follow by toggling")
+            << "delta_dan" << false << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("unfollow by pressing")
+            << "quantqueen" << true << QAccessibleActionInterface::pressAction();
+    }
+
+    void followReadsAsAToggle()
+    {
+        QFETCH(QString, username);
+        QFETCH(bool, following);
+        QFETCH(QString, action);
+        TraderProfileScreen *profile = openProfile(username);
+        QVERIFY(profile);
+        auto *button = window()->findChild<QAbstractButton *>("followButton");
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(read->role(), QAccessible::CheckBox);
+        QCOMPARE(read->text(QAccessible::Name), "Follow " + username);
+        QVERIFY(read->state().checkable);
+        QCOMPARE(read->state().checked, following);
+        QCOMPARE(button->text(), following ? QString("Following") : QString("Follow"));
+        QVERIFY(read->actionInterface()->actionNames().contains(action));
+        read->actionInterface()->doAction(action);
+        QTRY_COMPARE(profile->profile()->isFollowing, !following);
+        QTRY_VERIFY(!profile->isBusy());
+        QCOMPARE(profile->profile()->isFollowing, !following);
+        QCOMPARE(read->state().checked, !following);
+        QCOMPARE(read->text(QAccessible::Name), "Follow " + username);
+        QCOMPARE(button->text(), following ? QString("Follow") : QString("Following"));
     }
 
     void follow_data()

@@ -806,7 +806,10 @@ private slots:
         for (const QString &text : QStringList{"TOTAL NET WORTH", "TOTAL BALANCE", "24H P&L", "ASSETS HELD",
                                                "STABLECOINS", "By market cap"})
             QVERIFY2(has(QAccessible::StaticText, text), qPrintable(text));
-        QVERIFY(has(QAccessible::Button, QStringLiteral("New")));
+        QVERIFY(has(QAccessible::Button, QStringLiteral("New price alert")));
+        // Each card's ranges say whose they are.
+        QVERIFY(has(QAccessible::RadioButton, QStringLiteral("Net Worth, 1W")));
+        QVERIFY(has(QAccessible::RadioButton, QStringLiteral("Portfolio Value, 1W")));
         QVERIFY(has(QAccessible::Button, QStringLiteral("Remove the BTC above $70000 alert")));
         QVERIFY(has(QAccessible::Button, QStringLiteral("View all")));
         QVERIFY(std::any_of(tree.cbegin(), tree.cend(), [](const testing::AccessibleNode &n) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/sample-asset.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "fixtures/web-engine.h"
@@ -101,16 +102,6 @@ bool mapped(const QString &library)
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + library).toUtf8());
 }
-
-MarketAsset bitcoin()
-{
-    MarketAsset asset;
-    asset.name = QStringLiteral("Bitcoin");
-    asset.symbol = QStringLiteral("BTC");
-    asset.rank = 1;
-    asset.price = 64250.5;
-    return asset;
-}
 } // namespace
 
 // Under X11 the chart pages run in the chart host program: one at a time, gone a while after the last chart
@@ -132,7 +123,7 @@ private slots:
     void oneHostWhileChartsAreOpen()
     {
         QVERIFY(ChartHost::isUsable());
-        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        auto *screen = showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
         QVERIFY(view && view->isHosted());
@@ -168,7 +159,7 @@ private slots:
     // keys inside the chart go to the host's window, as a user's do.
     void tabMovesThroughTheChart()
     {
-        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        auto *screen = showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
         QTRY_VERIFY(view->hasFinished() && view->isEmbedded());
@@ -196,11 +187,11 @@ private slots:
     // A chart page that opens within the grace period keeps the host.
     void backAndForthKeepsTheHost()
     {
-        QVERIFY(showPage(new AssetChartScreen(bitcoin()), {1000, 700}));
+        QVERIFY(showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700}));
         QTRY_VERIFY(ChartHost::instance().processId() != 0);
         const qint64 host = ChartHost::instance().processId();
         closeScreens();
-        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        auto *screen = showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700});
         QVERIFY(screen);
         QTRY_VERIFY(screen->findChild<ChartView *>()->hasFinished());
         QCOMPARE(ChartHost::instance().processId(), host);
@@ -209,7 +200,7 @@ private slots:
     // A renderer that dies fails its page alone: the host lives on, and Retry opens the page there again.
     void killedRendererShowsTheFailureWithRetry()
     {
-        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        auto *screen = showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
         QTRY_VERIFY(view->hasFinished());
@@ -230,7 +221,7 @@ private slots:
 
     void killedHostShowsTheFailureWithRetry()
     {
-        auto *screen = showPage(new AssetChartScreen(bitcoin()), {1000, 700});
+        auto *screen = showPage(new AssetChartScreen(testing::bitcoin()), {1000, 700});
         QVERIFY(screen);
         auto *view = screen->findChild<ChartView *>();
         QTRY_VERIFY(view->hasFinished());

@@ -376,11 +376,11 @@ private slots:
         QVERIFY(
             reaches(QAccessible::StaticText, "Suggest a feature, report a bug, upvote what matters to you."));
         QVERIFY(reaches(QAccessible::Button, "New idea"));
-        for (const char *chip : {"All ideas", "My ideas", "Top", "New"})
+        for (const char *chip : {"All ideas", "My ideas", "Top ideas first", "Newest ideas first"})
             QVERIFY2(reaches(QAccessible::RadioButton, chip), chip);
         const testing::AccessibleNode top =
             testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
-                return node.name == QLatin1String("Top");
+                return node.name == QLatin1String("Top ideas first");
             });
         QVERIFY(top.state.checkable && top.state.checked);
         QVERIFY(reaches(QAccessible::EditableText, "Search ideas"));

@@ -291,6 +291,58 @@ private slots:
         QVERIFY(!clear->isVisible());
     }
 
+    // Text a screen reader sets through the field's accessible interface searches as typed text does; the
+    // screen's own setText does not search again.
+    void searchFieldBySetText()
+    {
+        TableSearchField field(QStringLiteral("Search assets"), 180);
+        QSignalSpy changes(&field, &TableSearchField::changed);
+        field.show();
+        QAccessible::queryAccessibleInterface(field.edit())
+            ->setText(QAccessible::Value, QStringLiteral("eth"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.last().first().toString(), QStringLiteral("eth"));
+        QVERIFY(field.findChild<QAbstractButton *>(QStringLiteral("tableSearchClear"))->isVisible());
+        field.setText(QStringLiteral("btc"));
+        QCOMPARE(changes.size(), 1);
+    }
+
+    // A row that opens has an action that opens it, on every cell without an action of its own; a cell
+    // with one runs it on its action, Enter and Space.
+    void rowAndCellActions()
+    {
+        RecordTable<Coin> table(coinColumns());
+        table.setRows({{QStringLiteral("ETH"), QStringLiteral("Ethereum"), 3000},
+                       {QStringLiteral("BTC"), QStringLiteral("Bitcoin"), 60000}});
+        QStringList copied;
+        table.setCellAction(QStringLiteral("price"), QStringLiteral("Copy price"),
+                            [&copied](const Coin &coin) { copied << coin.symbol; });
+        table.setRowAction(QStringLiteral("Open chart"));
+        QSignalSpy opened(&table, &QAbstractItemView::activated);
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QAccessibleTableInterface *grid = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+
+        QAccessibleActionInterface *symbol = grid->cellAt(1, 0)->actionInterface();
+        QVERIFY(symbol->actionNames().contains(QStringLiteral("Open chart")));
+        symbol->doAction(QStringLiteral("Open chart"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(table.rowAt(opened.first().first().toModelIndex()).symbol, QStringLiteral("BTC"));
+        QAccessibleActionInterface *price = grid->cellAt(0, 1)->actionInterface();
+        QVERIFY(!price->actionNames().contains(QStringLiteral("Open chart")));
+        price->doAction(QStringLiteral("Copy price"));
+        QCOMPARE(copied, QStringList{QStringLiteral("ETH")});
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            table.setFocus();
+            table.setCurrentIndex(table.model()->index(1, 1));
+            QTest::keyClick(&table, key);
+        }
+        QCOMPARE(copied, (QStringList{QStringLiteral("ETH"), QStringLiteral("BTC"), QStringLiteral("BTC")}));
+        QCOMPARE(opened.size(), 1);
+    }
+
     // Numbers sort by value, texts by the user's locale without regard to case; equal keys keep the model's
     // order both ways; a caption tap turns the sorted column round and starts another from the highest.
     void sortAndSearch()

@@ -144,6 +144,7 @@ void ThemeTest::toggleInBothLooks()
         page.setAutoFillBackground(true);
         page.resize(96, 64);
         auto *toggle = new ThemeToggle(&page);
+        toggle->setFocusPolicy(Qt::NoFocus); // its look at rest, without the keyboard's ring
         toggle->move(16, 16);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -1,10 +1,13 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -31,6 +34,8 @@
 #include "widgets/fade-slide-in.h"
 #include "widgets/filter-chip.h"
 #include "widgets/form-submit.h"
+#include "widgets/icon-button.h"
+#include "widgets/input-field.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -40,6 +45,8 @@
 #include "widgets/snack-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/stat-card.h"
+#include "widgets/switch-button.h"
+#include "widgets/text-area.h"
 #include "widgets/text-view.h"
 
 #include <cmath>
@@ -132,6 +139,16 @@ struct SendingForm : QWidget
 };
 
 // Counts the paint events a widget gets.
+// Makes a button of the kit.
+using MakeButton = std::function<PaintedButton *()>;
+
+// A choice shown as chosen.
+template <typename Button> Button *chosen(Button *button)
+{
+    button->setChecked(true);
+    return button;
+}
+
 class PaintCounter : public QObject
 {
 public:
@@ -146,6 +163,8 @@ protected:
     }
 };
 } // namespace
+
+Q_DECLARE_METATYPE(MakeButton)
 
 class UikitTest : public QObject, public testing::ScreenFixture
 {
@@ -177,6 +196,71 @@ private slots:
         closeScreens();
         AppToast::lifetime = 2800ms;
         await(ThemeController::setDark(true));
+    }
+
+    // The ring around the button with the keyboard stands at least 3:1 against the page and against what the
+    // button shows there without it, in both looks, also on a chosen (filled) chip.
+    void focusRingStandsOut_data()
+    {
+        QTest::addColumn<MakeButton>("make");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<const char *, MakeButton>> buttons{
+            {"icon button",
+             [] { return new IconButton(QStringLiteral("close"), 18, QStringLiteral("Close")); }},
+            {"refresh", [] { return new RefreshButton([]() -> QCoro::Task<> { co_return; }, 20); }},
+            {"chosen filter chip", [] { return chosen(new FilterChip(QStringLiteral("Overview"))); }},
+            {"chosen choice chip", [] { return chosen(new ChoiceChip(QStringLiteral("Technical"))); }},
+            {"chosen range",
+             [] {
+                 return chosen(
+                     new RangeButton(QStringLiteral("1W"), QStringLiteral("1W"), QStringLiteral("week")));
+             }},
+            {"primary", [] { return new PrimaryButton(QStringLiteral("Continue")); }},
+            {"switch", [] { return new SwitchButton(QStringLiteral("Alerts")); }},
+        };
+        for (const auto &[name, make] : buttons) {
+            QTest::addRow("%s, dark", name) << make << true;
+            QTest::addRow("%s, light", name) << make << false;
+        }
+    }
+
+    void focusRingStandsOut()
+    {
+        QFETCH(MakeButton, make);
+        QFETCH(bool, dark);
+        await(ThemeController::setDark(dark));
+        const AppColors colors = AppColors::forMode(dark);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, colors.background());
+        page.setPalette(palette);
+        PaintedButton *button = make();
+        button->setParent(&page);
+        button->move(10, 10);
+        if (button->width() < 60)
+            button->resize(qMax(button->sizeHint().width(), button->width()), button->height());
+        page.resize(button->width() + 20, button->height() + 20);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        button->clearFocus(); // the window gave it to its only control
+        QTRY_VERIFY(!button->hasFocus());
+        const QImage before = page.grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage after = page.grab().toImage();
+        // The middle of the top edge and of the left one.
+        for (const QPoint &edge : {QPoint(button->width() / 2, 1), QPoint(1, button->height() / 2)}) {
+            const QPoint at = button->pos() + edge;
+            const QColor ring = after.pixelColor(at);
+            QVERIFY2(testing::contrastRatio(ring, colors.background()) >= 3,
+                     qPrintable(QStringLiteral("%1 on the page").arg(ring.name())));
+            QVERIFY2(
+                testing::contrastRatio(ring, before.pixelColor(at)) >= 3,
+                qPrintable(
+                    QStringLiteral("%1 where it was %2").arg(ring.name(), before.pixelColor(at).name())));
+        }
     }
 
     // Of two loads under way, only the newest applies its answer, whichever comes first; a load of records
@@ -954,6 +1038,59 @@ private slots:
 
     // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
     // checked state and a press action, which chooses it and closes the menu.
+    // A field's placeholder is read as its hint, never as its text: an empty field has no text, a
+    // field without a label is named by its placeholder.
+    void placeholderIsAHint_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("area");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+
+        const QString hint = QStringLiteral("Placeholder: BTC");
+        QTest::newRow("empty") << "Asset symbol" << QString() << false << "Asset symbol" << hint;
+        QTest::newRow("filled") << "Asset symbol"
+                                << "ETH" << false << "Asset symbol" << hint;
+        QTest::newRow("unlabelled") << QString() << QString() << false << "BTC" << QString();
+        QTest::newRow("empty area") << "Asset symbol" << QString() << true << "Asset symbol" << hint;
+    }
+
+    void placeholderIsAHint()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(bool, area);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        QWidget *edit = nullptr;
+        if (area) {
+            auto *field = new TextArea(label, QStringLiteral("BTC"), 2, 4);
+            field->edit()->setPlainText(typed);
+            edit = field->edit();
+            column->addWidget(field);
+        } else {
+            auto *field = new InputField(label, {}, QStringLiteral("BTC"));
+            field->edit()->setText(typed);
+            edit = field->edit();
+            column->addWidget(field);
+        }
+        QVERIFY(showPage(page, {400, 300}));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(read->text(QAccessible::Name), name);
+        QCOMPARE(read->text(QAccessible::Value), typed);
+        QAccessibleTextInterface *text = read->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), typed);
+        if (!description.isEmpty())
+            QCOMPARE(read->text(QAccessible::Description), description);
+        else // said once, as the name
+            QVERIFY(read->text(QAccessible::Description).isEmpty() ||
+                    read->text(QAccessible::Description) == name);
+    }
+
     void dropDownForScreenReaders()
     {
         QWidget window;

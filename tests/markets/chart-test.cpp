@@ -1,13 +1,18 @@
+#include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
+#include "fixtures/sample-asset.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "fixtures/web-engine.h"
 #include "screens/markets/asset-chart-screen.h"
+#include "screens/markets/chart-cover.h"
 #include "screens/markets/chart-view.h"
 #include "screens/markets/inline-symbol-chart.h"
 #include "services/markets/chart.service.h"
 #include "services/markets/market-models.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/progress-ring.h"
 
 using namespace std::chrono_literals;
@@ -22,7 +27,11 @@ class ChartTest : public QObject, public testing::ScreenFixture
 private slots:
     void initTestCase() { testing::keepWebEngineOffline(); }
 
-    void cleanup() { closeScreens(); }
+    void cleanup()
+    {
+        closeScreens();
+        ChartView::setLoadDeadline(30s);
+    }
 
     void tvSymbol_data()
     {
@@ -87,6 +96,7 @@ private slots:
     void chartWaitsWithoutProvider()
     {
         QVERIFY(ChartView::isAvailable());
+        ChartView::setLoadDeadline(1h); // not what this looks at
         auto *chart = new InlineSymbolChart(QStringLiteral("BTCUSDT"), 320);
         QVERIFY(showPage(chart, {700, 400}));
         auto *view = chart->findChild<ChartView *>();
@@ -96,19 +106,46 @@ private slots:
         QVERIFY(chart->findChild<ProgressRing *>()->isVisible());
         shot(QStringLiteral("inline-chart-waiting"), 1000ms);
 
-        MarketAsset asset;
-        asset.name = QStringLiteral("Bitcoin");
-        asset.symbol = QStringLiteral("BTC");
-        asset.rank = 1;
-        asset.price = 64250.5;
-        asset.priceChange1d = -1.2;
-        auto *screen = new AssetChartScreen(asset);
+        auto *screen = new AssetChartScreen(testing::bitcoin());
         QVERIFY(showPage(screen, {1000, 700}));
         QCOMPARE(text(QStringLiteral("chartRank")), QStringLiteral("BTC · Rank #1"));
         QCOMPARE(text(QStringLiteral("chartPrice")), QStringLiteral("$64,250.50"));
         QCOMPARE(text(QStringLiteral("chartChange")), QStringLiteral("-1.20% today"));
         QVERIFY(!screen->isLoaded());
         shot(QStringLiteral("asset-chart-waiting"), 1000ms);
+    }
+
+    // A chart that does not come in time says so, read out, with "Retry", which Tab reaches from "Back";
+    // Retry waits for the chart again.
+    void chartThatNeverComesSaysSo()
+    {
+        ChartView::setLoadDeadline(200ms); // the provider is out of reach: no chart ever comes
+        QSignalSpy announced(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        auto *screen = new AssetChartScreen(testing::bitcoin());
+        QVERIFY(showPage(screen, {1000, 700}));
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        const QString unreachable =
+            QStringLiteral("The chart could not be loaded. Check your connection and retry.");
+        QTRY_VERIFY(
+            std::any_of(announced.cbegin(), announced.cend(), [&unreachable](const QList<QVariant> &said) {
+                return said.at(1).toString() == unreachable;
+            }));
+        QCOMPARE(screen->findChild<ChartCover *>()->accessibleName(), unreachable);
+        shot(QStringLiteral("asset-chart-unreachable"), 0ms);
+
+        auto *back = findShown(QStringLiteral("chartBack"));
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+        QTest::keyClick(back, Qt::Key_Tab);
+        QWidget *retry = QApplication::focusWidget();
+        QVERIFY(retry && retry != back);
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+
+        ChartView::setLoadDeadline(1h);
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_COMPARE(screen->findChild<ChartCover *>()->accessibleName(), QStringLiteral("Loading chart"));
+        QVERIFY(!screen->findChild<ChartView *>()->hasFailed());
     }
 };
 

@@ -494,6 +494,7 @@ private slots:
             before << card;
         _app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QTRY_VERIFY(before.at(1)->isVisible()); // the list shows the cards it was given once it is laid out
         before.at(1)->setFocus(Qt::TabFocusReason);
         QCOMPARE(_app->focusWidget(), before.at(1).data());
         DesktopNotifier::instance().remember(QDateTime::currentMSecsSinceEpoch() - 1);

@@ -296,12 +296,12 @@ void SettingsTest::twoFactorStatusWithoutReply()
     QVERIFY(open());
     SettingRow *twoFactor = row(QStringLiteral("Two-factor authentication"));
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
-    QVERIFY(switchOf(QStringLiteral("Two-factor authentication"))->isVisible());
-    QVERIFY(!twoFactor->findChild<ProgressRing *>()->isVisible());
+    QVERIFY(switchOf(QStringLiteral("Two-factor authentication"))->isEnabled());
+    QVERIFY(!twoFactor->findChild<ProgressRing *>());
 }
 
 // While a status read runs, the first and the one after the set-up dialog, the row says so and a spinner
-// stands in for the switch.
+// stands in for the switch, which is off meanwhile.
 void SettingsTest::twoFactorChecking()
 {
     Reply slow = Reply::json(QJsonObject{{QStringLiteral("enabled"), false}});
@@ -311,20 +311,21 @@ void SettingsTest::twoFactorChecking()
     SettingRow *twoFactor = row(QStringLiteral("Two-factor authentication"));
     SwitchButton *toggle = switchOf(QStringLiteral("Two-factor authentication"));
     const auto checking = [twoFactor, toggle] {
-        return twoFactor->subtitle() == QStringLiteral("Checking…") &&
-               twoFactor->findChild<ProgressRing *>()->isVisible() && !toggle->isVisible();
+        const ProgressRing *spinner = twoFactor->findChild<ProgressRing *>();
+        return twoFactor->subtitle() == QStringLiteral("Checking…") && spinner && spinner->isVisible() &&
+               !toggle->isEnabled();
     };
     QVERIFY(checking());
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
-    QVERIFY(toggle->isVisible() && !toggle->isOn());
-    QVERIFY(!twoFactor->findChild<ProgressRing *>()->isVisible());
+    QVERIFY(toggle->isEnabled() && !toggle->isOn());
+    QVERIFY(!twoFactor->findChild<ProgressRing *>());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTRY_VERIFY(find(QStringLiteral("twoFactorSetupCodeField")));
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("twoFactorSetupCloseButton")), Qt::LeftButton);
     QTRY_VERIFY(checking());
     QTRY_COMPARE(twoFactor->subtitle(), QStringLiteral("Add an extra layer of security"));
-    QVERIFY(toggle->isVisible());
+    QVERIFY(toggle->isEnabled());
 }
 
 bool SettingsTest::openSwitchOff()
@@ -335,7 +336,7 @@ bool SettingsTest::openSwitchOff()
     if (!open())
         return false;
     SwitchButton *toggle = switchOf(QStringLiteral("Two-factor authentication"));
-    if (!testing::waitFor([toggle] { return toggle->isOn() && toggle->isVisible(); }))
+    if (!testing::waitFor([toggle] { return toggle->isOn() && toggle->isEnabled(); }))
         return false;
     QTest::mouseClick(toggle, Qt::LeftButton);
     return testing::waitFor([this] { return find(QStringLiteral("disableTwoFactorDialog")) != nullptr; });
@@ -577,7 +578,7 @@ void SettingsTest::touchId()
     if (!password.isEmpty())
         QTRY_COMPARE(_platform.authenticator->reasons,
                      QStringList{QStringLiteral("Confirm to enable Touch ID unlock")});
-    QTRY_COMPARE(toggle->isVisible() && toggle->isOn(), on);
+    QTRY_COMPARE(toggle->isEnabled() && toggle->isOn(), on);
     QTRY_COMPARE(snackBarText(), snackBar);
     QCOMPARE(BiometricLock::enabled(), on);
     QCOMPARE(_platform.preferences->getBool(kEnabledKey), on ? std::optional(true) : std::nullopt);
@@ -585,7 +586,7 @@ void SettingsTest::touchId()
         return;
     // Turning it off asks nothing.
     QTest::mouseClick(toggle, Qt::LeftButton);
-    QTRY_VERIFY(toggle->isVisible() && !toggle->isOn());
+    QTRY_VERIFY(toggle->isEnabled() && !toggle->isOn());
     QVERIFY(!find(QStringLiteral("confirmPasswordDialog")) ||
             !find(QStringLiteral("confirmPasswordDialog"))->isVisible());
     QCOMPARE(_platform.authenticator->reasons.size(), 1);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -415,6 +416,40 @@ private slots:
                           list->viewport()->mapTo(_app.get(), markets));
         QTRY_VERIFY(!palette);
         QCOMPARE(_shell->currentTab(), Tab::markets);
+    }
+
+    // A screen reader runs any command, highlighted or not, by its entry's action, as a click would.
+    void paletteCommandRunsByAccessibleAction_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("highlighted") << QString() << 0 << int(Tab::dashboard);
+        QTest::newRow("further down") << QString() << 3 << int(Tab::leaderboard);
+        QTest::newRow("among matches") << QStringLiteral("go to") << 6 << int(Tab::settings);
+    }
+
+    void paletteCommandRunsByAccessibleAction()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, row);
+        QFETCH(int, tab);
+        QVERIFY(openHome({1400, 900}));
+        press(Qt::Key_3);
+        QPointer<CommandPalette> palette = openPalette();
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("commandSearch")), filter);
+        QAccessibleInterface *entry =
+            QAccessible::queryAccessibleInterface(find<QListView>(QStringLiteral("commandList")))->child(row);
+        QVERIFY(entry);
+        QCOMPARE(entry->role(), QAccessible::ListItem);
+        QAccessibleActionInterface *actions = entry->actionInterface();
+        QVERIFY(actions);
+        const QString run = QStringLiteral("Run");
+        QVERIFY2(actions->actionNames().contains(run), qPrintable(actions->actionNames().join(", ")));
+        QCOMPARE(actions->keyBindingsForAction(run), QStringList{QStringLiteral("Return")});
+        actions->doAction(run);
+        QTRY_VERIFY(!palette);
+        QCOMPARE(_shell->currentTab(), Tab(tab));
     }
 
     void paletteRunsTheHighlightedCommand()

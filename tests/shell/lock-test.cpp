@@ -63,6 +63,13 @@ QStringList namedOutside(QObject *root, const QWidget *allowed)
 }
 } // namespace
 
+namespace {
+QCoro::Task<bool> answer(bool right)
+{
+    co_return right;
+}
+} // namespace
+
 class LockTest : public QObject, public testing::ScreenFixture
 {
     Q_OBJECT
@@ -300,27 +307,54 @@ private slots:
         QVERIFY(!_app->findChild<LockScreen *>());
     }
 
-    void promptGivesThePasswordOrNone_data()
+    // The prompt is titled with what it is for and checks each password typed: a wrong one keeps it open,
+    // saying so, with the field emptied for another try.
+    void promptChecksEachTry_data()
     {
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("confirm") << true;
-        QTest::newRow("cancel") << false;
+        QTest::addColumn<QStringList>("typed"); // each confirmed in turn
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("right") << QStringList{QStringLiteral(" s3cret ")} << true;
+        QTest::newRow("wrong, then right")
+            << QStringList{QStringLiteral("wrong"), QStringLiteral(" s3cret ")} << true;
+        QTest::newRow("wrong, then cancelled") << QStringList{QStringLiteral("wrong")} << false;
+        QTest::newRow("cancelled") << QStringList() << false;
     }
 
-    void promptGivesThePasswordOrNone()
+    void promptChecksEachTry()
     {
-        QFETCH(bool, confirm);
-        auto answer = OwnerPasswordPrompt::ask(QStringLiteral("Unlock Talvix"), QStringLiteral("owner"));
+        QFETCH(QStringList, typed);
+        QFETCH(bool, confirmed);
+        QStringList checked;
+        const OwnerPasswordPrompt::Check check = [&checked](QByteArray password) {
+            checked << QString::fromUtf8(password);
+            return answer(password == " s3cret ");
+        };
+        auto asking =
+            OwnerPasswordPrompt::ask(QStringLiteral("Unlock Talvix"), QStringLiteral("owner"), check);
         OwnerPasswordPrompt *prompt = nullptr;
         QTRY_VERIFY((prompt = qobject_cast<OwnerPasswordPrompt *>(QApplication::activeModalWidget())));
+        QCOMPARE(prompt->windowTitle(), QStringLiteral("Unlock Talvix"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(prompt)->text(QAccessible::Name),
+                 QStringLiteral("Unlock Talvix"));
         auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("ownerPasswordField"));
-        QTest::keyClicks(field, QStringLiteral(" s3cret "));
         QCOMPARE(field->echoMode(), QLineEdit::Password);
-        const QString button =
-            confirm ? QStringLiteral("ownerPromptConfirm") : QStringLiteral("ownerPromptCancel");
-        QTest::mouseClick(prompt->findChild<QAbstractButton *>(button), Qt::LeftButton);
-        const std::optional<QString> password = await(std::move(answer));
-        QCOMPARE(password, confirm ? std::optional(QStringLiteral(" s3cret ")) : std::nullopt);
+        for (const QString &password : std::as_const(typed)) {
+            QTest::keyClicks(field, password);
+            QTest::mouseClick(prompt->findChild<QAbstractButton *>(QStringLiteral("ownerPromptConfirm")),
+                              Qt::LeftButton);
+            if (password == QLatin1String(" s3cret "))
+                break;
+            QTRY_COMPARE(textOf(prompt, QStringLiteral("ownerPromptError")),
+                         QStringLiteral("Wrong password. Try again."));
+            QVERIFY(prompt->isVisible());
+            QVERIFY(field->text().isEmpty());
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+        }
+        if (!confirmed)
+            QTest::mouseClick(prompt->findChild<QAbstractButton *>(QStringLiteral("ownerPromptCancel")),
+                              Qt::LeftButton);
+        QCOMPARE(await(std::move(asking)), confirmed);
+        QCOMPARE(checked, typed);
     }
 };
 

@@ -235,7 +235,9 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, label);
         QVERIFY(openSupport({width, 700}));
-        QTRY_COMPARE(find<QAbstractButton>("newTicketButton")->accessibleName(), label);
+        QTRY_COMPARE(find<QAbstractButton>("newTicketButton")->text(), label);
+        // Read out whole, as it stands alone.
+        QCOMPARE(find<QAbstractButton>("newTicketButton")->accessibleName(), QStringLiteral("New ticket"));
     }
 
     void labels_data()
@@ -320,6 +322,37 @@ private slots:
                                     {"category", "technical"}}));
         QTRY_COMPARE(subjects().size(), 5);
         QCOMPARE(subjects().first(), QString("Export does nothing"));
+    }
+
+    // The categories are one choice: arrowing through them chooses the chip arrived at, alone, and that one
+    // is sent.
+    void newTicketCategoryByArrows()
+    {
+        QVERIFY(openSupport());
+        _app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        click("newTicketButton");
+        QTRY_VERIFY(find<NewTicketDialog>("newTicketDialog"));
+        auto *general = find<QAbstractButton>("generalCategory");
+        general->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(general->hasFocus());
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QWidget *arrived = QApplication::focusWidget();
+        QStringList checked;
+        for (QAbstractButton *chip :
+             find<NewTicketDialog>("newTicketDialog")->findChildren<QAbstractButton *>()) {
+            if (chip->objectName().endsWith("Category") && chip->isChecked())
+                checked << chip->objectName();
+        }
+        QCOMPARE(checked, QStringList{arrived->objectName()});
+        QVERIFY(arrived != general);
+        find<QLineEdit>("ticketSubjectField")->setText("Chosen by arrows");
+        find<QPlainTextEdit>("ticketMessageField")->setPlainText("Which category went?");
+        click("submitTicket");
+        QTRY_VERIFY(!find<NewTicketDialog>("newTicketDialog"));
+        const QJsonObject body = _service.requestsTo("POST", kTicketsPath).first().body.toObject();
+        QCOMPARE(body.value("category").toString() + QStringLiteral("Category"), arrived->objectName());
     }
 
     void newTicketErrors()

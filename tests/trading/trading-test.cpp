@@ -652,7 +652,13 @@ private slots:
         QAccessibleInterface *slider =
             QAccessible::queryAccessibleInterface(findShown<QWidget>(QStringLiteral("sellSlider")));
         QCOMPARE(slider->role(), QAccessible::Slider);
+        // What a screen reader speaks of the value is the bare number: the name gives the unit.
+        QCOMPARE(slider->text(QAccessible::Name), QStringLiteral("Sell share of balance, in percent"));
         QCOMPARE(slider->text(QAccessible::Value), QStringLiteral("25%"));
+        // The chips of the two cards are told apart.
+        QCOMPARE(QAccessible::queryAccessibleInterface(findShown<QWidget>(QStringLiteral("sellChip25")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Sell 25%"));
         QAccessibleValueInterface *value = slider->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->maximumValue().toDouble(), 100.0);

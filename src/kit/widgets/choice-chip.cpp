@@ -22,6 +22,7 @@ ChoiceChip::ChoiceChip(const QString &label, QWidget *parent) : PaintedButton(pa
     setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingRadius(10);
     setFixedHeight(36);
 }
 
@@ -47,7 +48,7 @@ void ChoiceChip::leaveEvent(QEvent *event)
 
 void ChoiceChip::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void ChoiceChip::paintEvent(QPaintEvent *)

@@ -18,6 +18,7 @@ FilterChip::FilterChip(const QString &label, QWidget *parent) : PaintedButton(pa
     setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingRadius(17);
     setFixedHeight(34);
 }
 
@@ -28,7 +29,7 @@ QSize FilterChip::sizeHint() const
 
 void FilterChip::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void FilterChip::paintEvent(QPaintEvent *)

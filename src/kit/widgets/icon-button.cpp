@@ -13,6 +13,7 @@ IconButton::IconButton(const QString &iconName, int iconSize, const QString &too
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
+    setFocusRingRadius(height() / 2.0);
     setTooltipText(tooltip);
 }
 

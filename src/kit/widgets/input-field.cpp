@@ -11,6 +11,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/placeholder.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -31,8 +32,8 @@ InputField::InputField(const QString &accessibleName, const QString &iconName, c
         _icon = new IconView(iconName, 18, this);
         row->addWidget(_icon);
     }
-    _edit->setPlaceholderText(placeholder);
     _edit->setAccessibleName(accessibleName);
+    setPlaceholder(_edit, placeholder);
     _edit->setFrame(false);
     _edit->setFont(TextView::font(14));
     _edit->setMinimumHeight(20);

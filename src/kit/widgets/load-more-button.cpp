@@ -1,6 +1,9 @@
 #include "load-more-button.h"
 
+#include <QTimer>
+
 #include "core/page-cursor.h"
+#include "widgets/focus-in-view.h"
 
 namespace talvix {
 
@@ -20,6 +23,9 @@ void LoadMoreButton::_follow()
     if (parentWidget() || !_cursor->hasMore())
         setVisible(_cursor->hasMore());
     setBusy(_cursor->isLoadingMore(), QStringLiteral("Loading…"));
+    // The page came in above it and pushed it down: it stays in view for the next tap.
+    if (hasFocus())
+        QTimer::singleShot(0, this, [this] { keepInView(this); });
 }
 
 } // namespace talvix

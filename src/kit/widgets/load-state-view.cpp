@@ -1,5 +1,6 @@
 #include "load-state-view.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-button.h"
@@ -175,12 +177,35 @@ void LoadStateView::setFixedStateHeight(int height)
 void LoadStateView::enter(State state, QWidget *page)
 {
     _state = state;
+    // What has the keyboard in a state that goes stays in the view meanwhile, never thrown to whatever comes
+    // next in the window, and comes back once the new state shows: to the same control where it shows again,
+    // else to the state's first control (the list, "Retry").
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
+        _focusBefore = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
     _retry->setBusy(false);
     for (QWidget *other : {_loading, _skeleton, _error, _empty, _content}) {
         if (other && other != page)
             other->hide();
     }
     page->show();
+    setAccessibleName(state == State::loading ? QStringLiteral("Loading") : message());
+    if (hasFocus())
+        handFocusBack(page);
+}
+
+void LoadStateView::handFocusBack(QWidget *page)
+{
+    QWidget *before = _focusBefore;
+    if (before && page->isAncestorOf(before) && takesTabFocus(before)) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QList<QWidget *> controls = tabOrder(page);
+    if (!controls.isEmpty())
+        controls.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoadStateView::showLoading(const QString &caption)

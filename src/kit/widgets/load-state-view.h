@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class TextView;
 
 // The body of anything loaded: a spinner (or skeleton rows) while loading, the error with "Retry", a text
 // when there is nothing to show, and the content. Each state takes only the height it needs. An error is
-// read out to screen readers when it shows.
+// read out to screen readers when it shows. A control of a state that goes (the list, its pager) keeps the
+// keyboard in the view until the next state shows, which hands it back.
 class LoadStateView : public QWidget
 {
     Q_OBJECT
@@ -67,6 +69,7 @@ signals:
 
 private:
     void enter(State state, QWidget *page);
+    void handFocusBack(QWidget *page);
 
     State _state = State::loading;
     bool _keepsFailureUntilAnswer = false;
@@ -85,6 +88,7 @@ private:
     TextView *_emptyTitle;
     TextView *_emptyDetail;
     QWidget *_content;
+    QPointer<QWidget> _focusBefore; // what had the keyboard in the state before
 };
 
 } // namespace talvix

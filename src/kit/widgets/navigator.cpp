@@ -1,14 +1,19 @@
 #include "navigator.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 
+#include <climits>
+#include <tuple>
+
+#include "widgets/focus-before-caret.h"
+#include "widgets/focus-in-view.h"
 #include "widgets/form-focus.h"
 #include "widgets/window-shortcut.h"
 
@@ -182,6 +187,46 @@ QAccessibleInterface *routeFactory(const QString &, QObject *object)
 }
 } // namespace
 
+namespace {
+// How many widgets stand above `widget`.
+int depthOf(const QWidget *widget)
+{
+    int depth = 0;
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// The nearest widget above both.
+const QWidget *commonAncestor(const QWidget *a, const QWidget *b)
+{
+    for (const QWidget *w = a; w; w = w->parentWidget()) {
+        if (w == b || w->isAncestorOf(b))
+            return w;
+    }
+    return nullptr;
+}
+
+// Of the controls in `order`, the one nearest to `gone` in the widget tree: in the smallest part of the
+// screen they share (its own card rather than another card, its card rather than the dock), itself taking
+// the keyboard before the controls in it, and then the next one after it before the one before it.
+QWidget *nearestControl(const QWidget *gone, const QList<QWidget *> &order, const QList<QWidget *> &tree)
+{
+    const qsizetype place = tree.indexOf(const_cast<QWidget *>(gone));
+    QWidget *best = nullptr;
+    std::tuple<int, bool, bool> bestRank{-1, false, false};
+    for (QWidget *control : order) {
+        const std::tuple<int, bool, bool> rank{depthOf(commonAncestor(control, gone)),
+                                               control->isAncestorOf(gone), tree.indexOf(control) > place};
+        if (rank > bestRank) {
+            bestRank = rank;
+            best = control;
+        }
+    }
+    return best;
+}
+} // namespace
+
 bool Route::focusNextPrevChild(bool next)
 {
     if (!isVisible())
@@ -190,6 +235,13 @@ bool Route::focusNextPrevChild(bool next)
     if (order.isEmpty())
         return true; // nothing to go to: the focus stays
     QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && !focused->isVisible()) {
+        // Qt asks this when the control with the keyboard goes out of sight (a list reloads, an item goes):
+        // the nearest control takes the keyboard, not whatever comes next in the window.
+        if (QWidget *nearest = nearestControl(focused, order, findChildren<QWidget *>()))
+            nearest->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     qsizetype at = order.indexOf(focused);
     if (at < 0) {
         // On something Tab does not stop at (the route, a heading): go on from where it stands in the tree.
@@ -203,11 +255,6 @@ bool Route::focusNextPrevChild(bool next)
     }
     QWidget *target = order.at(((at + (next ? 1 : -1)) % order.size() + order.size()) % order.size());
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // A page's scroll area brings what has the keyboard into view, also when it comes from outside.
-    for (QWidget *w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(w))
-            area->ensureWidgetVisible(target);
-    }
     return true;
 }
 
@@ -215,6 +262,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
 {
     static const bool readable = (QAccessible::installFactory(routeFactory), true);
     Q_UNUSED(readable);
+    reportFocusBeforeCaret();
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -331,6 +379,55 @@ void Navigator::insert(Route *route)
     emit changed();
 }
 
+namespace {
+// Puts the keyboard on the first control of `route`; false when it has none yet.
+bool focusFirstControl(Route *route)
+{
+    for (QWidget *control : route->findChildren<QWidget *>()) {
+        if (takesTabFocus(control)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Watches a dialog that opened without a control: once its panel has laid one out, the navigator starts its
+// keyboard there.
+class FirstControlWatch : public QObject
+{
+public:
+    FirstControlWatch(Route *route, QWidget *panel, Navigator *navigator)
+        : QObject(route), _route(route), _navigator(navigator)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            QTimer::singleShot(0, this, [this] { look(); });
+        return false;
+    }
+
+private:
+    void look()
+    {
+        const QWidget *focused = _route->window()->focusWidget();
+        if (_navigator->top() != _route || (focused && focused != _route)) {
+            deleteLater(); // gone under another route, or the user moved the keyboard
+            return;
+        }
+        if (focusFirstControl(_route))
+            deleteLater();
+    }
+
+    Route *_route;
+    Navigator *_navigator;
+};
+} // namespace
+
 void Navigator::focusStart(Route *route)
 {
     const QWidget *focused = route->window()->focusWidget();
@@ -340,12 +437,12 @@ void Navigator::focusStart(Route *route)
         focusPageStart(route);
         return;
     }
-    for (QWidget *control : route->findChildren<QWidget *>()) {
-        if (takesTabFocus(control)) {
-            control->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (focusFirstControl(route))
+        return;
+    // Nothing to take the keyboard yet (the dialog is still loading): its first control takes it as soon
+    // as one shows, unless the user has moved it meanwhile.
+    if (QWidget *panel = route->content())
+        new FirstControlWatch(route, panel, this);
 }
 
 void Navigator::remove(Route *route, std::optional<QVariant> result)
@@ -353,10 +450,11 @@ void Navigator::remove(Route *route, std::optional<QVariant> result)
     const bool wasTop = route == top();
     route->_navigator = nullptr;
     _routes.removeAll(route);
-    route->hide();
     relayout();
+    // Straight back to where it was before the route came, before hiding the route makes Qt pass it on.
     if (wasTop)
         settleFocus(route->_focusBefore);
+    route->hide();
     route->end(std::move(result));
     route->deleteLater();
     emit changed();
@@ -391,6 +489,17 @@ void Navigator::settleFocus(QWidget *before)
 
 void Navigator::guardFocus(QWidget *old, QWidget *now)
 {
+    if (now && isAncestorOf(now)) {
+        _lastFocus.clear();
+        for (QWidget *w = now; w && w != this; w = w->parentWidget())
+            _lastFocus << w;
+        _lastFocusAt = now->mapTo(window(), QPoint(0, now->height() / 2)).y();
+        keepFocusInView(now);
+    } else if (!now && old && !_lastFocus.isEmpty() && _lastFocus.constFirst() == old) {
+        // The control with the keyboard was deleted (its card removed, its list built anew): once the
+        // screen has settled, the nearest control takes the keyboard.
+        QTimer::singleShot(0, this, &Navigator::recoverFocus);
+    }
     Route *dialog = top();
     if (!now || !dialog || !dialog->isDialog() || now == dialog || dialog->isAncestorOf(now))
         return;
@@ -399,6 +508,53 @@ void Navigator::guardFocus(QWidget *old, QWidget *now)
             // A route below the dialog took the focus (asked for in code): the dialog keeps it.
             QWidget *back = old && (old == dialog || dialog->isAncestorOf(old)) ? old : dialog;
             back->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void Navigator::keepFocusInView(QWidget *focused)
+{
+    const auto show = [](QWidget *widget) {
+        auto *view = qobject_cast<QAbstractItemView *>(widget);
+        const QModelIndex current = view ? view->currentIndex() : QModelIndex();
+        if (current.isValid())
+            keepInView(view->viewport(), view->visualRect(current));
+        else
+            keepInView(widget);
+    };
+    show(focused);
+    // Once what was shown with it has its place.
+    QTimer::singleShot(0, focused, [focused, show] {
+        if (focused->hasFocus())
+            show(focused);
+    });
+}
+
+void Navigator::recoverFocus()
+{
+    Route *route = top();
+    const QWidget *focused = QApplication::focusWidget();
+    if (!route || (focused && isAncestorOf(focused)))
+        return;
+    const QList<QWidget *> order = tabOrder(route);
+    for (const QPointer<QWidget> &ancestor : std::as_const(_lastFocus)) {
+        if (!ancestor || !ancestor->isVisible() || (ancestor != route && !route->isAncestorOf(ancestor)))
+            continue;
+        // The control of what is left whose middle is nearest to where the deleted one stood.
+        QWidget *nearest = nullptr;
+        int distance = INT_MAX;
+        for (QWidget *control : order) {
+            if (control != ancestor && !ancestor->isAncestorOf(control))
+                continue;
+            const int middle = control->mapTo(window(), QPoint(0, control->height() / 2)).y();
+            if (qAbs(middle - _lastFocusAt) < distance) {
+                distance = qAbs(middle - _lastFocusAt);
+                nearest = control;
+            }
+        }
+        if (nearest) {
+            nearest->setFocus(Qt::OtherFocusReason);
             return;
         }
     }

@@ -103,8 +103,10 @@ private:
 };
 
 // The in-window stack of routes. Routes below the top page stay alive but hidden. When the top route goes,
-// the focus returns to what had it before that route came. A page opens with the focus on its first named
-// control or heading, a dialog on its first control; Escape goes back from a page opened over another.
+// the focus returns straight to what had it before that route came. A page opens with the focus on its first
+// named control or heading, a dialog on its first control; Escape goes back from a page opened over another.
+// The control with the keyboard is kept in view, clear of what floats over the page; when it goes out of
+// sight or is deleted, the control nearest to it takes the keyboard.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -153,11 +155,18 @@ private:
     void relayout();
     void settleFocus(QWidget *before);
     void guardFocus(QWidget *old, QWidget *now);
+    void keepFocusInView(QWidget *focused);
+    // After the control with the keyboard was deleted: the control nearest to it takes the keyboard.
+    void recoverFocus();
     // Where a route's keyboard starts once it is shown, unless something of it took the focus already.
     void focusStart(Route *route);
 
     QList<QPointer<Route>> _routes;
     QWidget *_overlay;
+    // The control with the keyboard and what holds it, nearest first, and the height of its middle in the
+    // window: where the keyboard goes when that control is deleted.
+    QList<QPointer<QWidget>> _lastFocus;
+    int _lastFocusAt = 0;
 };
 
 // The root navigator, for what has no view of its own to start from (the toast, the session-expired hook).

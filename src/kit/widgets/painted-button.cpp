@@ -1,10 +1,39 @@
 #include "painted-button.h"
 
+#include <QButtonGroup>
 #include <QKeyEvent>
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+#include "widgets/focus-ring.h"
 
 namespace talvix {
 
 PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent) {}
+
+void PaintedButton::setFocusRingRadius(qreal radius)
+{
+    _ringRadius = radius;
+    update();
+}
+
+bool PaintedButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // After the button's own painting, still inside its paint event, so that no fill hides the ring.
+    if (event->type() == QEvent::Paint && hasFocus() && !_clicked) {
+        QPainter p(this);
+        paintFocusRing(p, rect(), _ringRadius < 0 ? qMin(12.0, height() / 2.0) : _ringRadius,
+                       AppColors::of(this));
+    }
+    return handled;
+}
+
+void PaintedButton::focusInEvent(QFocusEvent *event)
+{
+    _clicked = event->reason() == Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)
 {
@@ -15,6 +44,14 @@ void PaintedButton::keyPressEvent(QKeyEvent *event)
     }
     if (!event->isAutoRepeat())
         click();
+}
+
+void PaintedButton::stepChoice()
+{
+    if (group())
+        QAbstractButton::nextCheckState();
+    else
+        setChecked(true);
 }
 
 bool PaintedButton::focusNextPrevChild(bool next)

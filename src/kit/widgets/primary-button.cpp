@@ -100,11 +100,6 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QColor fill = isEnabled() ? _fill : AppColors::withOpacity(_fill, 0.6);
     paintBorderedBox(p, rect(), isDown() ? fill.darker(110) : fill, Qt::transparent, kCorner);
-    if (hasFocus()) {
-        p.setPen(QPen(AppColors::withOpacity(Qt::white, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kCorner - 3, kCorner - 3);
-    }
     if (!_busy) {
         paintButtonLabel(p, QRectF(rect()).adjusted(16, 0, -16, 0), _retry ? kCheckAgainText : text(),
                          labelFont(), Qt::white, _retry ? QString() : _trailingIcon, 18, _iconLeading);

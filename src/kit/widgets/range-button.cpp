@@ -20,11 +20,12 @@ RangeButton::RangeButton(const QString &key, const QString &label, const QString
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(40, 28);
+    setFocusRingRadius(8);
 }
 
 void RangeButton::nextCheckState()
 {
-    setChecked(true);
+    stepChoice();
 }
 
 void RangeButton::paintEvent(QPaintEvent *)

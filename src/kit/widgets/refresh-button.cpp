@@ -25,6 +25,7 @@ RefreshButton::RefreshButton(Action action, qreal iconSize, QWidget *parent)
     setObjectName(QStringLiteral("refreshButton"));
     setAccessibleName(QStringLiteral("Refresh"));
     setFixedSize(qCeil(iconSize), qCeil(iconSize));
+    setFocusRingRadius(height() / 2.0);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     _spin.setStartValue(0.0);

@@ -4,6 +4,7 @@
 
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/progress-ring.h"
 
 namespace talvix {
 
@@ -12,6 +13,7 @@ SwitchButton::SwitchButton(const QString &accessibleName, QWidget *parent) : Pai
     setAccessibleName(accessibleName);
     setCheckable(true);
     setFixedSize(sizeHint());
+    setFocusRingRadius(height() / 2.0);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     _slide.setDuration(180);
@@ -48,21 +50,38 @@ void SwitchButton::setOn(bool on)
     update();
 }
 
+void SwitchButton::setBusy(bool busy)
+{
+    if (busy == (_spinner != nullptr))
+        return;
+    if (busy) {
+        _spinner = new ProgressRing(18, 2, this);
+        _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
+        _spinner->show();
+    } else {
+        delete _spinner;
+        _spinner = nullptr;
+    }
+    update();
+}
+
 void SwitchButton::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     const double t = _slide.currentValue().toDouble();
     QPainter p(this);
-    if (!isEnabled())
-        p.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    paintBorderedBox(p, track, AppColors::blend(colors.text(0.18), AppColors::accent(), t), Qt::transparent,
-                     track.height() / 2);
     if (hasFocus()) {
         p.setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
     }
+    if (_spinner)
+        return;
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    paintBorderedBox(p, track, AppColors::blend(colors.text(0.18), AppColors::accent(), t), Qt::transparent,
+                     track.height() / 2);
     const qreal knob = track.height() - 6;
     const qreal left = track.left() + 3 + t * (track.width() - 6 - knob);
     p.setPen(Qt::NoPen);

@@ -188,13 +188,13 @@ public:
     {
         if (!isValid())
             return {};
-        const QString action = _view->cellActionName(_index.column());
+        const QString action = pressAction();
         return action.isEmpty() ? QStringList{toggleAction()} : QStringList{action, toggleAction()};
     }
 
     QStringList keyBindingsForAction(const QString &action) const override
     {
-        return isValid() && action == _view->cellActionName(_index.column())
+        return isValid() && !action.isEmpty() && action == pressAction()
                    ? QStringList{QStringLiteral("Return")}
                    : QStringList();
     }
@@ -208,6 +208,8 @@ public:
             isSelected() ? table->unselectRow(_index.row()) : table->selectRow(_index.row());
         } else if (!action.isEmpty() && action == _view->cellActionName(_index.column())) {
             _view->runCellAction(_index);
+        } else if (!action.isEmpty() && action == _view->rowActionName()) {
+            _view->runRowAction(_index);
         }
     }
 
@@ -228,6 +230,13 @@ public:
     QAccessibleInterface *table() const override { return parent(); }
 
 private:
+    // What Enter on the cell does: its column's action, else its row's.
+    QString pressAction() const
+    {
+        const QString action = _view->cellActionName(_index.column());
+        return action.isEmpty() ? _view->rowActionName() : action;
+    }
+
     QPersistentModelIndex _index;
 };
 } // namespace

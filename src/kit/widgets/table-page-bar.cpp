@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/icon-button.h"
 #include "widgets/table-view.h"
@@ -31,7 +32,7 @@ TablePageBar::TablePageBar(TableView *table, QWidget *parent) : QWidget(parent),
     row->addWidget(_range, 1);
     _previous = stepButton(QStringLiteral("chevron_left"), QStringLiteral("Previous page"),
                            QStringLiteral("previousPage"));
-    connect(_previous, &QAbstractButton::clicked, this, [this] { _table->setPage(_table->page() - 1); });
+    connect(_previous, &QAbstractButton::clicked, this, [this] { step(-1); });
     row->addWidget(_previous);
     _pages =
         new TextView({}, TextView::font(12, QFont::DemiBold), [](const AppColors &c) { return c.text(0.7); });
@@ -39,7 +40,7 @@ TablePageBar::TablePageBar(TableView *table, QWidget *parent) : QWidget(parent),
     row->addWidget(_pages);
     _next =
         stepButton(QStringLiteral("chevron_right"), QStringLiteral("Next page"), QStringLiteral("nextPage"));
-    connect(_next, &QAbstractButton::clicked, this, [this] { _table->setPage(_table->page() + 1); });
+    connect(_next, &QAbstractButton::clicked, this, [this] { step(1); });
     row->addWidget(_next);
     connect(table, &TableView::pageChanged, this, &TablePageBar::follow);
     follow();
@@ -51,6 +52,17 @@ QString TablePageBar::rangeText(int page, int pageSize, int rows)
     const int last = qMin(rows, page * pageSize + pageSize);
     return QString::number(first) + QStringLiteral("–") + QString::number(last) + QStringLiteral(" of ") +
            QString::number(rows);
+}
+
+QString TablePageBar::pageText(int page, int pages)
+{
+    return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+}
+
+void TablePageBar::step(int by)
+{
+    _table->setPage(_table->page() + by);
+    AccessibleAlerts::say(this, pageText(_table->page() + 1, _table->pageCount()));
 }
 
 void TablePageBar::follow()

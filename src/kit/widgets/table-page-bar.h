@@ -19,9 +19,13 @@ public:
 
     // "11–20 of 35" for the page counted from 0, its size and the rows there are.
     static QString rangeText(int page, int pageSize, int rows);
+    // "Page 2 of 4", as screen readers read the page, counted from 1.
+    static QString pageText(int page, int pages);
 
 private:
     void follow();
+    // Turns the page and tells screen readers so.
+    void step(int by);
 
     TableView *_table;
     TextView *_range;

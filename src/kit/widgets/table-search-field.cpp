@@ -10,6 +10,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/placeholder.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -24,8 +25,7 @@ TableSearchField::TableSearchField(const QString &hint, int width, QWidget *pare
     row->setSpacing(6);
     row->addWidget(_icon);
     _edit->setObjectName(QStringLiteral("tableSearchEdit"));
-    _edit->setPlaceholderText(hint);
-    _edit->setAccessibleName(hint);
+    setPlaceholder(_edit, hint);
     _edit->setFrame(false);
     _edit->setFont(TextView::font(13));
     _edit->installEventFilter(this);
@@ -35,15 +35,14 @@ TableSearchField::TableSearchField(const QString &hint, int width, QWidget *pare
     _clear->setColourRole([](const AppColors &c) { return c.text(0.4); });
     _clear->hide();
     row->addWidget(_clear);
-    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // Typed, or set by a screen reader through the field's accessible text.
+    connect(_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
         _clear->setVisible(!text.isEmpty());
         emit changed(text);
     });
     connect(_clear, &QAbstractButton::clicked, this, [this] {
         _edit->clear();
-        _clear->hide();
         _edit->setFocus();
-        emit changed(QString());
     });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TableSearchField::restyle);
     restyle();
@@ -56,6 +55,7 @@ QString TableSearchField::text() const
 
 void TableSearchField::setText(const QString &text)
 {
+    const QSignalBlocker quiet(_edit); // the screen's own query: nothing to search again
     _edit->setText(text);
     _clear->setVisible(!text.isEmpty());
 }

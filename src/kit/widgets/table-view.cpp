@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "widgets/accessible-alerts.h"
 #include "widgets/sortable-header-view.h"
 #include "widgets/table-accessible.h"
 #include "widgets/table-delegate.h"
@@ -183,11 +184,17 @@ Qt::SortOrder TableView::sortOrder() const
 
 void TableView::toggleSort(int column)
 {
-    const Qt::SortOrder first = _model->columns().at(column).firstOrder;
+    const TableModel::Column &caption = _model->columns().at(column);
+    const Qt::SortOrder first = caption.firstOrder;
     const Qt::SortOrder other = first == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     const Qt::SortOrder order =
         column == _proxy->sortColumn() && _proxy->sortOrder() == first ? other : first;
-    sortBy(_model->columns().at(column).id, order);
+    sortBy(caption.id, order);
+    // The rows change under the reader without the focus moving.
+    AccessibleAlerts::say(this,
+                          _model->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString() +
+                              (order == Qt::AscendingOrder ? QStringLiteral(", sorted ascending")
+                                                           : QStringLiteral(", sorted descending")));
 }
 
 void TableView::setRowHighlight(std::function<bool(int sourceRow)> highlighted)
@@ -408,8 +415,10 @@ void TableView::keyPressEvent(QKeyEvent *event)
     }
     const QModelIndex current = currentIndex();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && plain && current.isValid() && _cellActions.contains(current.column())) {
+    // A button-like cell presses as a button does.
+    const bool press =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (press && plain && current.isValid() && _cellActions.contains(current.column())) {
         runCellAction(current);
         return;
     }

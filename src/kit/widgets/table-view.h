@@ -57,6 +57,11 @@ public:
     // The action of a shown column; empty when it has none.
     QString cellActionName(int column) const;
     void runCellAction(const QModelIndex &index);
+    // What activating a row does (opens it), named for screen readers: the cells of columns without an
+    // action of their own offer it, and it goes as a click or Enter on the row (`activated`).
+    void setRowAction(const QString &name) { _rowAction = name; }
+    const QString &rowActionName() const { return _rowAction; }
+    void runRowAction(const QModelIndex &index) { emit activated(index); }
 
     // The caption the keyboard is on, or -1 while it is in the rows: Up from the first row reaches the
     // captions, Left and Right move along them, Enter or Space sorts, Down goes back.
@@ -152,6 +157,7 @@ private:
         std::function<void(int)> run;
     };
     QHash<int, CellAction> _cellActions; // by shown column
+    QString _rowAction;
 };
 
 } // namespace talvix

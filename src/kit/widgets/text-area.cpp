@@ -12,6 +12,7 @@
 #include "services/shell/theme-controller.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/placeholder.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -27,8 +28,8 @@ TextArea::TextArea(const QString &accessibleName, const QString &placeholder, in
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding - 4, kPadding - 4, kPadding - 4);
-    _edit->setPlaceholderText(placeholder);
     _edit->setAccessibleName(accessibleName);
+    setPlaceholder(_edit, placeholder);
     _edit->setFrameShape(QFrame::NoFrame);
     _edit->setFont(TextView::font(13));
     _edit->setTabChangesFocus(true);

@@ -14,6 +14,7 @@ ThemeToggle::ThemeToggle(QWidget *parent) : PaintedButton(parent)
 {
     setObjectName(QStringLiteral("themeToggle"));
     setFixedSize(64, 32);
+    setFocusRingRadius(16);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     for (QVariantAnimation *a : {&_slide, &_turn}) {

@@ -64,6 +64,8 @@ ValueCardHeader::ValueCardHeader(const QString &icon, const QString &title, cons
     buttons->setSpacing(4);
     for (const Range &range : std::as_const(_ranges)) {
         auto *button = new RangeButton(range.key, range.label, range.period);
+        button->setAccessibleName(title + QStringLiteral(", ") +
+                                  range.label); // another card has the same ranges
         connect(button, &QAbstractButton::clicked, this, [this, key = range.key] {
             setRange(_range); // a click never unchecks the current range
             emit rangeChosen(key);

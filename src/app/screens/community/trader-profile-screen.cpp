@@ -117,13 +117,18 @@ private:
 };
 } // namespace
 
-// "Follow" in the accent, or "Following" on a faint fill; a spinner while a change runs.
+// "Follow" in the accent, or "Following" on a faint fill; a spinner while a change runs. A screen reader
+// hears what it does and whether it is on: a check box "Follow luna_whale", checked while the user follows
+// (screen readers say nothing of a push button's pressed state).
 class FollowButton : public PaintedButton
 {
 public:
-    FollowButton() : _spinner(new ProgressRing(16, 2, this))
+    explicit FollowButton(const QString &username) : _spinner(new ProgressRing(16, 2, this))
     {
         setObjectName(QStringLiteral("followButton"));
+        setAccessibleRole(this, QAccessible::CheckBox);
+        setAccessibleName(QStringLiteral("Follow ") + username);
+        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(112, 36);
@@ -135,7 +140,7 @@ public:
     {
         _following = following;
         setText(following ? QStringLiteral("Following") : QStringLiteral("Follow"));
-        setAccessibleName(text());
+        setChecked(following);
         setAccessibleDescription(busy ? QStringLiteral("Saving") : QString());
         _spinner->setColor(following ? AppColors::accent() : QColor(Qt::white));
         _spinner->setVisible(busy);
@@ -143,6 +148,9 @@ public:
     }
 
 protected:
+    // Whether the user follows is the service's word, which the screen sets; a click only asks.
+    void nextCheckState() override {}
+
     void paintEvent(QPaintEvent *) override
     {
         const AppColors colors = AppColors::of(this);
@@ -292,7 +300,7 @@ QWidget *TraderProfileScreen::_buildHeaderCard()
     row->addLayout(lines, 1);
 
     if (!p.isSelf) {
-        _follow = new FollowButton;
+        _follow = new FollowButton(p.username);
         connect(_follow, &QAbstractButton::clicked, this, [this] { detach(toggleFollow()); });
         row->addWidget(_follow, 0, Qt::AlignVCenter);
     }

@@ -73,6 +73,7 @@ PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
     header->addLayout(titles, 1);
     auto *add = new TextButton(QStringLiteral("New"), QStringLiteral("add"), TextButton::Style::filled);
     add->setObjectName(QStringLiteral("newAlertButton"));
+    add->setAccessibleName(QStringLiteral("New price alert"));
     add->setPixelSize(13);
     connect(add, &QAbstractButton::clicked, this, [this] { detach(_add()); });
     header->addWidget(add, 0, Qt::AlignVCenter);

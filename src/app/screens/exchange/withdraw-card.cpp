@@ -18,6 +18,7 @@
 #include "widgets/form-submit.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
+#include "widgets/placeholder.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-link.h"
 #include "widgets/text-view.h"
@@ -229,7 +230,7 @@ void WithdrawCard::_updateForm(const DepositNetwork &network)
     _disabledNote->setText(QStringLiteral("Withdrawals on ") + network.network +
                            QStringLiteral(" are currently disabled by the exchange."));
     _disabledNote->setVisible(!network.withdrawEnabled);
-    _address->edit()->setPlaceholderText(asset + QStringLiteral(" address on ") + network.network);
+    setPlaceholder(_address->edit(), asset + QStringLiteral(" address on ") + network.network);
     const double free = available();
     _max->setText(QStringLiteral("MAX ") + availableText(free));
     _max->setAccessibleName(_max->text());

@@ -118,6 +118,8 @@ QWidget *HubScreen::_controls()
         auto *chip =
             new FilterChip(sort == QLatin1String("top") ? QStringLiteral("Top") : QStringLiteral("New"));
         chip->setObjectName(sort + QStringLiteral("Sort"));
+        chip->setAccessibleName(sort == QLatin1String("top") ? QStringLiteral("Top ideas first")
+                                                             : QStringLiteral("Newest ideas first"));
         connect(chip, &QAbstractButton::clicked, this, [this, sort] { _setSort(sort); });
         row->addWidget(chip);
         _sortChips << chip;

@@ -20,15 +20,21 @@ void ScreenshotView::setSource(const QUrl &url)
 {
     _source = url;
     _file = QImage();
-    setVisible(RemoteImages::isFetchable(url));
-    update();
+    showIf(RemoteImages::isFetchable(url));
 }
 
 void ScreenshotView::setFile(const QString &path)
 {
     _source = QUrl();
     _file = QImage(path);
-    setVisible(!_file.isNull());
+    showIf(!_file.isNull());
+}
+
+void ScreenshotView::showIf(bool shown)
+{
+    // Shown before a card holds it, it would open a window of its own.
+    if (parentWidget() || !shown)
+        setVisible(shown);
     update();
 }
 

@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showIf(bool shown);
+
     qreal _radius;
     QUrl _source;
     QImage _file;

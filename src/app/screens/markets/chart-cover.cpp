@@ -13,6 +13,8 @@ namespace talvix {
 namespace {
 const QString kLoadingName = QStringLiteral("Loading chart");
 const QString kStoppedText = QStringLiteral("The chart stopped unexpectedly.");
+const QString kUnreachableText =
+    QStringLiteral("The chart could not be loaded. Check your connection and retry.");
 } // namespace
 
 ChartCover::ChartCover(int spinnerSize, QWidget *parent)
@@ -37,10 +39,10 @@ void ChartCover::setDark(bool dark)
 void ChartCover::follow(ChartView *view)
 {
     connect(view, &ChartView::chartLoaded, this, &QWidget::hide);
-    connect(view, &ChartView::failed, this, [this] {
+    connect(view, &ChartView::failed, this, [this, view] {
         show();
         raise();
-        showFailure();
+        showFailure(view->hasTimedOut() ? kUnreachableText : kStoppedText);
     });
     connect(this, &ChartCover::retry, view, [this, view] {
         showLoading();
@@ -55,12 +57,12 @@ void ChartCover::showLoading()
     setAccessibleName(kLoadingName);
 }
 
-void ChartCover::showFailure()
+void ChartCover::showFailure(const QString &text)
 {
     _spinner->hide();
     _failure->show();
-    _failure->showError(kStoppedText);
-    setAccessibleName(kStoppedText);
+    _failure->showError(text);
+    setAccessibleName(text);
 }
 
 bool ChartCover::showsFailure() const

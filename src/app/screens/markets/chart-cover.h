@@ -8,7 +8,7 @@ class ChartView;
 class LoadStateView;
 
 // What covers a chart until it has loaded: the page's colour of its look with a spinner in the middle; or,
-// once the chart's page stopped, what happened with "Retry".
+// once the chart's page stopped or no chart came in time, what happened with "Retry".
 class ChartCover : public QWidget
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     void follow(ChartView *view);
 
     void showLoading();
-    void showFailure();
+    void showFailure(const QString &text);
     bool showsFailure() const;
 
 signals:

@@ -16,6 +16,8 @@
 namespace talvix {
 
 namespace {
+std::chrono::milliseconds loadDeadline = std::chrono::seconds(30);
+
 // The module lies in a folder beside the App library, in the build tree as installed.
 QString modulePath()
 {
@@ -44,6 +46,11 @@ ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
     : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
 {
     setAccessibleName(QStringLiteral("Chart of ") + _symbol);
+    _deadline.setSingleShot(true);
+    connect(&_deadline, &QTimer::timeout, this, [this] {
+        _timedOut = true;
+        pageFailed();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _start();
@@ -59,11 +66,18 @@ bool ChartView::isAvailable()
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
+void ChartView::setLoadDeadline(std::chrono::milliseconds deadline)
+{
+    loadDeadline = deadline;
+}
+
 void ChartView::_start()
 {
     _finished = false;
     _withChart = false;
     _failed = false;
+    _timedOut = false;
+    _deadline.start(loadDeadline);
     if (_hosted) {
         _page = ChartHost::instance().open(this, _symbol, _dark, size());
     } else if (ChartPageMaker *module = maker()) {
@@ -100,6 +114,7 @@ void ChartView::pageFinished(bool withChart)
     _finished = true;
     if (withChart) {
         _withChart = true;
+        _deadline.stop();
         _showEmbedded();
         emit chartLoaded();
     }
@@ -126,6 +141,7 @@ void ChartView::pageFailed()
     if (_failed)
         return;
     _failed = true;
+    _deadline.stop();
     _release();
     setFocusPolicy(Qt::NoFocus);
     emit failed();

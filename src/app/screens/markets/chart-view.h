@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QtPlugin>
+
+#include <chrono>
 
 class QWindow;
 
@@ -27,8 +30,12 @@ public:
     static bool isAvailable();
     // The document has finished loading, with or without a chart.
     bool hasFinished() const { return _finished; }
-    // The page stopped (its host or renderer ended) until retry().
+    // The page stopped (its host or renderer ended, or no chart came in time) until retry().
     bool hasFailed() const { return _failed; }
+    // The failure is that no chart came in time (the provider is out of reach), not that the page stopped.
+    bool hasTimedOut() const { return _timedOut; }
+    // How long a page may take to show its chart before it counts as failed.
+    static void setLoadDeadline(std::chrono::milliseconds deadline);
     // Whether the page runs in the chart host rather than in this process.
     bool isHosted() const { return _hosted; }
     // Whether the host's window is in the page.
@@ -47,7 +54,7 @@ public:
 signals:
     // The page finished loading with the provider's chart in it (not when the provider is out of reach).
     void chartLoaded();
-    // The page stopped; retry() loads it again.
+    // The page stopped, or no chart came in time; retry() loads it again.
     void failed();
 
 protected:
@@ -65,7 +72,9 @@ private:
     bool _finished = false;
     bool _withChart = false;
     bool _failed = false;
+    bool _timedOut = false;
     int _page = 0;
+    QTimer _deadline;
     QPointer<QWindow> _window;
     QPointer<QWidget> _content;
 };

@@ -239,6 +239,7 @@ QWidget *MarketsScreen::_buildTable()
         if (index.isValid())
             openChart(_table->rowAt(index));
     };
+    _table->setRowAction(QStringLiteral("Open chart"));
     connect(_table, &TableView::clicked, this, open);
     connect(_table, &TableView::activated, this, open);
     auto *card = new Card;
@@ -311,6 +312,7 @@ QCoro::Task<ApiResult<MarketPage>> MarketsScreen::_fetch()
 
 void MarketsScreen::_show(const MarketPage &page)
 {
+    const bool turned = !_rows.isEmpty() && page.page != _page;
     _rows = page.data;
     _page = page.page;
     _pages = page.pages;
@@ -319,6 +321,8 @@ void MarketsScreen::_show(const MarketPage &page)
     _pageError.reset();
     _table->setRows(_rows);
     _refresh();
+    if (turned)
+        AccessibleAlerts::say(_pageText, _pageText->text());
 }
 
 void MarketsScreen::_failed(const ApiFailure &failure)

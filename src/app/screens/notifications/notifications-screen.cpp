@@ -122,7 +122,8 @@ public:
         middle->addLayout(heading);
         TextView *body = talvix::text(item.body, TextView::font(13), 0.65, 2);
         body->setObjectName(QStringLiteral("notificationBody"));
-        body->setVisible(!item.body.isEmpty());
+        if (item.body.isEmpty())
+            body->hide(); // shown before the card holds it, it would be a window of its own
         middle->addWidget(body);
         TextView *age = talvix::text(time, TextView::font(12), 0.4);
         age->setObjectName(QStringLiteral("notificationTime"));
@@ -147,12 +148,13 @@ public:
 
     const AppNotification &item() const { return _item; }
 
-    // Read now: the card changes in place, and the keyboard on its mark stays on the card.
+    // Read now: the card changes in place, and the keyboard on its mark stays on the card (on its Delete, a
+    // second Return would delete it).
     void setRead()
     {
         _item.isRead = true;
         if (hasFocus() || _markRead->hasFocus())
-            _remove->setFocus(Qt::OtherFocusReason);
+            setFocus(Qt::OtherFocusReason);
         delete _markRead;
         _markRead = nullptr;
         _show();
@@ -177,7 +179,8 @@ private:
         const QString time = NotificationsScreen::formatTime(_item.createdAt);
         setAccessibleDescription((unread ? QStringLiteral("Unread. ") : QString()) + _item.body +
                                  (time.isEmpty() ? QString() : QStringLiteral(" ") + time));
-        setFocusPolicy(unread ? Qt::TabFocus : Qt::NoFocus);
+        // Read or not, Tab stops at it, so that its text is read out.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(unread ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (!unread)
             setAccessibleRole(this, QAccessible::ListItem); // nothing to press
@@ -204,14 +207,6 @@ NotificationCard *cardOf(QLayoutItem *item)
     return item ? dynamic_cast<NotificationCard *>(item->widget()) : nullptr;
 }
 
-// The keyboard on a card: the card itself while it takes it (unread), else its first named control.
-void focusCard(NotificationCard *card)
-{
-    if (card->focusPolicy() & Qt::TabFocus)
-        card->setFocus(Qt::OtherFocusReason);
-    else
-        focusPageStart(card);
-}
 } // namespace
 
 NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
@@ -415,7 +410,7 @@ void NotificationsScreen::_updateCard(int index)
     _keepReadingOrder(index);
     const QWidget *focused = window()->focusWidget();
     if (focused && (card == focused || card->isAncestorOf(focused)))
-        focusCard(static_cast<NotificationCard *>(changed));
+        changed->setFocus(Qt::OtherFocusReason);
     _dropCardAt(index + 1);
 }
 
@@ -449,7 +444,7 @@ void NotificationsScreen::_dropCardAt(int index)
         if (!neighbour)
             neighbour = cardOf(_cards->itemAt(index - 1));
         if (neighbour)
-            focusCard(neighbour);
+            neighbour->setFocus(Qt::OtherFocusReason);
         else
             focusPageStart(this);
     }

@@ -14,6 +14,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/outline-button.h"
+#include "widgets/placeholder.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-link.h"
 #include "widgets/text-view.h"
@@ -116,8 +117,8 @@ void DisableTwoFactorDialog::_setBackupMode(bool backup)
     _backupMode = backup;
     _codeCaption->setText(backup ? QStringLiteral("BACKUP CODE") : QStringLiteral("AUTHENTICATOR CODE"));
     QLineEdit *edit = _code->edit();
-    edit->setPlaceholderText(backup ? QStringLiteral("Enter backup code") : QStringLiteral("000000"));
     edit->setAccessibleName(backup ? QStringLiteral("Backup code") : QStringLiteral("Authenticator code"));
+    setPlaceholder(edit, backup ? QStringLiteral("Enter backup code") : QStringLiteral("000000"));
     edit->setInputMethodHints(backup ? Qt::ImhNone : Qt::ImhDigitsOnly);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(16);

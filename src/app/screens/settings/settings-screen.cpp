@@ -32,7 +32,6 @@
 #include "widgets/centred-column.h"
 #include "widgets/navigator.h"
 #include "widgets/painted-button.h"
-#include "widgets/progress-ring.h"
 #include "widgets/scroll-area.h"
 #include "widgets/scroll-column.h"
 #include "widgets/snack-bar.h"
@@ -89,26 +88,6 @@ protected:
 };
 
 // A switch, or a small spinner in its place while its change or read runs.
-struct SwitchSlot
-{
-    QWidget *slot;
-    SwitchButton *button;
-    ProgressRing *spinner;
-};
-
-SwitchSlot switchSlot(const QString &name)
-{
-    auto *slot = new QWidget;
-    auto *row = new QHBoxLayout(slot);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *button = new SwitchButton(name);
-    auto *spinner = new ProgressRing(18, 2);
-    spinner->hide();
-    row->addWidget(button, 0, Qt::AlignCenter);
-    row->addWidget(spinner, 0, Qt::AlignCenter);
-    slot->setFixedSize(button->size());
-    return {slot, button, spinner};
-}
 } // namespace
 
 SettingsScreen::SettingsScreen(QWidget *parent)
@@ -262,12 +241,11 @@ QWidget *SettingsScreen::_buildGeneralTab()
             {_settingRow(QStringLiteral("dark_mode"), QStringLiteral("Switch between dark and light mode"),
                          QStringLiteral("Theme"), {}, new ThemeToggle)});
 
-    const SwitchSlot launch = switchSlot(QStringLiteral("Launch on login"));
-    _launchSwitch = launch.button;
+    _launchSwitch = new SwitchButton(QStringLiteral("Launch on login"));
     connect(_launchSwitch, &SwitchButton::switched, this,
             [this](bool wanted) { detach(_toggleAutoLaunch(wanted)); });
     _launchRow = _settingRow(QStringLiteral("power_settings_new"), {}, QStringLiteral("Launch on login"), {},
-                             launch.slot);
+                             _launchSwitch);
     section(
         QStringLiteral("PREFERENCES"),
         {_settingRow(QStringLiteral("notifications_none"), QStringLiteral("Position, close & P&L alerts"),
@@ -279,20 +257,16 @@ QWidget *SettingsScreen::_buildGeneralTab()
                      QStringLiteral("Build your daily, weekly & monthly plan"),
                      QStringLiteral("Goal planner"), [this] { _openPage(new GoalPlannerScreen); })});
 
-    const SwitchSlot touchId = switchSlot(QStringLiteral("Touch ID unlock"));
-    _touchIdSwitch = touchId.button;
-    _touchIdSpinner = touchId.spinner;
+    _touchIdSwitch = new SwitchButton(QStringLiteral("Touch ID unlock"));
     connect(_touchIdSwitch, &SwitchButton::switched, this,
             [this](bool wanted) { detach(_toggleBiometric(wanted)); });
     _touchIdRow =
-        _settingRow(QStringLiteral("fingerprint"), {}, QStringLiteral("Touch ID unlock"), {}, touchId.slot);
-    const SwitchSlot twoFactor = switchSlot(QStringLiteral("Two-factor authentication"));
-    _twoFactorSwitch = twoFactor.button;
-    _twoFactorSpinner = twoFactor.spinner;
+        _settingRow(QStringLiteral("fingerprint"), {}, QStringLiteral("Touch ID unlock"), {}, _touchIdSwitch);
+    _twoFactorSwitch = new SwitchButton(QStringLiteral("Two-factor authentication"));
     connect(_twoFactorSwitch, &SwitchButton::switched, this,
             [this](bool wanted) { detach(_toggleTwoFactor(wanted)); });
     _twoFactorRow = _settingRow(QStringLiteral("shield"), {}, QStringLiteral("Two-factor authentication"), {},
-                                twoFactor.slot);
+                                _twoFactorSwitch);
     section(QStringLiteral("SECURITY"),
             {_settingRow(QStringLiteral("lock_outline"), QStringLiteral("Update your account password"),
                          QStringLiteral("Change password"), [this] { detach(_changePassword()); }),
@@ -328,17 +302,16 @@ void SettingsScreen::_refreshRows()
     _touchIdRow->setSubtitle(_touchIdAvailable ? QStringLiteral("Require Touch ID to open Talvix")
                                                : QStringLiteral("No Touch ID hardware found on this Mac"));
     _touchIdSwitch->setOn(_touchIdOn);
-    _touchIdSwitch->setEnabled(_touchIdAvailable);
-    _touchIdSwitch->setVisible(!_touchIdSwitching->isBusy());
-    _touchIdSpinner->setVisible(_touchIdSwitching->isBusy());
+    _touchIdSwitch->setEnabled(_touchIdAvailable && !_touchIdSwitching->isBusy());
+    _touchIdSwitch->setBusy(_touchIdSwitching->isBusy());
 
     const bool checking = _twoFactorStatus.isLoading();
     _twoFactorRow->setSubtitle(checking       ? QStringLiteral("Checking…")
                                : _twoFactorOn ? QStringLiteral("Protecting your account")
                                               : QStringLiteral("Add an extra layer of security"));
     _twoFactorSwitch->setOn(_twoFactorOn);
-    _twoFactorSwitch->setVisible(!checking);
-    _twoFactorSpinner->setVisible(checking);
+    _twoFactorSwitch->setEnabled(!checking);
+    _twoFactorSwitch->setBusy(checking);
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)

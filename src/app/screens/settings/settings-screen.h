@@ -19,7 +19,6 @@ namespace talvix {
 
 class CentredColumn;
 class LoginActivityTab;
-class ProgressRing;
 class ScrollColumn;
 class SettingRow;
 class SwitchButton;
@@ -93,10 +92,8 @@ private:
     SwitchButton *_launchSwitch = nullptr;
     SettingRow *_touchIdRow = nullptr;
     SwitchButton *_touchIdSwitch = nullptr;
-    ProgressRing *_touchIdSpinner = nullptr;
     SettingRow *_twoFactorRow = nullptr;
     SwitchButton *_twoFactorSwitch = nullptr;
-    ProgressRing *_twoFactorSpinner = nullptr;
 };
 
 } // namespace talvix

@@ -94,16 +94,6 @@ public:
 
 protected:
     virtual void activate() = 0;
-
-    // A ring in the accent around `box`, the item's own shape, while the keyboard is on it.
-    void paintFocus(QPainter &p, const QRectF &box, qreal radius)
-    {
-        if (!hasFocus())
-            return;
-        p.setPen(QPen(AppColors::accent(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-    }
 };
 
 // A 42 x 42 button with 2 px around it; the selected one is tinted and its icon grows. Read as a page tab,
@@ -171,7 +161,6 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.18 * _fillLevel));
         p.drawRoundedRect(box, 14, 14);
-        paintFocus(p, box, 14);
 
         p.translate(box.center());
         p.scale(_growLevel, _growLevel);

@@ -19,7 +19,9 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
+#include "widgets/list-item-action.h"
 #include "widgets/navigator.h"
+#include "widgets/placeholder.h"
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/text-view.h"
 #include "widgets/themed-shadow.h"
@@ -230,8 +232,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
 
     const QString placeholder = QStringLiteral("Type a command…");
     _search->setObjectName(QStringLiteral("commandSearch"));
-    _search->setAccessibleName(placeholder);
-    _search->setPlaceholderText(placeholder);
+    setPlaceholder(_search, placeholder);
     _search->setFrame(false);
     _search->setFont(TextView::font(15));
     _search->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -268,6 +269,7 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
     useSlimScrollBar(_list);
     connect(_list, &QListView::entered, this, [this](const QModelIndex &index) { _highlight(index.row()); });
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { _run(index.row()); });
+    setListItemAction(_list, QStringLiteral("Run"), [this](int row) { _run(row); });
 
     auto *listPage = new QWidget;
     auto *listLayout = new QVBoxLayout(listPage);

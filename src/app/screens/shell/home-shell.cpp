@@ -17,6 +17,7 @@
 #include "screens/wallets/wallets-screen.h"
 #include "widgets/app-colors.h"
 #include "widgets/fade-slide-in.h"
+#include "widgets/focus-in-view.h"
 #include "widgets/form-focus.h"
 #include "widgets/navigator.h"
 #include "widgets/window-shortcut.h"
@@ -55,6 +56,7 @@ HomeShell::HomeShell(Tab initialTab, QWidget *parent)
     _dock = new AppDock(_currentTab, [this](Tab tab) { select(tab); });
     _dockEntrance =
         new FadeSlideIn(_dock, std::chrono::milliseconds(150), std::chrono::milliseconds(450), 28, this);
+    floatOverPages(_dockEntrance, AppDock::shadowRoom());
 }
 
 namespace {

@@ -143,6 +143,7 @@ void SupportScreen::_buildNewButton()
     _newButton = new TextButton(_compact ? QStringLiteral("New") : QStringLiteral("New ticket"),
                                 QStringLiteral("add"), TextButton::Style::filled);
     _newButton->setObjectName(QStringLiteral("newTicketButton"));
+    _newButton->setAccessibleName(QStringLiteral("New ticket"));
     connect(_newButton, &QAbstractButton::clicked, this, [this] { detach(_newTicket()); });
     _topRow->addWidget(_newButton);
 }

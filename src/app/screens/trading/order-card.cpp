@@ -258,7 +258,8 @@ OrderCard::OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent)
 
     _slider = new BalanceSlider(_colour);
     _slider->setObjectName(side + QStringLiteral("Slider"));
-    _slider->setAccessibleName(title + QStringLiteral(" share of balance"));
+    // Qt gives screen readers the bare number as the slider's value: its name carries the unit.
+    _slider->setAccessibleName(title + QStringLiteral(" share of balance, in percent"));
     connect(_slider, &BalanceSlider::picked, this, [this](double share) {
         const OrderFigures f = _desk.figures(_isBuy);
         _amount->edit()->setText(f.amountFor(share * (f.avail > 0 ? f.avail : 1)));
@@ -268,6 +269,7 @@ OrderCard::OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent)
     chips->setSpacing(6);
     for (const int percent : {25, 50, 75, 100}) {
         auto *chip = new PercentChip(percent, _colour);
+        chip->setAccessibleName(title + QLatin1Char(' ') + chip->text()); // the other card has the same chips
         chip->setObjectName(side + QStringLiteral("Chip") + QString::number(percent));
         connect(chip, &QAbstractButton::clicked, this, [this, percent] {
             const OrderFigures f = _desk.figures(_isBuy);

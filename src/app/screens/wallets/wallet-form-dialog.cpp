@@ -22,6 +22,7 @@
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/note-box.h"
+#include "widgets/placeholder.h"
 #include "widgets/primary-button.h"
 #include "widgets/text-view.h"
 
@@ -212,8 +213,8 @@ void WalletFormDialog::_refresh()
     }
     _generateNote->setVisible(_generateMode);
     _addressBlock->setVisible(!_generateMode);
-    _address->edit()->setPlaceholderText(WalletService::isEvm(_selectedNetwork) ? QStringLiteral("0x…")
-                                                                                : QStringLiteral("T…"));
+    setPlaceholder(_address->edit(),
+                   WalletService::isEvm(_selectedNetwork) ? QStringLiteral("0x…") : QStringLiteral("T…"));
     _submitButton->setText(_generateMode ? QStringLiteral("Generate wallet") : QStringLiteral("Add wallet"));
     _submitButton->setAccessibleName(_submitButton->text());
     refit();

@@ -1,0 +1,28 @@
+#include "focus-ring.h"
+
+#include <QPainter>
+
+#include "widgets/app-colors.h"
+
+namespace talvix {
+
+namespace {
+constexpr qreal kBand = 2;
+} // namespace
+
+void paintFocusRing(QPainter &p, const QRectF &box, qreal radius, const AppColors &colors)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    const qreal half = kBand / 2;
+    p.setPen(QPen(colors.text(), kBand));
+    p.drawRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
+    const qreal inner = kBand + half;
+    p.setPen(QPen(colors.background(), kBand));
+    p.drawRoundedRect(box.adjusted(inner, inner, -inner, -inner), qMax(0.0, radius - inner),
+                      qMax(0.0, radius - inner));
+    p.restore();
+}
+
+} // namespace talvix
