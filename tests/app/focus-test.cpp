@@ -20,6 +20,7 @@
 #include "screens/shell/app-dock.h"
 #include "screens/shell/home-shell.h"
 #include "screens/shell/owner-password-prompt.h"
+#include "screens/trading/order-book-card.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "services/shell/source-mode.h"
@@ -342,6 +343,21 @@ private slots:
             }
             return touchId;
         }) << true;
+        QTest::newRow("order book's last level, away and back, then a book poll")
+            << Scene([](FocusTest &t) -> QWidget * {
+                   TradePanel *panel = t.panel();
+                   QWidget *first = panel ? t.shown(QStringLiteral("bidLevel0")) : nullptr;
+                   if (!t.focus(first))
+                       return nullptr;
+                   press(Qt::Key_End);
+                   press(Qt::Key_Tab);
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                   await(panel->desk().loadBook());
+                   const qsizetype asks =
+                       qMin(panel->desk().book()->asks.size(), qsizetype(OrderBookCard::kLevels));
+                   return t.shown(QStringLiteral("askLevel") + QString::number(asks - 1));
+               })
+            << true;
         QTest::newRow("last open order canceled") << Scene([](FocusTest &t) -> QWidget * {
             // One order rests, on the market the desk opens on.
             for (standin::DemoConnection &connection : t._service.data().exchange.connections) {

@@ -262,6 +262,21 @@ private slots:
         }));
     }
 
+    // The book's levels are items of a list, read with their figures as the arrows move along them.
+    void orderBookLevels()
+    {
+        signIn();
+        TradePanel *panel = openPanel();
+        QVERIFY(panel);
+        auto *first = findShown<QWidget>(QStringLiteral("bidLevel0"));
+        QVERIFY(says(QStringLiteral("Buyers, price "), [first] {
+            first->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+        QVERIFY(says(QStringLiteral("Buyers, price "), [] { return press(QStringLiteral("Down")); }));
+        QVERIFY(focusReaches(QStringLiteral("bidLevel1")));
+    }
+
     // The follow button says what it does and whether it is on.
     void followToggle()
     {

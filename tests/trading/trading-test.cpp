@@ -760,6 +760,62 @@ private slots:
         QCOMPARE(card->body()->message(), *panel->desk().historyError());
     }
 
+    // The book is one Tab stop: the arrows move along its levels, buyers then sellers, Home and End to the
+    // ends, Enter or Space writes a level's price into its side's card, and Tab leaves the book from the
+    // level the arrows reached, Shift+Tab coming back to it. A level reads its side, price and amount.
+    void orderBookByKeyboard()
+    {
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        const OrderBook book = *panel->desk().book();
+        QVERIFY(book.bids.size() >= 2 && !book.asks.isEmpty());
+        const int places = panel->desk().pricePrecision();
+        const auto level = [this](bool bid, qsizetype i) {
+            return findShown<QWidget>((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
+                                      QString::number(i));
+        };
+        const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
+        auto *card = findShown<OrderBookCard>(QStringLiteral("orderBookCard"));
+        QList<QWidget *> stops;
+        for (QWidget *each : card->findChildren<QWidget *>()) {
+            if (each->isVisible() && (each->focusPolicy() & Qt::TabFocus))
+                stops << each;
+        }
+        QCOMPARE(stops.size(), 2); // the risk calculator and the book
+        QVERIFY(stops.contains(level(true, 0)));
+
+        level(true, 0)->setFocus(Qt::TabFocusReason);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(level(true, 0));
+        QCOMPARE(read->role(), QAccessible::ListItem);
+        QCOMPARE(read->parent()->role(), QAccessible::List);
+        const QString name = read->text(QAccessible::Name);
+        QVERIFY2(name.startsWith(QStringLiteral("Buyers")) &&
+                     name.contains(placesText(book.bids.at(0).price, places)),
+                 qPrintable(name));
+        press(Qt::Key_Up); // nothing above the first
+        QCOMPARE(QApplication::focusWidget(), level(true, 0));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), level(true, 1));
+        press(Qt::Key_Return);
+        QCOMPARE(panel->desk().entry(true).price, fixedText(book.bids.at(1).price, places));
+        const qsizetype lastAsk = qMin(book.asks.size(), qsizetype(OrderBookCard::kLevels)) - 1;
+        press(Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), level(false, lastAsk));
+        press(Qt::Key_Space);
+        QCOMPARE(panel->desk().entry(false).price, fixedText(book.asks.at(lastAsk).price, places));
+        press(Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), level(true, 0));
+        read->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); // as a screen reader
+        QCOMPARE(panel->desk().entry(true).price, fixedText(book.bids.at(0).price, places));
+        press(Qt::Key_Down);
+        press(Qt::Key_Tab);
+        QVERIFY(!card->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), level(true, 1));
+    }
+
     void tradeTab()
     {
         auto *scroll = new ScrollColumn(1200);

@@ -41,6 +41,7 @@ public:
         case QAccessible::PageTab:
         case QAccessible::RadioButton:
         case QAccessible::CheckBox:
+        case QAccessible::ListItem:
             return true;
         default:
             return false;

@@ -8,9 +8,9 @@ namespace talvix {
 
 // Gives a view the role screen readers announce it with (a button, a tab, a radio button, a menu button,
 // static text, a heading, an alert) where its class alone would make it a plain container or the wrong
-// control. A button of any of these roles answers its press and toggle actions as it answers the space bar;
-// a checked tab reads as the selected one, a checked radio button as checked; a menu button holds the
-// pop-up menu it has open (a child QMenu); a label keeps its text as its name.
+// control. A button of any of these roles (or a list item) answers its press and toggle actions as it answers
+// the space bar; a checked tab reads as the selected one, a checked radio button as checked; a menu button
+// holds the pop-up menu it has open (a child QMenu); a label keeps its text as its name.
 void setAccessibleRole(QWidget *view, QAccessible::Role role);
 // Tells screen readers that a view given a role works on something (a send on its way) or no longer does.
 void setAccessibleBusy(QWidget *view, bool busy);

@@ -1,6 +1,7 @@
 #include "order-book-card.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -67,10 +68,12 @@ protected:
 };
 } // namespace
 
-DepthRow::DepthRow(const QColor &colour, QWidget *parent) : PaintedButton(parent), _colour(colour)
+DepthRow::DepthRow(const QColor &colour, const QString &side, QWidget *parent)
+    : PaintedButton(parent), _colour(colour), _side(side)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleRole(this, QAccessible::ListItem);
     setFixedHeight(kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -82,8 +85,11 @@ void DepthRow::setLevel(const QString &price, const QString &amount, const QStri
     _amount = amount;
     _total = total;
     _fraction = fraction;
-    setAccessibleName(QStringLiteral("Price ") + price + QStringLiteral(", amount ") + amount +
-                      QStringLiteral(", total ") + total);
+    // Every poll sets the levels again; a screen reader hears a level only when its figures change.
+    const QString name = _side + QStringLiteral(", price ") + price + QStringLiteral(", amount ") + amount +
+                         QStringLiteral(", total ") + total;
+    if (name != accessibleName())
+        setAccessibleName(name);
     update();
 }
 
@@ -151,6 +157,9 @@ QWidget *OrderBookCard::_column(bool bid)
     const QColor colour = bid ? AppColors::gain() : AppColors::loss();
     auto *side = new QWidget;
     side->setObjectName(bid ? QStringLiteral("buyersColumn") : QStringLiteral("sellersColumn"));
+    // A list of levels: screen readers reach the items through it, and say where in it the keyboard is.
+    setAccessibleRole(side, QAccessible::List);
+    side->setAccessibleName(bid ? QStringLiteral("Buyers") : QStringLiteral("Sellers"));
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -163,7 +172,8 @@ QWidget *OrderBookCard::_column(bool bid)
     column->addWidget(columnHeads());
     QList<DepthRow *> &rows = bid ? _bids : _asks;
     for (int i = 0; i < kLevels; ++i) {
-        auto *row = new DepthRow(colour);
+        auto *row = new DepthRow(colour, bid ? QStringLiteral("Buyers") : QStringLiteral("Sellers"));
+        row->installEventFilter(this);
         row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
                            QString::number(i));
         connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
@@ -229,8 +239,73 @@ void OrderBookCard::refresh()
         _showEmpty(book ? std::nullopt : _desk.bookError());
         return;
     }
+    const bool focused = _entry && _entry->hasFocus();
     _fill(true, book->bids);
     _fill(false, book->asks);
+    if (_entry && _entry->isVisible())
+        return;
+    // The level the keyboard was on is gone: the first one takes its place.
+    const QList<DepthRow *> shown = _shownLevels();
+    _makeEntry(shown.isEmpty() ? nullptr : shown.first());
+    if (focused && _entry)
+        _entry->setFocus(Qt::OtherFocusReason);
+}
+
+QList<DepthRow *> OrderBookCard::_shownLevels() const
+{
+    QList<DepthRow *> shown;
+    for (DepthRow *row : _bids + _asks) {
+        if (!row->isHidden())
+            shown << row;
+    }
+    return shown;
+}
+
+void OrderBookCard::_makeEntry(DepthRow *row)
+{
+    _entry = row;
+    for (DepthRow *each : _bids + _asks)
+        each->setFocusPolicy(each == row ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool OrderBookCard::_moveFocus(int key)
+{
+    const QList<DepthRow *> shown = _shownLevels();
+    const qsizetype at = shown.indexOf(qobject_cast<DepthRow *>(focusWidget()));
+    if (at < 0)
+        return false;
+    qsizetype to = at;
+    switch (key) {
+    case Qt::Key_Up:
+        to = qMax(at - 1, qsizetype(0));
+        break;
+    case Qt::Key_Down:
+        to = qMin(at + 1, shown.size() - 1);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = shown.size() - 1;
+        break;
+    default:
+        return false;
+    }
+    shown.at(to)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool OrderBookCard::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *row = qobject_cast<DepthRow *>(watched);
+    if (row && event->type() == QEvent::FocusIn)
+        _makeEntry(row);
+    if (row && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && _moveFocus(key->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrderBookCard::_showEmpty(const std::optional<QString> &error)

@@ -16,12 +16,13 @@ class TextView;
 class TradeDesk;
 
 // One level of a side of the book: its price in the side's colour, the amount and the total, over a depth
-// bar from the left edge. A tap writes the price into that side's order card.
+// bar from the left edge. A tap writes the price into that side's order card. Read as its side ("Buyers")
+// and figures, told again only when they change.
 class DepthRow : public PaintedButton
 {
     Q_OBJECT
 public:
-    explicit DepthRow(const QColor &colour, QWidget *parent = nullptr);
+    DepthRow(const QColor &colour, const QString &side, QWidget *parent = nullptr);
 
     void setLevel(const QString &price, const QString &amount, const QString &total, double fraction);
     double fraction() const { return _fraction; }
@@ -31,6 +32,7 @@ protected:
 
 private:
     QColor _colour;
+    QString _side;
     QString _price;
     QString _amount;
     QString _total;
@@ -39,7 +41,8 @@ private:
 
 // The live order book of the selected market: Buyers (bids) and Sellers (asks), at most 9 levels each,
 // side by side from 620 px on, or why the market's book did not come. Its title row opens the risk
-// calculator.
+// calculator. The levels are one Tab stop, the one last used: Up and Down move along them, buyers then
+// sellers, Home and End go to the ends.
 class OrderBookCard : public QWidget
 {
     Q_OBJECT
@@ -56,9 +59,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_column(bool bid);
+    // The shown levels in keyboard order.
+    QList<DepthRow *> _shownLevels() const;
+    // Makes `row` the book's one Tab stop.
+    void _makeEntry(DepthRow *row);
+    bool _moveFocus(int key);
     void _fill(bool bid, const QList<DepthLevel> &levels);
     // Without levels: why the book did not come, else that it has none.
     void _showEmpty(const std::optional<QString> &error);
@@ -70,6 +79,7 @@ private:
     QWidget *_depth;
     QList<DepthRow *> _bids;
     QList<DepthRow *> _asks;
+    DepthRow *_entry = nullptr;
 };
 
 } // namespace talvix
