@@ -552,7 +552,8 @@ void AccountDialogsTest::confirmPassword()
         const QString shown = text(QStringLiteral("confirmPasswordError"));
         if (_closed->done || (!shown.isEmpty() && shown != unread))
             return true;
-        if (auto *confirm = find<QAbstractButton>(QStringLiteral("confirmButton")); confirm->isEnabled())
+        if (auto *confirm = find<QAbstractButton>(QStringLiteral("confirmButton"));
+            confirm && confirm->isEnabled())
             QTest::mouseClick(confirm, Qt::LeftButton);
         return false;
     };
