@@ -76,15 +76,8 @@ bool AtSpiBus::open(QString *error)
     }
     // As a screen reader does: the bridge sends focus changes only once someone listens to them.
     for (const QString &event : {QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:")}) {
-        const QDBusMessage registered =
-            _bus.call(QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"),
-                                                     kRegistry, QStringLiteral("RegisterEvent"))
-                          << event << QStringList() << QString(),
-                      QDBus::Block, 20000);
-        if (registered.type() != QDBusMessage::ReplyMessage) {
-            *error = QStringLiteral("the registry takes no listener: ") + registered.errorMessage();
+        if (!listenTo(event, error))
             return false;
-        }
     }
     _bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                  QStringLiteral("StateChanged"), this, SLOT(onStateChanged(QDBusMessage)));
@@ -96,6 +89,29 @@ bool AtSpiBus::open(QString *error)
         *error = QStringLiteral("this program never showed on the bus");
         return false;
     }
+    return true;
+}
+
+bool AtSpiBus::listenTo(const QString &event, QString *error)
+{
+    const QDBusMessage registered =
+        _bus.call(QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"),
+                                                 kRegistry, QStringLiteral("RegisterEvent"))
+                      << event << QStringList() << QString(),
+                  QDBus::Block, 20000);
+    if (registered.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("the registry takes no listener: ") + registered.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool AtSpiBus::listenToTexts(QString *error)
+{
+    if (!listenTo(QStringLiteral("object:property-change"), error))
+        return false;
+    _bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                 QStringLiteral("PropertyChange"), this, SLOT(onPropertyChange(QDBusMessage)));
     return true;
 }
 
@@ -176,11 +192,16 @@ QList<AtSpiBus::Node> AtSpiBus::showingTree(const QString &path)
     return nodes;
 }
 
-QString AtSpiBus::takeFocusReport()
+void AtSpiBus::flush()
 {
     // A reply of the bridge's comes after every signal it sent before it, though the signal may reach this
-    // thread a little later; what the key posted for later (a table's cell) is sent before a second reply.
-    const auto flush = [this] { call(rootPath(), kAccessible, QStringLiteral("GetRoleName")); };
+    // thread a little later.
+    call(rootPath(), kAccessible, QStringLiteral("GetRoleName"));
+}
+
+QString AtSpiBus::takeFocusReport()
+{
+    // What the key posted for later (a table's cell) is sent before a second reply.
     flush();
     if (!QTest::qWaitFor([this] { return !_reports.isEmpty(); }, 3000))
         return {};
@@ -193,6 +214,23 @@ QString AtSpiBus::takeFocusReport()
             return reports.at(i);
     }
     return reports.last();
+}
+
+QList<AtSpiBus::TextReport> AtSpiBus::takeTextReports()
+{
+    flush();
+    QCoreApplication::processEvents();
+    return std::exchange(_textReports, {});
+}
+
+void AtSpiBus::onPropertyChange(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (message.service() != _service || arguments.isEmpty())
+        return;
+    const QString property = arguments.constFirst().toString();
+    if (property == QLatin1String("accessible-name") || property == QLatin1String("accessible-description"))
+        _textReports.append({message.path(), property});
 }
 
 void AtSpiBus::onStateChanged(const QDBusMessage &message)

@@ -54,19 +54,37 @@ public:
     // Where the focus went since the last call, as the bridge reported it; empty when it reported nothing.
     QString takeFocusReport();
 
+    // Listens to changes of names and descriptions as well, as a screen reader does.
+    bool listenToTexts(QString *error);
+    // A name or a description of an object changed, as the bridge reported it (without the new text).
+    struct TextReport
+    {
+        QString path;
+        QString property; // "accessible-name", "accessible-description"
+
+        bool operator==(const TextReport &) const = default;
+    };
+    // The changes of names and descriptions the bridge reported since the last call, in order.
+    QList<TextReport> takeTextReports();
+
 private slots:
     void onStateChanged(const QDBusMessage &message);
+    void onPropertyChange(const QDBusMessage &message);
 
 private:
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments = {});
     QVariant property(const QString &path, const QString &name);
+    bool listenTo(const QString &event, QString *error);
+    // Waits for the bridge to answer, so that what it sent before has been sent.
+    void flush();
     // The program's name on the bus, once its bridge has put it there.
     QString findApplication();
 
     QDBusConnection _bus{QString()};
     QString _service;
     QStringList _reports; // where the focus went, in order, since the last look
+    QList<TextReport> _textReports;
 };
 
 } // namespace talvix::testing

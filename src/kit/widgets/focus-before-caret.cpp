@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "widgets/accessible-updates.h"
+
 namespace talvix {
 
 namespace {
@@ -14,25 +16,6 @@ QPointer<QObject> &arriving()
 {
     static QPointer<QObject> field;
     return field;
-}
-
-void holdCaret(QAccessibleEvent *event);
-
-// Only a field's focus-in is delivered meanwhile, which changes no table's model (Qt tells a table of a
-// change before the handler, and would tell it again here).
-void pass(QAccessibleEvent *event)
-{
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(holdCaret);
-}
-
-void holdCaret(QAccessibleEvent *event)
-{
-    const bool caret =
-        event->type() == QAccessible::TextCaretMoved || event->type() == QAccessible::TextSelectionChanged;
-    if (!(caret && event->object() && event->object() == arriving()))
-        pass(event);
 }
 
 // Once the focus is reported: the caret and the selection where they are now.
@@ -60,7 +43,7 @@ void focusDelivered()
     if (!field)
         return;
     arriving() = nullptr;
-    QAccessible::installUpdateHandler(nullptr);
+    holdCaretOf(nullptr);
     QMetaObject::invokeMethod(
         field, [field] { reportCaret(field); }, Qt::QueuedConnection);
 }
@@ -78,7 +61,7 @@ protected:
         if (!read || !read->textInterface())
             return false;
         arriving() = watched;
-        QAccessible::installUpdateHandler(holdCaret);
+        holdCaretOf(watched);
         // Should no focus change follow, the caret is not held past this event.
         QMetaObject::invokeMethod(qApp, &focusDelivered, Qt::QueuedConnection);
         return false;

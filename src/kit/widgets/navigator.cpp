@@ -12,6 +12,7 @@
 #include <climits>
 #include <tuple>
 
+#include "widgets/accessible-updates.h"
 #include "widgets/focus-before-caret.h"
 #include "widgets/focus-in-view.h"
 #include "widgets/form-focus.h"
@@ -262,6 +263,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
 {
     static const bool readable = (QAccessible::installFactory(routeFactory), true);
     Q_UNUSED(readable);
+    gateAccessibleUpdates();
     reportFocusBeforeCaret();
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));

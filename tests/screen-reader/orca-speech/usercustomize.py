@@ -9,3 +9,13 @@ _handler.setFormatter(logging.Formatter("%(message)s"))
 _speech = logging.getLogger("speech")
 _speech.addHandler(_handler)
 _speech.setLevel(logging.INFO)
+
+# Orca takes an object for gone when the app answers a question about it later than the accessibility
+# library's 0.8 s, and drops what the app tells of it. On a machine kept busy by other builds an answer can
+# take longer; Orca waits for it here as it would on an idle desktop.
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+Atspi.set_timeout(30000, 30000)

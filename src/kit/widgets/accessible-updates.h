@@ -1,0 +1,17 @@
+#pragma once
+
+class QObject;
+
+namespace talvix {
+
+// Every change the app tells screen readers goes through one gate, set up once for the app. Qt reports a name
+// or a description set again to what it already was as a change; a screen reader goes through each report,
+// asking the app about it, and one that falls behind on a burst of them drops what comes meanwhile without a
+// word, announcements included. The gate passes on only what changed since it last passed on.
+void gateAccessibleUpdates();
+
+// Holds back the caret and the selection of `field` until it is released with a null field (a field taking
+// the focus moves them before the focus is reported).
+void holdCaretOf(QObject *field);
+
+} // namespace talvix
