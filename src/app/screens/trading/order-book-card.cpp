@@ -85,11 +85,8 @@ void DepthRow::setLevel(const QString &price, const QString &amount, const QStri
     _amount = amount;
     _total = total;
     _fraction = fraction;
-    // Every poll sets the levels again; a screen reader hears a level only when its figures change.
-    const QString name = _side + QStringLiteral(", price ") + price + QStringLiteral(", amount ") + amount +
-                         QStringLiteral(", total ") + total;
-    if (name != accessibleName())
-        setAccessibleName(name);
+    setAccessibleName(_side + QStringLiteral(", price ") + price + QStringLiteral(", amount ") + amount +
+                      QStringLiteral(", total ") + total);
     update();
 }
 
