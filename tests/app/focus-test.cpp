@@ -42,9 +42,6 @@ using namespace talvix;
 class FocusTest;
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kFuturesDesk = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-
 // One row of the table: makes the screen, moves the keyboard where the user starts and acts; gives the
 // control the focus must end on, or its container when any control of that will do.
 using Scene = std::function<QWidget *(FocusTest &)>;
@@ -81,9 +78,7 @@ public:
         Screen *screen = openTab<Screen>(which, {1200, 800}, ready);
         if (!screen)
             return nullptr;
-        _app->activateWindow();
-        return QTest::qWaitForWindowActive(_app.get()) &&
-                       testing::waitFor([this, screen] { return isSettled(screen); })
+        return activate(_app.get()) && testing::waitFor([this, screen] { return isSettled(screen); })
                    ? screen
                    : nullptr;
     }
@@ -94,8 +89,7 @@ public:
         const SpotPanelPage made = spotPanelPage(_service);
         if (!made.page || !showPage(made.page, {1240, 900}, made.loaded))
             return nullptr;
-        _window->activateWindow();
-        return QTest::qWaitForWindowActive(_window.get()) ? made.panel : nullptr;
+        return activate(_window.get()) ? made.panel : nullptr;
     }
 
     static bool loaded(QWidget *screen, const QString &body)
@@ -171,7 +165,7 @@ private slots:
         qApp->installEventFilter(this);
         _strayWindows.clear();
         SourceMode::set(false);
-        _platform.preferences->values.remove(kSourceKey);
+        showFuturesDesk(false);
         signInAfresh();
         _path.clear();
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _path << now; });
@@ -394,11 +388,8 @@ private slots:
     void everyStopInView()
     {
         QFETCH(bool, exchange);
-        if (exchange)
-            _platform.preferences->values.insert(kSourceKey, kFuturesDesk);
-        QVERIFY(openHome({1200, 700}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        showFuturesDesk(exchange);
+        QVERIFY(openHome({1200, 700}) && activate(_app.get()));
         QStringList problems;
         for (const TabInfo &info : kTabs) {
             _shell->select(info.tab);
@@ -431,9 +422,7 @@ private slots:
     // A dialog that loads before it shows its controls still starts the keyboard on its first control.
     void dialogOpensOnItsFirstControl()
     {
-        QVERIFY(openHome({1200, 800}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(openHome({1200, 800}) && activate(_app.get()));
         QAbstractButton *profile = nullptr;
         for (auto *button : dockBar()->findChildren<QAbstractButton *>()) {
             if (button->accessibleName() == QLatin1String("Profile"))

@@ -26,9 +26,6 @@ using namespace talvix;
 using testing::AccessibleNode;
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kFuturesDesk = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-
 // Roles a user acts on: a screen reader must be able to name each one it reaches.
 bool isControl(QAccessible::Role role)
 {
@@ -264,8 +261,7 @@ private:
     // The home shell with the dashboard showing the on-chain wallets or an exchange connection.
     bool openHomeShowing(bool exchange)
     {
-        if (exchange)
-            _platform.preferences->values.insert(kSourceKey, kFuturesDesk);
+        showFuturesDesk(exchange);
         return openHome(QSize(1400, 900));
     }
 
@@ -297,7 +293,7 @@ private slots:
     {
         _opened.clear();
         _problems.clear();
-        _platform.preferences->values.remove(kSourceKey);
+        showFuturesDesk(false);
         QVERIFY(tearDown());
     }
 

@@ -325,8 +325,7 @@ private slots:
         _platform.preferences->values.insert(kSourceKey, kFutures);
         DashboardScreen *screen = openDashboard();
         QVERIFY(screen);
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         QTRY_VERIFY(testing::findAccessible(
                         screen, testing::isShown(QAccessible::PageTab, QStringLiteral("Overview")))
                         .object);

@@ -1036,8 +1036,6 @@ private slots:
         QCOMPARE(node().state.selected, tab);
     }
 
-    // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
-    // checked state and a press action, which chooses it and closes the menu.
     // A field's placeholder is read as its hint, never as its text: an empty field has no text, a
     // field without a label is named by its placeholder.
     void placeholderIsAHint_data()
@@ -1091,6 +1089,8 @@ private slots:
                     read->text(QAccessible::Description) == name);
     }
 
+    // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its
+    // checked state and a press action, which chooses it and closes the menu.
     void dropDownForScreenReaders()
     {
         QWidget window;

@@ -123,8 +123,7 @@ private slots:
         QSignalSpy announced(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
         auto *screen = new AssetChartScreen(testing::bitcoin());
         QVERIFY(showPage(screen, {1000, 700}));
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         const QString unreachable =
             QStringLiteral("The chart could not be loaded. Check your connection and retry.");
         QTRY_VERIFY(

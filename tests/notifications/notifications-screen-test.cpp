@@ -292,8 +292,7 @@ private slots:
         _service.override("GET", kFeed, feedReply({entry("a"), entry("b"), entry("c"), entry("d", true)}, 4));
         _service.override("PATCH", kFeed + "/:id/read", Reply::json(QJsonObject()));
         QVERIFY(openTab());
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         if (unreadOnly) {
             clickFilter("unreadFilter");
             QTRY_COMPARE(feedRequests().size(), 2);
@@ -343,8 +342,7 @@ private slots:
     void loadMoreComesAfterTheCards()
     {
         QVERIFY(openTab());
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         QTRY_VERIFY(loadMore()->isVisible());
         QAbstractButton *last = cards().last();
         for (QAbstractButton *each : cards()) {
@@ -492,8 +490,7 @@ private slots:
         QList<QPointer<QAbstractButton>> before;
         for (QAbstractButton *card : cards())
             before << card;
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         QTRY_VERIFY(before.at(1)->isVisible()); // the list shows the cards it was given once it is laid out
         before.at(1)->setFocus(Qt::TabFocusReason);
         QCOMPARE(_app->focusWidget(), before.at(1).data());

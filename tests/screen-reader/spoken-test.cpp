@@ -72,12 +72,6 @@ private:
         });
     }
 
-    bool activate(QWidget *window)
-    {
-        window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
-    }
-
     // The sign-in screen, shown and active, its first field with the keyboard.
     bool openSignIn()
     {

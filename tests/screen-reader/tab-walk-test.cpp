@@ -19,9 +19,6 @@ using namespace talvix;
 using testing::AtSpiBus;
 
 namespace {
-const QString kSourceKey = QStringLiteral("dashboard_source");
-const QString kFuturesDesk = QStringLiteral("665f1c2a9e4b7d3e1a0c0102");
-
 // What a user acts on; a focusable one must be reachable with Tab.
 bool isControl(const QString &role)
 {
@@ -181,7 +178,7 @@ private slots:
 
     void cleanup()
     {
-        _platform.preferences->values.remove(kSourceKey);
+        showFuturesDesk(false);
         QVERIFY(tearDown());
     }
 
@@ -195,11 +192,8 @@ private slots:
     void everyTab()
     {
         QFETCH(bool, exchange);
-        if (exchange)
-            _platform.preferences->values.insert(kSourceKey, kFuturesDesk);
-        QVERIFY(openHome({1400, 900}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        showFuturesDesk(exchange);
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
         QStringList problems;
         for (const TabInfo &info : kTabs) {
             const QString label = QString::fromLatin1(info.label);

@@ -345,8 +345,7 @@ private slots:
     {
         signIn();
         QVERIFY(openHome({1400, 900}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         press(Qt::Key_K, Qt::ControlModifier);
         QTRY_VERIFY(_app->findChild<CommandPalette *>());
         auto *list = _app->findChild<QListView *>(QStringLiteral("commandList"));
@@ -373,8 +372,7 @@ private slots:
     {
         signIn();
         QVERIFY(openHome({1400, 900}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         auto *markets = _app->findChild<QWidget *>(QStringLiteral("dockTab2"));
         auto *dashboard = _app->findChild<QWidget *>(QStringLiteral("dockTab0"));
         auto *entrance = _shell->findChild<FadeSlideIn *>(QString(), Qt::FindDirectChildrenOnly);
@@ -404,8 +402,7 @@ private slots:
         auto *behind = new PrimaryButton(QStringLiteral("Behind"), {}, page);
         behind->setObjectName(QStringLiteral("behind"));
         QVERIFY(showPage(page, {900, 700}));
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, QStringLiteral("Behind")));
 
         const auto closed =
@@ -472,8 +469,7 @@ private slots:
         QFETCH(int, tab);
         signIn();
         QVERIFY(openHome({1400, 900}));
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         Route *home = navigator()->top();
         auto *page = new QWidget;
         auto *field = new QLineEdit(page);
@@ -500,8 +496,7 @@ private slots:
     void escapeGoesBack()
     {
         QVERIFY(showPage(new QWidget, {900, 700}));
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         Route *first = navigator()->top();
         auto *page = new QWidget;
         auto *field = new QLineEdit(page);

@@ -329,8 +329,7 @@ private slots:
     void newTicketCategoryByArrows()
     {
         QVERIFY(openSupport());
-        _app->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(activate(_app.get()));
         click("newTicketButton");
         QTRY_VERIFY(find<NewTicketDialog>("newTicketDialog"));
         auto *general = find<QAbstractButton>("generalCategory");

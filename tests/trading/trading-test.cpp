@@ -556,8 +556,7 @@ private slots:
     {
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
         QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         TradeDesk &desk = panel->desk();
         RecordTable<ExchangeOrder> *table =
             findShown<OpenOrdersCard>(QStringLiteral("openOrdersCard"))->table();
@@ -627,8 +626,7 @@ private slots:
     {
         TradePanel *panel = showPanel({holding(QStringLiteral("USDT"), 5000)});
         QTRY_VERIFY(panel->desk().book() && panel->desk().orders());
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         findShown<QLineEdit>(QStringLiteral("buyPrice"))
             ->setText(trimmedFixed(panel->desk().market()->price * 0.8, 2));
         findShown<QLineEdit>(QStringLiteral("buyAmount"))->setText(QStringLiteral("0.001"));
@@ -767,8 +765,7 @@ private slots:
     {
         TradePanel *panel = openPanel({});
         QVERIFY(panel);
-        _window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QVERIFY(activate(_window.get()));
         const OrderBook book = *panel->desk().book();
         QVERIFY(book.bids.size() >= 2 && !book.asks.isEmpty());
         const int places = panel->desk().pricePrecision();
