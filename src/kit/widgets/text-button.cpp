@@ -17,7 +17,7 @@ constexpr int kSpinner = 14;
 } // namespace
 
 TextButton::TextButton(const QString &label, const QString &icon, Style style, QWidget *parent)
-    : PaintedButton(parent), _label(label), _icon(icon), _style(style), _colour(AppColors::accent()),
+    : PaintedButton(parent), _icon(icon), _style(style), _colour(AppColors::accent()),
       _spinner(new ProgressRing(kSpinner, 2, this))
 {
     setText(label);
@@ -62,7 +62,7 @@ void TextButton::setBusy(bool busy, const QString &busyLabel)
 
 QString TextButton::shownLabel() const
 {
-    return _busy && !_busyLabel.isEmpty() ? _busyLabel : _label;
+    return _busy && !_busyLabel.isEmpty() ? _busyLabel : text();
 }
 
 QColor TextButton::base() const

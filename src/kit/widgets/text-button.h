@@ -64,7 +64,6 @@ private:
     void placeSpinner();
     QString shownLabel() const;
 
-    QString _label;
     QString _icon;
     Style _style;
     QColor _colour;
