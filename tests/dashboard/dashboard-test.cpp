@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
@@ -133,7 +135,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { AppToast::lifetime = 60s; }
+    void initTestCase()
+    {
+        AppToast::lifetime = 60s;
+        qRegisterMetaType<QWidget *>(); // what AccessibleAlerts::announced names, for its spy
+    }
 
     void init()
     {
@@ -365,6 +371,46 @@ private slots:
         QCOMPARE(storedSource(), QStringLiteral("gone"));
         screen->openDropdown();
         QCOMPARE(menuTitles(screen->sourceMenu()), (QStringList{"On-chain Wallets", "Connect exchange…"}));
+        screen->closeDropdown();
+    }
+
+    // A load of the connections that failed leaves a connection made since out of the menu: the menu says
+    // its list may be out of date, loads it again as it opens, and lists the new one once that gets through.
+    void sourceMenuSaysWhenNotCurrent()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        const auto restore = qScopeGuard([this, held = _service.data().exchange.connections] {
+            _service.data().exchange.connections = held;
+        });
+        _service.data().exchange.addConnection(QStringLiteral("u-1001"), QStringLiteral("kestrel"),
+                                               QStringLiteral("Savings"), QStringLiteral("SAVINGS-KEY-0123"));
+        _service.override("GET", kConnections, Reply::message(503, "down"));
+        await(screen->state().loadSources());
+        QSignalSpy said(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        _service.clearRequests();
+        screen->openDropdown();
+        QCOMPARE(menuTitles(screen->sourceMenu()),
+                 (QStringList{"On-chain Wallets", "Main spot, Kestrel", "Futures desk, Orbix Futures",
+                              "Connections could not be loaded, This list may be out of date.",
+                              "Connect exchange…", "Manage"}));
+        QVERIFY(!screen->sourceMenu()->actions().at(3)->isEnabled());
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().at(1).toString(),
+                 QStringLiteral("Connections could not be loaded. This list may be out of date."));
+        // Loaded again as it opens; while that fails, the menu still says so, once.
+        QTRY_VERIFY(!_service.requestsTo(kConnections).isEmpty());
+        await(screen->state().loadSources());
+        QCOMPARE(menuTitles(screen->sourceMenu()).at(3),
+                 QStringLiteral("Connections could not be loaded, This list may be out of date."));
+        QCOMPARE(said.size(), 1);
+        screen->closeDropdown();
+
+        _service.clearOverrides();
+        screen->openDropdown();
+        QTRY_COMPARE(menuTitles(screen->sourceMenu()),
+                     (QStringList{"On-chain Wallets", "Main spot, Kestrel", "Futures desk, Orbix Futures",
+                                  "Savings, Kestrel", "Connect exchange…", "Manage"}));
         screen->closeDropdown();
     }
 

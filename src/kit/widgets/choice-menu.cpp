@@ -52,9 +52,11 @@ protected:
             left += 30;
         }
         const QRectF box = QRectF(rect()).adjusted(left, 0, _choice.selected ? -36 : -12, 0);
-        TableDelegate::paintLines(p, box, _choice.title, TextView::font(13, QFont::DemiBold),
-                                  _choice.selected ? AppColors::accent() : colors.text(), _choice.subtitle,
-                                  TextView::font(11), colors.text(0.4), Qt::AlignLeft);
+        const QColor ink = _choice.selected  ? AppColors::accent()
+                           : _choice.enabled ? colors.text()
+                                             : colors.text(0.55);
+        TableDelegate::paintLines(p, box, _choice.title, TextView::font(13, QFont::DemiBold), ink,
+                                  _choice.subtitle, TextView::font(11), colors.text(0.4), Qt::AlignLeft);
         if (_choice.selected)
             Icon::paint(p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("check"),
                         AppColors::accent());
@@ -77,16 +79,29 @@ ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(pa
     setStyleSheet(QStringLiteral("QMenu { background: transparent; border: none; }"
                                  "QMenu::separator { height: 1px; margin: 4px 8px; background: %1; }")
                       .arg(AppColors::of(parent).text(0.08).name(QColor::HexArgb)));
-    QList<ChoiceEntry *> entries;
+    connect(this, &QMenu::hovered, this, [this](QAction *hovered) {
+        for (QAction *action : actions()) {
+            if (auto *entry = qobject_cast<QWidgetAction *>(action))
+                static_cast<ChoiceEntry *>(entry->defaultWidget())->setLit(action == hovered);
+        }
+    });
+    setChoices(choices);
+}
+
+void ChoiceMenu::setChoices(const QList<Choice> &choices)
+{
+    if (choices == _choices)
+        return;
+    _choices = choices;
+    clear();
     for (const Choice &choice : choices) {
         auto *action = new QWidgetAction(this);
         action->setText(choice.subtitle.isEmpty() ? choice.title
                                                   : choice.title + QStringLiteral(", ") + choice.subtitle);
-        action->setCheckable(true);
+        action->setCheckable(choice.enabled);
         action->setChecked(choice.selected);
-        auto *entry = new ChoiceEntry(choice, action);
-        action->setDefaultWidget(entry);
-        entries << entry;
+        action->setEnabled(choice.enabled);
+        action->setDefaultWidget(new ChoiceEntry(choice, action));
         addAction(action);
         connect(action, &QAction::triggered, this, [this, value = choice.value] {
             // An entry pressed by a screen reader leaves the menu open; a click has closed it already.
@@ -97,10 +112,6 @@ ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(pa
         if (choice.dividerAfter)
             addSeparator();
     }
-    connect(this, &QMenu::hovered, this, [entries](QAction *action) {
-        for (ChoiceEntry *entry : entries)
-            entry->setLit(entry->action() == action);
-    });
 }
 
 ChoiceMenu *ChoiceMenu::open(QWidget *anchor, const QList<Choice> &choices)

@@ -17,6 +17,10 @@ struct Choice
     bool dividerAfter = false;
     // A Material icon before the title: in the accent while selected, dimmed otherwise.
     QString icon{};
+    // A line that only tells something (the list may be out of date): dimmed, and not chosen.
+    bool enabled = true;
+
+    bool operator==(const Choice &) const = default;
 };
 
 // A pop-up list of choices, each an optional icon and a title with an optional subtitle; the selected one is
@@ -29,6 +33,9 @@ class ChoiceMenu : public QMenu
 public:
     explicit ChoiceMenu(const QList<Choice> &choices, QWidget *parent = nullptr);
 
+    // The entries change while the menu may be open (a list loaded again); the same ones change nothing.
+    void setChoices(const QList<Choice> &choices);
+
     // Opens under `anchor`, as wide as it at least; the menu deletes itself once closed.
     static ChoiceMenu *open(QWidget *anchor, const QList<Choice> &choices);
 
@@ -37,6 +44,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<Choice> _choices;
 };
 
 } // namespace talvix

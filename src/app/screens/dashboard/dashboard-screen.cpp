@@ -16,6 +16,7 @@
 #include "screens/dashboard/onchain-view.h"
 #include "services/shell/currency.h"
 #include "state/settings.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -44,6 +45,8 @@ constexpr int kMenuWidth = 240;
 constexpr int kPillHeight = 40;
 const QString kConnect = QStringLiteral("connect");
 const QString kManage = QStringLiteral("manage");
+const QString kSourcesStale = QStringLiteral("Connections could not be loaded");
+const QString kSourcesStaleDetail = QStringLiteral("This list may be out of date.");
 
 QFont pillFont()
 {
@@ -326,7 +329,7 @@ QCoro::Task<> DashboardScreen::onSourceSelected(QString id)
     _state.choose(id);
 }
 
-void DashboardScreen::openDropdown()
+QList<Choice> DashboardScreen::_sourceChoices() const
 {
     const QList<ExchangeConnection> &connections = _state.connections();
     QList<Choice> choices{{QStringLiteral("On-chain Wallets"),
@@ -342,12 +345,22 @@ void DashboardScreen::openDropdown()
                           _state.source() == connection.id,
                           false,
                           QStringLiteral("swap_horiz")};
+    if (!_state.sourcesCurrent())
+        choices << Choice{
+            kSourcesStale, kSourcesStaleDetail, {}, false, false, QStringLiteral("sync_problem"), false};
     choices.last().dividerAfter = true;
     choices << Choice{QStringLiteral("Connect exchange…"), {}, kConnect, false, false, QStringLiteral("add")};
     if (!connections.isEmpty())
         choices << Choice{QStringLiteral("Manage"), {}, kManage, false, false, QStringLiteral("settings")};
+    return choices;
+}
 
-    _menu = new ChoiceMenu(choices, _sourcePill);
+void DashboardScreen::openDropdown()
+{
+    // A connection made since the list was loaded, or missed by a load that failed, shows once listed.
+    detach(_state.loadSources());
+    _menuToldStale = false;
+    _menu = new ChoiceMenu(_sourceChoices(), _sourcePill);
     _menu->setObjectName(QStringLiteral("sourceMenu"));
     _menu->setAttribute(Qt::WA_DeleteOnClose);
     _menu->setFixedWidth(kMenuWidth);
@@ -361,6 +374,19 @@ void DashboardScreen::openDropdown()
     const QPoint corner = _sourcePill->mapTo(frame, QPoint(_sourcePill->width(), _sourcePill->height()));
     _sourcePill->setOpen(true);
     _menu->popup(frame->mapToGlobal(menuPlacement(frame->width(), corner)));
+    _refreshMenu();
+}
+
+void DashboardScreen::_refreshMenu()
+{
+    if (!_menu)
+        return;
+    _menu->setChoices(_sourceChoices());
+    // Screen readers pass over a line that cannot be chosen: they hear it when it shows.
+    const bool stale = !_state.sourcesCurrent();
+    if (stale && !_menuToldStale)
+        AccessibleAlerts::say(_sourcePill, kSourcesStale + QStringLiteral(". ") + kSourcesStaleDetail);
+    _menuToldStale = stale;
 }
 
 QPoint DashboardScreen::menuPlacement(int windowWidth, const QPoint &pillCorner)
@@ -415,6 +441,7 @@ void DashboardScreen::_refresh()
     _refreshTopBar();
     _refreshTabs();
     _refreshContent();
+    _refreshMenu();
 }
 
 void DashboardScreen::_refreshTopBar()

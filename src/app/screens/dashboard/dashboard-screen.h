@@ -59,6 +59,9 @@ protected:
 
 private:
     QWidget *_buildTopBar();
+    // The source menu's entries for the sources held.
+    QList<Choice> _sourceChoices() const;
+    void _refreshMenu();
     QWidget *_buildTabBar();
     void _selectTab(int tab);
     void _refresh();
@@ -73,6 +76,7 @@ private:
     CurrencyPill *_currencyPill = nullptr;
     SourcePill *_sourcePill = nullptr;
     QPointer<ChoiceMenu> _menu;
+    bool _menuToldStale = false; // the open menu has said its list may be out of date
     QHBoxLayout *_tabRow = nullptr;
     QList<QAbstractButton *> _tabChips;
     QScrollArea *_scroll = nullptr;

@@ -44,6 +44,9 @@ public:
     const QString &source() const { return _source; }
     bool showsExchange() const { return _source != Settings::kOnChainSource; }
     const QList<ExchangeConnection> &connections() const { return _connections; }
+    // Whether the connections held are those the service last listed: not after a load of them failed, until
+    // one gets through.
+    bool sourcesCurrent() const { return !_sources.failure(); }
     // The connection chosen, while it is listed.
     std::optional<ExchangeConnection> selectedConnection() const;
     const std::optional<UserProfile> &profile() const { return _profile; }
