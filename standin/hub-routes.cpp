@@ -79,12 +79,13 @@ void installList(StandIn &standIn)
             return a->createdAt > b->createdAt;
         });
         const int limit = std::clamp(request.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 100);
+        const int page = std::max(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
         QJsonArray items;
-        for (const DemoBoardIdea *idea : found.mid(0, limit))
+        for (const DemoBoardIdea *idea : found.mid(qsizetype(page - 1) * limit, limit))
             items.append(ideaJson(*idea, account.id));
         return Reply::json(QJsonObject{{QStringLiteral("items"), items},
                                        {QStringLiteral("total"), int(found.size())},
-                                       {QStringLiteral("page"), 1},
+                                       {QStringLiteral("page"), page},
                                        {QStringLiteral("pages"), int(found.size() + limit - 1) / limit}});
     });
 }

@@ -65,6 +65,9 @@ const QString kGoal = QStringLiteral("/api/3001/user/me/goal");
 const QString kDepositWallet = QStringLiteral("w-6");
 const QString kEvmAddress = QStringLiteral("0x1234567890abcdef1234567890abcdef12345678");
 const QString kTronAddress = QStringLiteral("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
+// One of the demo account's older ideas, and what an edit makes of its title.
+const QString kOlderIdea = QStringLiteral("Ledger address book");
+const QString kEditedTitle = QStringLiteral("Ledger address book with labels");
 const QSize kSize(1100, 860);
 
 // What goes wrong on the way, or how the user clicks.
@@ -187,6 +190,8 @@ private:
             return {name, "alert", "POST", kAlerts, kAlerts, "alertCreate"};
         if (name == QLatin1String("idea"))
             return {name, "idea", "POST", kIdeas, kIdeas, "composerSubmit"};
+        if (name == QLatin1String("idea edit"))
+            return {name, "changes", "PATCH", kIdeas + "/:id", kIdeas, "composerSubmit"};
         if (name == QLatin1String("ticket"))
             return {name, "ticket", "POST", kTickets, kTickets, "submitTicket"};
         if (name == QLatin1String("reply"))
@@ -336,6 +341,34 @@ private:
             findOnTop<QLineEdit>("ideaTitleField")->setText("Same idea");
             findOnTop<QPlainTextEdit>("ideaDescriptionField")
                 ->setPlainText("Posted once, whatever the clicks.");
+        } else if (name == QLatin1String("idea edit")) {
+            // An older idea of the user's, past the newest 20 of their own, shown on the board by its votes.
+            for (int i = 0; i < 25; ++i) {
+                standin::DemoBoardIdea newer;
+                newer.id = QStringLiteral("newer-%1").arg(i);
+                newer.userId = kAccount;
+                newer.username = QStringLiteral("demo");
+                newer.title = QStringLiteral("Newer idea %1").arg(i);
+                newer.description = QStringLiteral("Posted after the one edited.");
+                newer.createdAt = standin::ServiceClock::now().addSecs(-60 * (i + 1));
+                _service.data().hub.ideas.prepend(newer);
+            }
+            showPage(new HubScreen, kSize);
+            if (!testing::waitFor([this] {
+                    return findOnTop<LoadStateView>("hubBody")->state() != LoadStateView::State::loading;
+                }))
+                return false;
+            const QList<QWidget *> cards = top()->findChildren<QWidget *>(QStringLiteral("ideaCard"));
+            const auto older = std::find_if(cards.cbegin(), cards.cend(), [](const QWidget *card) {
+                return textOf(card, QStringLiteral("ideaTitle")) == kOlderIdea;
+            });
+            if (older == cards.cend())
+                return false;
+            QTest::mouseClick((*older)->findChild<QAbstractButton *>(QStringLiteral("editIdeaButton")),
+                              Qt::LeftButton);
+            if (!testing::waitFor([this] { return onTop(QStringLiteral("ideaComposer")); }))
+                return false;
+            findOnTop<QLineEdit>("ideaTitleField")->setText(kEditedTitle);
         } else if (name == QLatin1String("ticket")) {
             showPage(new SupportScreen, kSize);
             if (!testing::waitFor([this] {
@@ -562,6 +595,10 @@ private:
             return int(data.markets.alerts.value(kAccount).size());
         if (name == QLatin1String("idea"))
             return int(data.hub.ideas.size());
+        if (name == QLatin1String("idea edit"))
+            return int(
+                std::count_if(data.hub.ideas.cbegin(), data.hub.ideas.cend(),
+                              [](const standin::DemoBoardIdea &idea) { return idea.title == kEditedTitle; }));
         if (name == QLatin1String("ticket"))
             return int(data.support.tickets.size());
         if (name == QLatin1String("reply")) {
@@ -617,6 +654,7 @@ private:
             {"market order", {"tradePanel", "buyError"}},
             {"alert", {"addAlertDialog", "alertError"}},
             {"idea", {"ideaComposer", "composerError"}},
+            {"idea edit", {"ideaComposer", "composerError"}},
             {"ticket", {"newTicketDialog", "newTicketError"}}};
         if (lines.contains(name) && onTop(lines.value(name).first)) {
             const QString line = shownText(lines.value(name).second);
@@ -766,6 +804,12 @@ private slots:
                 << QString(name) << Fault::closedWhileSending;
         for (const char *name : {"transfer", "withdrawal", "exchange withdrawal", "order", "market order"})
             QTest::addRow("%s, the app quit and started again", name) << QString(name) << Fault::restarted;
+        // The idea edited is not on the first page of the user's ideas: its absence there proves nothing.
+        for (const auto &[label, fault] :
+             QList<QPair<const char *, Fault>>{{"dropped before the work", Fault::droppedBefore},
+                                               {"dropped after the work", Fault::droppedAfter},
+                                               {"504 after the work", Fault::gatewayAfter}})
+            QTest::addRow("idea edit past the first page, %s", label) << QStringLiteral("idea edit") << fault;
     }
 
     void oneIntentOneRecord()

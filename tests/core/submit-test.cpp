@@ -65,6 +65,7 @@ private:
     QSet<int> _failingLooks; // the looks, counted from 1, for which what shows the effect cannot be had
     std::optional<QString> _overtaken;
     bool _unclear = false;
+    Extent _extent = Extent::whole; // how much of what shows the effect a look reads
 
     // A send of the figure 7 that answers `result`; `does` when the service makes its record.
     Intent<int> intent(ApiResult<int> result, bool does = false, std::chrono::milliseconds delay = 0ms)
@@ -89,6 +90,7 @@ private:
         }
         look.overtaken = _overtaken;
         look.unclear = _unclear;
+        look.extent = _extent;
         return look;
     }
 
@@ -99,6 +101,7 @@ private:
         r.look = [this] { return give(lookNow()); };
         r.absence = absence;
         r.effect = effect;
+        r.record = QStringLiteral("other"); // a change is of the record every case holds
         r.lookAt = QStringLiteral("Check the orders.");
         r.risk = QStringLiteral("If the first order went through, this places 7 a second time.");
         r.refresh = [this]() -> QCoro::Task<> {
@@ -131,6 +134,7 @@ private slots:
         _failingLooks.clear();
         _overtaken.reset();
         _unclear = false;
+        _extent = Extent::whole;
         _interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     }
 
@@ -215,6 +219,67 @@ private slots:
         if (heard.last.isDone())
             QCOMPARE(heard.last.value, std::optional<int>(7));
         QCOMPARE(submit.isUnsettled(), heard.last.how == Settled<int>::How::unsettled);
+    }
+
+    // No record holding what was sent proves the send not done only where the look read all that must show
+    // it: a whole list, the first page of a list newest first that still holds a record from before the send,
+    // or, for a change, the record changed itself.
+    void absenceProvesOnlyWhereTheRecordMustShow_data()
+    {
+        QTest::addColumn<Effect>("effect");
+        QTest::addColumn<Extent>("extent");
+        QTest::addColumn<QStringList>("before"); // key=figure of each record there before the send
+        QTest::addColumn<QStringList>("after");  // and after it
+        QTest::addColumn<int>("how");
+        using How = Settled<int>::How;
+        const Effect made = Effect::newRecord;
+        const Effect change = Effect::state;
+        const int notSent = int(How::notSent);
+        const int unknown = int(How::unsettled);
+        const int done = int(How::done);
+        QTest::newRow("a whole list without it")
+            << made << Extent::whole << QStringList{"a=3"} << QStringList{"a=3"} << notSent;
+        QTest::newRow("a page of a longer list without it")
+            << made << Extent::part << QStringList{"a=3"} << QStringList{"a=3"} << unknown;
+        QTest::newRow("a page of a longer list with it")
+            << made << Extent::part << QStringList{"a=3"} << QStringList{"new=7", "a=3"} << done;
+        QTest::newRow("newest first, one from before on it")
+            << made << Extent::newestFirst << QStringList{"a=3"} << QStringList{"b=3", "a=3"} << notSent;
+        QTest::newRow("newest first, only newer ones on it")
+            << made << Extent::newestFirst << QStringList{"a=3"} << QStringList{"b=3"} << unknown;
+        QTest::newRow("a change, its record seen without it")
+            << change << Extent::part << QStringList{} << QStringList{"other=3"} << notSent;
+        QTest::newRow("a change, its record not seen")
+            << change << Extent::whole << QStringList{} << QStringList{"a=3"} << unknown;
+        QTest::newRow("a change, its record seen with it")
+            << change << Extent::part << QStringList{} << QStringList{"other=7"} << done;
+    }
+
+    void absenceProvesOnlyWhereTheRecordMustShow()
+    {
+        QFETCH(Effect, effect);
+        QFETCH(Extent, extent);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const auto records = [](const QStringList &list) {
+            QList<Record> held;
+            for (const QString &each : list)
+                held.append(
+                    {each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1).toInt()});
+            return held;
+        };
+        _records = records(before);
+        _extent = extent;
+        const QList<Record> shown = records(after);
+        Intent<int> sending([this, shown] {
+            ++_sends;
+            _records = shown;
+            return answer(failure(ApiFailureKind::noReply), 0ms);
+        });
+        Submit submit;
+        const Heard heard = sendOnce(submit, std::move(sending), reconcile(Absence::proves, effect));
+        QTEST(int(heard.last.how), "how");
+        QCOMPARE(_sends, 1);
     }
 
     // A look can see that the send can no longer have its effect, or that what it saw tells nothing.

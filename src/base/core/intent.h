@@ -48,6 +48,15 @@ template <typename T> struct Match
     T record;
 };
 
+// How much of what shows a send's effect one look read.
+enum class Extent
+{
+    whole,       // every record there is
+    newestFirst, // the first page of a longer list, newest first: a record new since the send is on it
+                 // whenever one that was there before the send is
+    part,        // some records only (a page, a filtered list): one not there may be elsewhere
+};
+
 // What one look at what shows a send's effect saw: the key of every record there, the records among them
 // that hold everything that was sent, and, when the send can no longer have its effect, why (an order
 // filled before its cancel came); or that what it saw tells neither outcome.
@@ -57,6 +66,7 @@ template <typename T> struct Look
     QList<Match<T>> matching;
     std::optional<QString> overtaken;
     bool unclear = false; // what was seen tells neither outcome (a cancelled order gone, how unsaid)
+    Extent extent = Extent::whole;
 };
 
 template <typename T> using Looked = ApiResult<Look<T>>;
@@ -84,6 +94,9 @@ template <typename T> struct Reconcile
     std::function<QCoro::Task<Looked<T>>()> look;
     Effect effect = Effect::newRecord;
     Absence absence = Absence::proves;
+    // A state's: the key of the record it changes. Only that record seen without what was sent proves the
+    // send not done; a look that did not see it (the record past the page read) proves nothing.
+    QString record;
     // While the outcome stays unknown: where the user can see it ("Check the wallet's transactions after a
     // sync.").
     QString lookAt;
@@ -123,15 +136,18 @@ QCoro::Task<Looked<T>> lookIn(QCoro::Task<ApiResult<QList<Record>>> loading, Key
     co_return lookThrough<T>(records.value(), keyOf, match);
 }
 
-// The same, on what `loading` gives, through `listOf` (the list of a page).
-template <typename T, typename Records, typename ListOf, typename KeyOf, typename MatchOf>
-QCoro::Task<Looked<T>> lookIn(QCoro::Task<ApiResult<Records>> loading, ListOf listOf, KeyOf keyOf,
-                              MatchOf match)
+// The same, on the first page of a list that `loading` gives (`listOf` gives its records): the whole list
+// when it has no other page, else `extent` says what the page holds of it.
+template <typename T, typename Page, typename ListOf, typename KeyOf, typename MatchOf>
+QCoro::Task<Looked<T>> lookInPage(QCoro::Task<ApiResult<Page>> loading, Extent extent, ListOf listOf,
+                                  KeyOf keyOf, MatchOf match)
 {
-    const ApiResult<Records> records = co_await std::move(loading);
-    if (!records)
-        co_return records.failure();
-    co_return lookThrough<T>(listOf(records.value()), keyOf, match);
+    const ApiResult<Page> page = co_await std::move(loading);
+    if (!page)
+        co_return page.failure();
+    Look<T> look = lookThrough<T>(listOf(page.value()), keyOf, match);
+    look.extent = page->pages > 1 ? extent : Extent::whole;
+    co_return look;
 }
 
 // Whether two figures are the same at the `places` decimals the service keeps of them (it may round what it

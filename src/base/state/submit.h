@@ -14,6 +14,7 @@
 #include "core/detach.h"
 #include "core/intent.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -259,11 +260,31 @@ template <typename T> struct Submit::PendingOf : Pending
             }
             unclear = unclear || isNew || !before; // a record that may be this send's, or an earlier one's
         }
-        if (!unclear && lookup.absence == Absence::proves) {
+        if (!unclear && absenceProves(*looked)) {
             settled.how = Settled<T>::How::notSent;
             settled.text = notSentText(lookup.what);
         }
         return settled;
+    }
+
+    // Whether a look that found nothing holding what was sent proves the send not done: only where what it
+    // read must show the send's record.
+    bool absenceProves(const Look<T> &look) const
+    {
+        if (lookup.absence != Absence::proves)
+            return false;
+        if (lookup.effect == Effect::state)
+            return look.keys.contains(lookup.record);
+        switch (look.extent) {
+        case Extent::whole:
+            return true;
+        case Extent::newestFirst:
+            return before && std::any_of(look.keys.cbegin(), look.keys.cend(),
+                                         [this](const QString &key) { return before->contains(key); });
+        case Extent::part:
+            break;
+        }
+        return false;
     }
 
     QCoro::Task<> reconcile(Submit &submit, bool refreshFirst) override

@@ -43,6 +43,8 @@ constexpr int kMaxDigits = 18;
 
 const QString kSaveFailedText = QStringLiteral("Could not save your plan. Please try again.");
 const QString kDeleteFailedText = QStringLiteral("Could not delete your plan. Please try again.");
+// The user's one goal, as a look keys it.
+const QString kGoalRecord = QStringLiteral("goal");
 
 constexpr std::array<double, 3> kGoalPresets{10000, 20000, 100000};
 
@@ -61,9 +63,10 @@ QCoro::Task<Looked<InvestmentGoal>> lookForGoal(InvestmentGoal sent)
     if (!stored && !(stored.failedWith(ApiFailureKind::refused) && stored.failure().status == 404))
         co_return stored.failure();
     Look<InvestmentGoal> look;
+    look.keys.insert(kGoalRecord); // none stored is the goal's state too
     if (stored && qFuzzyCompare(stored->goalUsd, sent.goalUsd) &&
         qFuzzyCompare(1 + stored->startingBalanceUsd, 1 + sent.startingBalanceUsd))
-        look.matching.append({QStringLiteral("goal"), *stored});
+        look.matching.append({kGoalRecord, *stored});
     co_return look;
 }
 
@@ -74,6 +77,7 @@ Reconcile<InvestmentGoal> goalReconcile(const InvestmentGoal &goal)
     reconcile.what = QStringLiteral("plan");
     reconcile.look = [goal] { return lookForGoal(goal); };
     reconcile.effect = Effect::state;
+    reconcile.record = kGoalRecord;
     reconcile.sent = sentGoal(goal);
     return reconcile;
 }

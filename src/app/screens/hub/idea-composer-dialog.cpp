@@ -70,21 +70,53 @@ struct SentIdea
                idea.assetSymbol.value_or(QString()) == coin &&
                idea.imageToken.value_or(QString()) == imageToken;
     }
+    // The idea when it holds all that was sent.
+    std::optional<Idea> found(const Idea &idea) const
+    {
+        return heldBy(idea) ? std::optional(idea) : std::nullopt;
+    }
 };
 
-// A post is an idea new on the board holding all it sent; a save, the idea edited holding all it sent.
+QString keyOf(const Idea &idea)
+{
+    return idea.id;
+}
+
+// The user's ideas, newest first, page by page until the one edited is among them: on a page the user's
+// newest ideas leave an older one out.
+QCoro::Task<Looked<Idea>> lookForEdited(SentIdea sent)
+{
+    Look<Idea> look;
+    for (int page = 1;; ++page) {
+        QCoro::Task<ApiResult<IdeaPage>> loading =
+            HubService().list(QStringLiteral("new"), QString(), true, page);
+        const ApiResult<IdeaPage> ideas = co_await std::move(loading);
+        if (!ideas)
+            co_return ideas.failure();
+        const Look<Idea> seen =
+            lookThrough<Idea>(ideas->items, keyOf, [&sent](const Idea &idea) { return sent.found(idea); });
+        look.keys.unite(seen.keys);
+        look.matching.append(seen.matching);
+        if (look.keys.contains(*sent.id) || ideas->items.isEmpty() || page >= ideas->pages)
+            co_return look;
+    }
+}
+
+// A post is an idea new among the user's ideas holding all it sent; a save, the idea edited holding all it
+// sent.
 Reconcile<Idea> ideaReconcile(SentIdea sent)
 {
     Reconcile<Idea> reconcile;
     reconcile.what = sent.id ? QStringLiteral("changes") : QStringLiteral("idea");
     reconcile.effect = sent.id ? Effect::state : Effect::newRecord;
-    reconcile.look = [sent] {
-        const auto match = [sent](const Idea &idea) {
-            return sent.heldBy(idea) ? std::optional(idea) : std::nullopt;
-        };
+    reconcile.record = sent.id.value_or(QString());
+    reconcile.look = [sent]() -> QCoro::Task<Looked<Idea>> {
+        if (sent.id)
+            return lookForEdited(sent);
         const auto list = [](const IdeaPage &page) { return page.items; };
-        const auto key = [](const Idea &idea) { return idea.id; };
-        return lookIn<Idea>(HubService().list(QStringLiteral("new"), QString(), true), list, key, match);
+        const auto match = [sent](const Idea &idea) { return sent.found(idea); };
+        return lookInPage<Idea>(HubService().list(QStringLiteral("new"), QString(), true),
+                                Extent::newestFirst, list, keyOf, match);
     };
     reconcile.sent = QJsonObject{{QStringLiteral("id"), sent.id.value_or(QString())},
                                  {QStringLiteral("title"), sent.title},

@@ -61,7 +61,8 @@ Reconcile<Ticket> ticketReconcile(QString category, QString message, QString sub
         };
         const auto list = [](const TicketPage &page) { return page.data; };
         const auto key = [](const Ticket &ticket) { return ticket.id; };
-        return lookIn<Ticket>(SupportService().myTickets(), list, key, match);
+        // Listed by their latest message: a page of them need not hold the newest ticket.
+        return lookInPage<Ticket>(SupportService().myTickets(), Extent::part, list, key, match);
     };
     reconcile.sent = QJsonObject{{QStringLiteral("category"), category},
                                  {QStringLiteral("subject"), subject},

@@ -131,8 +131,8 @@ IdeaPage IdeaPage::read(const JsonReader &json)
     // Read only to refuse a page whose counts are no numbers.
     json.integer(QStringLiteral("total"));
     json.integer(QStringLiteral("page"));
-    json.integer(QStringLiteral("pages"));
-    return {json.objectListLenient(QStringLiteral("items"), Idea::read)};
+    return {json.objectListLenient(QStringLiteral("items"), Idea::read),
+            int(json.integer(QStringLiteral("pages"), 1))};
 }
 
 } // namespace talvix

@@ -63,10 +63,11 @@ struct Idea
     static Idea read(const JsonReader &json);
 };
 
-// The ideas of one page, in the service's order.
+// The ideas of one page, in the service's order, and how many pages there are.
 struct IdeaPage
 {
     QList<Idea> items;
+    int pages = 1;
 
     // A missing `items` is an empty page; items that are no objects are skipped. `items` of another type,
     // or a `total`, `page` or `pages` that is no number, throws JsonTypeError.

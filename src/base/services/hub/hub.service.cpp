@@ -67,13 +67,13 @@ QJsonObject ideaBody(const QString &title, const QString &description)
 }
 } // namespace
 
-QCoro::Task<ApiResult<IdeaPage>> HubService::list(QString sort, QString search, bool mine)
+QCoro::Task<ApiResult<IdeaPage>> HubService::list(QString sort, QString search, bool mine, int page)
 {
     static const CallTexts texts = hubTexts(QStringLiteral("Ideas"), kLoadFailedText);
     ApiRequest request = ApiRequest::get({"hub", kIdeas})
                              .formQuery()
                              .query(QStringLiteral("sort"), sort)
-                             .query(QStringLiteral("page"), QStringLiteral("1"))
+                             .query(QStringLiteral("page"), QString::number(page))
                              .query(QStringLiteral("limit"), QStringLiteral("20"));
     if (!search.trimmed().isEmpty())
         request.query(QStringLiteral("q"), search.trimmed());

@@ -21,8 +21,8 @@ class HubService
 {
 public:
     // The first 20 ideas by `sort` ("top" or "new"), matching `search` when it is not blank, only the
-    // user's own when `mine`.
-    QCoro::Task<ApiResult<IdeaPage>> list(QString sort, QString search, bool mine);
+    // user's own when `mine`; or the 20 of a later `page`.
+    QCoro::Task<ApiResult<IdeaPage>> list(QString sort, QString search, bool mine, int page = 1);
     // An empty image token or coin is left out. The calls that give an idea read an accepted reply without
     // one as the wrong shape, with the service's message for its text. Posting and saving are intents, which
     // a Submit sends.

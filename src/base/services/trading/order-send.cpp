@@ -63,8 +63,10 @@ QCoro::Task<Looked<Accepted>> lookForCancel(QString connectionId, ExchangeOrder 
         co_return open.failure();
     Look<Accepted> look;
     for (const ExchangeOrder &each : open->orders) {
-        if (each.orderId == order.orderId)
+        if (each.orderId == order.orderId) {
+            look.keys.insert(order.orderId);
             co_return look; // still open: the cancel was not done
+        }
     }
     QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> loadingHistory =
         service.orderHistory(connectionId, order.symbol);
@@ -126,6 +128,7 @@ Reconcile<Accepted> OrderSend::cancelReconcile(const QString &connectionId, cons
     reconcile.what = QStringLiteral("cancellation");
     reconcile.look = [connectionId, order] { return lookForCancel(connectionId, order); };
     reconcile.effect = Effect::state;
+    reconcile.record = order.orderId;
     reconcile.lookAt = QStringLiteral("Check the open orders and the trade history.");
     reconcile.sent = QJsonObject{{QStringLiteral("orderId"), order.orderId}};
     return reconcile;

@@ -50,7 +50,8 @@ Reconcile<QJsonObject> WalletSend::reconcile() const
             return replyOf(tx);
         };
         const auto list = [](const WalletTransactionPage &page) { return page.data; };
-        return lookIn<QJsonObject>(WalletService().transactions(sent.walletId, 1), list, key, match);
+        return lookInPage<QJsonObject>(WalletService().transactions(sent.walletId, 1), Extent::part, list,
+                                       key, match);
     };
     Reconcile<QJsonObject> reconcile;
     reconcile.what = what;
