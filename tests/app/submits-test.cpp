@@ -5,10 +5,15 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QWindow>
@@ -17,10 +22,12 @@
 #include "core/method-channel.h"
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
+#include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "screens/community/goal-planner-screen.h"
+#include "screens/dashboard/dashboard-screen.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/exchange/exchange-connect-dialog.h"
 #include "screens/exchange/withdraw-card.h"
@@ -43,9 +50,12 @@
 #include "state/settings.h"
 #include "trading-app.h"
 #include "trading/desk-replies.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-toast.h"
+#include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/retry-note.h"
 
 using namespace std::chrono_literals;
 
@@ -522,6 +532,42 @@ private:
         clickAt(findOnTop(confirm), clicks);
     }
 
+    // The reply of the action's send lost after the work, and from then on what shows the effect not loading
+    // either: the outcome cannot be known.
+    void loseReplyAndEffect(const Action &a)
+    {
+        _service.answerAfterWork(a.method, a.sendRoute, [this, a](const RecordedRequest &) {
+            _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
+            return Reply{.dropped = true};
+        });
+    }
+
+    // The form sent once with its reply and effect lost, and says the outcome is not known yet.
+    bool sendLeftUnknown(const Action &a)
+    {
+        loseReplyAndEffect(a);
+        press(a);
+        return testing::waitFor([this, &a] { return said(a.name) == unknownText(a); });
+    }
+
+    // Three presses of `button` in a row, as a screen reader makes them (each a click at once); a press of a
+    // button that is off does nothing.
+    static void pressThrice(QWidget *button)
+    {
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleActionInterface *actions =
+                QAccessible::queryAccessibleInterface(button)->actionInterface();
+            if (actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                actions->doAction(QAccessibleActionInterface::pressAction());
+        }
+    }
+
+    // How many routes of that name the navigator holds.
+    static qsizetype routesNamed(const QString &name)
+    {
+        return navigator()->findChildren<QWidget *>(name).size();
+    }
+
     QList<RecordedRequest> sent(const Action &a) const
     {
         QList<RecordedRequest> found;
@@ -736,6 +782,7 @@ private slots:
         AppToast::lifetime = 60s;
         TicketChatConnection::firstDelay = 3600s;
         _doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        qRegisterMetaType<QWidget *>(); // what AccessibleAlerts::announced names, for its spy
     }
 
     void init()
@@ -835,12 +882,7 @@ private slots:
         case Fault::reopened:
         case Fault::closedWhileSending:
         case Fault::restarted:
-            // The reply is lost after the work, and from then on what shows the effect does not load
-            // either: the outcome is not known.
-            _service.answerAfterWork(a.method, a.sendRoute, [this, &a](const RecordedRequest &) {
-                _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
-                return Reply{.dropped = true};
-            });
+            loseReplyAndEffect(a);
             break;
         default: // the reply lost after the work
             _service.dropReplies(a.method, a.sendRoute);
@@ -975,6 +1017,145 @@ private slots:
         QVERIFY(!findOnTop(QStringLiteral("cancelNote"))->isVisible());
     }
 
+    // A send's button pressed three times in a row, as a screen reader can while the send's confirmation is
+    // up: the confirmation opens once, and the intent goes out once. While a send's outcome is unknown, the
+    // button looks again and asks once whether to send anew, and what follows a yes opens once as well.
+    void threePressesOneConfirmation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unknownFirst");
+        for (const char *name : {"exchange withdrawal", "withdrawal", "transfer", "connect"}) {
+            QTest::addRow("%s", name) << QString(name) << false;
+            QTest::addRow("%s, its outcome unknown", name) << QString(name) << true;
+        }
+    }
+
+    void threePressesOneConfirmation()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unknownFirst);
+        const Action a = action(name);
+        const QHash<QString, QPair<QString, QString>> confirmations{
+            {"withdrawal", {"reviewSendDialog", "reviewConfirm"}},
+            {"exchange withdrawal", {"confirmWithdrawDialog", "confirmWithdraw"}}};
+        setDoubleClickInterval(0ms); // what holds the presses back is the attempt under way, not their pace
+        QVERIFY(open(name));
+        const QPointer<QWidget> button = findOnTop(a.button);
+        int sendsWanted = 1;
+        if (unknownFirst) {
+            QVERIFY(sendLeftUnknown(a));
+            // What shows the effect still cannot be read: "Check again" cannot tell, and asks.
+            _service.clearOverrides();
+            _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
+            pressThrice(button);
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            pressThrice(button);
+            QCOMPARE(routesNamed(QStringLiteral("confirmDialog")), 1);
+            QCOMPARE(sends(a), 1);
+            clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
+            sendsWanted = 2;
+        } else {
+            pressThrice(button);
+        }
+        if (confirmations.contains(name)) {
+            const auto [dialog, confirm] = confirmations.value(name);
+            QTRY_VERIFY(onTop(dialog));
+            pressThrice(button);
+            QCOMPARE(routesNamed(dialog), 1);
+            QCOMPARE(sends(a), sendsWanted - 1);
+            clickAt(findOnTop(confirm), 1);
+            QTRY_VERIFY(!onTop(dialog));
+        }
+        QTRY_COMPARE(sends(a), sendsWanted);
+        QVERIFY(idle(a));
+        QVERIFY(!onTop(QStringLiteral("confirmDialog")));
+        QCOMPARE(sends(a), sendsWanted);
+    }
+
+    // A withdrawal whose outcome was unknown when the app quit, and still is after the next start and
+    // sign-in: told on the Overview and under the wallet's card, read out, with "Check again", until the user
+    // acts on it, not only in a toast. Checking again finds it; dismissing the note takes it away everywhere.
+    void keptOutcomeToldUntilSeen()
+    {
+        const Action a = action(QStringLiteral("withdrawal"));
+        QVERIFY(open(a.name));
+        QVERIFY(sendLeftUnknown(a));
+        const QJsonObject kept = QJsonDocument::fromJson(Settings::unknownSends.value().toUtf8())
+                                     .array()
+                                     .first()
+                                     .toObject()
+                                     .value(QStringLiteral("sent"))
+                                     .toObject();
+        const QString named =
+            QStringLiteral("withdrawal of 0.25 ") + kept.value(QStringLiteral("symbol")).toString();
+
+        // Quit and start again: the transactions still cannot be read, so the outcome stays unknown.
+        QVERIFY(signOut());
+        closeScreens();
+        openWindow(kSize, SnackBars::shown);
+        QSignalSpy announced(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        signIn();
+        QTRY_COMPARE(toastText(), unknownText(a));
+        auto *dashboard = showPage(new DashboardScreen, kSize);
+        QVERIFY(dashboard);
+        const auto noteOf = [](const QWidget *screen) {
+            const QList<RetryNote *> notes = screen->findChildren<RetryNote *>(QStringLiteral("outcomeNote"));
+            return notes.size() == 1 && notes.first()->isVisibleTo(screen) ? notes.first() : nullptr;
+        };
+        QTRY_VERIFY(noteOf(dashboard));
+        delete AppToast::current(); // the toast's time is up
+        QCOMPARE(textOf(noteOf(dashboard), QStringLiteral("retryNoteText")), unknownText(a));
+        const auto heard = [&announced](const QString &text) {
+            return std::any_of(announced.cbegin(), announced.cend(), [&text](const QList<QVariant> &call) {
+                return call.at(1).toString() == text;
+            });
+        };
+        const QString checkAgain = QStringLiteral("Check again for your ") + named;
+        const QString dismiss = QStringLiteral("Dismiss the note on your ") + named;
+        for (const QString &control : {checkAgain, dismiss}) {
+            QVERIFY(testing::reachesShown(dashboard, QAccessible::Button, control));
+            QVERIFY(takesTabFocus(qobject_cast<QWidget *>(
+                testing::findAccessible(dashboard, testing::isShown(QAccessible::Button, control)).object)));
+        }
+        shot(QStringLiteral("kept-outcome-overview"), 0ms);
+
+        auto *wallets = showPage(new WalletsScreen, kSize);
+        QVERIFY(wallets && testing::waitFor([wallets] { return !wallets->isLoading(); }));
+        QTRY_VERIFY(noteOf(wallets));
+        // Right under the wallet's card.
+        const QWidget *card = wallets->findChild<QWidget *>("walletCard-" + kDepositWallet);
+        QLayout *cards = card->parentWidget()->layout();
+        QCOMPARE(cards->indexOf(noteOf(wallets)->parentWidget()), cards->indexOf(card) + 1);
+        QCOMPARE(textOf(noteOf(wallets), QStringLiteral("retryNoteText")), unknownText(a));
+        QVERIFY(testing::reachesShown(wallets, QAccessible::Button, checkAgain));
+        shot(QStringLiteral("kept-outcome-wallet"), 0ms);
+
+        // Checked again while the transactions still cannot be read: the note stays, and says so again.
+        const qsizetype syncs = _service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size();
+        announced.clear();
+        QVERIFY(testing::act(
+            testing::findAccessible(wallets, testing::isShown(QAccessible::Button, checkAgain))));
+        QTRY_VERIFY(heard(unknownText(a)));
+        QCOMPARE(_service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size(), syncs + 1);
+        QVERIFY(noteOf(wallets) && noteOf(dashboard));
+
+        // They can be read again: checking finds the withdrawal, and both notes say so until dismissed.
+        _service.clearOverrides();
+        QTRY_VERIFY(testing::act(
+            testing::findAccessible(wallets, testing::isShown(QAccessible::Button, checkAgain))));
+        const QString found =
+            QStringLiteral("The service's answer was lost, but your withdrawal went through.");
+        QTRY_COMPARE(textOf(noteOf(wallets), QStringLiteral("retryNoteText")), found);
+        QTRY_VERIFY(heard(found));
+        QCOMPARE(textOf(noteOf(dashboard), QStringLiteral("retryNoteText")), found);
+        QVERIFY(!testing::findAccessible(wallets, testing::isShown(QAccessible::Button, checkAgain)).object);
+        QVERIFY(Settings::unknownSends.value().isEmpty());
+        QVERIFY(
+            testing::act(testing::findAccessible(wallets, testing::isShown(QAccessible::Button, dismiss))));
+        QTRY_VERIFY(!noteOf(wallets) && !noteOf(dashboard));
+        QCOMPARE(sends(a), 1);
+    }
+
     // "Quit Talvix" asks first while a send that moves money has an unknown outcome, and quits only on
     // "Quit".
     void quitAsksWhileMoneyIsUnknown()
@@ -988,12 +1169,7 @@ private slots:
         MenuBarService::instance().setQuitCheck(askBeforeQuitting);
         const Action a = action(QStringLiteral("withdrawal"));
         QVERIFY(open(a.name));
-        _service.answerAfterWork(a.method, a.sendRoute, [this, &a](const RecordedRequest &) {
-            _service.override("GET", a.effectRoute, Reply::message(503, "Service Unavailable"));
-            return Reply{.dropped = true};
-        });
-        press(a);
-        QTRY_COMPARE(said(a.name), unknownText(a));
+        QVERIFY(sendLeftUnknown(a));
 
         for (const char *answer : {"confirmCancelButton", "confirmActionButton"}) {
             MenuBarService::instance().onTrayMenuItemClick(QStringLiteral("quit"));

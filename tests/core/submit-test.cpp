@@ -346,6 +346,31 @@ private slots:
         QVERIFY(await(submit.takes()));
     }
 
+    // An attempt runs until its send starts or it ends (a confirmation cancelled): meanwhile no other is
+    // taken, however quick or slow the presses. A view opened again takes attempts of its own.
+    void oneAttemptAtATime()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        Submit submit;
+        QObject form;
+        SubmitAttempt confirming = await(submit.takes());
+        QVERIFY(confirming);
+        QVERIFY(!await(submit.takes()));
+        QVERIFY(!await(submit.takes()));
+        confirming = SubmitAttempt(); // cancelled
+        SubmitAttempt confirmed = await(submit.takes());
+        QVERIFY(confirmed);
+        QVERIFY(!await(submit.takes()));
+        await(submit.send(intent(7), reconcile(), &form, [](const Settled<int> &) {}));
+        QCOMPARE(_sends, 1);
+        QVERIFY(await(submit.takes())); // its send has ended
+
+        SubmitAttempt left = await(submit.takes()); // of a view that went while it asked
+        QVERIFY(left);
+        submit.resume<int>(&form, [](const Settled<int> &) {});
+        QVERIFY(await(submit.takes()));
+    }
+
     // Work that makes no record runs one at a time: busy meanwhile, an attempt in the meantime does nothing,
     // and the next one after it runs.
     void oneWorkAtATime()

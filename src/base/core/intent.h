@@ -91,6 +91,8 @@ enum class Absence
 template <typename T> struct Reconcile
 {
     QString what; // after "your": "transfer", "order"
+    // What the send is called where several are told together ("withdrawal of 0.25 ETH"); `what` when empty.
+    QString named;
     std::function<QCoro::Task<Looked<T>>()> look;
     Effect effect = Effect::newRecord;
     Absence absence = Absence::proves;

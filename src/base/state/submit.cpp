@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include <algorithm>
+
 #include "state/session.h"
 #include "state/token-provider.h"
 #include "state/unknown-sends.h"
@@ -62,37 +64,74 @@ QJsonObject Submit::pendingSent() const
     return _pending ? _pending->sent : QJsonObject();
 }
 
-QCoro::Task<bool> Submit::takes()
+SubmitAttempt::SubmitAttempt(Submit &submit, quint64 ticket) : _submit(&submit), _ticket(ticket) {}
+
+SubmitAttempt::SubmitAttempt(SubmitAttempt &&other) noexcept
+    : _submit(std::exchange(other._submit, nullptr)), _ticket(std::exchange(other._ticket, 0))
+{}
+
+SubmitAttempt &SubmitAttempt::operator=(SubmitAttempt &&other) noexcept
 {
+    if (this != &other) {
+        _end();
+        _submit = std::exchange(other._submit, nullptr);
+        _ticket = std::exchange(other._ticket, 0);
+    }
+    return *this;
+}
+
+SubmitAttempt::~SubmitAttempt()
+{
+    _end();
+}
+
+void SubmitAttempt::_end()
+{
+    if (_submit && _submit->_attempt == _ticket)
+        _submit->_attempt = 0;
+    _submit = nullptr;
+}
+
+QCoro::Task<SubmitAttempt> Submit::takes()
+{
+    if (_attempt != 0)
+        co_return SubmitAttempt(); // the one running asks or checks already
     const bool repeat = _lastAttempt.isValid() &&
                         _lastAttempt.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
     if (_state == State::idle && !repeat)
-        co_return true;   // the send marks its attempt: one stopped by the form's own checks is none
-    _lastAttempt.start(); // a burst of clicks counts from its last one
+        co_return _take(); // the send marks its attempt: one stopped by the form's own checks is none
+    _lastAttempt.start();  // a burst of clicks counts from its last one
     if (_state != State::unsettled || repeat || _asking)
-        co_return false;
+        co_return SubmitAttempt();
     const QPointer<Submit> self(this);
     const quint64 session = _session;
     co_await _pending->reconcile(*this, true);
     if (!self || _session != session || _state != State::unsettled || !_asker || !_askerOwner)
-        co_return false;
+        co_return SubmitAttempt();
     _asking = true;
     const Question question = _pending->question();
     QCoro::Task<bool> asking = _asker(question);
     const bool again = co_await std::move(asking);
     if (!self || _session != session)
-        co_return false;
+        co_return SubmitAttempt();
     _asking = false;
     if (!again || _state != State::unsettled)
-        co_return false;
+        co_return SubmitAttempt();
     // The user sends anew, knowing the risk: the earlier send is no longer followed, but a record of the same
     // figures may still be its.
     if (_unfollowed.sent != _pending->sent)
         _unfollowed = {_pending->sent, 0, _pending->before};
     ++_unfollowed.count;
     const std::unique_ptr<Pending> ended = _end();
+    _setKept(std::nullopt); // the user acted on it
     _setState(State::idle);
-    co_return true;
+    co_return _take();
+}
+
+SubmitAttempt Submit::_take()
+{
+    _attempt = ++_attempts;
+    return SubmitAttempt(*this, _attempt);
 }
 
 void Submit::setAsker(QObject *owner, Asker asker)
@@ -154,7 +193,9 @@ void Submit::_forgetSession()
     _pending.reset(); // what moved money stays on disk for the user's next sign-in
     _unfollowed = {};
     _asking = false;
+    _attempt = 0;
     _lastAttempt.invalidate();
+    _setKept(std::nullopt);
     _setState(State::idle);
 }
 
@@ -164,6 +205,56 @@ void Submit::_setState(State state)
         return;
     _state = state;
     emit stateChanged();
+    if (_kept)
+        emit outcomes().keptChanged(); // "Check again" waits while it looks
+}
+
+void Submit::_setKept(std::optional<KeptOutcome> kept)
+{
+    if (!kept && !_kept)
+        return;
+    _kept = std::move(kept);
+    emit outcomes().keptChanged();
+}
+
+void Submit::_tellKept(const Pending &pending, const QString &text, bool known, bool done, bool heard)
+{
+    if (!pending.restored || !_kept)
+        return;
+    if (known && heard) {
+        _setKept(std::nullopt); // told by the form that shows it
+        return;
+    }
+    KeptOutcome kept = *_kept;
+    kept.text = text;
+    kept.known = known;
+    kept.done = done;
+    _setKept(kept);
+}
+
+void Submit::dismissKept()
+{
+    _setKept(std::nullopt);
+}
+
+QCoro::Task<> Submit::checkAgain()
+{
+    if (_state == State::unsettled)
+        co_await _pending->reconcile(*this, true);
+}
+
+QList<KeptOutcome> Submit::keptOutcomes()
+{
+    QList<KeptOutcome> kept;
+    for (const Submit *submit : std::as_const(shared())) {
+        if (!submit->_kept)
+            continue;
+        kept << *submit->_kept;
+        kept.last().checking = submit->isBusy();
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const KeptOutcome &a, const KeptOutcome &b) { return a.key < b.key; });
+    return kept;
 }
 
 bool Submit::_mayHaveBeenDone(const ApiFailure &failure)
@@ -237,6 +328,10 @@ void Submit::restoreUnknown()
         submit._pending = restore(kept.sent);
         submit._pending->before = kept.before;
         submit._pending->diskId = kept.id;
+        submit._pending->restored = true;
+        const Pending &restored = *submit._pending;
+        submit._setKept(KeptOutcome{kept.key, restored.named.isEmpty() ? restored.what : restored.named,
+                                    restored.unknown()});
         submit._setState(State::unsettled);
         detach(submit._pending->reconcile(submit, false));
     }

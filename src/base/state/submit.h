@@ -49,13 +49,53 @@ inline const QString kCheckAgainText = QStringLiteral("Check again");
 
 template <typename T> using OnSettled = std::function<void(const Settled<T> &)>;
 
+// A send kept from an earlier session whose outcome was not known: told where it lives until the user
+// dismisses it or a form that shows it tells it.
+struct KeptOutcome
+{
+    QString key;   // of its Submit ("wallet/<id>/withdrawal")
+    QString named; // what it is called ("withdrawal of 0.25 ETH")
+    QString text;  // that it is not known yet and where to look, or how it ended
+    bool known = false;
+    bool done = false;     // known to have gone through
+    bool checking = false; // being looked for
+};
+
 // Tells the outcome of a send whose form has gone (a dialog closed while its send was on the way, a send
-// kept from the session before): the app shows it.
+// kept from the session before): the app shows it. Sends kept from an earlier session stay told until seen
+// (Submit::keptOutcomes).
 class SubmitOutcomes : public QObject
 {
     Q_OBJECT
 signals:
     void told(const QString &text, bool failed);
+    void keptChanged();
+};
+
+class Submit;
+
+// An attempt a Submit took (Submit::takes): until it ends, or its send starts, the Submit takes no other, so
+// that the confirmation an action asks for, or a check of its form, happens once however often it is pressed.
+// Keep it in a local for as long as the attempt runs; false when the Submit did not take it.
+class [[nodiscard]] SubmitAttempt
+{
+public:
+    SubmitAttempt() = default;
+    SubmitAttempt(SubmitAttempt &&other) noexcept;
+    SubmitAttempt &operator=(SubmitAttempt &&other) noexcept;
+    SubmitAttempt(const SubmitAttempt &) = delete;
+    SubmitAttempt &operator=(const SubmitAttempt &) = delete;
+    ~SubmitAttempt();
+
+    explicit operator bool() const { return !_submit.isNull(); }
+
+private:
+    friend class Submit;
+    SubmitAttempt(Submit &submit, quint64 ticket);
+    void _end();
+
+    QPointer<Submit> _submit;
+    quint64 _ticket = 0;
 };
 
 // One intent, one record: the one way an action that makes, moves or removes something reaches the service.
@@ -105,12 +145,12 @@ public:
     // What the send whose outcome is not known yet sent; empty without one.
     QJsonObject pendingSent() const;
 
-    // Whether an attempt (a click, an Enter) may go on to check its form and send: not while a send is on
-    // its way or being looked for, nor within a double-click's time of the send before or of an attempt
-    // refused since (the second click of a double-click, the rest of a burst). While the outcome is unknown,
-    // an attempt looks again ("Check again"); when that still cannot tell, it asks (setAsker) whether to send
-    // anew, naming the risk, and goes on only on a yes.
-    QCoro::Task<bool> takes();
+    // Whether an attempt (a click, an Enter) may go on to check its form, ask its confirmation and send: not
+    // while another attempt runs, a send is on its way or being looked for, nor within a double-click's time
+    // of the send before or of an attempt refused since (the second click of a double-click, the rest of a
+    // burst). While the outcome is unknown, an attempt looks again ("Check again"); when that still cannot
+    // tell, it asks (setAsker) whether to send anew, naming the risk, and goes on only on a yes.
+    QCoro::Task<SubmitAttempt> takes();
     // Who asks that question, while `owner` is there; without one the attempt does not send.
     void setAsker(QObject *owner, Asker asker);
 
@@ -139,6 +179,13 @@ public:
     static void restoreUnknown();
     // What the sends that move money, whose outcome is not known yet, are called (to ask before quitting).
     static QStringList unknownMovingMoney();
+    // The sends kept from an earlier session that are still told, by key.
+    static QList<KeptOutcome> keptOutcomes();
+    // The user has seen the kept send's outcome, or does not want it told any more.
+    void dismissKept();
+    // Looks again for a send whose outcome is unknown, after the action's refresh, without offering to send
+    // anew.
+    QCoro::Task<> checkAgain();
 
     // "Your transfer did not go through. You can send it again."
     static QString notSentText(const QString &what);
@@ -162,6 +209,8 @@ private:
         // Looks for the send; with `refreshFirst`, after the action's refresh (a wallet's Sync).
         virtual QCoro::Task<> reconcile(Submit &submit, bool refreshFirst) = 0;
         virtual Question question() const = 0;
+        // That its outcome is not known yet, and where to look.
+        virtual QString unknown() const = 0;
 
         QJsonObject sent;
         QString kind;
@@ -169,6 +218,8 @@ private:
         std::optional<RecordKeys> before; // what showed the effect just before the send; none: not read
         int unaccounted = 0;              // earlier sends of the same figures, left unknown, sent again
         QString diskId;                   // kept on disk while its outcome is unknown
+        QString named;
+        bool restored = false; // from an earlier session: told until seen
     };
     template <typename T> struct PendingOf;
     using Restore = std::function<std::unique_ptr<Pending>(const QJsonObject &sent)>;
@@ -187,6 +238,12 @@ private:
     static void _tell(const QString &text, bool failed);
     // The session ended: its sends are followed no more.
     void _forgetSession();
+    // Takes an attempt: none other until it ends or its send starts.
+    SubmitAttempt _take();
+    // What came of a look for `pending`: a send restored from an earlier session is told where it lives
+    // until seen, which a form that `heard` a known outcome is.
+    void _tellKept(const Pending &pending, const QString &text, bool known, bool done, bool heard);
+    void _setKept(std::optional<KeptOutcome> kept);
 
     QString _key;         // of a Submit that outlives its views; empty otherwise
     quint64 _session = 0; // counts the sessions that ended: what a coroutine began in an earlier one stops
@@ -205,6 +262,10 @@ private:
     QPointer<QObject> _askerOwner;
     Asker _asker;
     bool _asking = false;
+    std::optional<KeptOutcome> _kept;
+    quint64 _attempt = 0;  // the attempt running, until its send starts; 0 for none
+    quint64 _attempts = 0; // attempts taken so far
+    friend class SubmitAttempt;
 };
 
 template <typename T> struct Submit::PendingOf : Pending
@@ -213,10 +274,11 @@ template <typename T> struct Submit::PendingOf : Pending
     QPointer<QObject> receiver; // gone, the outcome is told to the app
     OnSettled<T> onSettled;
 
+    QString unknown() const override { return noted(unsettledText(lookup.what), lookup.lookAt); }
+
     Question question() const override
     {
-        const QString unknown = noted(unsettledText(lookup.what), lookup.lookAt);
-        return {QStringLiteral("Send again?"), noted(unknown, lookup.risk), QStringLiteral("Send again")};
+        return {QStringLiteral("Send again?"), noted(unknown(), lookup.risk), QStringLiteral("Send again")};
     }
 
     void settle(const Settled<T> &settled) const
@@ -237,7 +299,7 @@ template <typename T> struct Submit::PendingOf : Pending
     {
         Settled<T> settled;
         settled.how = Settled<T>::How::unsettled;
-        settled.text = noted(unsettledText(lookup.what), lookup.lookAt);
+        settled.text = unknown();
         if (!looked)
             return settled;
         if (looked->unclear)
@@ -304,7 +366,9 @@ template <typename T> struct Submit::PendingOf : Pending
         if (gone())
             co_return;
         const Settled<T> settled = judge(looked);
-        if (settled.how == Settled<T>::How::unsettled) {
+        const bool known = settled.how != Settled<T>::How::unsettled;
+        submit._tellKept(*this, settled.text, known, settled.isDone(), !receiver.isNull());
+        if (!known) {
             submit._setState(State::unsettled);
             settle(settled);
             co_return;
@@ -333,10 +397,12 @@ QCoro::Task<> Submit::send(Intent<T> intent, Reconcile<T> reconcile, QObject *re
 {
     if (_state != State::idle)
         co_return;
+    _attempt = 0; // the attempt is this send now
     const QPointer<Submit> self(this);
     const quint64 session = _session;
     auto pending = std::make_unique<PendingOf<T>>();
     pending->what = reconcile.what;
+    pending->named = reconcile.named;
     pending->kind = reconcile.kind;
     pending->sent = reconcile.sent;
     pending->receiver = receiver;
@@ -388,6 +454,7 @@ QCoro::Task<> Submit::send(Intent<T> intent, Reconcile<T> reconcile, QObject *re
 template <typename T> void Submit::resume(QObject *receiver, OnSettled<T> onSettled)
 {
     _lastAttempt.invalidate(); // the view opened again makes clicks of its own
+    _attempt = 0;              // and attempts: one of a view gone ends with it
     auto *pending = dynamic_cast<PendingOf<T> *>(_pending.get());
     if (!pending)
         return;
@@ -404,6 +471,7 @@ bool Submit::restores(const QString &kind, std::function<Reconcile<T>(const QJso
         auto pending = std::make_unique<PendingOf<T>>();
         pending->lookup = build(sent);
         pending->what = pending->lookup.what;
+        pending->named = pending->lookup.named;
         pending->kind = pending->lookup.kind;
         pending->sent = sent;
         return pending;

@@ -28,12 +28,14 @@ TextView *FormSubmit::errorLine(const QString &objectName)
     return line;
 }
 
-QCoro::Task<bool> FormSubmit::takes()
+QCoro::Task<SubmitAttempt> FormSubmit::takes()
 {
     const QPointer<FormSubmit> self(this);
-    QCoro::Task<bool> taking = _submit->takes();
-    const bool go = co_await std::move(taking);
-    co_return self &&go;
+    QCoro::Task<SubmitAttempt> taking = _submit->takes();
+    SubmitAttempt attempt = co_await std::move(taking);
+    if (!self)
+        co_return SubmitAttempt();
+    co_return std::move(attempt);
 }
 
 void FormSubmit::setButton(PrimaryButton *button)

@@ -49,11 +49,11 @@ public:
 
     // The Submit the form's intents go through: its own, or one that outlives the form (a wallet's sends).
     void setSubmit(Submit &submit);
-    // Whether the form may check its fields and send an intent now (Submit::takes): while the outcome of its
-    // last one is not known, an attempt (the button's "Check again") looks for it again, and when that still
-    // cannot tell, asks over the form whether to send anew. False when the form has gone meanwhile. Await it
-    // into a local.
-    QCoro::Task<bool> takes();
+    // Whether the form may check its fields, ask its confirmation and send an intent now (Submit::takes):
+    // while the outcome of its last one is not known, an attempt (the button's "Check again") looks for it
+    // again, and when that still cannot tell, asks over the form whether to send anew. False when the form
+    // has gone meanwhile. Await it into a local kept until the send or the end of the attempt.
+    QCoro::Task<SubmitAttempt> takes();
 
     bool isSending() const { return _sending || _submit->isBusy(); }
     // What the send whose outcome is not known yet sent; empty without one.

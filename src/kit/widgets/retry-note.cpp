@@ -7,6 +7,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/icon-button.h"
 #include "widgets/icon.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -31,9 +32,9 @@ RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *mark = new IconView(QStringLiteral("error_outline"), 16);
-    mark->setColor(AppColors::warning());
-    row->addWidget(mark, 0, Qt::AlignTop);
+    _mark = new IconView(QStringLiteral("error_outline"), 16);
+    _mark->setColor(AppColors::warning());
+    row->addWidget(_mark, 0, Qt::AlignTop);
     _text = new TextView(
         {}, TextView::font(13), [](const AppColors &c) { return c.text(0.7); }, 4);
     _text->setObjectName(QStringLiteral("retryNoteText"));
@@ -41,6 +42,7 @@ RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
     row->addWidget(_text, 1);
     _retry = new TextButton(QStringLiteral("Retry"), QStringLiteral("refresh"), TextButton::Style::plain);
     _retry->setObjectName(QStringLiteral("retryNoteButton"));
+    _spokenAction = _retry->text();
     connect(_retry, &QAbstractButton::clicked, this, &RetryNote::retry);
     row->addWidget(_retry, 0, Qt::AlignTop);
     hide();
@@ -61,11 +63,44 @@ void RetryNote::setText(const QString &text)
         AccessibleAlerts::announce(_text, text);
 }
 
-void RetryNote::setAction(const QString &label)
+void RetryNote::setAction(const QString &label, const QString &spoken)
 {
     _retry->setText(label);
-    _retry->setAccessibleName(label);
+    _spokenAction = spoken.isEmpty() ? label : spoken;
+    _retry->setAccessibleName(_spokenAction);
+    _retry->setVisible(!label.isEmpty());
     _retry->updateGeometry();
+}
+
+void RetryNote::setActionBusy(bool busy)
+{
+    if (busy == _retry->isBusy())
+        return;
+    _retry->setBusy(busy);
+    _retry->setAccessibleName(_spokenAction); // the busy state is read out as such
+}
+
+void RetryNote::setDismissible(const QString &spoken)
+{
+    if (!_dismiss) {
+        _dismiss = new IconButton(QStringLiteral("close"), 16, QStringLiteral("Dismiss"));
+        _dismiss->setObjectName(QStringLiteral("retryNoteDismiss"));
+        connect(_dismiss, &QAbstractButton::clicked, this, &RetryNote::dismissed);
+        layout()->addWidget(_dismiss);
+    }
+    _dismiss->setAccessibleName(spoken);
+}
+
+void RetryNote::setMark(const QString &icon, const QColor &colour)
+{
+    _mark->setName(icon);
+    _mark->setColor(colour);
+}
+
+void RetryNote::announce()
+{
+    if (isVisible() && !_text->text().isEmpty())
+        AccessibleAlerts::announce(_text, _text->text());
 }
 
 void RetryNote::setRetriesWhileShown(bool retries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -7,6 +8,8 @@
 
 namespace talvix {
 
+class IconButton;
+class IconView;
 class Poller;
 class TextButton;
 class TextView;
@@ -27,8 +30,17 @@ public:
     // Empty hides it.
     void setText(const QString &text);
     QString text() const;
-    // What its button reads and does: "Retry" unless set ("Check again" for a send whose outcome is unknown).
-    void setAction(const QString &label);
+    // What its button reads and does: "Retry" unless set ("Check again" for a send whose outcome is unknown),
+    // named `spoken` for screen readers where several notes show it; none without a label.
+    void setAction(const QString &label, const QString &spoken = {});
+    // Its button waits for what it started.
+    void setActionBusy(bool busy);
+    // A note the user may put away, with a close button named `spoken`.
+    void setDismissible(const QString &spoken);
+    // The mark before the text: a warning unless set.
+    void setMark(const QString &icon, const QColor &colour);
+    // Reads the text out again, unchanged (a check that found nothing new).
+    void announce();
 
     // For a screen without a poll of its own: while the note shows, on screen, it asks for what it tells of
     // again every reloadInterval, the first time one interval after it appeared (or at once when it is shown
@@ -37,10 +49,14 @@ public:
 
 signals:
     void retry();
+    void dismissed();
 
 private:
+    IconView *_mark;
     TextView *_text;
     TextButton *_retry;
+    IconButton *_dismiss = nullptr;
+    QString _spokenAction;
     Poller *_poller = nullptr;
 };
 

@@ -479,7 +479,7 @@ void GoalPlannerScreen::pickBalance(double amount)
 QCoro::Task<> GoalPlannerScreen::_pick(InvestmentGoal goal)
 {
     QPointer self(this);
-    const bool go = co_await _saving->takes();
+    const SubmitAttempt go = co_await _saving->takes();
     if (!self || !go)
         co_return;
     _working = goal;

@@ -116,7 +116,7 @@ std::optional<double> AddAlertDialog::_readPrice(const QString &text)
 
 QCoro::Task<> AddAlertDialog::_save()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const QString symbol = _symbol->text().trimmed().toUpper();

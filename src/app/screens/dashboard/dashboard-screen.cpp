@@ -25,6 +25,7 @@
 #include "widgets/fade-slide-in.h"
 #include "widgets/filter-chip.h"
 #include "widgets/icon.h"
+#include "widgets/outcome-notes.h"
 #include "widgets/page-header.h"
 #include "widgets/painted-button.h"
 #include "widgets/scroll-area.h"
@@ -247,6 +248,10 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     QVBoxLayout *column = scroll->column();
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(0);
+    // What came of sends kept from the last session, until the user has seen it.
+    auto *outcomes = new OutcomeNotes;
+    outcomes->setContentsMargins(0, 0, 0, 16);
+    column->addWidget(outcomes);
     column->addWidget(new GoalBanner);
     column->addWidget(new FadeSlideIn(new NetWorthChart, 0ms, 380ms, 14));
     column->addSpacing(24);

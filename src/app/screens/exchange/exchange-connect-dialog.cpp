@@ -236,7 +236,7 @@ void ExchangeConnectDialog::_showCatalog(const QList<ExchangeInfo> &catalog)
 
 QCoro::Task<> ExchangeConnectDialog::submit()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     if (!_chosen) {

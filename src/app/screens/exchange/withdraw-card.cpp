@@ -285,7 +285,7 @@ std::optional<QString> WithdrawCard::check(const QString &address, double amount
 
 QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
-    const bool go = co_await _send->takes();
+    const SubmitAttempt go = co_await _send->takes();
     const std::optional<DepositNetwork> network = selectedNetwork();
     if (!go || !network || !chosenAsset())
         co_return;

@@ -390,7 +390,7 @@ QCoro::Task<> IdeaComposer::_submit()
 {
     if (_postWhenUploaded)
         co_return;
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const QString title = _title->text().trimmed();

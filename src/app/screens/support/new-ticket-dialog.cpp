@@ -137,7 +137,7 @@ void NewTicketDialog::_created()
 
 QCoro::Task<> NewTicketDialog::_submit()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const QString subject = _subject->text().trimmed();

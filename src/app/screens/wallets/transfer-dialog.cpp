@@ -94,7 +94,7 @@ void TransferDialog::symbolChanged()
 
 QCoro::Task<> TransferDialog::submit()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const std::optional<double> amount = amountValue();

@@ -254,7 +254,7 @@ std::optional<QString> WalletFormDialog::validate() const
 
 QCoro::Task<> WalletFormDialog::submit()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const std::optional<QString> invalid = validate();

@@ -26,6 +26,7 @@
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/outcome-notes.h"
 #include "widgets/page-header.h"
 #include "widgets/painted-button.h"
 #include "widgets/scroll-column.h"
@@ -266,6 +267,8 @@ void WalletsScreen::_refresh()
             auto *card = new WalletCard(wallet, this);
             _cards->addWidget(card);
             card->show(); // at once, also when the list is already on screen
+            // The wallet's sends kept from the last session, until the user has seen what came of them.
+            _cards->addWidget(new OutcomeNotes(QStringLiteral("wallet/") + wallet.id + QLatin1Char('/')));
         }
         _body->showContent();
     }

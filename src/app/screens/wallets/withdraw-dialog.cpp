@@ -159,7 +159,7 @@ void WithdrawDialog::symbolChanged()
 
 QCoro::Task<> WithdrawDialog::submit()
 {
-    const bool go = co_await form().takes();
+    const SubmitAttempt go = co_await form().takes();
     if (!go)
         co_return;
     const QString address = _address->text().trimmed();

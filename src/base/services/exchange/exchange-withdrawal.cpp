@@ -41,6 +41,7 @@ Reconcile<Accepted> ExchangeWithdrawal::reconcile() const
     };
     Reconcile<Accepted> reconcile;
     reconcile.what = QStringLiteral("withdrawal");
+    reconcile.named = QStringLiteral("withdrawal of %1 %2").arg(plainNumberText(amount), asset);
     reconcile.look = look;
     reconcile.lookAt = QStringLiteral("Check the account's transfers.");
     reconcile.risk = QStringLiteral("If the first withdrawal went through, this sends %1 %2 a second time.")

@@ -112,7 +112,7 @@ QCoro::Task<> TicketChat::_send(QString text)
     if (text.isEmpty())
         co_return;
     QPointer self(this);
-    const bool go = co_await _replies->takes();
+    const SubmitAttempt go = co_await _replies->takes();
     if (!self || !go)
         co_return;
     _outgoing = Outgoing{text, _copiesOf(text)};

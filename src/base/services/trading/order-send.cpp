@@ -112,6 +112,7 @@ Reconcile<Accepted> OrderSend::reconcile() const
 {
     Reconcile<Accepted> reconcile;
     reconcile.what = QStringLiteral("order");
+    reconcile.named = QStringLiteral("order to %1 %2 %3").arg(wireText(side).toLower(), quantity, symbol);
     reconcile.look = [sent = *this] { return lookForOrder(sent); };
     reconcile.lookAt = QStringLiteral("Check the open orders and the trade history.");
     reconcile.risk =

@@ -329,7 +329,7 @@ OrderFigures TradeDesk::figures(bool isBuy) const
 QCoro::Task<> TradeDesk::place(bool isBuy)
 {
     QPointer self(this);
-    const bool go = co_await _placing->takes();
+    const SubmitAttempt go = co_await _placing->takes();
     if (!self || !go)
         co_return;
     std::optional<QString> &error = _entry(isBuy).error;
@@ -400,7 +400,7 @@ QCoro::Task<bool> TradeDesk::loadOrders()
 QCoro::Task<> TradeDesk::cancel(ExchangeOrder order)
 {
     QPointer self(this);
-    const bool go = co_await _canceling->takes();
+    const SubmitAttempt go = co_await _canceling->takes();
     if (!self || !go)
         co_return;
     if (_cancelNote) {

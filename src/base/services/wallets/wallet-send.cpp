@@ -55,6 +55,7 @@ Reconcile<QJsonObject> WalletSend::reconcile() const
     };
     Reconcile<QJsonObject> reconcile;
     reconcile.what = what;
+    reconcile.named = QStringLiteral("%1 of %2 %3").arg(what, plainNumberText(amount), symbol);
     reconcile.look = look;
     reconcile.absence = Absence::provesNothing;
     reconcile.lookAt = QStringLiteral("Check the wallet's transactions after a sync.");
