@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -1117,7 +1118,7 @@ private slots:
             QVERIFY(takesTabFocus(qobject_cast<QWidget *>(
                 testing::findAccessible(dashboard, testing::isShown(QAccessible::Button, control)).object)));
         }
-        shot(QStringLiteral("kept-outcome-overview"), 0ms);
+        shot(QStringLiteral("kept-outcome-overview"), 600ms); // the cards come in
 
         auto *wallets = showPage(new WalletsScreen, kSize);
         QVERIFY(wallets && testing::waitFor([wallets] { return !wallets->isLoading(); }));
@@ -1128,7 +1129,8 @@ private slots:
         QCOMPARE(cards->indexOf(noteOf(wallets)->parentWidget()), cards->indexOf(card) + 1);
         QCOMPARE(textOf(noteOf(wallets), QStringLiteral("retryNoteText")), unknownText(a));
         QVERIFY(testing::reachesShown(wallets, QAccessible::Button, checkAgain));
-        shot(QStringLiteral("kept-outcome-wallet"), 0ms);
+        wallets->findChild<QScrollArea *>()->ensureWidgetVisible(noteOf(wallets));
+        shot(QStringLiteral("kept-outcome-wallet"), 600ms);
 
         // Checked again while the transactions still cannot be read: the note stays, and says so again.
         const qsizetype syncs = _service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size();

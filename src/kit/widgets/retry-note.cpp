@@ -86,7 +86,7 @@ void RetryNote::setDismissible(const QString &spoken)
         _dismiss = new IconButton(QStringLiteral("close"), 16, QStringLiteral("Dismiss"));
         _dismiss->setObjectName(QStringLiteral("retryNoteDismiss"));
         connect(_dismiss, &QAbstractButton::clicked, this, &RetryNote::dismissed);
-        layout()->addWidget(_dismiss);
+        static_cast<QHBoxLayout *>(layout())->addWidget(_dismiss, 0, Qt::AlignTop);
     }
     _dismiss->setAccessibleName(spoken);
 }

@@ -268,7 +268,9 @@ void WalletsScreen::_refresh()
             _cards->addWidget(card);
             card->show(); // at once, also when the list is already on screen
             // The wallet's sends kept from the last session, until the user has seen what came of them.
-            _cards->addWidget(new OutcomeNotes(QStringLiteral("wallet/") + wallet.id + QLatin1Char('/')));
+            auto *outcomes = new OutcomeNotes(QStringLiteral("wallet/") + wallet.id + QLatin1Char('/'));
+            outcomes->setContentsMargins(16, 0, 10, 0); // in line with the card's content
+            _cards->addWidget(outcomes);
         }
         _body->showContent();
     }
