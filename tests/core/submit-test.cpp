@@ -365,6 +365,18 @@ private slots:
         QCOMPARE(_sends, 1);
         QVERIFY(await(submit.takes())); // its send has ended
 
+        // A confirmation answered no ends its attempt at once, before the attempt itself is left.
+        SubmitAttempt answered = await(submit.takes());
+        QVERIFY(answered);
+        const std::function<void()> no = answered.ending();
+        no();
+        SubmitAttempt next = await(submit.takes());
+        QVERIFY(next);
+        answered = SubmitAttempt();
+        no();
+        QVERIFY(!await(submit.takes())); // the next one runs on
+        next = SubmitAttempt();
+
         SubmitAttempt left = await(submit.takes()); // of a view that went while it asked
         QVERIFY(left);
         submit.resume<int>(&form, [](const Settled<int> &) {});

@@ -85,10 +85,17 @@ SubmitAttempt::~SubmitAttempt()
     _end();
 }
 
+std::function<void()> SubmitAttempt::ending() const
+{
+    return [submit = _submit, ticket = _ticket] {
+        if (submit && submit->_attempt == ticket)
+            submit->_attempt = 0;
+    };
+}
+
 void SubmitAttempt::_end()
 {
-    if (_submit && _submit->_attempt == _ticket)
-        _submit->_attempt = 0;
+    ending()();
     _submit = nullptr;
 }
 

@@ -88,6 +88,9 @@ public:
     ~SubmitAttempt();
 
     explicit operator bool() const { return !_submit.isNull(); }
+    // What ends the attempt when called, also once this is gone (a confirmation it asked answered no): the
+    // next press is then an attempt of its own at once.
+    std::function<void()> ending() const;
 
 private:
     friend class Submit;

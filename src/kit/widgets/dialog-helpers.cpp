@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "services/shell/theme-controller.h"
+#include "state/submit.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
@@ -109,7 +110,10 @@ QHBoxLayout *cancelAndConfirm(QWidget *dialog, PrimaryButton *confirm, const QSt
     return row;
 }
 
-QCoro::Task<std::optional<QVariant>> openDialog(QWidget *from, QWidget *panel)
+namespace {
+// Opens `panel` as a dialog over `from`, `prepare`d before it is pushed.
+QCoro::Task<std::optional<QVariant>> openPrepared(QWidget *from, QWidget *panel,
+                                                  std::function<void(DialogRoute *)> prepare)
 {
     Navigator *navigator = Navigator::of(from);
     if (!navigator) {
@@ -118,13 +122,34 @@ QCoro::Task<std::optional<QVariant>> openDialog(QWidget *from, QWidget *panel)
     }
     // Built outside the co_await: GCC 12 mishandles temporaries made there.
     auto *route = new DialogRoute(panel);
+    if (prepare)
+        prepare(route);
     const std::optional<QVariant> result = co_await navigator->push(route);
     co_return result;
+}
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> openDialog(QWidget *from, QWidget *panel)
+{
+    return openPrepared(from, panel, {});
 }
 
 QCoro::Task<bool> askDialog(QWidget *from, QWidget *panel)
 {
     const std::optional<QVariant> result = co_await openDialog(from, panel);
+    co_return result && result->toBool();
+}
+
+QCoro::Task<bool> askDialog(QWidget *from, QWidget *panel, const SubmitAttempt &attempt)
+{
+    const std::function<void(DialogRoute *)> endOnNo = [end = attempt.ending()](DialogRoute *route) {
+        QObject::connect(route, &Route::ended, route, [end](const std::optional<QVariant> &result) {
+            if (!result || !result->toBool())
+                end();
+        });
+    };
+    QCoro::Task<std::optional<QVariant>> asking = openPrepared(from, panel, endOnNo);
+    const std::optional<QVariant> result = co_await std::move(asking);
     co_return result && result->toBool();
 }
 

@@ -14,6 +14,7 @@ class QWidget;
 namespace talvix {
 
 class PrimaryButton;
+class SubmitAttempt;
 class TextView;
 
 // What the dialogs of every area share.
@@ -30,5 +31,8 @@ QHBoxLayout *cancelAndConfirm(QWidget *dialog, PrimaryButton *confirm, const QSt
 QCoro::Task<std::optional<QVariant>> openDialog(QWidget *from, QWidget *panel);
 // The same for a dialog that answers yes or no: true only when it closed with true.
 QCoro::Task<bool> askDialog(QWidget *from, QWidget *panel);
+// The same for the confirmation an attempt at a send asks (Submit::takes): an answer other than yes ends the
+// attempt as the dialog closes, so that a press right after is an attempt of its own.
+QCoro::Task<bool> askDialog(QWidget *from, QWidget *panel, const SubmitAttempt &attempt);
 
 } // namespace talvix

@@ -74,6 +74,7 @@ void Route::end(std::optional<QVariant> result)
         return;
     _state->done = true;
     _state->result = std::move(result);
+    emit ended(_state->result);
     if (!_state->waiter)
         return;
     static const bool flushAtExit = (qAddPostRoutine(resumeAllPending), true);

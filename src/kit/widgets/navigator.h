@@ -51,6 +51,10 @@ public:
     virtual bool isDialog() const { return false; }
     QWidget *content() const { return _content; }
 
+signals:
+    // The route ended with `result`, at once, before whoever pushed it hears of it from the event loop.
+    void ended(const std::optional<QVariant> &result);
+
 protected:
     explicit Route(QWidget *content);
     void resizeEvent(QResizeEvent *event) override;

@@ -299,7 +299,7 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
 
     QPointer self(this);
     auto *dialog = new ConfirmWithdrawDialog(asset, *network, amount, address);
-    const bool confirmed = co_await askDialog(this, dialog);
+    const bool confirmed = co_await askDialog(this, dialog, go);
     if (!self || !confirmed)
         co_return;
     const QString id = connectionId();

@@ -53,9 +53,9 @@ ReviewSendDialog::ReviewSendDialog(const ReviewSend &review, QWidget *parent) : 
     setBody(body);
 }
 
-QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review)
+QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review, const SubmitAttempt &attempt)
 {
-    return askDialog(dialog, new ReviewSendDialog(review));
+    return askDialog(dialog, new ReviewSendDialog(review), attempt);
 }
 
 } // namespace talvix

@@ -8,6 +8,8 @@
 
 namespace talvix {
 
+class SubmitAttempt;
+
 // What a withdrawal is about to send, for the review.
 struct ReviewSend
 {
@@ -27,7 +29,7 @@ public:
     explicit ReviewSendDialog(const ReviewSend &review, QWidget *parent = nullptr);
 };
 
-// Opens the review over `dialog`; true on "Confirm & send", false otherwise.
-QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review);
+// Opens the review over `dialog` for the send's `attempt`; true on "Confirm & send", false otherwise.
+QCoro::Task<bool> showReviewSendDialog(QWidget *dialog, ReviewSend review, const SubmitAttempt &attempt);
 
 } // namespace talvix

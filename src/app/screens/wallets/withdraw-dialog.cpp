@@ -189,7 +189,7 @@ QCoro::Task<> WithdrawDialog::submit()
     const bool isNew = !KnownSendAddresses::isKnown(address);
     QPointer self(this);
     ReviewSend review{address, amountText, isNew, network, symbol()};
-    const bool confirmed = co_await showReviewSendDialog(this, review);
+    const bool confirmed = co_await showReviewSendDialog(this, review, go);
     if (!self || !confirmed)
         co_return;
 
