@@ -3,13 +3,11 @@
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
-
 namespace talvix {
 
-class Poller;
 class TextButton;
 class TextView;
+class UnknownRetry;
 
 // A line that says why something shown is not known or not whole (a figure that did not load, a sum that
 // lacks parts, a list that failed), with "Retry"; read out to screen readers when it shows or its text
@@ -19,9 +17,6 @@ class RetryNote : public QWidget
 {
     Q_OBJECT
 public:
-    // How often a note that asks again by itself does so while it shows (30 s; tests shorten it).
-    static std::chrono::milliseconds reloadInterval;
-
     explicit RetryNote(QWidget *parent = nullptr);
 
     // Empty hides it.
@@ -30,9 +25,8 @@ public:
     // What its button reads and does: "Retry" unless set ("Check again" for a send whose outcome is unknown).
     void setAction(const QString &label);
 
-    // For a screen without a poll of its own: while the note shows, on screen, it asks for what it tells of
-    // again every reloadInterval, the first time one interval after it appeared (or at once when it is shown
-    // again after a longer while), as "Retry" does.
+    // For a screen without a poll of its own: while the note shows, it asks for what it tells of again as
+    // "Retry" does, on screen every UnknownRetry::interval and at once each time it is shown again.
     void setRetriesWhileShown(bool retries);
 
 signals:
@@ -41,7 +35,7 @@ signals:
 private:
     TextView *_text;
     TextButton *_retry;
-    Poller *_poller = nullptr;
+    UnknownRetry *_asking;
 };
 
 } // namespace talvix
