@@ -423,9 +423,10 @@ private slots:
     }
 
     // An account's balances, positions or orders whose `data` is no object are a reply of the wrong shape:
-    // not known, said why with "Retry", never an empty account. The summary's figure reads "—", its table
-    // says why instead of "No balances on this account", the tray reads "Exchange: —" and the net worth is
-    // incomplete; each comes back by itself once the service answers well.
+    // not known, said why with "Retry", never an empty account (and so are balances of a total that cannot
+    // be real). The summary's figure reads "—", its table says why instead of "No balances on this account",
+    // the tray reads "Exchange: —" and the net worth is incomplete; each comes back by itself once the
+    // service answers well.
     void accountRecordsOfTheWrongShape_data()
     {
         QTest::addColumn<QString>("records");
@@ -442,6 +443,10 @@ private slots:
         for (const auto &[records, data, place] : rows)
             QTest::addRow("%s %s, %s", records, data, place)
                 << QString::fromLatin1(records) << QByteArray(data) << QString::fromLatin1(place);
+        // Balances whose total cannot be real are not known either, whatever their list holds.
+        QTest::newRow("balances of a total of 1e300, table")
+            << QStringLiteral("balances") << QByteArray("{\"totalValueUsd\":1e300,\"balances\":[]}")
+            << QStringLiteral("table");
     }
 
     void accountRecordsOfTheWrongShape()
