@@ -113,6 +113,23 @@ struct Action
     // Whether what shows the effect lists a record at once: a wallet's transactions do only once the service
     // fetched them from the chain.
     bool absenceProves = true;
+
+    // What the texts say the send did, or did not: words that fit the action.
+    QString done() const
+    {
+        return name == QLatin1String("generate") ? QStringLiteral("was generated")
+                                                 : QStringLiteral("went through");
+    }
+    QString notSent() const
+    {
+        if (name == QLatin1String("generate"))
+            return QStringLiteral("Your wallet was not generated. You can try again.");
+        return QStringLiteral("Your %1 did not go through. You can send it again.").arg(noun);
+    }
+    QString replyLost() const
+    {
+        return QStringLiteral("The service's answer was lost, but your %1 %2.").arg(noun, done());
+    }
 };
 
 const QStringList kActions{"transfer", "withdrawal",   "generate", "connect", "exchange withdrawal",
@@ -139,9 +156,9 @@ void setDoubleClickInterval(std::chrono::milliseconds interval)
 }
 
 // A message of a form, with the note that its reply was lost after it.
-QString withNote(const QString &message, const QString &noun)
+QString withNote(const QString &message, const Action &a)
 {
-    const QString note = QStringLiteral("The service's answer was lost, but your %1 went through.").arg(noun);
+    const QString note = a.replyLost();
     if (message.isEmpty())
         return note;
     return message + (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + note;
@@ -723,7 +740,7 @@ private:
     // "Not known yet" as the action says it, with where to look.
     static QString unknownText(const Action &a)
     {
-        QString text = QStringLiteral("It is not known yet whether your %1 went through.").arg(a.noun);
+        QString text = QStringLiteral("It is not known yet whether your %1 %2.").arg(a.noun, a.done());
         const QHash<QString, QString> lookAt{{"transfer", "Check the wallet's transactions after a sync."},
                                              {"withdrawal", "Check the wallet's transactions after a sync."},
                                              {"exchange withdrawal", "Check the account's transfers."},
@@ -743,8 +760,7 @@ private:
     {
         QVERIFY(idle(a));
         if (a.absenceProves) {
-            QTRY_COMPARE(said(a.name),
-                         QStringLiteral("Your %1 did not go through. You can send it again.").arg(a.noun));
+            QTRY_COMPARE(said(a.name), a.notSent());
             QTRY_VERIFY(effectLoadedAfterSend(a));
             QCOMPARE(records(a.name), before);
             _service.clearOverrides();
@@ -900,8 +916,7 @@ private slots:
             notSentThenSentAgain(a, before);
             return;
         }
-        const QString replyLost =
-            QStringLiteral("The service's answer was lost, but your %1 went through.").arg(a.noun);
+        const QString replyLost = a.replyLost();
         if (fault == Fault::reopened) {
             QTRY_COMPARE(said(name), unknownText(a));
             _service.clearOverrides();
@@ -929,7 +944,7 @@ private slots:
         const bool lost = fault != Fault::none && fault != Fault::doubleClick;
         if (lost)
             QTRY_VERIFY(effectLoadedAfterSend(a));
-        const QString expected = lost ? withNote(success(name), a.noun) : success(name);
+        const QString expected = lost ? withNote(success(name), a) : success(name);
         QTRY_COMPARE(said(name), expected);
         QVERIFY(idle(a));
         QTest::qWait(200);
@@ -969,7 +984,7 @@ private slots:
             setDoubleClickInterval(0ms);
             clickAt(findOnTop(a.button), 1); // "Check again": a sync, then a look
         }
-        QTRY_COMPARE(said(name), withNote(success(name), a.noun));
+        QTRY_COMPARE(said(name), withNote(success(name), a));
         QCOMPARE(sends(a), 1);
         QCOMPARE(records(name), before + 1);
     }
@@ -987,7 +1002,7 @@ private slots:
         _service.dropReplies(a.method, a.sendRoute);
         press(a);
         QTRY_COMPARE(records(a.name), before + 1);
-        QTRY_COMPARE(said(a.name), withNote(success(a.name), a.noun));
+        QTRY_COMPARE(said(a.name), withNote(success(a.name), a));
         QCOMPARE(spot().orders.first().qty, 0.00123);
         QCOMPARE(sends(a), 1);
     }

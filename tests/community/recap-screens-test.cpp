@@ -17,6 +17,7 @@
 #include "services/community/trade-recap.h"
 #include "services/shared-texts.h"
 #include "stand-in.h"
+#include "trading/closed-trades.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-toast.h"
 #include "widgets/load-state-view.h"
@@ -189,6 +190,12 @@ private slots:
         QCOMPARE(lines.streak, QStringLiteral("1 wins"));
         QCOMPARE(lines.mostTraded, QStringLiteral("ETHUSDT · 12×"));
         QCOMPARE(lines.best, QStringLiteral("+$250.00 · BTCUSDT"));
+        // Every trade a loss: the best one is the smallest loss, with its pair.
+        const TraderCardView::Lines losses = TraderCardView::linesOf(
+            TradeRecap::from({trade(-120.5, 2, "BTCUSDT"), trade(-67.05, 1, "ETHUSDT")}));
+        QCOMPARE(losses.best, QStringLiteral("-$67.05 · ETHUSDT"));
+        QCOMPARE(WrappedScreen::pages(TradeRecap::from({trade(-67.05, 1, "ETHUSDT")}), QString()).at(3).value,
+                 QStringLiteral("-$67.05"));
     }
 
     // The card is saved three times its size into Downloads as a new file.

@@ -57,6 +57,34 @@ private slots:
         QCOMPARE(r.totalPnl, 24.0);
     }
 
+    // The best trade is the one with the largest P&L, a loss too when every trade lost; without trades
+    // there is none.
+    void bestTrade_data()
+    {
+        QTest::addColumn<QList<PositionHistoryEntry>>("history");
+        QTest::addColumn<double>("bestPnl");
+        QTest::addColumn<QString>("bestSymbol");
+        QTest::newRow("all losses") << QList<PositionHistoryEntry>{trade(-120.5, 3, "BTCUSDT"),
+                                                                   trade(-67.05, 2, "ETHUSDT"),
+                                                                   trade(-300, 1, "SOLUSDT")}
+                                    << -67.05 << "ETHUSDT";
+        QTest::newRow("a breakeven among losses")
+            << QList<PositionHistoryEntry>{trade(-5, 2, "BTCUSDT"), trade(0, 1, "ETHUSDT")} << 0.0
+            << "ETHUSDT";
+        QTest::newRow("a win among losses")
+            << QList<PositionHistoryEntry>{trade(-5, 2, "BTCUSDT"), trade(12.5, 1, "ETHUSDT")} << 12.5
+            << "ETHUSDT";
+        QTest::newRow("no trades") << QList<PositionHistoryEntry>{} << 0.0 << "";
+    }
+
+    void bestTrade()
+    {
+        QFETCH(QList<PositionHistoryEntry>, history);
+        const TradeRecap r = TradeRecap::from(history);
+        QTEST(r.bestPnl, "bestPnl");
+        QTEST(r.bestSymbol, "bestSymbol");
+    }
+
     // Each achievement unlocks exactly at its threshold; the counting ones show progress while locked.
     void achievements_data()
     {

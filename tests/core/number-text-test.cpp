@@ -30,7 +30,10 @@ Rule rule(const QByteArray &name)
         {"roughPercent", roughPercentText},
         {"wholePercent", wholePercentText},
         {"signedPercent", signedPercentText},
-        {"change", changeText},
+        {"change", [](double value) { return changeText(value); }},
+        {"changeUp", [](double value) { return changeText(value, true); }},
+        {"changeDown", [](double value) { return changeText(value, false); }},
+        {"onePlacePercent", onePlacePercentText},
         {"share", shareText},
         {"roundedShare", roundedShareText},
         {"plain", plainNumberText},
@@ -168,6 +171,17 @@ private slots:
         row("change", 1.234, "+1.23%");
         row("change", -1.235, "-1.24%");
         row("change", -0.001, "-0.00%");
+        row("changeUp", 0, "+0.00%");
+        row("changeUp", 62.5, "+62.50%");
+        row("changeDown", 0, "0.00%");
+        row("changeDown", -1.25, "-1.25%");
+        row("changeDown", kNaN, "—");
+        row("onePlacePercent", 0, "0.0%");
+        row("onePlacePercent", 0.05, "0.1%");
+        row("onePlacePercent", 0.04, "0.0%");
+        row("onePlacePercent", 12.34, "12.3%");
+        row("onePlacePercent", -2.46, "-2.5%");
+        row("onePlacePercent", kInfinity, "—");
 
         row("groupedAmount", 1234567.891, "1,234,567.89");
         row("groupedAmount", 0, "0.00");
@@ -329,6 +343,29 @@ private slots:
         QFETCH(QString, fixedPoint);
         QTEST(groupedDigits(fixedPoint), "grouped");
         QTEST(withoutTrailingZeros(fixedPoint), "trimmed");
+    }
+
+    // An amount worked out from two others reads at the places they have, never a double's rounding error.
+    void derivedAmounts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.3 less 0.1") << 0.3 - 0.1 << 0.3 << 0.1 << "0.2";
+        QTest::newRow("0.1 and 0.2") << 0.1 + 0.2 << 0.1 << 0.2 << "0.3";
+        QTest::newRow("places of the finer part") << 1.005 - 0.0001 << 1.005 << 0.0001 << "1.0049";
+        QTest::newRow("whole") << 10.0 - 2.0 << 10.0 << 2.0 << "8.0";
+        QTest::newRow("to nothing") << 0.1 - 0.1 << 0.1 << 0.1 << "0.0";
+        QTest::newRow("a tiny fee") << 0.5 - 1e-7 << 0.5 << 1e-7 << "0.4999999";
+        QTest::newRow("a whole amount, a fee in cents") << 25 - 0.35 << 25.0 << 0.35 << "24.65";
+    }
+    void derivedAmounts()
+    {
+        QFETCH(double, value);
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QTEST(derivedAmountText(value, {first, second}), "text");
     }
 
     void trimmedFixed_data()

@@ -486,6 +486,49 @@ private slots:
         QCOMPARE(textOf(balance, QStringLiteral("statCardValue")), QStringLiteral("—"));
     }
 
+    // The summary's sub texts: the 24-hour change's "+" comes from the dollar change (a loss is no gain,
+    // whatever its percentage reads), and the stablecoins' share reads at one place, a sliver too.
+    void summaryTexts_data()
+    {
+        QTest::addColumn<double>("change");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<double>("stable");
+        QTest::addColumn<QString>("pnlLine");
+        QTest::addColumn<QString>("stableLine");
+        QTest::newRow("a gain") << 12.0 << 1.5 << 20.0 << "+1.50% from yesterday"
+                                << "20.0% of portfolio";
+        QTest::newRow("no change") << 0.0 << 0.0 << 0.0 << "+0.00% from yesterday"
+                                   << "0.0% of portfolio";
+        QTest::newRow("a loss of under a cent in a hundred")
+            << -0.01 << 0.0 << 55.55 << "0.00% from yesterday"
+            << "55.5% of portfolio";
+        QTest::newRow("a loss") << -3.0 << -1.25 << 0.05 << "-1.25% from yesterday"
+                                << "0.1% of portfolio";
+    }
+
+    void summaryTexts()
+    {
+        QFETCH(double, change);
+        QFETCH(double, percent);
+        QFETCH(double, stable);
+        OnChainView view([]() -> QCoro::Task<> { co_return; });
+        WalletSummary summary;
+        summary.totalUsd = 100;
+        summary.change24hUsd = change;
+        summary.change24hPercent = percent;
+        summary.stableUsd = stable;
+        summary.stablePercent = stable;
+        OnChainState state;
+        state.summary = summary;
+        state.loadingBalances = false;
+        view.setState(state);
+        QTEST(textOf(view.findChild<QWidget *>(QStringLiteral("pnlCard")), QStringLiteral("statCardSub")),
+              "pnlLine");
+        QTEST(textOf(view.findChild<QWidget *>(QStringLiteral("stablecoinsCard")),
+                     QStringLiteral("statCardSub")),
+              "stableLine");
+    }
+
     // Wallet balances that come after the first load show their total at once, without counting up from 0.
     void firstTotalAtOnce()
     {

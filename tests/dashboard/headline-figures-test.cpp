@@ -7,14 +7,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "dashboard-tests.h"
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
+#include "screens/dashboard/allocation-chart.h"
 #include "screens/dashboard/dashboard-screen.h"
 #include "screens/dashboard/net-worth-views.h"
 #include "screens/dashboard/onchain-view.h"
+#include "screens/dashboard/price-alerts-card.h"
 #include "screens/exchange/exchange-overview.h"
+#include "screens/trading/trading-stats-card.h"
+#include "screens/wallets/assets-table.h"
+#include "screens/wallets/wallet-chart.h"
 #include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange.service.h"
 #include "services/menubar/menu-bar.service.h"
@@ -23,8 +30,10 @@
 #include "services/wallets/wallet.service.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
+#include "widgets/load-state-view.h"
 #include "widgets/retry-note.h"
 #include "widgets/scroll-column.h"
+#include "widgets/unknown-retry.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -73,8 +82,8 @@ class HeadlineFiguresTest : public QObject, public testing::ScreenFixture
 private:
     QList<ExchangeConnection> _connections;
 
-    // The view that shows `view`'s figure, once its first load is over.
-    QWidget *openView(const QString &view)
+    // The view that shows `view`'s figure, once its first load is over; an overview on `tab`.
+    QWidget *openView(const QString &view, int tab = 0)
     {
         if (view == QLatin1String("strip")) {
             auto *strip = new NetWorthStrip;
@@ -90,7 +99,7 @@ private:
         auto *scroll = new ScrollColumn(1200);
         const auto spot = std::find_if(_connections.cbegin(), _connections.cend(),
                                        [](const ExchangeConnection &c) { return c.id == kSpot; });
-        auto *overview = new ExchangeOverview(*spot, 0);
+        auto *overview = new ExchangeOverview(*spot, tab);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
         return showPage(scroll, {1240, 900}, [overview] { return !overview->account().isLoading(); })
@@ -133,6 +142,15 @@ private:
         QVERIFY(shown(view, card) != QStringLiteral("—"));
         if (auto *strip = qobject_cast<NetWorthStrip *>(view))
             QVERIFY(strip->total()->isWhole());
+    }
+
+    // The rhythms a test shortened back to the app's, and the dashboard's source back to on-chain.
+    void restoreRhythms()
+    {
+        UnknownRetry::interval = 30s;
+        ExchangeAccount::reloadInterval = 30s;
+        MenuBarService::instance().setRefreshInterval(1h);
+        _platform.preferences->values.remove(kSourceKey);
     }
 
 private slots:
@@ -182,7 +200,7 @@ private slots:
              kPartialSum,
              spotMissing,
              spotMissing,
-             spotMissing},
+             QStringLiteral("Incomplete: Main spot: unexpected response.")},
             {"total balance",
              "on-chain",
              "totalBalanceCard",
@@ -332,9 +350,9 @@ private slots:
         const QString unexpected = kUnexpectedResponseText;
         const QList<Place> places{
             {"net worth, the wallets", "strip", "netWorthTotal", kSummary, summary, "totalUsd", kPartialSum,
-             "Incomplete: Wallets did not load."},
+             "Incomplete: Wallets: unexpected response."},
             {"net worth, an account", "strip", "netWorthTotal", balancesOf(kSpot), balances, "totalValueUsd",
-             kPartialSum, "Incomplete: Main spot did not load."},
+             kPartialSum, "Incomplete: Main spot: unexpected response."},
             {"total balance", "on-chain", "totalBalanceCard", kAllBalances, walletBalances, "totalUsd", dash,
              unexpected},
             {"24h P&L", "on-chain", "pnlCard", kSummary, summary, "change24hUsd", dash, unexpected},
@@ -367,13 +385,8 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QString, figure);
         QFETCH(QString, note);
-        const auto restore = qScopeGuard([this] {
-            RetryNote::reloadInterval = 30s;
-            ExchangeAccount::reloadInterval = 30s;
-            MenuBarService::instance().setRefreshInterval(1h);
-            _platform.preferences->values.remove(kSourceKey);
-        });
-        RetryNote::reloadInterval = 150ms;
+        const auto restore = qScopeGuard([this] { restoreRhythms(); });
+        UnknownRetry::interval = 150ms;
         ExchangeAccount::reloadInterval = 150ms;
         _service.override("GET", path, withFigure(data, member, value));
 
@@ -409,12 +422,174 @@ private slots:
         checkKnownAgain(shownIn, card);
     }
 
+    // An account's balances, positions or orders whose `data` is no object are a reply of the wrong shape:
+    // not known, said why with "Retry", never an empty account (and so are balances of a total that cannot
+    // be real). The summary's figure reads "—", its table says why instead of "No balances on this account",
+    // the tray reads "Exchange: —" and the net worth is incomplete; each comes back by itself once the
+    // service answers well.
+    void accountRecordsOfTheWrongShape_data()
+    {
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("place");
+        // The tray's total and the net worth are read from the balances alone; each `data` that is no object
+        // stands somewhere.
+        const QList<std::array<const char *, 3>> rows{
+            {"balances", "null", "summary"},   {"balances", "\"oops\"", "table"},
+            {"balances", "[]", "tray"},        {"balances", "null", "net worth"},
+            {"positions", "[]", "summary"},    {"positions", "null", "table"},
+            {"orders", "\"oops\"", "summary"}, {"orders", "[]", "table"},
+        };
+        for (const auto &[records, data, place] : rows)
+            QTest::addRow("%s %s, %s", records, data, place)
+                << QString::fromLatin1(records) << QByteArray(data) << QString::fromLatin1(place);
+        // Balances whose total cannot be real are not known either, whatever their list holds.
+        QTest::newRow("balances of a total of 1e300, table")
+            << QStringLiteral("balances") << QByteArray("{\"totalValueUsd\":1e300,\"balances\":[]}")
+            << QStringLiteral("table");
+    }
+
+    void accountRecordsOfTheWrongShape()
+    {
+        QFETCH(QString, records);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, place);
+        const auto restore = qScopeGuard([this] { restoreRhythms(); });
+        // The net worth's other account answers as ever.
+        _service.override("GET", place == QLatin1String("net worth") ? balancesOf(kSpot) : route(records),
+                          Reply{.body = "{\"data\":" + data + "}"});
+        const QString unexpected = kUnexpectedResponseText;
+
+        if (place == QLatin1String("tray")) {
+            _platform.preferences->values.insert(kSourceKey, kSpot);
+            MenuBarService &tray = MenuBarService::instance();
+            await(tray.refresh());
+            const QList<MenuItem> menu = _platform.menuBar->menu;
+            QVERIFY(menuItem(menu, "total"));
+            QCOMPARE(menuItem(menu, "total")->label, QStringLiteral("Exchange: —"));
+            QVERIFY(menuItem(menu, "note"));
+            QCOMPARE(menuItem(menu, "note")->label, unexpected);
+            _service.clearOverrides();
+            tray.setRefreshInterval(150ms);
+            QTRY_VERIFY(tray.total());
+            return;
+        }
+        if (place == QLatin1String("net worth")) {
+            UnknownRetry::interval = 150ms;
+            QWidget *strip = openView(QStringLiteral("strip"));
+            QVERIFY(strip);
+            checkSaysWhy(strip, QStringLiteral("netWorthTotal"), kPartialSum,
+                         QStringLiteral("Incomplete: Main spot: unexpected response."));
+            if (QTest::currentTestFailed())
+                return;
+            shot(QStringLiteral("wrong-shape-balances-net-worth"), 300ms);
+            _service.clearOverrides();
+            checkKnownAgain(strip, QStringLiteral("netWorthTotal"));
+            return;
+        }
+
+        ExchangeAccount::reloadInterval = 150ms;
+        const QHash<QString, int> tabs{{"balances", 0}, {"positions", 3}, {"orders", 4}};
+        QWidget *overview = openView(QStringLiteral("overview"), tabs.value(records));
+        QVERIFY(overview);
+        if (place == QLatin1String("summary")) {
+            const QHash<QString, QString> cards{{"balances", "totalValueCard"},
+                                                {"positions", "openPositionsCard"},
+                                                {"orders", "openOrdersCard"}};
+            checkSaysWhy(overview, cards.value(records), QStringLiteral("—"), unexpected);
+            if (QTest::currentTestFailed())
+                return;
+            shot(QStringLiteral("wrong-shape-") + records + QStringLiteral("-summary"), 300ms);
+            _service.clearOverrides();
+            checkKnownAgain(overview, cards.value(records));
+            return;
+        }
+        // The table's body, made anew when the records that came change what the tab holds.
+        const auto table = [overview] {
+            return overview->findChild<LoadStateView *>(QStringLiteral("tableBody"));
+        };
+        QVERIFY(table());
+        QTRY_COMPARE(table()->state(), LoadStateView::State::error);
+        QCOMPARE(table()->message(), unexpected);
+        shot(QStringLiteral("wrong-shape-") + records + QStringLiteral("-table"), 300ms);
+        _service.clearOverrides();
+        QTRY_VERIFY(table()->state() != LoadStateView::State::error);
+        QVERIFY(table()->state() != LoadStateView::State::loading);
+    }
+
+    // Every card that can fail and has no poll of its own loads again by itself, nobody pressing "Retry":
+    // while its failure shows on screen, and at once each time it is shown again.
+    void failedCardsLoadAgainByThemselves_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("whileShown"); // else when shown again
+        const QList<QPair<const char *, QString>> cards{
+            {"Portfolio Value", QStringLiteral("/api/3005/web3/wallets/history")},
+            {"Net Worth", QStringLiteral("/api/3006/exchange/networth/history")},
+            {"My Assets", QStringLiteral("/api/3005/web3/wallets/assets")},
+            {"Allocation", QStringLiteral("/api/3005/web3/wallets/allocation")},
+            {"Price Alerts", QStringLiteral("/api/3004/assets/alerts")},
+            {"Trading Stats", spotPath(QStringLiteral("position-history"))},
+        };
+        for (const auto &[card, path] : cards) {
+            QTest::addRow("%s, while shown", card) << QString::fromLatin1(card) << path << true;
+            QTest::addRow("%s, when shown again", card) << QString::fromLatin1(card) << path << false;
+        }
+    }
+
+    void failedCardsLoadAgainByThemselves()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, path);
+        QFETCH(bool, whileShown);
+        const auto restore = qScopeGuard([] { UnknownRetry::interval = 30s; });
+        UnknownRetry::interval = whileShown ? 150ms : 1h;
+        _service.dropReplies("GET", path);
+        QWidget *view = nullptr;
+        if (card == QLatin1String("Portfolio Value"))
+            view = new WalletChart({});
+        else if (card == QLatin1String("Net Worth"))
+            view = new NetWorthChart;
+        else if (card == QLatin1String("My Assets"))
+            view = new AssetsTable;
+        else if (card == QLatin1String("Allocation"))
+            view = new AllocationChart;
+        else if (card == QLatin1String("Price Alerts"))
+            view = new PriceAlertsCard;
+        else
+            view = new TradingStatsCard(kSpot, {});
+        auto *page = new ScrollColumn(900);
+        page->column()->addWidget(view);
+        page->column()->addStretch(1);
+        QVERIFY(showPage(page, {1000, 900}));
+        // Whether the card shows its failure now.
+        const auto failed = [view] {
+            if (auto *allocation = qobject_cast<AllocationChart *>(view))
+                return allocation->error().has_value();
+            const auto *body = view->findChild<LoadStateView *>();
+            return body && body->state() == LoadStateView::State::error;
+        };
+        QTRY_VERIFY(failed());
+        shot(QStringLiteral("card-failed-") + card.toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+             300ms);
+
+        const qsizetype asked = _service.requestsTo(path).size();
+        _service.clearOverrides();
+        if (!whileShown) {
+            _window->hide();
+            _window->show();
+        }
+        QTRY_VERIFY(!failed());
+        QTRY_VERIFY(_service.requestsTo(path).size() > asked);
+    }
+
     // While the dashboard stays on screen, what it does not know loads again by itself: the wallets'
     // figures and the accounts' balances of the net worth.
     void dashboardLoadsUnknownFiguresWhileShown()
     {
-        const auto restore = qScopeGuard([] { RetryNote::reloadInterval = 30s; });
-        RetryNote::reloadInterval = 150ms;
+        const auto restore = qScopeGuard([] { UnknownRetry::interval = 30s; });
+        UnknownRetry::interval = 150ms;
         _service.override("GET", kAllBalances, Reply::message(500, QStringLiteral("down")));
         _service.override("GET", balancesOf(kSpot), Reply::message(500, QStringLiteral("down")));
         auto *onChain = openView(QStringLiteral("on-chain"));

@@ -38,32 +38,43 @@ private slots:
         QTest::addColumn<bool>("spotCounts");
         QTest::addColumn<bool>("futuresCounts");
         QTest::addColumn<bool>("unanswered");
+        QTest::addColumn<QString>("note"); // what the total's place says of the parts it lacks
         const QStringList both{"Main spot", "Futures desk"};
         const QStringList futures{"Futures desk"};
-        QTest::newRow("all answer") << QStringList{} << both << QStringList{} << true << true << true
-                                    << false;
+        const QString spotUnreadable = QStringLiteral("Incomplete: Main spot: unexpected response.");
+        QTest::newRow("all answer") << QStringList{} << both << QStringList{} << true << true << true << false
+                                    << QString();
         QTest::newRow("one refused") << QStringList{"spot"} << futures << QStringList{"Main spot"} << true
-                                     << false << true << false;
+                                     << false << true << false << "Incomplete: Main spot did not load.";
         QTest::newRow("one unreadable") << QStringList{"unreadable"} << futures << QStringList{"Main spot"}
-                                        << true << false << true << false;
-        QTest::newRow("one without its total") << QStringList{"no total"} << futures
-                                               << QStringList{"Main spot"} << true << false << true << false;
+                                        << true << false << true << false << spotUnreadable;
+        QTest::newRow("one without its total")
+            << QStringList{"no total"} << futures << QStringList{"Main spot"} << true << false << true
+            << false << spotUnreadable;
+        QTest::newRow("one not an object")
+            << QStringList{"not an object"} << futures << QStringList{"Main spot"} << true << false << true
+            << false << spotUnreadable;
         QTest::newRow("both accounts refused")
             << QStringList{"spot", "futures"} << QStringList{} << QStringList{"Main spot", "Futures desk"}
-            << true << false << false << false;
-        QTest::newRow("connections refused") << QStringList{"connections"} << QStringList{}
-                                             << QStringList{"Exchanges"} << true << false << false << false;
+            << true << false << false << false << "Incomplete: Main spot, Futures desk did not load.";
+        QTest::newRow("connections refused")
+            << QStringList{"connections"} << QStringList{} << QStringList{"Exchanges"} << true << false
+            << false << false << "Incomplete: Exchanges did not load.";
         QTest::newRow("only one account answers")
             << QStringList{"summary", "spot"} << futures << QStringList{"Wallets", "Main spot"} << false
-            << false << true << false;
+            << false << true << false << "Incomplete: Wallets, Main spot did not load.";
+        QTest::newRow("summary unreadable, an account refused")
+            << QStringList{"unreadable summary", "spot"} << futures << QStringList{"Wallets", "Main spot"}
+            << false << false << true << false
+            << "Incomplete: Main spot did not load; Wallets: unexpected response.";
         QTest::newRow("nothing answers") << QStringList{"summary", "connections"} << QStringList{}
-                                         << QStringList{} << false << false << false << true;
+                                         << QStringList{} << false << false << false << true << QString();
         QTest::newRow("summary and balances refused")
             << QStringList{"summary", "spot", "futures"} << QStringList{} << QStringList{} << false << false
-            << false << true;
+            << false << true << QString();
         QTest::newRow("summary refused, no accounts")
             << QStringList{"summary", "no connections"} << QStringList{} << QStringList{} << false << false
-            << false << true;
+            << false << true << QString();
     }
 
     void netWorth()
@@ -75,6 +86,8 @@ private slots:
         QFETCH(QStringList, failures);
         if (failures.contains("summary"))
             _service.override("GET", kSummary, Reply::message(500, "down"));
+        if (failures.contains("unreadable summary"))
+            _service.override("GET", kSummary, Reply::json(QJsonArray{}));
         if (failures.contains("connections"))
             _service.override("GET", kConnections, Reply::message(500, "down"));
         if (failures.contains("no connections"))
@@ -87,6 +100,8 @@ private slots:
             _service.override("GET", balancesOf(kSpot), Reply{.body = "<html>"});
         if (failures.contains("no total"))
             _service.override("GET", balancesOf(kSpot), Reply::json(QJsonObject{}));
+        if (failures.contains("not an object"))
+            _service.override("GET", balancesOf(kSpot), Reply{.body = "{\"data\":\"oops\"}"});
         const ApiResult<NetWorth> result = await(NetWorthService().load());
         QFETCH(bool, unanswered);
         if (unanswered) {
@@ -102,6 +117,7 @@ private slots:
             names << entry.name;
         QTEST(names, "names");
         QTEST(worth.total.missing(), "missing");
+        QTEST(worth.total.note(), "note");
         QFETCH(bool, walletsCount);
         QFETCH(bool, spotCounts);
         QFETCH(bool, futuresCounts);

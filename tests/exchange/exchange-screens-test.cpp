@@ -1058,6 +1058,45 @@ private slots:
         QTEST(error.value_or(QString()), "error");
     }
 
+    // What the confirmation says arrives: the amount less the network's fee at the places they have, or 0
+    // when the fee is larger.
+    void withdrawReceives_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<QString>("receive");
+        QTest::newRow("0.3 less 0.1") << "0.3" << 0.1 << "0.2 USDT";
+        QTest::newRow("a fee in cents") << "25" << 0.35 << "24.65 USDT";
+        QTest::newRow("all of it the fee") << "1.1" << 1.1 << "0.0 USDT";
+        QTest::newRow("a fee larger than the amount") << "0.5" << 1.0 << "0 USDT";
+    }
+
+    void withdrawReceives()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, fee);
+        standin::DemoNetwork &network = _service.data().exchange.depositAssets.first().networks.first();
+        network.fee = fee;
+        network.minWithdraw = 0;
+        auto *card = new WithdrawCard(kSpot, {}, [] {});
+        QVERIFY(showPage(card, {760, 900}));
+        QTRY_VERIFY(card->assets().has_value());
+        await(card->selectAsset({QStringLiteral("USDT"), QStringLiteral("Tether"), {}}));
+        detach(card->openNetworkPicker());
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("networkPickerDialog")));
+        click(QStringLiteral("networkOption-0"));
+        QTRY_VERIFY(card->selectedNetwork().has_value());
+        QCOMPARE(card->selectedNetwork()->fee, fee);
+        QTRY_VERIFY(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->isVisible());
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAmount")), amount);
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("withdrawAddress")), kTronAddress);
+        click(QStringLiteral("withdrawSubmit"));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QTEST(text(QStringLiteral("confirmReceive")), "receive");
+        click(QStringLiteral("cancelWithdraw"));
+        QTRY_VERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+    }
+
     // A withdrawal through the form: MAX, the confirmation's figures, the request, the reload afterwards.
     void withdraw()
     {

@@ -543,10 +543,17 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(call) << QByteArray(body)
                                 << QString::fromUtf8(outcome);
         };
-        add("balances, data null", "balances", R"({"data":null})", "value:0");
-        add("balances, data a list", "balances", R"({"data":[1]})", "value:0");
-        add("positions, no data", "positions", R"({})", "value:0");
-        add("orders, data a text", "orders", R"({"data":"x"})", "value:0");
+        // An account's records that are not an object are not known, never an empty account.
+        const char *unexpected = "wrongShape:Unexpected response. Please try again.";
+        add("balances, data null", "balances", R"({"data":null})", unexpected);
+        add("balances, data a list", "balances", R"({"data":[1]})", unexpected);
+        add("balances, data a text", "balances", R"({"data":"oops"})", unexpected);
+        add("positions, no data", "positions", R"({})", unexpected);
+        add("positions, data an empty list", "positions", R"({"data":[]})", unexpected);
+        add("orders, data a text", "orders", R"({"data":"x"})", unexpected);
+        add("orders, data null", "orders", R"({"data":null})", unexpected);
+        add("balances, an empty account", "balances", R"({"data":{"totalValueUsd":0,"balances":[]}})",
+            "value:0");
         add("balances, holding a number", "balances", R"({"data":{"balances":[1]}})",
             "wrongShape:Unexpected response. Please try again.");
         add("transfers, objects only", "transfers", R"({"data":{"transfers":[1,{"asset":"BTC"},"x"]}})",

@@ -197,6 +197,30 @@ private slots:
         QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
     }
 
+    // A descending sort is the ascending one reversed: assets of equal price come in the reverse of the order
+    // the page delivered them.
+    void descendingReversesEqualKeys()
+    {
+        _service.override(
+            "GET", kAssets,
+            page({asset(1, "One", 5), asset(2, "Two", 5), asset(3, "Three", 5), asset(4, "Four", 9)}));
+        QVERIFY(openScreen());
+        clickHeader("price");
+        QCOMPARE(shownNames(), (QStringList{"Four", "Three", "Two", "One"}));
+        clickHeader("price");
+        QCOMPARE(shownNames(), (QStringList{"One", "Two", "Three", "Four"}));
+    }
+
+    // The search field has no button that clears it.
+    void searchWithoutClearButton()
+    {
+        QVERIFY(openScreen());
+        auto *search = _screen->findChild<TableSearchField *>("marketsSearch");
+        QTest::keyClicks(search->edit(), "sol");
+        auto *clear = search->findChild<QWidget *>("tableSearchClear");
+        QVERIFY(!clear || !clear->isVisible());
+    }
+
     // The previous and next buttons walk the pages and do nothing past either end.
     void pager()
     {

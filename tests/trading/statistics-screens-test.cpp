@@ -555,6 +555,32 @@ private slots:
         QCOMPARE(PositionHistoryScreen::fmtDate(std::nullopt), QStringLiteral("—"));
     }
 
+    // A row's times as the table draws them: an open position's line begins "Opened ".
+    void dateLines_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("open") << "open"
+                              << "Opened 2024-03-05 09:07"
+                              << "still open";
+        QTest::newRow("closed") << "closed"
+                                << "2024-03-05 09:07"
+                                << "→ 2024-03-05 12:07 · 3h";
+    }
+
+    void dateLines()
+    {
+        QFETCH(QString, status);
+        PositionHistoryEntry entry;
+        entry.status = status;
+        entry.openedAt = utc(2024, 3, 5, 9, 7);
+        entry.closedAt = entry.openedAt->addSecs(3 * 3600);
+        const QPair<QString, QString> lines = PositionHistoryScreen::dateLines(entry);
+        QTEST(lines.first, "first");
+        QTEST(lines.second, "second");
+    }
+
     // The history lists every position, searches symbol, side and status, sorts and exports what it shows.
     void history()
     {

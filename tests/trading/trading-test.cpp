@@ -41,6 +41,7 @@
 #include "widgets/filter-chip.h"
 #include "widgets/load-state-view.h"
 #include "widgets/scroll-column.h"
+#include "widgets/split-row.h"
 #include "widgets/switch-button.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
@@ -133,6 +134,21 @@ private:
         ExchangeViews views;
         addTradingDesk(views);
         return new ExchangeOverview(connection, tab, views);
+    }
+
+    // The P&L card's margin line over the futures connection's one open `position`, `total` its P&L.
+    QString marginLine(const QJsonObject &position, double total)
+    {
+        _service.override(
+            "GET", route(QStringLiteral("positions")),
+            Reply::json(QJsonObject{{"totalUnrealizedPnl", total}, {"positions", QJsonArray{position}}}));
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        const auto card = [this] { return findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")); };
+        if (!showPage(scroll, kPanelSize) || !testing::waitFor([&card] { return card() != nullptr; }))
+            return QStringLiteral("<no P&L card>");
+        return textOf(card(), QStringLiteral("pnlMargin"));
     }
 
     QList<double> sentTriggers() const
@@ -437,6 +453,73 @@ private slots:
         QCOMPARE(desk.market()->symbol, QStringLiteral("BTCUSDT"));
         QCOMPARE(desk.entry(true).amount, QStringLiteral("0.002"));
         QCOMPARE(shownText(QStringLiteral("retryNoteText")), QString());
+    }
+
+    // A book that the polls after it did not bring again is what the market was: its mark reads when it came
+    // instead of "Live", and the off-market warning waits for a current book. Once the polls bring the
+    // book again, both are back.
+    void staleBook()
+    {
+        TradePanel *panel = openPanel({holding(QStringLiteral("USDT"), 1000)});
+        QVERIFY(panel);
+        TradeDesk &desk = panel->desk();
+        QCOMPARE(shownText(QStringLiteral("bookMark")), QStringLiteral("Live"));
+        desk.setPrice(true, fixedText(desk.figures(true).mid * 0.913, desk.pricePrecision()));
+        auto *warning = findShown<QWidget>(QStringLiteral("buyOffMarket"));
+        QTRY_VERIFY(warning->isVisible());
+
+        _service.override("GET", route(QStringLiteral("orderbook")),
+                          Reply::message(500, QStringLiteral("down")));
+        QTRY_VERIFY(!desk.bookIsCurrent());
+        QVERIFY(desk.book().has_value());
+        QCOMPARE(shownText(QStringLiteral("bookMark")),
+                 QStringLiteral("Last updated ") + desk.bookTime()->toString(QStringLiteral("HH:mm:ss")));
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!desk.figures(true).offMarketNotice());
+        shot(QStringLiteral("order-book-stale"), 300ms);
+
+        _service.clearOverrides();
+        QTRY_COMPARE(shownText(QStringLiteral("bookMark")), QStringLiteral("Live"));
+        QTRY_VERIFY(warning->isVisible());
+    }
+
+    // The two sides of the book stand side by side from a card 620 px wide on, one under the other below.
+    void bookSidesFrom620_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("619") << 619 << false;
+        QTest::newRow("620") << 620 << true;
+    }
+
+    void bookSidesFrom620()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        OrderBookCard card(panel->desk());
+        card.resize(width, 700);
+        card.show();
+        auto *sides = card.findChild<SplitRow *>();
+        QVERIFY(sides);
+        QTRY_COMPARE(card.width(), width);
+        QTRY_COMPARE(sides->isSideBySide(), sideBySide);
+    }
+
+    // A tap on a level whose book went meanwhile (another market chosen, its book not come) writes nothing.
+    void levelTappedWithoutABook()
+    {
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        TradeDesk &desk = panel->desk();
+        _service.override("GET", route(QStringLiteral("orderbook")),
+                          Reply::message(500, QStringLiteral("down")));
+        desk.selectMarket(desk.markets()->at(1));
+        QVERIFY(!desk.book());
+        const QString price = desk.entry(true).price;
+        find<QAbstractButton>(QStringLiteral("bidLevel0"))->click();
+        QCOMPARE(desk.entry(true).price, price);
     }
 
     // The demo book takes a step on every poll: the prices shown move.
@@ -1083,22 +1166,34 @@ private slots:
         QCOMPARE(total->textColour(), held > 0 ? AppColors::gain() : AppColors::loss());
     }
 
+    // The margin line's sign is the total's: "+" for a gain or nothing, none before a loss, also when no
+    // margin is tied up and the percentage is 0.
+    void pnlCardMarginLine_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a gain") << 12.5 << 2.0 << "+62.50% on margin";
+        QTest::newRow("a loss") << -5.0 << 2.0 << "-25.00% on margin";
+        QTest::newRow("a loss on no margin") << -3.0 << 0.0 << "0.00% on margin";
+        QTest::newRow("nothing on no margin") << 0.0 << 0.0 << "+0.00% on margin";
+    }
+
+    void pnlCardMarginLine()
+    {
+        QFETCH(double, total);
+        QFETCH(double, size);
+        const QJsonObject position{{"symbol", "BTCUSDT"}, {"side", "long"}, {"size", size},
+                                   {"entryPrice", 100},   {"leverage", 10}, {"unrealizedPnl", total}};
+        QTEST(marginLine(position, total), "line");
+    }
+
     // A return on margin that cannot be a real figure reads "—", never hundreds of digits.
     void pnlCardMarginThatCannotBeReal()
     {
         const QJsonObject dust{{"symbol", "BTCUSDT"}, {"side", "long"}, {"size", 1e-9},
                                {"entryPrice", 1},     {"leverage", 1},  {"unrealizedPnl", 9e14}};
-        _service.override(
-            "GET", route(QStringLiteral("positions")),
-            Reply::json(QJsonObject{{"totalUnrealizedPnl", 9e14}, {"positions", QJsonArray{dust}}}));
-        auto *scroll = new ScrollColumn(1200);
-        auto *overview = overviewWithDesk(connection(kFutures), 0);
-        scroll->column()->addWidget(overview);
-        QVERIFY(showPage(scroll, kPanelSize));
-        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
-        QCOMPARE(
-            textOf(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")), QStringLiteral("pnlMargin")),
-            QStringLiteral("— on margin"));
+        QCOMPARE(marginLine(dust, 9e14), QStringLiteral("— on margin"));
     }
 
     // --- Trade settings

@@ -16,10 +16,11 @@ Figure Figure::unknown(QString why)
     return figure;
 }
 
-Figure Figure::lacking(double sum, QStringList missing)
+Figure Figure::lacking(double sum, QStringList missing, QStringList unreadable)
 {
     Figure figure = whole(sum);
     figure._missing = std::move(missing);
+    figure._unreadable = std::move(unreadable);
     return figure;
 }
 
@@ -29,8 +30,18 @@ QString Figure::note() const
         return _why;
     if (_missing.isEmpty())
         return {};
-    return QStringLiteral("Incomplete: ") + _missing.join(QStringLiteral(", ")) +
-           QStringLiteral(" did not load.");
+    // A part that answered with what cannot be read did load: it was refused.
+    QStringList unanswered;
+    QStringList reasons;
+    for (const QString &part : _missing) {
+        if (_unreadable.contains(part))
+            reasons << part + QStringLiteral(": unexpected response");
+        else
+            unanswered << part;
+    }
+    if (!unanswered.isEmpty())
+        reasons.prepend(unanswered.join(QStringLiteral(", ")) + QStringLiteral(" did not load"));
+    return QStringLiteral("Incomplete: ") + reasons.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 QString Figure::notes(const QList<Figure> &figures)

@@ -85,6 +85,16 @@ enum class Absence
     provesNothing, // filled late (a chain send not yet mined or synced): no record there tells nothing
 };
 
+// How the texts of a send's outcome say what it did: "your transfer went through", "your transfer did not go
+// through. You can send it again.", unless the action has words that fit it better ("your wallet was
+// generated").
+struct OutcomeWords
+{
+    QString done = QStringLiteral("went through");
+    QString notDone = QStringLiteral("did not go through");
+    QString again = QStringLiteral("You can send it again.");
+};
+
 // How an action looks for what it sent, so that a send whose reply was lost ends only on proof. `look` reads
 // what shows the effect: once just before the send (its keys are what was there before), and again after
 // the send ended.
@@ -93,6 +103,7 @@ template <typename T> struct Reconcile
     QString what; // after "your": "transfer", "order"
     // What the send is called where several are told together ("withdrawal of 0.25 ETH"); `what` when empty.
     QString named;
+    OutcomeWords words{};
     std::function<QCoro::Task<Looked<T>>()> look;
     Effect effect = Effect::newRecord;
     Absence absence = Absence::proves;

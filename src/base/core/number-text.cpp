@@ -82,6 +82,21 @@ QString plainNumberText(double value)
     return text;
 }
 
+QString derivedAmountText(double value, std::initializer_list<double> parts)
+{
+    if (!std::isfinite(value))
+        return plainNumberText(value);
+    int decimals = 0;
+    for (const double part : parts) {
+        const QString shortest = QString::number(part, 'f', QLocale::FloatingPointShortest);
+        const qsizetype dot = shortest.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            decimals = std::max(decimals, int(shortest.size() - dot - 1));
+    }
+    const double rounded = QString::number(value, 'f', decimals).toDouble();
+    return plainNumberText(rounded == 0 ? 0.0 : rounded); // never "-0.0"
+}
+
 QString groupedDigits(const QString &fixedPoint)
 {
     const qsizetype dot = fixedPoint.indexOf(QLatin1Char('.'));
@@ -284,9 +299,19 @@ QString signedPercentText(double percent)
 
 QString changeText(double percent)
 {
-    return ruledPercent(percent, [percent] {
-        return (percent >= 0 ? QStringLiteral("+") : QString()) + places(percent, 2) + QLatin1Char('%');
+    return changeText(percent, percent >= 0);
+}
+
+QString changeText(double percent, bool up)
+{
+    return ruledPercent(percent, [percent, up] {
+        return (up ? QStringLiteral("+") : QString()) + places(percent, 2) + QLatin1Char('%');
     });
+}
+
+QString onePlacePercentText(double percent)
+{
+    return ruledPercent(percent, [percent] { return places(percent, 1) + QLatin1Char('%'); });
 }
 
 QString shareText(double percent)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace talvix {
 
 // The texts of numbers and dollar amounts that screens show; each rule once, whatever screen shows it.
@@ -10,6 +12,9 @@ namespace talvix {
 // A number as plain text: the shortest decimal that reads back as the same double, with ".0" after a whole
 // value (10 gives "10.0"), and exponent form below 0.000001 and from 1e21 on ("1e-7", "1e+21").
 QString plainNumberText(double value);
+// An amount worked out from others (a sum, a difference) as plain text, at no more places than the most
+// precise of them has: 0.3 less 0.1 gives "0.2", not the "0.19999999999999998" a double holds.
+QString derivedAmountText(double value, std::initializer_list<double> parts);
 
 // Thousands separated by commas: "1234567.891" gives "1,234,567.891".
 QString groupedDigits(const QString &fixedPoint);
@@ -73,6 +78,11 @@ QString wholePercentText(double fraction);
 QString signedPercentText(double percent);
 // A change as the number reads, "+" when not negative: "+1.23%", "-1.23%".
 QString changeText(double percent);
+// A change whose direction another figure tells: "+" when `up`, then the number as it reads ("0.00%" for
+// a loss on nothing).
+QString changeText(double percent, bool up);
+// A percentage as it reads at 1 place: "2.5%" for 2.46, "-2.5%" for -2.46.
+QString onePlacePercentText(double percent);
 // A share of a whole: "<0.1%" for a sliver, else 1 place.
 QString shareText(double percent);
 // A share of a whole: "<0.1%" for a sliver, whole from 10 on, else 1 place.

@@ -155,24 +155,24 @@ void Submit::forgetUnsettled()
     _setState(State::idle);
 }
 
-QString Submit::notSentText(const QString &what)
+QString Submit::notSentText(const QString &what, const OutcomeWords &words)
 {
-    return QStringLiteral("Your %1 did not go through. You can send it again.").arg(what);
+    return QStringLiteral("Your %1 %2. %3").arg(what, words.notDone, words.again);
 }
 
-QString Submit::unsettledText(const QString &what)
+QString Submit::unsettledText(const QString &what, const OutcomeWords &words)
 {
-    return QStringLiteral("It is not known yet whether your %1 went through.").arg(what);
+    return QStringLiteral("It is not known yet whether your %1 %2.").arg(what, words.done);
 }
 
-QString Submit::replyLostText(const QString &what)
+QString Submit::replyLostText(const QString &what, const OutcomeWords &words)
 {
-    return QStringLiteral("The service's answer was lost, but your %1 went through.").arg(what);
+    return QStringLiteral("The service's answer was lost, but your %1 %2.").arg(what, words.done);
 }
 
-QString Submit::wentThroughText(const QString &what)
+QString Submit::wentThroughText(const QString &what, const OutcomeWords &words)
 {
-    return QStringLiteral("Your %1 went through.").arg(what);
+    return QStringLiteral("Your %1 %2.").arg(what, words.done);
 }
 
 QString Submit::noted(const QString &message, const QString &note)

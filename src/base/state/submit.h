@@ -191,13 +191,13 @@ public:
     QCoro::Task<> checkAgain();
 
     // "Your transfer did not go through. You can send it again."
-    static QString notSentText(const QString &what);
+    static QString notSentText(const QString &what, const OutcomeWords &words = {});
     // "It is not known yet whether your transfer went through."
-    static QString unsettledText(const QString &what);
+    static QString unsettledText(const QString &what, const OutcomeWords &words = {});
     // "The service's answer was lost, but your transfer went through."
-    static QString replyLostText(const QString &what);
+    static QString replyLostText(const QString &what, const OutcomeWords &words = {});
     // "Your transfer went through."
-    static QString wentThroughText(const QString &what);
+    static QString wentThroughText(const QString &what, const OutcomeWords &words = {});
     // `message` followed by `note`, either alone when the other is empty.
     static QString noted(const QString &message, const QString &note);
 
@@ -277,7 +277,7 @@ template <typename T> struct Submit::PendingOf : Pending
     QPointer<QObject> receiver; // gone, the outcome is told to the app
     OnSettled<T> onSettled;
 
-    QString unknown() const override { return noted(unsettledText(lookup.what), lookup.lookAt); }
+    QString unknown() const override { return noted(unsettledText(lookup.what, lookup.words), lookup.lookAt); }
 
     Question question() const override
     {
@@ -292,7 +292,7 @@ template <typename T> struct Submit::PendingOf : Pending
             return;
         }
         if (settled.isDone())
-            _tell(settled.replyLost ? settled.text : wentThroughText(lookup.what), false);
+            _tell(settled.replyLost ? settled.text : wentThroughText(lookup.what, lookup.words), false);
         else
             _tell(settled.text, true);
     }
@@ -320,14 +320,14 @@ template <typename T> struct Submit::PendingOf : Pending
                 settled.how = Settled<T>::How::done;
                 settled.value = match.record;
                 settled.replyLost = true;
-                settled.text = replyLostText(lookup.what);
+                settled.text = replyLostText(lookup.what, lookup.words);
                 return settled;
             }
             unclear = unclear || isNew || !before; // a record that may be this send's, or an earlier one's
         }
         if (!unclear && absenceProves(*looked)) {
             settled.how = Settled<T>::How::notSent;
-            settled.text = notSentText(lookup.what);
+            settled.text = notSentText(lookup.what, lookup.words);
         }
         return settled;
     }

@@ -14,6 +14,7 @@
 #include "widgets/progress-ring.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
+#include "widgets/unknown-retry.h"
 
 namespace talvix {
 
@@ -103,6 +104,10 @@ LoadStateView::LoadStateView(QWidget *content, QWidget *parent)
     _retry->setObjectName(QStringLiteral("retryButton"));
     connect(_retry, &QAbstractButton::clicked, this, &LoadStateView::retry);
     column->addWidget(_retry, 0, Qt::AlignHCenter);
+    _asking = new UnknownRetry(_error, [this] {
+        _askedByItself = true;
+        emit retry();
+    });
 
     _empty = centredColumn(column);
     _emptyIcon = new IconView({}, 40);
@@ -136,6 +141,11 @@ void LoadStateView::follow(LoadSlot &load)
     connect(&load, &LoadSlot::showFailure, this, &LoadStateView::showError);
     connect(&load, &LoadSlot::showContent, this, &LoadStateView::showContent);
     connect(this, &LoadStateView::retry, &load, &LoadSlot::start);
+}
+
+void LoadStateView::setRetriesWhileShown(bool retries)
+{
+    _asking->setOn(retries);
 }
 
 void LoadStateView::setSkeleton(int rows)
@@ -191,6 +201,8 @@ void LoadStateView::enter(State state, QWidget *page)
             other->hide();
     }
     page->show();
+    _askedByItself = false;
+    _asking->setActive(state == State::error);
     setAccessibleName(state == State::loading ? QStringLiteral("Loading") : message());
     if (hasFocus())
         handFocusBack(page);
@@ -210,6 +222,11 @@ void LoadStateView::handFocusBack(QWidget *page)
 
 void LoadStateView::showLoading(const QString &caption)
 {
+    // What the view asks for again by itself keeps its failure shown until the answer.
+    if (_askedByItself && _state == State::error) {
+        _retry->setBusy(true);
+        return;
+    }
     _caption->setText(caption);
     _caption->setVisible(!caption.isEmpty());
     enter(State::loading, _skeleton && caption.isEmpty() ? _skeleton : _loading);
@@ -217,9 +234,11 @@ void LoadStateView::showLoading(const QString &caption)
 
 void LoadStateView::showError(const QString &text)
 {
+    // What the view asked for by itself and that failed as before is no news.
+    const bool told = _askedByItself && _state == State::error && _errorText->text() == text;
     _errorText->setText(text);
     enter(State::error, _error);
-    if (isVisible())
+    if (isVisible() && !told)
         AccessibleAlerts::announce(_errorText, text);
 }
 

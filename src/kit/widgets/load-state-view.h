@@ -14,6 +14,7 @@ class LoadSlot;
 class ProgressRing;
 class TextButton;
 class TextView;
+class UnknownRetry;
 
 // The body of anything loaded: a spinner (or skeleton rows) while loading, the error with "Retry", a text
 // when there is nothing to show, and the content. Each state takes only the height it needs. An error is
@@ -51,6 +52,10 @@ public:
     // A load followed that starts again while its failure shows ("Retry") keeps the failure's text, its
     // "Retry" busy, until the answer comes. A load dropped first (another range, say) shows the spinner.
     void setKeepsFailureUntilAnswer(bool keeps) { _keepsFailureUntilAnswer = keeps; }
+    // For a card without a poll of its own: while its failure shows, it asks again as "Retry" does, on screen
+    // every UnknownRetry::interval and at once each time it is shown again. The failure stays shown until
+    // the answer, and is read out again only when it changed.
+    void setRetriesWhileShown(bool retries);
 
     // `caption` shows under the spinner (the skeleton shows none).
     void showLoading(const QString &caption = {});
@@ -73,6 +78,8 @@ private:
 
     State _state = State::loading;
     bool _keepsFailureUntilAnswer = false;
+    UnknownRetry *_asking;
+    bool _askedByItself = false; // since the failure showed
     QVBoxLayout *_layout;
     QWidget *_loading;
     ProgressRing *_spinner;

@@ -1,9 +1,7 @@
 #include "retry-note.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 
-#include "state/poller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
@@ -11,20 +9,9 @@
 #include "widgets/icon.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
+#include "widgets/unknown-retry.h"
 
 namespace talvix {
-
-namespace {
-// A poll of the note: it asks, and whoever loads what it tells of does so in its own time.
-QCoro::Task<> askAgain(QPointer<RetryNote> note)
-{
-    if (note)
-        emit note->retry();
-    co_return;
-}
-} // namespace
-
-std::chrono::milliseconds RetryNote::reloadInterval{30000};
 
 RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
 {
@@ -45,20 +32,16 @@ RetryNote::RetryNote(QWidget *parent) : QWidget(parent)
     _spokenAction = _retry->text();
     connect(_retry, &QAbstractButton::clicked, this, &RetryNote::retry);
     row->addWidget(_retry, 0, Qt::AlignTop);
+    _asking = new UnknownRetry(this, [this] { emit retry(); });
     hide();
 }
 
 void RetryNote::setText(const QString &text)
 {
     const bool changed = text != _text->text();
-    const bool appears = _text->text().isEmpty() && !text.isEmpty();
     _text->setText(text);
-    if (_poller && text.isEmpty())
-        _poller->stop();
     setVisible(!text.isEmpty());
-    // What just failed is not asked for again at once: the rhythm starts with the note.
-    if (_poller && appears)
-        _poller->start();
+    _asking->setActive(!text.isEmpty());
     if (changed && !text.isEmpty() && isVisible())
         AccessibleAlerts::announce(_text, text);
 }
@@ -105,17 +88,7 @@ void RetryNote::announce()
 
 void RetryNote::setRetriesWhileShown(bool retries)
 {
-    if (!retries) {
-        delete _poller;
-        _poller = nullptr;
-        return;
-    }
-    if (_poller)
-        return;
-    _poller = new Poller(
-        reloadInterval, [this] { return askAgain(this); }, this);
-    if (!_text->text().isEmpty())
-        _poller->start();
+    _asking->setOn(retries);
 }
 
 QString RetryNote::text() const

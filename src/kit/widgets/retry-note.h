@@ -4,15 +4,13 @@
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
-
 namespace talvix {
 
 class IconButton;
 class IconView;
-class Poller;
 class TextButton;
 class TextView;
+class UnknownRetry;
 
 // A line that says why something shown is not known or not whole (a figure that did not load, a sum that
 // lacks parts, a list that failed), with "Retry"; read out to screen readers when it shows or its text
@@ -22,9 +20,6 @@ class RetryNote : public QWidget
 {
     Q_OBJECT
 public:
-    // How often a note that asks again by itself does so while it shows (30 s; tests shorten it).
-    static std::chrono::milliseconds reloadInterval;
-
     explicit RetryNote(QWidget *parent = nullptr);
 
     // Empty hides it.
@@ -42,9 +37,8 @@ public:
     // Reads the text out again, unchanged (a check that found nothing new).
     void announce();
 
-    // For a screen without a poll of its own: while the note shows, on screen, it asks for what it tells of
-    // again every reloadInterval, the first time one interval after it appeared (or at once when it is shown
-    // again after a longer while), as "Retry" does.
+    // For a screen without a poll of its own: while the note shows, it asks for what it tells of again as
+    // "Retry" does, on screen every UnknownRetry::interval and at once each time it is shown again.
     void setRetriesWhileShown(bool retries);
 
 signals:
@@ -57,7 +51,7 @@ private:
     TextButton *_retry;
     IconButton *_dismiss = nullptr;
     QString _spokenAction;
-    Poller *_poller = nullptr;
+    UnknownRetry *_asking;
 };
 
 } // namespace talvix

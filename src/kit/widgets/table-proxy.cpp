@@ -40,8 +40,16 @@ bool TableProxy::lessThan(const QModelIndex &left, const QModelIndex &right) con
     if (order != 0)
         return order < 0;
     // Equal keys keep the model's order, whichever the direction (a descending sort asks the other way
-    // round).
-    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+    // round), unless descending is the ascending order reversed.
+    if (sortOrder() == Qt::AscendingOrder || _descendingReversed)
+        return left.row() < right.row();
+    return left.row() > right.row();
+}
+
+void TableProxy::setDescendingReversed(bool reversed)
+{
+    _descendingReversed = reversed;
+    invalidate();
 }
 
 } // namespace talvix

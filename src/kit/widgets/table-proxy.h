@@ -9,7 +9,8 @@ namespace talvix {
 class TableModel;
 
 // The rows of a table model as shown: those whose searchable texts hold the query, sorted by one column
-// (numbers by value, texts by the user's locale). Rows with equal keys keep the model's order.
+// (numbers by value, texts by the user's locale). Rows with equal keys keep the model's order, unless a
+// descending sort is to be the ascending one reversed.
 class TableProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
     // The model rows shown, in their order on screen.
     QList<int> sourceRows() const;
 
+    // A descending sort shows exactly the ascending order reversed: rows with equal keys in the reverse of
+    // the model's order.
+    void setDescendingReversed(bool reversed);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -33,6 +38,7 @@ private:
     TableModel *_model;
     QString _query;
     QString _needle; // trimmed and lower-cased
+    bool _descendingReversed = false;
 };
 
 } // namespace talvix

@@ -37,7 +37,7 @@ TableSearchField::TableSearchField(const QString &hint, int width, QWidget *pare
     row->addWidget(_clear);
     // Typed, or set by a screen reader through the field's accessible text.
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        _clear->setVisible(!text.isEmpty());
+        showClear();
         emit changed(text);
     });
     connect(_clear, &QAbstractButton::clicked, this, [this] {
@@ -57,7 +57,18 @@ void TableSearchField::setText(const QString &text)
 {
     const QSignalBlocker quiet(_edit); // the screen's own query: nothing to search again
     _edit->setText(text);
-    _clear->setVisible(!text.isEmpty());
+    showClear();
+}
+
+void TableSearchField::setClearable(bool clearable)
+{
+    _clearable = clearable;
+    showClear();
+}
+
+void TableSearchField::showClear()
+{
+    _clear->setVisible(_clearable && !_edit->text().isEmpty());
 }
 
 void TableSearchField::restyle()

@@ -10,7 +10,7 @@ class IconButton;
 class IconView;
 
 // The compact search box above a table: a search icon, the text, and while there is text a button that
-// clears it. Reports the whole text after every edit, and "" when cleared.
+// clears it (unless the field has none). Reports the whole text after every edit, and "" when cleared.
 class TableSearchField : public QWidget
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
     // Shows a search kept from before (the field made anew); reports nothing.
     void setText(const QString &text);
     QLineEdit *edit() const { return _edit; }
+    // Whether it offers the button that clears it; it does unless set.
+    void setClearable(bool clearable);
 
 signals:
     void changed(const QString &text);
@@ -32,7 +34,9 @@ protected:
 
 private:
     void restyle();
+    void showClear();
 
+    bool _clearable = true;
     IconView *_icon;
     QLineEdit *_edit;
     IconButton *_clear;

@@ -87,11 +87,11 @@ TraderCardView::Lines TraderCardView::linesOf(const TradeRecap &r)
 {
     Lines lines;
     lines.gain = r.totalPnl >= 0;
-    lines.net = (lines.gain ? QStringLiteral("+") : QString()) + TradeRecap::money(r.totalPnl);
+    lines.net = TradeRecap::signedMoney(r.totalPnl);
     lines.winRate = r.winRateText();
     lines.trades = QString::number(r.trades);
     lines.winsLosses = QStringLiteral("%1 / %2").arg(r.wins).arg(r.losses);
-    lines.best = QStringLiteral("+") + TradeRecap::money(r.bestPnl);
+    lines.best = TradeRecap::signedMoney(r.bestPnl);
     if (!r.bestSymbol.isEmpty())
         lines.best += QStringLiteral(" · ") + r.bestSymbol;
     lines.mostTraded = r.mostTradedSymbol.isEmpty()

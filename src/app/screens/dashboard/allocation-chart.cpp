@@ -15,8 +15,10 @@
 #include "widgets/remote-icon.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
+#include "widgets/unknown-retry.h"
 
 #include <array>
+#include <utility>
 
 namespace talvix {
 
@@ -202,6 +204,11 @@ AllocationChart::AllocationChart(QWidget *parent) : QWidget(parent)
     column->addLayout(_frame);
 
     _allocation.onFailure([this](const ApiFailure &) { _build(); });
+    _asking = new UnknownRetry(this, [this] {
+        _askedByItself = true;
+        detach(_load());
+    });
+    _asking->setOn(true); // the card polls nothing else
     detach(_load());
 }
 
@@ -215,8 +222,9 @@ QCoro::Task<> AllocationChart::_load()
 std::optional<QString> AllocationChart::error() const
 {
     const std::optional<ApiFailure> &failure = _allocation.failure();
-    // A reload without a reply keeps the donut.
-    if (!failure || _allocation.isLoading() || (failure->kind == ApiFailureKind::noReply && _data))
+    // A reload without a reply keeps the donut; one asked for by itself keeps the error until its answer.
+    if (!failure || (_allocation.isLoading() && !_askedByItself) ||
+        (failure->kind == ApiFailureKind::noReply && _data))
         return std::nullopt;
     return failure->text;
 }
@@ -238,6 +246,11 @@ void AllocationChart::_build()
     _sideColumn->setSpacing(6);
     _sideColumn->setAlignment(Qt::AlignVCenter);
     const std::optional<QString> error = this->error();
+    if (!_allocation.isLoading())
+        _askedByItself = false;
+    _asking->setActive(error.has_value());
+    if (!error)
+        _errorTold.clear(); // the next failure is news
     if (isLoading()) {
         _donut = new DonutView({}, {}, std::nullopt);
         for (const qreal fill : {0.9, 0.75, 0.6, 0.45})
@@ -247,7 +260,7 @@ void AllocationChart::_build()
         TextView *line = dimmed(*error, 4, QStringLiteral("allocationError"));
         setAccessibleRole(line, QAccessible::AlertMessage);
         _sideColumn->addWidget(line);
-        if (isVisible())
+        if (isVisible() && *error != std::exchange(_errorTold, *error))
             AccessibleAlerts::announce(line, *error);
         auto *retry = new TextButton(QStringLiteral("Retry"), {}, TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("allocationRetry"));

@@ -18,10 +18,12 @@ class QVBoxLayout;
 namespace talvix {
 
 class TextView;
+class UnknownRetry;
 
 // The "Allocation" card: how the on-chain holdings split between assets, as a donut with the total in its
 // middle and a legend of values and shares. Loads when made, on its refresh button and on "Retry"; a
-// refused reload shows its error in place of the donut, a reload without a reply keeps the donut.
+// refused reload shows its error in place of the donut, a reload without a reply keeps the donut. While its
+// error shows it loads again by itself, keeping the error shown until the answer.
 class AllocationChart : public QWidget
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ public:
     // The failure shown in place of the donut.
     std::optional<QString> error() const;
     // A load runs and nothing is shown yet.
-    bool isLoading() const { return _allocation.isLoading() && !_data; }
+    bool isLoading() const { return _allocation.isLoading() && !_data && !_askedByItself; }
     // Whether the legend stands beside the donut (else under it).
     bool isSideBySide() const;
 
@@ -64,6 +66,9 @@ private:
     QWidget *_donut = nullptr;
     QWidget *_side = nullptr;
     QVBoxLayout *_sideColumn = nullptr;
+    UnknownRetry *_asking = nullptr;
+    bool _askedByItself = false; // a load it asked for by itself runs
+    QString _errorTold;          // the error last read out
 };
 
 } // namespace talvix

@@ -524,7 +524,6 @@ void DashboardScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _refreshTopBar(); // the time of day may have moved on
-    _state.reloadUnknownFigures();
 }
 
 } // namespace talvix

@@ -171,15 +171,6 @@ void NetWorthStrip::paintEvent(QPaintEvent *)
     paintCard(this);
 }
 
-void NetWorthStrip::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // A total that is not whole loads again when shown again, without waiting for its note's next ask.
-    const std::optional<Figure> figure = total();
-    if (figure && !figure->isWhole() && !_worth.isLoading())
-        _worth.start();
-}
-
 const QList<ValueCardHeader::Range> &NetWorthChart::ranges()
 {
     static const QList<ValueCardHeader::Range> all{
@@ -211,6 +202,7 @@ NetWorthChart::NetWorthChart(QWidget *parent) : QWidget(parent)
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kChartHeight);
+    _body->setRetriesWhileShown(true);
     connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
     // A failed reload keeps the chart shown.

@@ -320,12 +320,12 @@ void OnChainView::_refresh()
                         Currency::format(std::abs(summary->change24hUsd), true);
         pnl.valueColour = colour;
         pnl.trendColour = colour;
-        pnl.subText = changeText(summary->change24hPercent) + QStringLiteral(" from yesterday");
+        pnl.subText = changeText(summary->change24hPercent, up) + QStringLiteral(" from yesterday");
         held.valueText = QString::number(summary->assetCount);
         held.subText = QStringLiteral("Across ") + counted(summary->walletCount, QStringLiteral("wallet")) +
                        QStringLiteral(" · ") + counted(summary->networkCount, QStringLiteral("network"));
         stable.valueText = Currency::format(summary->stableUsd, true);
-        stable.subText = shareText(summary->stablePercent) + QStringLiteral(" of portfolio");
+        stable.subText = onePlacePercentText(summary->stablePercent) + QStringLiteral(" of portfolio");
     }
     _statCards.at(1)->setFields(pnl);
     _statCards.at(2)->setFields(held);

@@ -86,6 +86,7 @@ PriceAlertsCard::PriceAlertsCard(QWidget *parent) : QWidget(parent)
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("alertsBody"));
     _body->setSpinnerSize(20);
+    _body->setRetriesWhileShown(true);
     connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
     _list.onFailure([this](const ApiFailure &failure) {

@@ -585,11 +585,18 @@ void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState
         _column->addWidget(_search, 0, Qt::AlignLeft);
     }
     _column->addWidget(_body);
+    QPointer account(&_account);
+    connect(_body, &LoadStateView::retry, this, [account] {
+        if (account)
+            detach(account->load());
+    });
 }
 
 void ExchangeTableCard::_start()
 {
     connect(&_account, &ExchangeAccount::changed, this, &ExchangeTableCard::_refresh);
+    // Why the records are not known comes and goes with the account's state.
+    connect(&_account, &ExchangeAccount::stateChanged, this, &ExchangeTableCard::_showRows);
     // A reload that brought the same records moves only their time.
     connect(&_account, &ExchangeAccount::fetched, this, &ExchangeTableCard::_showTime);
     _refresh();
@@ -603,17 +610,22 @@ void ExchangeTableCard::_showTime()
         _updated->setText(QStringLiteral("Updated ") + time->toString(QStringLiteral("HH:mm:ss")));
 }
 
-void ExchangeTableCard::_showRows(bool received)
+void ExchangeTableCard::_showRows()
 {
-    const int rows = _table->tableModel()->rowCount();
+    const bool received = _account.holds(_texts.records);
+    const int rows = received ? _table->tableModel()->rowCount() : 0;
     _showTime();
     if (_exportButton)
         _exportButton->setVisible(rows > 0);
     if (_search)
-        _search->setVisible(received && rows > 0);
-    if (!received)
-        _body->showLoading();
-    else if (rows == 0)
+        _search->setVisible(rows > 0);
+    if (!received) {
+        const std::optional<QString> why = _account.whyUnknown(_texts.records);
+        if (why)
+            _body->showError(*why);
+        else
+            _body->showLoading();
+    } else if (rows == 0)
         _body->showEmpty(_texts.emptyIcon, _texts.empty);
     else if (_table->shownRowCount() == 0)
         _body->showEmpty(QStringLiteral("search_off"), _texts.noMatch);
@@ -639,7 +651,8 @@ void ExchangeTableCard::paintEvent(QPaintEvent *)
 
 HoldingsCard::HoldingsCard(ExchangeAccount &account, TableState &state, QWidget *parent)
     : ExchangeTableCard(account,
-                        {.title = QStringLiteral("Holdings"),
+                        {.records = ExchangeAccount::Records::balances,
+                         .title = QStringLiteral("Holdings"),
                          .emptyIcon = QStringLiteral("savings"),
                          .empty = QStringLiteral("No balances on this account"),
                          .noMatch = QStringLiteral("No assets match your search"),
@@ -667,7 +680,8 @@ std::optional<QDateTime> HoldingsCard::_time() const
 
 TransfersCard::TransfersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
     : ExchangeTableCard(account,
-                        {.title = QStringLiteral("Transfers"),
+                        {.records = ExchangeAccount::Records::transfers,
+                         .title = QStringLiteral("Transfers"),
                          .emptyIcon = QStringLiteral("swap_vert"),
                          .empty = QStringLiteral("No deposits or withdrawals yet"),
                          .noMatch = QStringLiteral("No transfers match your search"),
@@ -684,7 +698,7 @@ void TransfersCard::_refresh()
 {
     const std::optional<QList<TransferEntry>> &transfers = account().transfers();
     _rows->setRows(transfers.value_or(QList<TransferEntry>()));
-    _showRows(transfers.has_value());
+    _showRows();
 }
 
 std::optional<QDateTime> TransfersCard::_time() const
@@ -694,7 +708,8 @@ std::optional<QDateTime> TransfersCard::_time() const
 
 OrdersCard::OrdersCard(ExchangeAccount &account, TableState &state, QWidget *parent)
     : ExchangeTableCard(account,
-                        {.title = QStringLiteral("Orders"),
+                        {.records = ExchangeAccount::Records::orders,
+                         .title = QStringLiteral("Orders"),
                          .emptyIcon = QStringLiteral("receipt_long"),
                          .empty = QStringLiteral("No open orders"),
                          .noMatch = QStringLiteral("No orders match your search"),
@@ -724,7 +739,8 @@ std::optional<QDateTime> OrdersCard::_time() const
 PositionsCard::PositionsCard(ExchangeAccount &account, std::optional<QString> &chartSymbol,
                              PositionHistory history, QWidget *parent)
     : ExchangeTableCard(account,
-                        {.title = QStringLiteral("Positions"),
+                        {.records = ExchangeAccount::Records::positions,
+                         .title = QStringLiteral("Positions"),
                          .emptyIcon = QStringLiteral("candlestick_chart"),
                          .empty = QStringLiteral("No open positions")},
                         parent),

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "services/exchange/exchange-account.h"
 #include "services/exchange/exchange-models.h"
 #include "services/shell/export.service.h"
 #include "widgets/record-table.h"
@@ -19,7 +20,6 @@ class QVBoxLayout;
 
 namespace talvix {
 
-class ExchangeAccount;
 class ExportButton;
 class LoadStateView;
 class TableSearchField;
@@ -90,6 +90,7 @@ protected:
     // What differs between the cards.
     struct Texts
     {
+        ExchangeAccount::Records records; // what the card lists
         QString title;
         // What the body shows without rows: the icon and sentence, and the sentence when a search hides all.
         QString emptyIcon;
@@ -119,8 +120,9 @@ protected:
     virtual void _refresh() = 0;
     // When the account's records of the card's kind were fetched; none while unknown.
     virtual std::optional<QDateTime> _time() const = 0;
-    // Shows what the table holds now: the time of its records, whether they have arrived at all.
-    void _showRows(bool received = true);
+    // Shows what the table holds now, and the time of its records; while they are not held, the spinner or
+    // why they are not known, with "Retry" (never that there are none).
+    void _showRows();
 
     ExchangeAccount &account() const { return _account; }
     QHBoxLayout *titleRow() const { return _titleRow; }
@@ -159,7 +161,7 @@ private:
     RecordTable<ExchangeHolding> *_rows;
 };
 
-// The account's deposits and withdrawals; loading until they have arrived.
+// The account's deposits and withdrawals.
 class TransfersCard : public ExchangeTableCard
 {
     Q_OBJECT

@@ -59,8 +59,9 @@ public:
         if (network.fee > 0) {
             column->addWidget(reviewRow(QStringLiteral("Network fee"), plainNumberText(network.fee) + unit,
                                         QStringLiteral("confirmFee")));
-            const QString received =
-                network.fee > amount ? QStringLiteral("0") : plainNumberText(amount - network.fee);
+            const QString received = network.fee > amount
+                                         ? QStringLiteral("0")
+                                         : derivedAmountText(amount - network.fee, {amount, network.fee});
             column->addWidget(
                 reviewRow(QStringLiteral("You receive"), received + unit, QStringLiteral("confirmReceive")));
         }

@@ -21,6 +21,7 @@
 #include "widgets/remote-icon.h"
 #include "widgets/scroll-column.h"
 #include "widgets/table-delegate.h"
+#include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
 
@@ -187,6 +188,7 @@ MarketsScreen::MarketsScreen(QWidget *parent) : QWidget(parent)
     _search->setObjectName(QStringLiteral("marketsSearch"));
     _search->setMaximumWidth(QWIDGETSIZE_MAX);
     _search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _search->setClearable(false);
     connect(_search, &TableSearchField::changed, this, &MarketsScreen::onSearchChanged);
     column->addWidget(_search);
 
@@ -234,6 +236,7 @@ QWidget *MarketsScreen::_buildTable()
     _table->setAccessibleName(QStringLiteral("Markets"));
     _table->setMinimumTableWidth(kTableWidth);
     _table->sortBy(QStringLiteral("rank"), Qt::AscendingOrder);
+    _table->proxy()->setDescendingReversed(true);
     _table->viewport()->setCursor(Qt::PointingHandCursor);
     const auto open = [this](const QModelIndex &index) {
         if (index.isValid())

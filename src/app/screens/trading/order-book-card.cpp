@@ -23,8 +23,9 @@
 namespace talvix {
 
 namespace {
-// The card is 620 px wide when its columns are 580.
-constexpr int kColumnsSideBySideFrom = 580;
+constexpr int kMargin = 18; // at either side of the card
+// From this card width on, the two sides stand side by side.
+constexpr int kSideBySideFrom = 620;
 constexpr int kRowHeight = 26;
 
 QFont levelFont()
@@ -112,7 +113,7 @@ OrderBookCard::OrderBookCard(TradeDesk &desk, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("orderBookCard"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 14, 18, 16);
+    column->setContentsMargins(kMargin, 14, kMargin, 16);
     column->setSpacing(12);
 
     auto *title = new QHBoxLayout;
@@ -129,9 +130,12 @@ OrderBookCard::OrderBookCard(TradeDesk &desk, QWidget *parent) : QWidget(parent)
     calculator->setObjectName(QStringLiteral("riskCalculatorButton"));
     connect(calculator, &QAbstractButton::clicked, this, [this] { detach(_openRiskCalculator()); });
     title->addWidget(calculator);
-    title->addWidget(new LiveDot);
-    title->addWidget(new TextView(QStringLiteral("Live"), TextView::font(12, QFont::DemiBold),
-                                  [](const AppColors &) { return AppColors::gain(); }));
+    _liveDot = new LiveDot;
+    title->addWidget(_liveDot);
+    _mark = new TextView(QStringLiteral("Live"), TextView::font(12, QFont::DemiBold),
+                         [](const AppColors &) { return AppColors::gain(); });
+    _mark->setObjectName(QStringLiteral("bookMark"));
+    title->addWidget(_mark);
     column->addLayout(title);
 
     _empty = new TextView(QStringLiteral("No order-book data"), TextView::font(13),
@@ -140,7 +144,8 @@ OrderBookCard::OrderBookCard(TradeDesk &desk, QWidget *parent) : QWidget(parent)
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setMinimumHeight(64);
     column->addWidget(_empty);
-    auto *depth = new SplitRow(_column(true), _column(false), kColumnsSideBySideFrom, 20);
+    // The row of the sides is as wide as the card inside its margins.
+    auto *depth = new SplitRow(_column(true), _column(false), kSideBySideFrom - 2 * kMargin, 20);
     depth->setAlignments(Qt::AlignTop, Qt::AlignTop);
     _depth = depth;
     column->addWidget(_depth);
@@ -175,6 +180,8 @@ QWidget *OrderBookCard::_column(bool bid)
                            QString::number(i));
         connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
             const std::optional<OrderBook> &book = _desk.book();
+            if (!book)
+                return; // the book went since the level was drawn (another market chosen)
             const QList<DepthLevel> &levels = bid ? book->bids : book->asks;
             if (i < levels.size())
                 _desk.pickLevel(bid, levels.at(i).price);
@@ -229,6 +236,14 @@ void OrderBookCard::refresh()
     _symbol->setVisible(market.has_value());
     _symbol->setText(market ? market->symbol : QString());
     const std::optional<OrderBook> &book = _desk.book();
+    // A book that a later poll did not bring again is what the market was, not what it is.
+    const bool stale = book && !_desk.bookIsCurrent();
+    _liveDot->setVisible(!stale);
+    _mark->setText(stale ? QStringLiteral("Last updated ") +
+                               _desk.bookTime().value_or(QDateTime()).toString(QStringLiteral("HH:mm:ss"))
+                         : QStringLiteral("Live"));
+    _mark->setColourRole(
+        [stale](const AppColors &) { return stale ? AppColors::warning() : AppColors::gain(); });
     const bool empty = !book || (book->bids.isEmpty() && book->asks.isEmpty());
     _empty->setVisible(empty);
     _depth->setVisible(!empty);

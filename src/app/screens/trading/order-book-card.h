@@ -41,8 +41,8 @@ private:
 
 // The live order book of the selected market: Buyers (bids) and Sellers (asks), at most 9 levels each,
 // side by side from 620 px on, or why the market's book did not come. Its title row opens the risk
-// calculator. The levels are one Tab stop, the one last used: Up and Down move along them, buyers then
-// sellers, Home and End go to the ends.
+// calculator and marks the book "Live", or, when a poll after it failed, the time it came. The levels are one
+// Tab stop, the one last used: Up and Down move along them, buyers then sellers, Home and End go to the ends.
 class OrderBookCard : public QWidget
 {
     Q_OBJECT
@@ -75,6 +75,8 @@ private:
 
     TradeDesk &_desk;
     TextView *_symbol;
+    QWidget *_liveDot;
+    TextView *_mark; // "Live", or since when the book shown stands
     TextView *_empty;
     QWidget *_depth;
     QList<DepthRow *> _bids;

@@ -359,11 +359,9 @@ QList<TableColumn<PositionHistoryEntry>> PositionHistoryScreen::_columns()
          .exportValue = [time](const Row &e) { return time(e.openedAt); },
          .paint =
              [](QPainter &p, const QRectF &box, const Row &e, const CellContext &cell) {
-                 const QString second = e.isOpen() ? QStringLiteral("still open")
-                                                   : QStringLiteral("→ ") + fmtDate(e.closedAt) + duration(e);
-                 TableDelegate::paintLines(p, box, fmtDate(e.openedAt), TextView::font(13),
-                                           cell.colors.text(0.85), second, TextView::font(12),
-                                           cell.colors.text(0.5), Qt::AlignLeft);
+                 const auto [first, second] = dateLines(e);
+                 TableDelegate::paintLines(p, box, first, TextView::font(13), cell.colors.text(0.85), second,
+                                           TextView::font(12), cell.colors.text(0.5), Qt::AlignLeft);
              }},
         {.id = QStringLiteral("closedAt"),
          .exportAs =
@@ -565,11 +563,17 @@ QString PositionHistoryScreen::duration(const PositionHistoryEntry &entry)
     return QStringLiteral(" · %1d").arg(seconds / 86400);
 }
 
-QString PositionHistoryScreen::dateLine(const PositionHistoryEntry &entry)
+QPair<QString, QString> PositionHistoryScreen::dateLines(const PositionHistoryEntry &entry)
 {
     if (entry.isOpen())
-        return QStringLiteral("Opened ") + fmtDate(entry.openedAt) + QStringLiteral(" · still open");
-    return fmtDate(entry.openedAt) + QStringLiteral(" → ") + fmtDate(entry.closedAt) + duration(entry);
+        return {QStringLiteral("Opened ") + fmtDate(entry.openedAt), QStringLiteral("still open")};
+    return {fmtDate(entry.openedAt), QStringLiteral("→ ") + fmtDate(entry.closedAt) + duration(entry)};
+}
+
+QString PositionHistoryScreen::dateLine(const PositionHistoryEntry &entry)
+{
+    const auto [first, second] = dateLines(entry);
+    return first + (entry.isOpen() ? QStringLiteral(" · ") : QStringLiteral(" ")) + second;
 }
 
 } // namespace talvix

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -63,7 +64,10 @@ public:
     static QString fmtDate(const std::optional<QDateTime> &time);
     // " · 59m", " · 47h", " · 2d"; empty without both times.
     static QString duration(const PositionHistoryEntry &entry);
-    // "Opened … · still open", or the open and close times with the holding time.
+    // The two lines of a row's times: "Opened …" over "still open", or the open time over "→ ", the close
+    // time and the holding time.
+    static QPair<QString, QString> dateLines(const PositionHistoryEntry &entry);
+    // The same on one line: "Opened … · still open", or the open and close times with the holding time.
     static QString dateLine(const PositionHistoryEntry &entry);
 
 protected:

@@ -534,6 +534,7 @@ TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidge
     _state = new LoadStateView(content);
     _state->setObjectName(QStringLiteral("tradingStatsBody"));
     _state->setSpinnerSize(20);
+    _state->setRetriesWhileShown(true);
     _state->follow(_history);
     layout->addWidget(_state);
     connect(&Currency::notifier(), &Currency::changed, this, &TradingStatsCard::_refresh);

@@ -162,7 +162,8 @@ void UnrealizedPnlCard::_refresh()
     _total->setValue(total);
     _total->setAccessibleName(QStringLiteral("Unrealized P&L ") + Currency::formatSigned(total));
     _margin->setColourRole([colour](const AppColors &) { return colour; });
-    _margin->setText(changeText(marginPct(held.positions, total)) + QStringLiteral(" on margin"));
+    // The sign is the total's: a loss on no margin reads "0.00%".
+    _margin->setText(changeText(marginPct(held.positions, total), total >= 0) + QStringLiteral(" on margin"));
     delete _open;
     _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(),
                      12, QStringLiteral("pnlOpenCount"));

@@ -185,6 +185,7 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
     _body->setObjectName(QStringLiteral("assetsBody"));
     _body->setSkeleton(4);
     _body->setErrorIcon(QStringLiteral("error_outline"));
+    _body->setRetriesWhileShown(true);
     connect(_body, &LoadStateView::retry, this, [this] { detach(load()); });
     column->addWidget(_body);
     _held.onFailure([this](const ApiFailure &) { _refresh(); });

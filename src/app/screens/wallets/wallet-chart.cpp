@@ -67,6 +67,7 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kBodyHeight);
     _body->setKeepsFailureUntilAnswer(true);
+    _body->setRetriesWhileShown(true);
     _body->follow(_history);
     column->addWidget(_body);
     connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);

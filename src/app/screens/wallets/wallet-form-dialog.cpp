@@ -56,6 +56,10 @@ Reconcile<Accepted> walletReconcile(bool generated, QString network, QString add
 {
     Reconcile<Accepted> reconcile;
     reconcile.what = QStringLiteral("wallet");
+    if (generated)
+        reconcile.words = {.done = QStringLiteral("was generated"),
+                           .notDone = QStringLiteral("was not generated"),
+                           .again = QStringLiteral("You can try again.")};
     reconcile.look = [=] {
         const auto match = [=](const Wallet &wallet) -> std::optional<Accepted> {
             if (wallet.network.compare(network, Qt::CaseInsensitive) != 0)

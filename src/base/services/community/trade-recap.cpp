@@ -47,6 +47,7 @@ TradeRecap TradeRecap::from(const QList<PositionHistoryEntry> &history)
     TradeRecap r;
     r.trades = int(kept.size());
     int streak = 0;
+    bool best = false;                 // a trade set the best yet
     QList<QPair<QString, int>> counts; // in order of first appearance
     QHash<QString, qsizetype> index;
     for (const PositionHistoryEntry &entry : std::as_const(kept)) {
@@ -57,7 +58,9 @@ TradeRecap TradeRecap::from(const QList<PositionHistoryEntry> &history)
         if (entry.openedAt && entry.closedAt)
             r.longestHoldSeconds =
                 std::max(r.longestHoldSeconds, entry.openedAt->msecsTo(*entry.closedAt) / 1000);
-        if (entry.pnl > r.bestPnl) {
+        // The first trade sets the best, so that a record of losses names its smallest loss.
+        if (!best || entry.pnl > r.bestPnl) {
+            best = true;
             r.bestPnl = entry.pnl;
             r.bestSymbol = entry.symbol;
         }
@@ -149,6 +152,11 @@ QString TradeRecap::money(double amount)
     else
         number = fixed(a, 2);
     return (amount < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + number;
+}
+
+QString TradeRecap::signedMoney(double amount)
+{
+    return (amount >= 0 ? QStringLiteral("+") : QString()) + money(amount);
 }
 
 double TradeRecap::winRate() const

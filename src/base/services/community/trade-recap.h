@@ -32,9 +32,9 @@ struct TradeRecap
     int wins = 0;
     int losses = 0;
     double totalPnl = 0;
-    double volume = 0; // size times entry price, summed
-    double bestPnl = 0;
-    QString bestSymbol; // "" without a winning trade
+    double volume = 0;  // size times entry price, summed
+    double bestPnl = 0; // the largest P&L, a loss when every trade lost; 0 without trades
+    QString bestSymbol; // of the trade with the largest P&L; "" without trades
     double maxLeverage = 0;
     int longestWinStreak = 0; // a breakeven trade neither extends nor breaks a run
     qint64 longestHoldSeconds = 0;
@@ -55,6 +55,8 @@ struct TradeRecap
 
     // Money as the recap shows it: "$1.2K", "-$250.00", "$2.5M", "$1.5B".
     static QString money(double amount);
+    // The same with "+" before an amount of 0 or more: "+$12.50", "-$67.05".
+    static QString signedMoney(double amount);
     // Wins out of decided trades, whole percent: "67%".
     QString winRateText() const;
     // Wins out of decided trades, 0 to 1; 0 without any.

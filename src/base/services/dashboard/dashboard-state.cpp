@@ -101,12 +101,6 @@ QCoro::Task<> DashboardState::loadWalletBalances()
     return loading;
 }
 
-void DashboardState::reloadUnknownFigures()
-{
-    if ((_balancesError || _summaryError) && !_walletFigures.isLoading())
-        detach(loadWalletBalances());
-}
-
 void DashboardState::_followStoredSource()
 {
     const QString stored = Settings::dashboardSource.value();

@@ -57,8 +57,6 @@ public:
     // Loads the connections again; the stored source is chosen again once it is listed.
     QCoro::Task<> loadSources();
     QCoro::Task<> loadWalletBalances();
-    // The dashboard is shown again: figures that are not known load again.
-    void reloadUnknownFigures();
 
 signals:
     // The user chose a source (also the one shown), here or in the menu bar.

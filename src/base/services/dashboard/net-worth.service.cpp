@@ -15,6 +15,7 @@ struct ExchangeAnswer
 {
     QString name;
     std::optional<double> usd; // none when its balances did not come
+    bool unreadable = false;   // they came, but could not be read
 };
 
 QCoro::Task<ExchangeAnswer> answerOf(ExchangeConnection connection)
@@ -22,7 +23,8 @@ QCoro::Task<ExchangeAnswer> answerOf(ExchangeConnection connection)
     ExchangeService exchange;
     const ApiResult<ExchangeBalances> balances = co_await exchange.balances(connection.id);
     co_return ExchangeAnswer{connection.label.isEmpty() ? connection.exchangeName : connection.label,
-                             balances ? std::optional(balances->totalValueUsd) : std::nullopt};
+                             balances ? std::optional(balances->totalValueUsd) : std::nullopt,
+                             balances.failedWith(ApiFailureKind::wrongShape)};
 }
 } // namespace
 
@@ -41,18 +43,24 @@ QCoro::Task<ApiResult<NetWorth>> NetWorthService::load()
     NetWorth worth;
     double sum = 0;
     QStringList missing;
+    QStringList unreadable;
+    const auto lacks = [&missing, &unreadable](const QString &part, bool wrongShape) {
+        missing << part;
+        if (wrongShape)
+            unreadable << part;
+    };
     if (summary) {
         worth.walletsUsd = summary->totalUsd;
         sum += summary->totalUsd;
     } else {
-        missing << kWalletsPart;
+        lacks(kWalletsPart, summary.failedWith(ApiFailureKind::wrongShape));
     }
     if (!connections)
-        missing << kExchangesPart;
+        lacks(kExchangesPart, connections.failedWith(ApiFailureKind::wrongShape));
     for (QCoro::Task<ExchangeAnswer> &call : calls) {
         const ExchangeAnswer answer = co_await std::move(call);
         if (!answer.usd) {
-            missing << answer.name;
+            lacks(answer.name, answer.unreadable);
             continue;
         }
         worth.exchanges.append({answer.name, *answer.usd});
@@ -60,7 +68,7 @@ QCoro::Task<ApiResult<NetWorth>> NetWorthService::load()
     }
     if (!summary && worth.exchanges.isEmpty())
         co_return summary.failure();
-    worth.total = Figure::lacking(sum, missing);
+    worth.total = Figure::lacking(sum, missing, unreadable);
     co_return worth;
 }
 

@@ -77,13 +77,52 @@ std::optional<QString> ExchangeAccount::error() const
     return failure && !failure->text.isEmpty() ? failure->text : kNoDataText;
 }
 
+const LoadSlot &ExchangeAccount::_loadOf(Records records) const
+{
+    switch (records) {
+    case Records::balances:
+        return _balancesLoad;
+    case Records::positions:
+        return _positionsLoad;
+    case Records::orders:
+        return _ordersLoad;
+    case Records::transfers:
+        break;
+    }
+    return _transfersLoad;
+}
+
+bool ExchangeAccount::holds(Records records) const
+{
+    switch (records) {
+    case Records::balances:
+        return _balances.has_value();
+    case Records::positions:
+        return _positions.has_value();
+    case Records::orders:
+        return _orders.has_value();
+    case Records::transfers:
+        break;
+    }
+    return _transfers.has_value();
+}
+
+std::optional<QString> ExchangeAccount::whyUnknown(Records records) const
+{
+    if (records == Records::transfers)
+        return std::nullopt; // transfers that did not come are asked for again, without a word
+    const LoadSlot &load = _loadOf(records);
+    if (load.hasValue() || !load.failure())
+        return std::nullopt;
+    return load.failure()->text;
+}
+
 QList<Figure> ExchangeAccount::unknownFigures() const
 {
     QList<Figure> unknown;
-    for (const LoadSlot *load :
-         std::initializer_list<const LoadSlot *>{&_balancesLoad, &_positionsLoad, &_ordersLoad}) {
-        if (!load->hasValue() && load->failure())
-            unknown << Figure::unknown(load->failure()->text);
+    for (const Records records : {Records::balances, Records::positions, Records::orders}) {
+        if (const std::optional<QString> why = whyUnknown(records))
+            unknown << Figure::unknown(*why);
     }
     return unknown;
 }

@@ -46,6 +46,20 @@ public:
     const std::optional<QDateTime> &transfersTime() const { return _transfersTime; }
     // The held holdings; empty while no balances are held.
     QList<ExchangeHolding> holdings() const;
+    // The kinds of record the account loads.
+    enum class Records
+    {
+        balances,
+        positions,
+        orders,
+        transfers,
+    };
+    // Whether records of the kind are held.
+    bool holds(Records records) const;
+    // Why the balances, positions or orders are not held: the failure of their last load; none while they
+    // are held, and before their first answer.
+    std::optional<QString> whyUnknown(Records records) const;
+
     // A load with the spinner is on: from its start until a load ends.
     bool isLoading() const { return _spinning; }
     // Why nothing is held; none while anything is, or while it loads.
@@ -75,6 +89,7 @@ private:
     // Holds a record as fetched; whether views must be told goes by what it holds besides its time.
     template <typename T> void _hold(std::optional<T> &held, const T &fetched);
     bool _holdsAny() const { return _balances || _positions || _orders; }
+    const LoadSlot &_loadOf(Records records) const;
     // After a load: tells views what differs from what they were told last.
     void _tellViews();
 

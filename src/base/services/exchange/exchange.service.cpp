@@ -50,13 +50,6 @@ ApiPath connectionPath(const QString &connectionId, const QString &tail)
     return kConnectionsPath + ApiPath{connectionId, tail};
 }
 
-// A `data` object read as T; anything else is the empty T. The body must be an object.
-template <typename T> T snapshotOf(const ApiReply &reply)
-{
-    const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
-    return data.isObject() ? T::read(JsonReader(data.toObject())) : T();
-}
-
 // The object items of the list `member` of a `data` object; anything else is the empty list.
 template <typename T> auto listIn(QString member)
 {
@@ -112,14 +105,14 @@ QCoro::Task<ApiResult<ExchangeBalances>> ExchangeService::balances(QString conne
 {
     static const CallTexts texts{.what = QStringLiteral("Balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("balances")));
-    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangeBalances>);
+    return ApiClient::exchange().object<ExchangeBalances>(request, texts);
 }
 
 QCoro::Task<ApiResult<ExchangePositions>> ExchangeService::positions(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Positions"), .refused = kPositionsFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("positions")));
-    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangePositions>);
+    return ApiClient::exchange().object<ExchangePositions>(request, texts);
 }
 
 QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectionId, QString symbol)
@@ -130,7 +123,7 @@ QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectio
     ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orders")));
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return ApiClient::exchange().read(request, texts, snapshotOf<ExchangeOrders>);
+    return ApiClient::exchange().object<ExchangeOrders>(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString connectionId)

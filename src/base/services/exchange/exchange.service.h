@@ -34,7 +34,7 @@ public:
     // Only 200 counts as removed.
     QCoro::Task<ApiResult<>> remove(QString connectionId);
 
-    // An account without holdings, positions or orders gives the empty value, not an error.
+    // An account's records; a reply whose `data` is no object is of the wrong shape, never an empty account.
     QCoro::Task<ApiResult<ExchangeBalances>> balances(QString connectionId);
     QCoro::Task<ApiResult<ExchangePositions>> positions(QString connectionId);
     // The open orders of one market, or of all with an empty symbol.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvix {
 
@@ -44,7 +45,7 @@ QString OrderFigures::amountFor(double spend) const
 
 std::optional<QString> OrderFigures::offMarketNotice() const
 {
-    if (!limit || ref <= 0 || price <= 0)
+    if (!limit || !bookCurrent || ref <= 0 || price <= 0)
         return std::nullopt;
     const double diff = price - mid;
     const double share = std::abs(diff / mid * 100);
@@ -189,6 +190,7 @@ void TradeDesk::_dropMarket(const QString &symbol)
     if (!next) {
         _market.reset();
         _book.reset();
+        _bookTime.reset();
         _bookError.reset();
         // Nothing asked for the market that went may land.
         _bookLoad.drop();
@@ -207,6 +209,7 @@ void TradeDesk::selectMarket(const Market &market)
 {
     _market = market;
     _book.reset();
+    _bookTime.reset();
     _bookError.reset();
     _ordersError.reset();
     const QString price = fixedText(market.price, pricePrecision());
@@ -257,17 +260,23 @@ void TradeDesk::_takeBook(const OrderBook &book)
         return;
     _unknown.remove(book.symbol);
     _book = book;
+    _bookTime = QDateTime::currentDateTime();
+    _bookCurrent = true;
     _bookError.reset();
     emit bookChanged();
 }
 
 void TradeDesk::_bookFailed(const ApiFailure &failure)
 {
+    // The book shown stays, but no longer stands for the market now.
+    const bool wasCurrent = std::exchange(_bookCurrent, false);
     if (refusedAsUnknown(failure)) {
         _unknown.insert(_marketSymbol());
+        if (wasCurrent)
+            emit bookChanged();
         return;
     }
-    if (failure.text != _bookError) {
+    if (failure.text != _bookError || wasCurrent) {
         _bookError = failure.text;
         emit bookChanged();
     }
@@ -313,6 +322,7 @@ OrderFigures TradeDesk::figures(bool isBuy) const
     f.ref = _book ? (isBuy ? _book->buyPrice : _book->sellPrice) : 0;
     f.mid = _book && _book->buyPrice > 0 && _book->sellPrice > 0 ? (_book->buyPrice + _book->sellPrice) / 2
                                                                  : f.ref;
+    f.bookCurrent = bookIsCurrent();
     f.price = _isLimit ? readNumber(entry(isBuy).price).value_or(f.ref) : f.ref;
     f.amount = readNumber(entry(isBuy).amount).value_or(0);
     const QString wanted = (isBuy ? f.quote : f.base).toUpper();
