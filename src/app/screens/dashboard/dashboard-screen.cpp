@@ -197,11 +197,12 @@ public:
         const std::optional<double> rate = Currency::rate();
         setEnabled(rate && *rate > 0);
         setText(Currency::isToman() ? QStringLiteral("TMN") : QStringLiteral("USD"));
-        const QString tip = isEnabled() ? QStringLiteral("Tap to switch currency")
-                                        : QStringLiteral("Toman rate unavailable right now");
-        setToolTip(tip);
+        setToolTip(isEnabled() ? QStringLiteral("Tap to switch currency")
+                               : QStringLiteral("Toman rate unavailable right now"));
         setAccessibleName(QStringLiteral("Display currency ") + text());
-        setAccessibleDescription(tip);
+        // Read with the name: what pressing it does, in the words of a keyboard as much as a pointer.
+        setAccessibleDescription(isEnabled() ? QStringLiteral("Switches between US dollars and Toman")
+                                             : QStringLiteral("Toman rate unavailable right now"));
         update();
     }
 
@@ -349,7 +350,6 @@ void DashboardScreen::openDropdown()
 
     _menu = new ChoiceMenu(choices, _sourcePill);
     _menu->setObjectName(QStringLiteral("sourceMenu"));
-    _menu->setAttribute(Qt::WA_DeleteOnClose);
     _menu->setFixedWidth(kMenuWidth);
     connect(_menu, &ChoiceMenu::chosen, this,
             [this](const QVariant &value) { detach(onSourceSelected(value.toString())); });
@@ -447,6 +447,7 @@ void DashboardScreen::_refreshTabs()
     }
     for (qsizetype i = 0; i < _tabChips.size(); ++i)
         _tabChips.at(i)->setChecked(i == _selectedTab);
+    setPageName(this, QStringLiteral("Dashboard, ") + labels.value(_selectedTab));
 }
 
 void DashboardScreen::_refreshContent()
