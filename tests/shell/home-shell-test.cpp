@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/pixels.h"
 #include "fixtures/screen-fixture.h"
@@ -450,6 +451,28 @@ private slots:
         actions->doAction(run);
         QTRY_VERIFY(!palette);
         QCOMPARE(_shell->currentTab(), Tab(tab));
+    }
+
+    // Whoever works by accessible actions finds the palette among the actions of the home, with its keys; the
+    // action does nothing more while a dialog (the palette) is open.
+    void paletteOpensByAccessibleAction()
+    {
+        QVERIFY(openHome({1400, 900}));
+        const testing::AccessibleNode home =
+            testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                QAccessibleInterface *read = QAccessible::accessibleInterface(node.id);
+                return read->actionInterface() && read->actionInterface()->actionNames().contains(
+                                                      QStringLiteral("Open command palette"));
+            });
+        QVERIFY(home.object);
+        QAccessibleActionInterface *actions = QAccessible::accessibleInterface(home.id)->actionInterface();
+        QCOMPARE(actions->keyBindingsForAction(QStringLiteral("Open command palette")),
+                 QStringList{QStringLiteral("Ctrl+K")});
+        actions->doAction(QStringLiteral("Open command palette"));
+        QTRY_VERIFY(_app->findChild<CommandPalette *>());
+        QTRY_COMPARE(_app->focusWidget(), find(QStringLiteral("commandSearch")));
+        actions->doAction(QStringLiteral("Open command palette"));
+        QCOMPARE(_app->findChildren<CommandPalette *>().size(), 1);
     }
 
     void paletteRunsTheHighlightedCommand()
