@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -7,8 +8,10 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "core/detach.h"
 #include "exchange/exchange-replies.h"
 #include "fixtures/await.h"
+#include "fixtures/pixels.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "owner-password-authenticator.h"
@@ -20,22 +23,28 @@
 #include "screens/shell/app-dock.h"
 #include "screens/shell/home-shell.h"
 #include "screens/shell/owner-password-prompt.h"
+#include "screens/support/support-screen.h"
+#include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/order-book-card.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
+#include "services/support/ticket-chat.h"
 #include "services/trading/trade-desk.h"
 #include "stand-in.h"
 #include "trading/spot-panel.h"
+#include "widgets/app-colors.h"
 #include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/painted-button.h"
 #include "widgets/record-table.h"
 #include "widgets/switch-button.h"
 #include "widgets/table-view.h"
 
 #include <functional>
+#include <optional>
 
 using namespace talvix;
 
@@ -83,13 +92,25 @@ public:
                    : nullptr;
     }
 
-    // The spot connection's trade panel on a page of its own, its market, book and orders in.
-    TradePanel *panel()
+    // The spot connection's trade panel on a page of its own, its market, book and orders in; with
+    // `restingOrders`, only that many orders rest, on the market the desk opens on.
+    TradePanel *panel(std::optional<qsizetype> restingOrders = {})
     {
+        for (standin::DemoConnection &connection : _service.data().exchange.connections) {
+            if (connection.id != kSpot || !restingOrders)
+                continue;
+            connection.orders.removeIf(
+                [](const standin::DemoOrder &order) { return order.symbol != QLatin1String("BTCUSDT"); });
+            connection.orders.resize(qMin(connection.orders.size(), *restingOrders));
+        }
         const SpotPanelPage made = spotPanelPage(_service);
-        if (!made.page || !showPage(made.page, {1240, 900}, made.loaded))
+        if (!made.page || !showPage(made.page, {1240, 900}, made.loaded) || !activate(_window.get()))
             return nullptr;
-        return activate(_window.get()) ? made.panel : nullptr;
+        const auto *card =
+            restingOrders ? findShown<OpenOrdersCard>(QStringLiteral("openOrdersCard")) : nullptr;
+        const bool rest =
+            !card || testing::waitFor([&] { return card->table()->model()->rowCount() == *restingOrders; });
+        return rest ? made.panel : nullptr;
     }
 
     static bool loaded(QWidget *screen, const QString &body)
@@ -166,6 +187,10 @@ private slots:
         _strayWindows.clear();
         SourceMode::set(false);
         showFuturesDesk(false);
+        // Each row starts from the demo's orders and tickets, whatever a row before canceled or read.
+        _service.data().exchange = standin::ExchangeData();
+        _service.data().exchange.seed(_service.data().user);
+        _service.data().support = standin::SupportData();
         signInAfresh();
         _path.clear();
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _path << now; });
@@ -353,20 +378,10 @@ private slots:
                })
             << true;
         QTest::newRow("last open order canceled") << Scene([](FocusTest &t) -> QWidget * {
-            // One order rests, on the market the desk opens on.
-            for (standin::DemoConnection &connection : t._service.data().exchange.connections) {
-                if (connection.id != kSpot)
-                    continue;
-                connection.orders.removeIf(
-                    [](const standin::DemoOrder &order) { return order.symbol != QLatin1String("BTCUSDT"); });
-                connection.orders.resize(qMin(connection.orders.size(), qsizetype(1)));
-            }
-            TradePanel *panel = t.panel();
+            TradePanel *panel = t.panel({1});
             auto *card = panel ? t.shown<OpenOrdersCard>(QStringLiteral("openOrdersCard")) : nullptr;
-            if (!card || !testing::waitFor([card] { return card->table()->model()->rowCount() == 1; }))
-                return nullptr;
-            RecordTable<ExchangeOrder> *table = card->table();
-            if (!t.focus(table))
+            RecordTable<ExchangeOrder> *table = card ? card->table() : nullptr;
+            if (!table || !t.focus(table))
                 return nullptr;
             table->setCurrentIndex(
                 table->model()->index(0, table->tableModel()->columnOf(QStringLiteral("cancel"))));
@@ -375,6 +390,81 @@ private slots:
                 [panel] { return panel->desk().orders() && panel->desk().orders()->orders.isEmpty(); });
             return card;
         }) << false;
+    }
+
+    // Removals and returns: the keyboard lands on a control Tab stops at, which shows its ring.
+    void landsOnARingedControl_data()
+    {
+        QTest::addColumn<Scene>("scene");
+        QTest::newRow("last open order canceled by its press action") << Scene([](FocusTest &t) -> QWidget * {
+            TradePanel *panel = t.panel({1});
+            auto *card = panel ? t.shown<OpenOrdersCard>(QStringLiteral("openOrdersCard")) : nullptr;
+            RecordTable<ExchangeOrder> *table = card ? card->table() : nullptr;
+            if (!table || !t.focus(table))
+                return nullptr;
+            const int cancel = table->tableModel()->columnOf(QStringLiteral("cancel"));
+            table->setCurrentIndex(table->model()->index(0, cancel));
+            // What a tool that presses a control's first action does.
+            QAccessibleInterface *cell =
+                QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(0, cancel);
+            if (!cell || !cell->actionInterface() || cell->actionInterface()->actionNames().isEmpty())
+                return nullptr;
+            cell->actionInterface()->doAction(cell->actionInterface()->actionNames().constFirst());
+            testing::waitFor(
+                [panel] { return panel->desk().orders() && panel->desk().orders()->orders.isEmpty(); });
+            return card;
+        });
+        QTest::newRow("ticket closed with Escape, back on its card") << Scene([](FocusTest &t) -> QWidget * {
+            if (!t.tab<SettingsScreen>(Tab::settings))
+                return nullptr;
+            detach(showSupportScreen(t._shell));
+            const QString subject = QStringLiteral("Chart page does not load");
+            const auto cardOf = [&t, &subject]() -> QWidget * {
+                for (auto *card : t._app->findChildren<QAbstractButton *>(QStringLiteral("ticketCard"))) {
+                    if (card->accessibleName() == subject && card->isVisible())
+                        return card;
+                }
+                return nullptr;
+            };
+            testing::waitFor([&cardOf] { return cardOf() != nullptr; });
+            QPointer<QWidget> opener = cardOf();
+            if (!t.focus(opener))
+                return nullptr;
+            press(Qt::Key_Return);
+            testing::waitFor([&t] {
+                auto *screen = t._app->findChild<TicketDetailScreen *>();
+                return screen && screen->chat()->ticket() && screen->isVisible();
+            });
+            press(Qt::Key_Escape);
+            // The list loads again: the card of the same ticket, made anew.
+            testing::waitFor([&opener, &cardOf] { return !opener && cardOf() != nullptr; });
+            return cardOf();
+        });
+    }
+
+    void landsOnARingedControl()
+    {
+        QFETCH(Scene, scene);
+        QWidget *expected = scene(*this);
+        QVERIFY2(expected, "the scene did not come about");
+        const auto ringed = [expected] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && (focused == expected || expected->isAncestorOf(focused)) &&
+                   takesTabFocus(focused);
+        };
+        if (!testing::waitFor(ringed)) {
+            const QWidget *focused = QApplication::focusWidget();
+            QFAIL(qPrintable(QStringLiteral("the keyboard is on %1 %2 \"%3\"")
+                                 .arg(focused ? focused->metaObject()->className() : "nothing",
+                                      focused ? focused->objectName() : QString(),
+                                      focused ? focused->accessibleName() : QString())));
+        }
+        auto *button = qobject_cast<PaintedButton *>(QApplication::focusWidget());
+        if (button) { // its ring, in the text colour, along its edge
+            const QImage shown = button->grab().toImage();
+            QVERIFY(testing::anyPixel(shown, QRect(0, shown.height() / 2 - 2, 3, 4),
+                                      AppColors::of(button).text()));
+        }
     }
 
     // Tab through every tab: each stop shows whole, in the window, clear of the dock.

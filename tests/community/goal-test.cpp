@@ -23,6 +23,7 @@
 #include "state/api-config.h"
 #include "trading-app.h"
 #include "widgets/app-toast.h"
+#include "widgets/form-focus.h"
 #include "widgets/input-field.h"
 #include "widgets/navigator.h"
 #include "widgets/text-view.h"
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
         QVERIFY(!currentCardShown());
         QCOMPARE(text("stepQuestion"), QString("What is your monthly goal?"));
-        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$100K"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$100K monthly goal"));
         QVERIFY(testing::reachesShown(_window.get(), QAccessible::Heading, "What is your monthly goal?"));
         shot("goal-planner-step-one", 50ms);
 
@@ -208,6 +209,48 @@ private slots:
         QCOMPARE(_planner->step(), GoalPlannerScreen::Step::goal);
         QVERIFY(currentCardShown());
         QCOMPARE(text("currentPlanAmounts"), QString("$10K/mo from $1K"));
+    }
+
+    // Each step is named by its step and question, each choice by what it stands for; chosen by keys, the
+    // keyboard starts on the next step; the plan is named by its amounts and its figures are stops of Tab.
+    void readsTheStepsAndThePlan()
+    {
+        QVERIFY(openPlanner());
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::LayeredPane,
+                                      "Step 1 of 2, What is your monthly goal?"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$10K monthly goal"));
+        const auto choose = [this](const QString &name) {
+            for (QAbstractButton *button : _window->findChildren<QAbstractButton *>(name)) {
+                if (button->isVisibleTo(_window.get())) {
+                    button->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(button, Qt::Key_Return);
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(choose("preset-$10K"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("customBalanceFieldEdit"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::LayeredPane,
+                                      "Step 2 of 2, What is your starting balance?"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::Button, "$1K starting balance"));
+        QVERIFY(choose("preset-$1K"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("editPlanButton"));
+        QVERIFY(testing::reachesShown(_window.get(), QAccessible::LayeredPane,
+                                      "Your plan, $10K a month from $1K"));
+        QStringList stops;
+        for (QWidget *control : tabOrder(_planner)) {
+            if (QAccessible::queryAccessibleInterface(control)->role() == QAccessible::ListItem)
+                stops << control->accessibleName();
+        }
+        QCOMPARE(stops,
+                 (QStringList{
+                     "Monthly goal $10K, from a starting balance of $1K. Aggressive — requires high returns",
+                     "Monthly plan: +900% growth. Grow $1K to $10K in one month",
+                     "Weekly plan: +70.2% growth. Compounded growth every week for a month",
+                     "Daily plan: +7.98% growth. Compounded growth every day for a month",
+                     "Or add contributions instead: Daily $300 / month-equivalent, Weekly $2.1K / "
+                     "month-equivalent, Monthly $9K / month-equivalent"}));
     }
 
     // The planner opens with the keyboard in the goal's field, Tab going on to "Next". Typed amounts take

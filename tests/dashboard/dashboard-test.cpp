@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -792,6 +793,41 @@ private slots:
         QTRY_COMPARE(card->alerts().size(), 5);
         QCOMPARE(card->alerts().first().symbol, QStringLiteral("ETH"));
         QCOMPARE(card->alerts().first().direction, QStringLiteral("below"));
+    }
+
+    // Each row is named by its alert, the one just made too (its announcement is no name); the dialog's
+    // captions label their fields, so a reader does not read them among the dialog's loose texts.
+    void alertRowsNamedByTheirAlerts()
+    {
+        auto *card = openAlone(new PriceAlertsCard);
+        QTRY_VERIFY(!card->isLoading());
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("newAlertButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog"));
+        QWidget *dialog = navigator()->top()->content();
+        for (QLabel *caption : dialog->findChildren<QLabel *>()) {
+            if (caption->text() == QStringLiteral("TARGET PRICE (USD)"))
+                QVERIFY(!QAccessible::queryAccessibleInterface(caption)
+                             ->relations(QAccessible::Labelled)
+                             .isEmpty());
+        }
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertSymbol")),
+                         QStringLiteral("eth"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("alertTarget")),
+                         QStringLiteral("1000"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("alertCreate")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(card->alerts().size(), 5);
+        QTRY_COMPARE(card->findChildren<QWidget *>(QStringLiteral("alertRow")).size(), 5);
+        QStringList names;
+        for (QWidget *row : card->findChildren<QWidget *>(QStringLiteral("alertRow")))
+            names << row->accessibleName();
+        QVERIFY2(names.contains(QStringLiteral("ETH below $1000")), qPrintable(names.join(", ")));
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]+ (above|below) \\$[0-9.]+$"))
+                         .match(name)
+                         .hasMatch(),
+                     qPrintable(name));
     }
 
     // A tap on the close mark removes the alert at once; a refusal keeps it and says so.

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "fixtures/await.h"
 #include "fixtures/test-run.h"
+#include "widgets/accessible-role.h"
 #include "widgets/navigator.h"
 
 using namespace talvix;
@@ -174,6 +176,36 @@ private slots:
         navigator.pop();
         QTRY_VERIFY(outcome->ended);
         QCOMPARE(QApplication::focusWidget(), pageField);
+    }
+
+    // A page says what it is: the name it gives itself, else its first heading; a stack of views without a
+    // name is read as the view it shows, not as a pane of its own.
+    void pagesAreNamed()
+    {
+        Navigator navigator;
+        navigator.resize(400, 300);
+        navigator.show();
+        auto *plain = new QWidget;
+        auto *column = new QVBoxLayout(plain);
+        auto *title = new QLabel(QStringLiteral("Support"));
+        setAccessibleRole(title, QAccessible::Heading);
+        column->addWidget(title);
+        auto *stack = new QStackedWidget;
+        stack->addWidget(new QLineEdit);
+        column->addWidget(stack);
+        track(navigator.push(new PageRoute(plain)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(plain)->role(), QAccessible::LayeredPane);
+        QCOMPARE(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
+                 QStringLiteral("Support"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(stack)->role(), QAccessible::Client);
+
+        auto *named = new QWidget;
+        setPageName(named, QStringLiteral("Bitcoin, BTC chart"));
+        auto *heading = new QLabel(QStringLiteral("Bitcoin"), named);
+        setAccessibleRole(heading, QAccessible::Heading);
+        track(navigator.push(new PageRoute(named)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name),
+                 QStringLiteral("Bitcoin, BTC chart"));
     }
 
     void awaitedRoutesEndWhenTheNavigatorGoes()

@@ -343,6 +343,32 @@ private slots:
         QCOMPARE(opened.size(), 1);
     }
 
+    // A button-like cell offers the press action first, as a button does, described by what it does; a tool
+    // that presses a control's first action runs the cell's own.
+    void buttonCellsPressFirst()
+    {
+        RecordTable<Coin> table(coinColumns());
+        table.setRows({{QStringLiteral("ETH"), QStringLiteral("Ethereum"), 3000}});
+        QStringList copied;
+        table.setCellAction(QStringLiteral("price"), QStringLiteral("Copy price"),
+                            [&copied](const Coin &coin) { copied << coin.symbol; });
+        table.setRowAction(QStringLiteral("Open chart"));
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QAccessibleTableInterface *grid = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+        QAccessibleActionInterface *price = grid->cellAt(0, 1)->actionInterface();
+        QCOMPARE(price->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        QCOMPARE(price->localizedActionDescription(QAccessibleActionInterface::pressAction()),
+                 QStringLiteral("Copy price"));
+        QCOMPARE(price->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList{QStringLiteral("Return")});
+        price->doAction(price->actionNames().constFirst());
+        QCOMPARE(copied, QStringList{QStringLiteral("ETH")});
+        // A cell that opens its row is no button: its first action is the row's.
+        QCOMPARE(grid->cellAt(0, 0)->actionInterface()->actionNames().value(0), QStringLiteral("Open chart"));
+    }
+
     // Numbers sort by value, texts by the user's locale without regard to case; equal keys keep the model's
     // order both ways; a caption tap turns the sorted column round and starts another from the highest.
     void sortAndSearch()

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "core/detach.h"
@@ -25,6 +26,7 @@
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/table-search-field.h"
+#include "widgets/table-view.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -497,6 +499,34 @@ private slots:
         QTRY_VERIFY(view->hasFinished());
         QVERIFY(!chart->isLoaded());
         QVERIFY(chart->findChild<ChartCover *>()->isVisible());
+    }
+
+    // A click lands where it was aimed, also the first one on a page just shown: the press gives the table
+    // the keyboard, and the page must not move under the pointer before the release.
+    void firstClickOnAFreshPageOpensTheChart()
+    {
+        HomeShell *shell = openHome({1280, 760});
+        QVERIFY(shell && activate(_app.get()));
+        shell->select(Tab::markets);
+        auto *screen = qobject_cast<MarketsScreen *>(shell->tabScreen(Tab::markets));
+        QTRY_VERIFY(screen->table()->shownRowCount() > 0 && isSettled(screen));
+        TableView *table = screen->table();
+        QScrollArea *page = nullptr;
+        for (QWidget *w = table->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea *>(w);
+        QVERIFY(page);
+        QVERIFY2(table->height() > page->viewport()->height(), "the table fits: nothing to scroll");
+        QVERIFY(!table->hasFocus());
+        const QModelIndex first = table->model()->index(0, 1);
+        const QPoint at = table->viewport()->mapTo(_app.get(), table->visualRect(first).center());
+        QWindow *window = _app->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(_app->findChild<AssetChartScreen *>() &&
+                    _app->findChild<AssetChartScreen *>()->isVisible());
+        QCOMPARE(
+            _app->findChild<AssetChartScreen *>()->findChild<QLabel *>(QStringLiteral("chartName"))->text(),
+            table->exportRows().first().value("name").toString());
     }
 
     // The tab inside the app, in both looks.

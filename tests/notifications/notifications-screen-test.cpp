@@ -323,6 +323,33 @@ private slots:
         QVERIFY(!QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty());
     }
 
+    // Marked read from the keyboard, the card stays the object a screen reader is on, now read as an item,
+    // and says so.
+    void markedReadStaysTheSameObject()
+    {
+        _service.override("GET", kFeed, feedReply({entry("a"), entry("b")}, 2));
+        _service.override("PATCH", kFeed + "/:id/read", Reply::json(QJsonObject()));
+        QVERIFY(openTab());
+        QVERIFY(activate(_app.get()));
+        QAbstractButton *card = nullptr;
+        QTRY_VERIFY(card = [this]() -> QAbstractButton * {
+            for (QAbstractButton *each : cards()) {
+                if (each->accessibleName() == QLatin1String("Title a") && each->isVisible())
+                    return each;
+            }
+            return nullptr;
+        }());
+        const QAccessible::Id before = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(card));
+        QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Button);
+        auto *markRead = card->findChild<QAbstractButton *>(QStringLiteral("markReadButton"));
+        markRead->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(markRead, Qt::Key_Return);
+        QTRY_COMPARE(_alerts.value(_alerts.size() - 1), QString("Marked as read"));
+        QCOMPARE(_app->focusWidget(), card);
+        QCOMPARE(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(card)), before);
+        QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::ListItem);
+    }
+
     // Every card has the same buttons: each names its card.
     void cardButtonsNameTheirCard()
     {

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -11,11 +12,17 @@
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
+#include "fixtures/web-engine.h"
 #include "orca.h"
 #include "screens/account/login-screen.h"
+#include "screens/community/goal-planner-screen.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/dashboard/price-alerts-card.h"
+#include "screens/markets/asset-chart-screen.h"
 #include "screens/markets/markets-screen.h"
+#include "screens/notifications/notifications-screen.h"
+#include "screens/settings/settings-screen.h"
+#include "screens/shell/home-shell.h"
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/trade-orders.h"
@@ -25,6 +32,7 @@
 #include "services/trading/trade-desk.h"
 #include "trading/spot-panel.h"
 #include "widgets/load-state-view.h"
+#include "widgets/navigator.h"
 #include "widgets/record-table.h"
 
 using namespace talvix;
@@ -95,6 +103,62 @@ private:
         return false;
     }
 
+    // Whether Orca says each of `texts`, one after the other, after `act`; what it said is in the output.
+    bool saysInOrder(const QStringList &texts, const std::function<bool()> &act)
+    {
+        if (!says(texts.last(), act))
+            return false;
+        const QString heard = _orca.said().join(QStringLiteral(" | "));
+        qsizetype at = 0;
+        for (const QString &text : texts) {
+            at = heard.indexOf(text, at);
+            if (at < 0) {
+                qWarning().noquote() << "Not in order:" << texts;
+                return false;
+            }
+            at += text.size();
+        }
+        return true;
+    }
+
+    // The markets tab, its first page in and the window active; its table.
+    TableView *openMarkets()
+    {
+        auto *screen = openTab<MarketsScreen>(Tab::markets, {1400, 900}, [](MarketsScreen *markets) {
+            auto *body = markets->findChild<LoadStateView *>();
+            return body && body->state() == LoadStateView::State::content;
+        });
+        return screen && activate(_app.get()) ? screen->findChild<TableView *>(QStringLiteral("marketsTable"))
+                                              : nullptr;
+    }
+
+    // The keyboard on the shown widget named `name`, as after Tab; null when there is none.
+    QWidget *tabTo(const QString &name)
+    {
+        QWidget *widget = findShown<QWidget>(name);
+        if (widget)
+            widget->setFocus(Qt::TabFocusReason);
+        return widget && focusReaches(name) ? widget : nullptr;
+    }
+
+    // The support page over the home, its list of tickets loaded; the card of `subject`.
+    QAbstractButton *openSupport(const QString &subject)
+    {
+        if (!openHome({1100, 800}) || !activate(_app.get()))
+            return nullptr;
+        detach(showSupportScreen(_shell));
+        QAbstractButton *card = nullptr;
+        testing::waitFor([this, &subject, &card] {
+            for (QAbstractButton *each :
+                 _app->findChildren<QAbstractButton *>(QStringLiteral("ticketCard"))) {
+                if (each->accessibleName() == subject && each->isVisible())
+                    card = each;
+            }
+            return card != nullptr;
+        });
+        return card;
+    }
+
     // The spot connection's trade panel on a page of its own, its market, book and orders in.
     TradePanel *openPanel()
     {
@@ -122,6 +186,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        testing::keepWebEngineOffline(); // the chart page
         previousHandler = qInstallMessageHandler(quietLateKeys);
         QString error;
         QVERIFY2(_orca.start(&error), qPrintable(error));
@@ -291,12 +356,9 @@ private slots:
     void sortAndPage()
     {
         signIn();
-        auto *screen = openTab<MarketsScreen>(Tab::markets, {1400, 900}, [](MarketsScreen *markets) {
-            auto *body = markets->findChild<LoadStateView *>();
-            return body && body->state() == LoadStateView::State::content;
-        });
-        QVERIFY(screen && activate(_app.get()));
-        auto *table = screen->findChild<TableView *>(QStringLiteral("marketsTable"));
+        TableView *table = openMarkets();
+        QVERIFY(table);
+        auto *screen = _shell->tabScreen(Tab::markets);
         table->setFocus(Qt::TabFocusReason);
         QVERIFY(press(QStringLiteral("Up")));
         QTRY_VERIFY(table->headerFocus() >= 0);
@@ -304,6 +366,135 @@ private slots:
 
         screen->findChild<QWidget *>(QStringLiteral("nextPage"))->setFocus(Qt::TabFocusReason);
         QVERIFY(says(QStringLiteral("Page 2 of "), [] { return press(QStringLiteral("space")); }));
+    }
+
+    // A page opened says what it is before the control that has the keyboard.
+    void chartPageNamed()
+    {
+        signIn();
+        TableView *table = openMarkets();
+        QVERIFY(table);
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->currentIndex().isValid());
+        QCOMPARE(table->currentIndex().row(), 0);
+        const QJsonObject first = table->exportRows().first();
+        QVERIFY(saysInOrder({first.value("name").toString() + QStringLiteral(", ") +
+                                 first.value("symbol").toString() + QStringLiteral(" chart"),
+                             QStringLiteral("Back")},
+                            [] { return press(QStringLiteral("Return")); }));
+    }
+
+    // The source menu says where it opens and, once a source is chosen, which it is.
+    void sourceSwitch()
+    {
+        signIn();
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QVERIFY(tabTo(QStringLiteral("sourcePill")));
+        QVERIFY(says(QStringLiteral("On-chain Wallets"), [] { return press(QStringLiteral("space")); }));
+        QVERIFY(says(QStringLiteral("Main spot"), [] { return press(QStringLiteral("Down")); }));
+        QVERIFY(says(QStringLiteral("Main spot"), [] { return press(QStringLiteral("Return")); }));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sourcePill"));
+    }
+
+    // Marked read from the keyboard: the card stays where the keyboard is, and says so.
+    void markAsRead()
+    {
+        signIn();
+        auto *screen =
+            openTab<NotificationsScreen>(Tab::notifications, {1400, 900}, [](NotificationsScreen *s) {
+                auto *body = s->findChild<LoadStateView *>(QStringLiteral("notificationsBody"));
+                return body && body->state() == LoadStateView::State::content;
+            });
+        QVERIFY(screen && activate(_app.get()));
+        QWidget *mark = tabTo(QStringLiteral("markReadButton"));
+        QVERIFY(mark);
+        QPointer<QWidget> card = mark->parentWidget();
+        QVERIFY(says(QStringLiteral("Marked as read"), [] { return press(QStringLiteral("Return")); }));
+        QVERIFY(card && card->hasFocus());
+    }
+
+    // A level whose figures change under the keyboard says them again, and Return says what it filled.
+    void bookLevelChangesThenReturn()
+    {
+        signIn();
+        TradePanel *panel = openPanel();
+        QVERIFY(panel);
+        QWidget *level = tabTo(QStringLiteral("bidLevel0"));
+        QVERIFY(level);
+        const QString before = level->accessibleName();
+        QVERIFY(says(QStringLiteral("Buyers, price "), [panel] {
+            detach(panel->desk().loadBook()); // the stand-in's price takes a step at every look
+            return true;
+        }));
+        QVERIFY(level->accessibleName() != before);
+        QVERIFY(says(QStringLiteral("Buy price set to "), [] { return press(QStringLiteral("Return")); }));
+        const QString filled = panel->desk().entry(true).price;
+        QVERIFY(_orca.said().join(QLatin1Char(' ')).contains(QStringLiteral("Buy price set to ") + filled));
+    }
+
+    // The planner says each step with its question, each choice with what it stands for, and the plan saved.
+    void goalPlannerStepAndSave()
+    {
+        signIn();
+        auto *planner = showPage(new GoalPlannerScreen, {1100, 900});
+        QVERIFY(planner && activate(_window.get()));
+        QVERIFY(says(QStringLiteral("$10K monthly goal"),
+                     [this] { return tabTo(QStringLiteral("preset-$10K")) != nullptr; }));
+        QVERIFY(saysInOrder(
+            {QStringLiteral("Step 2 of 2, What is your starting balance?"), QStringLiteral("Custom balance")},
+            [] { return press(QStringLiteral("Return")); }));
+        QVERIFY(says(QStringLiteral("$1K starting balance"),
+                     [this] { return tabTo(QStringLiteral("preset-$1K")) != nullptr; }));
+        QVERIFY(saysInOrder({QStringLiteral("Your plan, $10K a month from $1K"), QStringLiteral("Edit")},
+                            [] { return press(QStringLiteral("Return")); }));
+        QVERIFY(says(QStringLiteral("Monthly goal $10K"), [] { return press(QStringLiteral("Tab")); }));
+    }
+
+    // A ticket opened says its subject and status first; its messages are read one by one from the keyboard.
+    void ticketOpened()
+    {
+        signIn();
+        QAbstractButton *card = openSupport(QStringLiteral("Chart page does not load"));
+        QVERIFY(card);
+        card->setFocus(Qt::TabFocusReason);
+        QVERIFY(focusReaches(QStringLiteral("ticketCard")));
+        const QString name = QStringLiteral("Chart page does not load, Answered");
+        QVERIFY(says(name, [] { return press(QStringLiteral("Return")); }));
+        TicketDetailScreen *screen = nullptr;
+        QTRY_VERIFY((screen = _app->findChild<TicketDetailScreen *>()) && screen->chat()->ticket());
+        QVERIFY(focusReaches(QStringLiteral("replyField")));
+        // Read after the name, once the ticket has loaded: its reply field (after "Back" when it was slower).
+        QVERIFY(_orca.waitToSay(QStringLiteral("Reply")));
+        const QString heard = _orca.said().join(QStringLiteral(" | "));
+        QVERIFY2(heard.indexOf(name) < heard.indexOf(QStringLiteral("Reply")), qPrintable(heard));
+        const TicketMessage last = screen->chat()->ticket()->messages.last();
+        QVERIFY(says(last.body, [] { return press(QStringLiteral("shift+Tab")); }));
+    }
+
+    // A switch pressed with Return says the state it switched to: the look, the Unread filter.
+    void togglesSayTheirState()
+    {
+        signIn();
+        QVERIFY(openTab<SettingsScreen>(Tab::settings, {1400, 900}) && activate(_app.get()));
+        QVERIFY(tabTo(QStringLiteral("themeToggle")));
+        QVERIFY(says(QStringLiteral("Light mode on"), [] { return press(QStringLiteral("Return")); }));
+        QVERIFY(says(QStringLiteral("Dark mode on"), [] { return press(QStringLiteral("Return")); }));
+        _shell->select(Tab::notifications);
+        QTRY_VERIFY(isSettled(_shell->tabScreen(Tab::notifications)));
+        QVERIFY(tabTo(QStringLiteral("unreadFilter")));
+        QVERIFY(says(QStringLiteral("Unread selected"), [] { return press(QStringLiteral("Return")); }));
+    }
+
+    // "Load more" says how many entries came.
+    void loadMoreSaysWhatCame()
+    {
+        signIn();
+        QVERIFY(openTab<SettingsScreen>(Tab::settings, {1400, 900}) && activate(_app.get()));
+        click(QStringLiteral("activityTab"));
+        QTRY_COMPARE(_app->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size(), 20);
+        QVERIFY(tabTo(QStringLiteral("loadMoreButton")));
+        QVERIFY(
+            says(QStringLiteral("20 more entries loaded"), [] { return press(QStringLiteral("space")); }));
     }
 };
 

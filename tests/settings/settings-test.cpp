@@ -29,6 +29,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
 #include "widgets/form-banner.h"
+#include "widgets/form-focus.h"
 #include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
 #include "widgets/switch-button.h"
@@ -105,6 +106,7 @@ private slots:
     void loginActivityPaging();
     void loginActivityStates_data();
     void loginActivityStates();
+    void loginActivityReadFromTheKeyboard();
     void reloadDropsALateFurtherPage();
     void formatting_data();
     void formatting();
@@ -632,6 +634,28 @@ void SettingsTest::loginActivityPaging()
     QTest::mouseClick(find<QAbstractButton>(QStringLiteral("loginLogsRefreshButton")), Qt::LeftButton);
     QTRY_COMPARE(_service.requestsTo(kLogsPath).size(), 4);
     QTRY_COMPARE(cards(), 20);
+}
+
+// Each sign-in is a stop of Tab, read in full; "Load more" says how many came.
+void SettingsTest::loginActivityReadFromTheKeyboard()
+{
+    QVERIFY(open());
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("activityTab")), Qt::LeftButton);
+    QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size(), 20);
+    QWidget *first = _window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).first();
+    QVERIFY(takesTabFocus(first));
+    QCOMPARE(QAccessible::queryAccessibleInterface(first)->role(), QAccessible::ListItem);
+    const QString name = first->accessibleName();
+    QVERIFY2(name.startsWith(QStringLiteral("Success, ")) && name.contains(QStringLiteral(", test, ")),
+             qPrintable(name));
+    QSignalSpy said(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+    auto *more = find<TextButton>(QStringLiteral("loadMoreButton"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("loginLogCard")).size(), 40);
+    QTRY_VERIFY(!said.isEmpty());
+    QCOMPARE(said.last().at(1).toString(), QStringLiteral("20 more entries loaded"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    QTRY_COMPARE(said.last().at(1).toString(), QStringLiteral("5 more entries loaded"));
 }
 
 void SettingsTest::loginActivityStates_data()

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/pixels.h"
 #include "fixtures/screen-fixture.h"
@@ -450,6 +451,64 @@ private slots:
         actions->doAction(run);
         QTRY_VERIFY(!palette);
         QCOMPARE(_shell->currentTab(), Tab(tab));
+    }
+
+    // A command lands on its tab's first control inside a page named for the tab, which a screen reader says
+    // as the keyboard comes into it.
+    void paletteCommandLandsInANamedPage_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("dashboard") << QStringLiteral("Go to Dashboard")
+                                   << QStringLiteral("Dashboard, Overview");
+        QTest::newRow("wallets") << QStringLiteral("Go to Wallets") << QStringLiteral("Wallets");
+        QTest::newRow("markets") << QStringLiteral("Go to Markets") << QStringLiteral("Markets");
+        QTest::newRow("notifications")
+            << QStringLiteral("Go to Notifications") << QStringLiteral("Notifications");
+        QTest::newRow("settings") << QStringLiteral("Go to Settings") << QStringLiteral("Settings");
+    }
+
+    void paletteCommandLandsInANamedPage()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, page);
+        QVERIFY(openHome({1400, 900}));
+        press(Qt::Key_7); // away from the dashboard, so that each command changes the tab
+        QPointer<CommandPalette> palette = openPalette();
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        search->insert(command);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!palette);
+        QTRY_VERIFY(_shell->tabScreen(_shell->currentTab())->isAncestorOf(_app->focusWidget()));
+        QString named;
+        for (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(_app->focusWidget());
+             read && named.isEmpty(); read = read->parent()) {
+            if (read->role() == QAccessible::LayeredPane)
+                named = read->text(QAccessible::Name);
+        }
+        QCOMPARE(named, page);
+    }
+
+    // Whoever works by accessible actions finds the palette among the actions of the home, with its keys; the
+    // action does nothing more while a dialog (the palette) is open.
+    void paletteOpensByAccessibleAction()
+    {
+        QVERIFY(openHome({1400, 900}));
+        const testing::AccessibleNode home =
+            testing::findAccessible(_app.get(), [](const testing::AccessibleNode &node) {
+                QAccessibleInterface *read = QAccessible::accessibleInterface(node.id);
+                return read->actionInterface() && read->actionInterface()->actionNames().contains(
+                                                      QStringLiteral("Open command palette"));
+            });
+        QVERIFY(home.object);
+        QAccessibleActionInterface *actions = QAccessible::accessibleInterface(home.id)->actionInterface();
+        QCOMPARE(actions->keyBindingsForAction(QStringLiteral("Open command palette")),
+                 QStringList{QStringLiteral("Ctrl+K")});
+        actions->doAction(QStringLiteral("Open command palette"));
+        QTRY_VERIFY(_app->findChild<CommandPalette *>());
+        QTRY_COMPARE(_app->focusWidget(), find(QStringLiteral("commandSearch")));
+        actions->doAction(QStringLiteral("Open command palette"));
+        QCOMPARE(_app->findChildren<CommandPalette *>().size(), 1);
     }
 
     void paletteRunsTheHighlightedCommand()

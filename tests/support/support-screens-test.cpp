@@ -28,6 +28,7 @@
 #include "trading-app.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-toast.h"
+#include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
@@ -612,6 +613,35 @@ private slots:
         QCOMPARE(testing::ScreenFixture::textOf(find("replyNote"), QStringLiteral("retryNoteText")), note);
         QCOMPARE(find<QPlainTextEdit>("replyField")->toPlainText(), QString("Anyone?"));
         QTRY_VERIFY(find<QAbstractButton>("sendButton")->isEnabled());
+    }
+
+    // The messages are stops of Tab in the thread's order, each read as who wrote what and when; an agent
+    // whose name says "(Support)" is not told so twice; the page is named by the ticket's subject and status.
+    void messagesReadInOrder()
+    {
+        TicketDetailScreen *screen = openTicket(kWaiting);
+        QVERIFY(screen);
+        QCOMPARE(screen->accessibleName(), kWaiting + QStringLiteral(", Open"));
+        const QJsonObject message{{"sender", "support"},
+                                  {"authorName", "Ana (Support)"},
+                                  {"body", "On it."},
+                                  {"createdAt", "2026-03-05T09:07:00Z"}};
+        screen->chat()->onChatEvent({"message", {{"ticketId", ticketId(kWaiting)}, {"message", message}}});
+        QCOMPARE(thread().last(), QString("Ana · Support: On it."));
+        const auto stopsOf = [screen] {
+            QStringList names;
+            for (QWidget *control : tabOrder(screen)) {
+                if (control->objectName() == QLatin1String("messageBubble"))
+                    names << control->accessibleName();
+            }
+            return names;
+        };
+        QTRY_COMPARE(stopsOf().size(), thread().size()); // the new one shows on the next event
+        const QStringList stops = stopsOf();
+        QCOMPARE(stops.last(),
+                 QStringLiteral("Ana · Support: On it., ") +
+                     TicketDetailScreen::time(QDateTime::fromString("2026-03-05T09:07:00Z", Qt::ISODate)));
+        QVERIFY(stops.first().startsWith(QStringLiteral("You: ")));
     }
 
     // Live frames: only this ticket's messages, a repeat only changes the status, typing ends with a reply.

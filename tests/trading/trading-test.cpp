@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
@@ -894,6 +895,33 @@ private slots:
         QVERIFY(!card->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), level(true, 1));
+    }
+
+    // Left and Right go across to the other side at the same depth (its last level when shorter) and never
+    // leave the book; what a level writes into a card is said.
+    void orderBookAcrossItsSides()
+    {
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        QVERIFY(activate(_window.get()));
+        const auto level = [this](bool bid, qsizetype i) {
+            return findShown<QWidget>((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
+                                      QString::number(i));
+        };
+        const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
+        level(true, 2)->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), level(false, 2));
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), level(false, 2));
+        press(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), level(true, 2));
+        press(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), level(true, 2));
+        QSignalSpy said(&AccessibleAlerts::instance(), &AccessibleAlerts::announced);
+        press(Qt::Key_Return);
+        QCOMPARE(said.last().at(1).toString(),
+                 QStringLiteral("Buy price set to ") + panel->desk().entry(true).price);
     }
 
     void tradeTab()

@@ -34,6 +34,8 @@ public:
 
 signals:
     void changed();
+    // A further page was applied with this many records; 0 when it brought none or failed.
+    void arrived(int count);
 
 protected:
     // A first page begins: a further page under way applies nothing from now on.
@@ -88,6 +90,9 @@ public:
             took(next->page, next->pages, next->total);
             _append(next->data);
         }
+        if (!self)
+            co_return; // what was appended may have closed the list
+        emit arrived(next ? int(next->data.size()) : 0);
         endMore();
     }
 

@@ -277,7 +277,10 @@ template <typename T> struct Submit::PendingOf : Pending
     QPointer<QObject> receiver; // gone, the outcome is told to the app
     OnSettled<T> onSettled;
 
-    QString unknown() const override { return noted(unsettledText(lookup.what, lookup.words), lookup.lookAt); }
+    QString unknown() const override
+    {
+        return noted(unsettledText(lookup.what, lookup.words), lookup.lookAt);
+    }
 
     Question question() const override
     {

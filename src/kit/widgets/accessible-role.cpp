@@ -18,6 +18,12 @@ class RoleAccessible : public QAccessibleWidget
 public:
     RoleAccessible(QWidget *view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
 
+    // The role given last: a view whose role changes stays the object a screen reader is on.
+    QAccessible::Role role() const override
+    {
+        return QAccessible::Role(widget()->property(kRoleProperty).toInt());
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         const QString text = QAccessibleWidget::text(kind);
@@ -35,6 +41,8 @@ public:
 
     bool pressable() const
     {
+        if (!qobject_cast<const QAbstractButton *>(widget()))
+            return false; // a view that is only read has nothing to press
         switch (role()) {
         case QAccessible::Button:
         case QAccessible::ButtonMenu:
@@ -149,6 +157,20 @@ void setAccessibleBusy(QWidget *view, bool busy)
     QAccessible::updateAccessibility(&event);
 }
 
+void setPageName(QWidget *page, const QString &name)
+{
+    // Screen readers read a named layer as its name alone; a panel would have them read every text in it.
+    setAccessibleRole(page, QAccessible::LayeredPane);
+    page->setAccessibleName(name);
+}
+
+void setReadingStop(QWidget *entry, const QString &name)
+{
+    setAccessibleRole(entry, QAccessible::ListItem);
+    entry->setAccessibleName(name);
+    entry->setFocusPolicy(Qt::TabFocus);
+}
+
 void setAccessibleRole(QWidget *view, QAccessible::Role role)
 {
     static const bool installed = [] {
@@ -157,10 +179,10 @@ void setAccessibleRole(QWidget *view, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     view->setProperty(kRoleProperty, int(role));
-    // An interface made before (a label makes one as soon as it gets a text) would keep its old role, and
-    // Qt's own would not read the view's busy state.
+    // An interface Qt made before (a label makes one as soon as it gets a text) would keep its role, and
+    // would not read the view's busy state; one of these reads the role given now.
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(view);
-    if (made && (made->role() != role || !dynamic_cast<RoleAccessible *>(made)))
+    if (made && !dynamic_cast<RoleAccessible *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

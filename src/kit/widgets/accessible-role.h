@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QString>
 
 class QWidget;
 
@@ -14,5 +15,11 @@ namespace talvix {
 void setAccessibleRole(QWidget *view, QAccessible::Role role);
 // Tells screen readers that a view given a role works on something (a send on its way) or no longer does.
 void setAccessibleBusy(QWidget *view, bool busy);
+// Names `page` for screen readers as one layer of the window's stack of pages (a route's page, a home tab, a
+// step of a form): when the keyboard comes into it from outside, they say its name, and nothing more of it,
+// before the control that has the keyboard.
+void setPageName(QWidget *page, const QString &name);
+// Makes `entry` a stop of Tab that only reads out (a message, a line of a record): a list item named `name`.
+void setReadingStop(QWidget *entry, const QString &name);
 
 } // namespace talvix

@@ -5,6 +5,7 @@
 
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
+#include "widgets/focus-ring.h"
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ void paintCard(QWidget *card)
         box.setBottom(std::min(box.bottom(), rows.bottom() + kOutlineMargin));
     }
     paintBorderedBox(p, box, colors.surface(), colors.text(0.06), kRadius);
+    if (card->hasFocus()) // a card Tab stops at to read it out
+        paintFocusRing(p, card->rect(), kRadius, colors);
 }
 
 void Card::paintEvent(QPaintEvent *)

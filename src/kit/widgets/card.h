@@ -8,7 +8,7 @@ namespace talvix {
 // border and rounded corners.
 void paintCard(QWidget *card);
 
-// A plain card to lay other views out on.
+// A plain card to lay other views out on; a ring shows around it while it has the keyboard.
 class Card : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "choice-menu.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "widgets/app-colors.h"
@@ -13,6 +15,8 @@ namespace talvix {
 
 namespace {
 constexpr int kRadius = 12;
+// Longer than the bridge waits for a screen reader to see a key.
+constexpr std::chrono::milliseconds kKeptAfterClosing{1000};
 constexpr int kPadding = 6;
 
 // An entry, painted; the menu takes its mouse events and keyboard moves.
@@ -72,6 +76,11 @@ private:
 ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("choiceMenu"));
+    // Gone a while after it closed, not at once: the accessibility bridge keeps the key that closed it
+    // (Return) until the screen reader has seen it, then hands it back to the menu, and loses it when the
+    // menu is gone by then.
+    connect(this, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(kKeptAfterClosing, this, &QObject::deleteLater); });
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::NoDropShadowWindowHint);
@@ -117,10 +126,26 @@ void ChoiceMenu::setChoices(const QList<Choice> &choices)
 ChoiceMenu *ChoiceMenu::open(QWidget *anchor, const QList<Choice> &choices)
 {
     auto *menu = new ChoiceMenu(choices, anchor);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMinimumWidth(anchor->width() + 2 * kPadding);
     menu->popup(anchor->mapToGlobal(QPoint(-kPadding, anchor->height())));
     return menu;
+}
+
+void ChoiceMenu::showEvent(QShowEvent *event)
+{
+    QMenu::showEvent(event);
+    QAction *start = nullptr;
+    for (QAction *action : actions()) {
+        if (!start && !action->isSeparator())
+            start = action;
+        if (action->isChecked())
+            start = action;
+    }
+    // Once the menu is on screen: a menu that is not shown yet takes no entry.
+    QTimer::singleShot(0, this, [this, start = QPointer<QAction>(start)] {
+        if (start && isVisible() && !activeAction())
+            setActiveAction(start);
+    });
 }
 
 void ChoiceMenu::paintEvent(QPaintEvent *event)

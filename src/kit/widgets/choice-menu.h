@@ -26,7 +26,8 @@ struct Choice
 // A pop-up list of choices, each an optional icon and a title with an optional subtitle; the selected one is
 // in the accent colour with a check mark. Screen readers read each entry as a menu item: its title and
 // subtitle, whether it is the selected one, and a press action; they find an open menu under the button that
-// opened it (its parent, with the menu-button role of setAccessibleRole).
+// opened it (its parent, with the menu-button role of setAccessibleRole). It opens on the selected entry
+// (else the first), so the keyboard starts there and screen readers say where it is.
 class ChoiceMenu : public QMenu
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QList<Choice> _choices;

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <tuple>
+
 namespace talvix {
 
 namespace {
@@ -78,6 +80,44 @@ bool takesTabFocus(const QWidget *widget)
     // A widget with a focus proxy passes the focus on; the proxy has its own place in the chain.
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
            widget->isVisible() && !widget->focusProxy();
+}
+
+namespace {
+// How many widgets stand above `widget`.
+int depthOf(const QWidget *widget)
+{
+    int depth = 0;
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// The nearest widget above both.
+const QWidget *commonAncestor(const QWidget *a, const QWidget *b)
+{
+    for (const QWidget *w = a; w; w = w->parentWidget()) {
+        if (w == b || w->isAncestorOf(b))
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
+
+QWidget *nearestControl(const QWidget *place, const QWidget *root)
+{
+    const QList<QWidget *> tree = root->findChildren<QWidget *>();
+    const qsizetype at = tree.indexOf(const_cast<QWidget *>(place));
+    QWidget *best = nullptr;
+    std::tuple<int, bool, bool> bestRank{-1, false, false};
+    for (QWidget *control : tabOrder(root)) {
+        const std::tuple<int, bool, bool> rank{depthOf(commonAncestor(control, place)),
+                                               control->isAncestorOf(place), tree.indexOf(control) > at};
+        if (rank > bestRank) {
+            bestRank = rank;
+            best = control;
+        }
+    }
+    return best;
 }
 
 bool focusPageStart(QWidget *area)

@@ -22,6 +22,11 @@ QList<QWidget *> tabOrder(const QWidget *root);
 // Puts the focus where a page opened by keys starts: on the first control in `area` that Tab reaches and
 // that has a name, else on its first heading; false when it has neither, and the focus stays where it is.
 bool focusPageStart(QWidget *area);
+// Of the controls Tab reaches in `root`, the one nearest to `place` in the widget tree: in the smallest part
+// of the screen they share (its own card rather than another card, its card rather than the dock), one
+// holding `place` before the controls in it, and then the next one after it before the one before it. Null
+// when `root` has none.
+QWidget *nearestControl(const QWidget *place, const QWidget *root);
 // Whether `widget` is a control Tab reaches: shown, on, and taking the focus from the keyboard.
 bool takesTabFocus(const QWidget *widget);
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/page-cursor.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/focus-in-view.h"
 
 namespace talvix {
@@ -14,7 +15,18 @@ LoadMoreButton::LoadMoreButton(PageCursorBase *cursor, QWidget *parent)
     setObjectName(QStringLiteral("loadMoreButton"));
     connect(this, &QAbstractButton::clicked, cursor, &PageCursorBase::loadMore);
     connect(cursor, &PageCursorBase::changed, this, &LoadMoreButton::_follow);
+    // The entries come in above the button, where the reader is not.
+    connect(cursor, &PageCursorBase::arrived, this,
+            [this](int count) { AccessibleAlerts::say(this, arrivedText(count)); });
     _follow();
+}
+
+QString LoadMoreButton::arrivedText(int count)
+{
+    if (count <= 0)
+        return QStringLiteral("No more entries came");
+    return count == 1 ? QStringLiteral("1 more entry loaded")
+                      : QStringLiteral("%1 more entries loaded").arg(count);
 }
 
 void LoadMoreButton::_follow()

@@ -11,6 +11,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon.h"
+#include "widgets/navigator.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
@@ -216,8 +217,16 @@ void LoadStateView::handFocusBack(QWidget *page)
         return;
     }
     const QList<QWidget *> controls = tabOrder(page);
-    if (!controls.isEmpty())
+    if (!controls.isEmpty()) {
         controls.first()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A state with nothing to act on (no rows left): the keyboard goes to the control nearest to the view,
+    // where its ring shows. While loading it waits here for what comes.
+    Route *route = Navigator::routeOf(this);
+    QWidget *nearest = _state == State::loading || !route ? nullptr : nearestControl(this, route);
+    if (nearest)
+        nearest->setFocus(Qt::OtherFocusReason);
 }
 
 void LoadStateView::showLoading(const QString &caption)

@@ -19,7 +19,8 @@ class UnknownRetry;
 // The body of anything loaded: a spinner (or skeleton rows) while loading, the error with "Retry", a text
 // when there is nothing to show, and the content. Each state takes only the height it needs. An error is
 // read out to screen readers when it shows. A control of a state that goes (the list, its pager) keeps the
-// keyboard in the view until the next state shows, which hands it back.
+// keyboard in the view until the next state shows, which hands it back, or, when that has nothing to act on,
+// hands it to the control nearest to the view.
 class LoadStateView : public QWidget
 {
     Q_OBJECT

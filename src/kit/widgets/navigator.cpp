@@ -7,11 +7,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <climits>
-#include <tuple>
 
+#include "widgets/accessible-role.h"
 #include "widgets/accessible-updates.h"
 #include "widgets/focus-before-caret.h"
 #include "widgets/focus-in-view.h"
@@ -190,43 +191,53 @@ QAccessibleInterface *routeFactory(const QString &, QObject *object)
 } // namespace
 
 namespace {
-// How many widgets stand above `widget`.
-int depthOf(const QWidget *widget)
+// How the focus last came. Qt tells it only to the widget that takes it, just before focusChanged.
+Qt::FocusReason &lastFocusReason()
 {
-    int depth = 0;
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        ++depth;
-    return depth;
+    static Qt::FocusReason reason = Qt::OtherFocusReason;
+    return reason;
 }
 
-// The nearest widget above both.
-const QWidget *commonAncestor(const QWidget *a, const QWidget *b)
+// Tells screen readers that `widget` has the keyboard again, once what the event that gave it back does is
+// done (the choice of a menu renames the button that opened it).
+void reportFocusBack(QWidget *widget)
 {
-    for (const QWidget *w = a; w; w = w->parentWidget()) {
-        if (w == b || w->isAncestorOf(b))
-            return w;
-    }
-    return nullptr;
+    QTimer::singleShot(0, widget, [widget] {
+        if (!widget->hasFocus())
+            return;
+        QAccessibleEvent focus(widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
 }
 
-// Of the controls in `order`, the one nearest to `gone` in the widget tree: in the smallest part of the
-// screen they share (its own card rather than another card, its card rather than the dock), itself taking
-// the keyboard before the controls in it, and then the next one after it before the one before it.
-QWidget *nearestControl(const QWidget *gone, const QList<QWidget *> &order, const QList<QWidget *> &tree)
+class FocusReasonWatch : public QObject
 {
-    const qsizetype place = tree.indexOf(const_cast<QWidget *>(gone));
-    QWidget *best = nullptr;
-    std::tuple<int, bool, bool> bestRank{-1, false, false};
-    for (QWidget *control : order) {
-        const std::tuple<int, bool, bool> rank{depthOf(commonAncestor(control, gone)),
-                                               control->isAncestorOf(gone), tree.indexOf(control) > place};
-        if (rank > bestRank) {
-            bestRank = rank;
-            best = control;
-        }
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        lastFocusReason() = static_cast<QFocusEvent *>(event)->reason();
+        // A pop-up menu that closes hands the keyboard back without a focus change, which screen readers
+        // would not hear: they would stay on the menu that is gone.
+        if (lastFocusReason() == Qt::PopupFocusReason && watched->isWidgetType() && QAccessible::isActive())
+            reportFocusBack(static_cast<QWidget *>(watched));
+        return false;
     }
-    return best;
+};
+
+// A stack of views is read as the view it shows: without a name, a layered pane of its own around it
+// would be read out before what it holds.
+QAccessibleInterface *stackFactory(const QString &, QObject *object)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(object);
+    return stack && stack->accessibleName().isEmpty() ? new QAccessibleWidget(stack, QAccessible::Client)
+                                                      : nullptr;
 }
+
 } // namespace
 
 bool Route::focusNextPrevChild(bool next)
@@ -240,7 +251,7 @@ bool Route::focusNextPrevChild(bool next)
     if (focused && isAncestorOf(focused) && !focused->isVisible()) {
         // Qt asks this when the control with the keyboard goes out of sight (a list reloads, an item goes):
         // the nearest control takes the keyboard, not whatever comes next in the window.
-        if (QWidget *nearest = nearestControl(focused, order, findChildren<QWidget *>()))
+        if (QWidget *nearest = nearestControl(focused, this))
             nearest->setFocus(Qt::OtherFocusReason);
         return true;
     }
@@ -262,7 +273,12 @@ bool Route::focusNextPrevChild(bool next)
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(this))
 {
-    static const bool readable = (QAccessible::installFactory(routeFactory), true);
+    static const bool readable = [] {
+        QAccessible::installFactory(routeFactory);
+        QAccessible::installFactory(stackFactory);
+        qApp->installEventFilter(new FocusReasonWatch(qApp));
+        return true;
+    }();
     Q_UNUSED(readable);
     gateAccessibleUpdates();
     reportFocusBeforeCaret();
@@ -366,6 +382,28 @@ void Navigator::goBack()
         popRoute(route);
 }
 
+namespace {
+// A page that names no page of its own is named by its first heading, so that screen readers say what it is
+// as it opens.
+void nameByHeading(QWidget *page)
+{
+    if (!page || !page->accessibleName().isEmpty())
+        return;
+    QString heading;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        if (!read)
+            continue;
+        if (read->role() == QAccessible::LayeredPane && !read->text(QAccessible::Name).isEmpty())
+            return; // it holds named pages (the home's tabs)
+        if (heading.isEmpty() && read->role() == QAccessible::Heading && widget->isVisible())
+            heading = read->text(QAccessible::Name);
+    }
+    if (!heading.isEmpty())
+        setPageName(page, heading);
+}
+} // namespace
+
 void Navigator::insert(Route *route)
 {
     QWidget *focused = QApplication::focusWidget();
@@ -376,6 +414,8 @@ void Navigator::insert(Route *route)
     _routes.append(route);
     route->raise();
     relayout();
+    if (!route->isDialog())
+        nameByHeading(route->content());
     route->setFocus();
     // Once the route and what it shows on arrival are in place.
     QTimer::singleShot(0, route, [this, route] { focusStart(route); });
@@ -497,7 +537,9 @@ void Navigator::guardFocus(QWidget *old, QWidget *now)
         for (QWidget *w = now; w && w != this; w = w->parentWidget())
             _lastFocus << w;
         _lastFocusAt = now->mapTo(window(), QPoint(0, now->height() / 2)).y();
-        keepFocusInView(now);
+        // A click lands where it was aimed: the page moves only for the keyboard and the app.
+        if (lastFocusReason() != Qt::MouseFocusReason)
+            keepFocusInView(now);
     } else if (!now && old && !_lastFocus.isEmpty() && _lastFocus.constFirst() == old) {
         // The control with the keyboard was deleted (its card removed, its list built anew): once the
         // screen has settled, the nearest control takes the keyboard.

@@ -109,8 +109,10 @@ private:
 // The in-window stack of routes. Routes below the top page stay alive but hidden. When the top route goes,
 // the focus returns straight to what had it before that route came. A page opens with the focus on its first
 // named control or heading, a dialog on its first control; Escape goes back from a page opened over another.
-// The control with the keyboard is kept in view, clear of what floats over the page; when it goes out of
-// sight or is deleted, the control nearest to it takes the keyboard.
+// A page that names no page itself (setPageName) is named by its first heading, which screen readers say as
+// it opens. The control the keyboard or the app moved the focus to is kept in view, clear of what floats
+// over the page; a control a click gave the focus stays where it is, so that the click lands. When the
+// control with the keyboard goes out of sight or is deleted, the control nearest to it takes the keyboard.
 class Navigator : public QWidget
 {
     Q_OBJECT

@@ -1,15 +1,30 @@
 #include "painted-button.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/focus-ring.h"
 
 namespace talvix {
 
-PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent) {}
+PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent)
+{
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked)
+            sayChosen();
+    });
+}
+
+void PaintedButton::sayChosen()
+{
+    const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(this);
+    if (!_spaceFromUser && hasFocus() && read && read->role() == QAccessible::RadioButton)
+        AccessibleAlerts::say(this, read->text(QAccessible::Name) + QStringLiteral(" selected"));
+}
 
 void PaintedButton::setFocusRingRadius(qreal radius)
 {
@@ -37,6 +52,8 @@ void PaintedButton::focusInEvent(QFocusEvent *event)
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Space)
+        _spaceFromUser = event->spontaneous(); // a tool's press comes as a space bar of the app's own
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QAbstractButton::keyPressEvent(event);
@@ -52,6 +69,13 @@ void PaintedButton::stepChoice()
         QAbstractButton::nextCheckState();
     else
         setChecked(true);
+}
+
+void PaintedButton::keyReleaseEvent(QKeyEvent *event)
+{
+    QAbstractButton::keyReleaseEvent(event); // the space bar clicks on its release
+    if (event->key() == Qt::Key_Space)
+        _spaceFromUser = false;
 }
 
 bool PaintedButton::focusNextPrevChild(bool next)

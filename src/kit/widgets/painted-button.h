@@ -7,7 +7,9 @@ namespace talvix {
 // The base of every button the app paints itself: it acts on Enter and Return as it does on the space bar,
 // and it keeps the keyboard focus when it is turned off while it has it (a form's button while the form
 // sends), so that the focus neither jumps to another control nor leaves the form. While the keyboard is on
-// it (not after a click), a ring shows around it, over whatever it paints.
+// it (not after a click), a ring shows around it, over whatever it paints. One read as a radio button says
+// that it is selected when something else than the space bar (Enter, a click, a tool's action) chose it:
+// screen readers say so only after the space bar.
 class PaintedButton : public QAbstractButton
 {
     Q_OBJECT
@@ -26,10 +28,14 @@ protected:
     // goes as any checkable button's: arrowing through the row leaves one chosen.
     void stepChoice();
     bool focusNextPrevChild(bool next) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    void sayChosen();
+
     qreal _ringRadius = -1;
-    bool _clicked = false; // the focus came with a click
+    bool _clicked = false;       // the focus came with a click
+    bool _spaceFromUser = false; // the space bar of the user's keyboard is pressing it
 };
 
 } // namespace talvix

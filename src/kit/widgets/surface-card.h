@@ -4,7 +4,8 @@
 
 namespace talvix {
 
-// A card: a rounded panel of the surface colour with a thin border, holding whatever its layout holds.
+// A card: a rounded panel of the surface colour with a thin border, holding whatever its layout holds; a
+// ring shows around it while it has the keyboard.
 class SurfaceCard : public QWidget
 {
     Q_OBJECT

@@ -188,15 +188,26 @@ public:
     {
         if (!isValid())
             return {};
-        const QString action = pressAction();
-        return action.isEmpty() ? QStringList{toggleAction()} : QStringList{action, toggleAction()};
+        const QString action = enterAction();
+        if (action.isEmpty())
+            return {toggleAction()};
+        // A button-like cell presses as a button does, for tools that press what a control offers first.
+        return buttonLike() ? QStringList{pressAction(), action, toggleAction()}
+                            : QStringList{action, toggleAction()};
+    }
+
+    QString localizedActionDescription(const QString &action) const override
+    {
+        return buttonLike() && action == pressAction()
+                   ? enterAction()
+                   : QAccessibleActionInterface::localizedActionDescription(action);
     }
 
     QStringList keyBindingsForAction(const QString &action) const override
     {
-        return isValid() && !action.isEmpty() && action == pressAction()
-                   ? QStringList{QStringLiteral("Return")}
-                   : QStringList();
+        const bool enter =
+            !action.isEmpty() && (action == enterAction() || (buttonLike() && action == pressAction()));
+        return isValid() && enter ? QStringList{QStringLiteral("Return")} : QStringList();
     }
 
     void doAction(const QString &action) override
@@ -206,7 +217,7 @@ public:
         if (action == toggleAction()) {
             QAccessibleTableInterface *table = this->table()->tableInterface();
             isSelected() ? table->unselectRow(_index.row()) : table->selectRow(_index.row());
-        } else if (!action.isEmpty() && action == _view->cellActionName(_index.column())) {
+        } else if (buttonLike() && (action == pressAction() || action == enterAction())) {
             _view->runCellAction(_index);
         } else if (!action.isEmpty() && action == _view->rowActionName()) {
             _view->runRowAction(_index);
@@ -231,11 +242,14 @@ public:
 
 private:
     // What Enter on the cell does: its column's action, else its row's.
-    QString pressAction() const
+    QString enterAction() const
     {
         const QString action = _view->cellActionName(_index.column());
         return action.isEmpty() ? _view->rowActionName() : action;
     }
+
+    // A cell of a column of buttons (cancel, copy).
+    bool buttonLike() const { return isValid() && !_view->cellActionName(_index.column()).isEmpty(); }
 
     QPersistentModelIndex _index;
 };

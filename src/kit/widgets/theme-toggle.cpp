@@ -4,6 +4,7 @@
 
 #include "core/detach.h"
 #include "services/shell/theme-controller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
@@ -29,9 +30,13 @@ ThemeToggle::ThemeToggle(QWidget *parent) : PaintedButton(parent)
 
 void ThemeToggle::sync(bool animate)
 {
+    const bool changed = _dark != AppColors::of(this).isDark;
     _dark = AppColors::of(this).isDark;
     setAccessibleName(_dark ? QStringLiteral("Switch to light mode") : QStringLiteral("Switch to dark mode"));
     setToolTip(accessibleName());
+    // A screen reader says nothing of a button renamed under the keyboard: the look it switched to is said.
+    if (changed && hasFocus())
+        AccessibleAlerts::say(this, _dark ? QStringLiteral("Dark mode on") : QStringLiteral("Light mode on"));
     const double target = _dark ? 0.0 : 1.0;
     _slide.stop();
     _turn.stop();

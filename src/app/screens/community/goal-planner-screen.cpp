@@ -1,6 +1,7 @@
 #include "goal-planner-screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -95,10 +96,11 @@ QFont captionFont()
 class PresetCard : public PaintedButton
 {
 public:
-    explicit PresetCard(const QString &amount)
+    // `meaning` says what the amount is for ("monthly goal").
+    PresetCard(const QString &amount, const QString &meaning)
     {
         setText(amount);
-        setAccessibleName(amount);
+        setAccessibleName(amount + QLatin1Char(' ') + meaning);
         setObjectName(QStringLiteral("preset-") + amount);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
@@ -254,6 +256,9 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     const bool goal = step == Step::goal;
     auto *page = new QWidget;
     page->setObjectName(goal ? QStringLiteral("goalStep") : QStringLiteral("balanceStep"));
+    // The step and its question are said as the keyboard comes to the step.
+    setPageName(page, goal ? QStringLiteral("Step 1 of 2, What is your monthly goal?")
+                           : QStringLiteral("Step 2 of 2, What is your starting balance?"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -285,7 +290,8 @@ QWidget *GoalPlannerScreen::_buildStep(Step step)
     column->addSpacing(4);
 
     for (const double amount : goal ? kGoalPresets : kBalancePresets) {
-        auto *preset = new PresetCard(money(amount));
+        auto *preset = new PresetCard(money(amount), goal ? QStringLiteral("monthly goal")
+                                                          : QStringLiteral("starting balance"));
         connect(preset, &QAbstractButton::clicked, this, [this, goal, amount] {
             if (goal)
                 pickGoal(amount);
@@ -339,6 +345,16 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     heading->addWidget(edit);
     column->addLayout(heading);
 
+    // The figures are read one after the other, each a stop of Tab.
+    auto *figures = new QWidget;
+    figures->setObjectName(QStringLiteral("planFigures"));
+    setAccessibleRole(figures, QAccessible::List);
+    figures->setAccessibleName(QStringLiteral("Plan figures"));
+    auto *figureColumn = new QVBoxLayout(figures);
+    figureColumn->setContentsMargins(0, 0, 0, 0);
+    figureColumn->setSpacing(14);
+    column->addWidget(figures);
+
     auto *summary = new Card;
     summary->setObjectName(QStringLiteral("planSummary"));
     auto *summaryColumn = new QVBoxLayout(summary);
@@ -355,12 +371,14 @@ QWidget *GoalPlannerScreen::_buildPlanView()
     summaryColumn->addWidget(from);
     summaryColumn->addSpacing(6);
     const bool reachable = plan.isReachable();
-    summaryColumn->addWidget(new Pill(reachable ? QStringLiteral("Reachable with consistent growth")
-                                                : QStringLiteral("Aggressive — requires high returns"),
-                                      reachable ? AppColors::gain() : AppColors::loss(), 12,
+    const QString verdict = reachable ? QStringLiteral("Reachable with consistent growth")
+                                      : QStringLiteral("Aggressive — requires high returns");
+    summaryColumn->addWidget(new Pill(verdict, reachable ? AppColors::gain() : AppColors::loss(), 12,
                                       QStringLiteral("planVerdict")),
                              0, Qt::AlignLeft);
-    column->addWidget(summary);
+    setReadingStop(summary,
+                   QStringLiteral("Monthly goal %1, %2. %3").arg(goal->text(), from->text(), verdict));
+    figureColumn->addWidget(summary);
 
     struct PlanCard
     {
@@ -391,7 +409,9 @@ QWidget *GoalPlannerScreen::_buildPlanView()
         growth->setObjectName(QStringLiteral("planGrowth"));
         cardColumn->addWidget(growth);
         cardColumn->addWidget(text(each.sentence, TextView::font(13), 0.5, 2));
-        column->addWidget(card);
+        setReadingStop(card, each.title + QStringLiteral(": ") + growth->text() + QStringLiteral(". ") +
+                                 each.sentence);
+        figureColumn->addWidget(card);
     }
 
     auto *contributions = new Card;
@@ -406,6 +426,7 @@ QWidget *GoalPlannerScreen::_buildPlanView()
         {QStringLiteral("Weekly"), plan.weeklyContributionUsd()},
         {QStringLiteral("Monthly"), plan.monthlyContributionUsd()},
     }};
+    QStringList said;
     for (const auto &[label, amount] : amounts) {
         auto *row = new QHBoxLayout;
         row->addWidget(text(label, TextView::font(14), 0.7), 1);
@@ -414,8 +435,11 @@ QWidget *GoalPlannerScreen::_buildPlanView()
         value->setObjectName(QStringLiteral("contribution") + label);
         row->addWidget(value);
         contributionColumn->addLayout(row);
+        said << label + QLatin1Char(' ') + value->text();
     }
-    column->addWidget(contributions);
+    setReadingStop(contributions,
+                   QStringLiteral("Or add contributions instead: ") + said.join(QStringLiteral(", ")));
+    figureColumn->addWidget(contributions);
 
     auto *remove = new TextButton(QStringLiteral("Delete this plan"), QStringLiteral("delete_outline"),
                                   TextButton::Style::plain);
@@ -431,13 +455,29 @@ void GoalPlannerScreen::_refresh()
     _goalStepCard->setPlan(_current);
     _balanceStepCard->setPlan(_current);
     const Step shown = step();
-    if (shown == Step::plan && _planShown != _working) {
+    const bool rebuild = shown == Step::plan && _planShown != _working;
+    // The keyboard on the step that goes waits on the stack, of which screen readers say nothing, and then
+    // starts on the step that comes: they say the step's name as the keyboard comes into it.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool turning = focused && _pages->isAncestorOf(focused) &&
+                         (rebuild || _pages->currentIndex() != static_cast<int>(shown));
+    if (turning)
+        _pages->setFocus(Qt::OtherFocusReason);
+    if (rebuild) {
         _planShown = _working;
         QLayout *layout = _planPage->layout();
         clearLayoutLater(layout);
         layout->addWidget(_buildPlanView());
+        setPageName(_planPage, QStringLiteral("Your plan, %1 a month from %2")
+                                   .arg(money(_working->goalUsd), money(_working->startingBalanceUsd)));
     }
     _pages->setCurrentIndex(static_cast<int>(shown));
+    if (!turning)
+        return;
+    if (shown == Step::plan)
+        focusPageStart(_planPage);
+    else
+        (shown == Step::goal ? _goalField : _balanceField)->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> GoalPlannerScreen::loadPlan()

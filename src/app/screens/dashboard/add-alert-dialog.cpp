@@ -28,9 +28,12 @@ TextView *fieldLabel(const QString &text)
 
 InputField *field(QVBoxLayout *column, const QString &label, const QString &hint, const QString &name)
 {
-    column->addWidget(fieldLabel(label));
+    TextView *caption = fieldLabel(label);
+    column->addWidget(caption);
     column->addSpacing(6);
     auto *input = new InputField(label, {}, hint);
+    // The field's label: not read among the texts the dialog is read with as it opens.
+    caption->setBuddy(input);
     input->setDialogLook();
     input->edit()->setObjectName(name);
     column->addWidget(input);

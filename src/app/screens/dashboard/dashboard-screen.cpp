@@ -201,11 +201,12 @@ public:
         const std::optional<double> rate = Currency::rate();
         setEnabled(rate && *rate > 0);
         setText(Currency::isToman() ? QStringLiteral("TMN") : QStringLiteral("USD"));
-        const QString tip = isEnabled() ? QStringLiteral("Tap to switch currency")
-                                        : QStringLiteral("Toman rate unavailable right now");
-        setToolTip(tip);
+        setToolTip(isEnabled() ? QStringLiteral("Tap to switch currency")
+                               : QStringLiteral("Toman rate unavailable right now"));
         setAccessibleName(QStringLiteral("Display currency ") + text());
-        setAccessibleDescription(tip);
+        // Read with the name: what pressing it does, in the words of a keyboard as much as a pointer.
+        setAccessibleDescription(isEnabled() ? QStringLiteral("Switches between US dollars and Toman")
+                                             : QStringLiteral("Toman rate unavailable right now"));
         update();
     }
 
@@ -367,7 +368,6 @@ void DashboardScreen::openDropdown()
     _menuToldStale = false;
     _menu = new ChoiceMenu(_sourceChoices(), _sourcePill);
     _menu->setObjectName(QStringLiteral("sourceMenu"));
-    _menu->setAttribute(Qt::WA_DeleteOnClose);
     _menu->setFixedWidth(kMenuWidth);
     connect(_menu, &ChoiceMenu::chosen, this,
             [this](const QVariant &value) { detach(onSourceSelected(value.toString())); });
@@ -479,6 +479,7 @@ void DashboardScreen::_refreshTabs()
     }
     for (qsizetype i = 0; i < _tabChips.size(); ++i)
         _tabChips.at(i)->setChecked(i == _selectedTab);
+    setPageName(this, QStringLiteral("Dashboard, ") + labels.value(_selectedTab));
 }
 
 void DashboardScreen::_refreshContent()

@@ -142,7 +142,7 @@ QCoro::Task<> PriceAlertsCard::_add()
     for (QWidget *row : findChildren<QWidget *>(QStringLiteral("alertRow"))) {
         const QString id = row->property("alertId").toString();
         if (!before.contains(id) && row->isVisibleTo(this))
-            AccessibleAlerts::announce(row, QStringLiteral("Alert created: ") + row->accessibleName());
+            AccessibleAlerts::say(row, QStringLiteral("Alert created: ") + row->accessibleName());
     }
 }
 

@@ -24,6 +24,7 @@ AssetChartScreen::AssetChartScreen(MarketAsset asset, QWidget *parent)
     : QWidget(parent), _asset(std::move(asset))
 {
     setObjectName(QStringLiteral("assetChartScreen"));
+    setPageName(this, _asset.name + QStringLiteral(", ") + _asset.symbol + QStringLiteral(" chart"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

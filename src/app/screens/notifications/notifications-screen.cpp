@@ -11,6 +11,7 @@
 #include "core/age-text.h"
 #include "core/detach.h"
 #include "services/notifications/desktop-notifier.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
@@ -103,6 +104,8 @@ public:
         const QString named = time.isEmpty() ? QStringLiteral("'%1'").arg(name)
                                              : QStringLiteral("'%1' from %2").arg(name, time);
         setAccessibleName(name);
+        // Given its role from the start, it stays the same object for screen readers once read.
+        setAccessibleRole(this, QAccessible::Button);
         connect(this, &QAbstractButton::clicked, this, [this, markRead] { markRead(_item); });
 
         auto *row = new QHBoxLayout(this);
@@ -149,15 +152,18 @@ public:
     const AppNotification &item() const { return _item; }
 
     // Read now: the card changes in place, and the keyboard on its mark stays on the card (on its Delete, a
-    // second Return would delete it).
+    // second Return would delete it). Where the keyboard was on the card, screen readers hear it.
     void setRead()
     {
         _item.isRead = true;
-        if (hasFocus() || _markRead->hasFocus())
+        const bool focused = hasFocus() || _markRead->hasFocus();
+        if (focused)
             setFocus(Qt::OtherFocusReason);
         delete _markRead;
         _markRead = nullptr;
         _show();
+        if (focused)
+            AccessibleAlerts::say(this, QStringLiteral("Marked as read"));
     }
 
 protected:

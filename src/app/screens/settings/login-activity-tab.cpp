@@ -6,6 +6,7 @@
 
 #include "core/detach.h"
 #include "core/short-date-time.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/clear-layout.h"
 #include "widgets/icon-button.h"
@@ -43,9 +44,14 @@ LoginActivityTab::LoginActivityTab(QWidget *parent) : QWidget(parent)
     header->addWidget(refresh);
     column->addLayout(header);
     column->addSpacing(10);
-    _cards = new QVBoxLayout;
+    // The sign-ins are read one after the other, each a stop of Tab.
+    auto *cards = new QWidget;
+    setAccessibleRole(cards, QAccessible::List);
+    cards->setAccessibleName(QStringLiteral("Sign-ins"));
+    _cards = new QVBoxLayout(cards);
+    _cards->setContentsMargins(0, 0, 0, 0);
     _cards->setSpacing(10);
-    column->addLayout(_cards);
+    column->addWidget(cards);
     column->addSpacing(14);
     column->addWidget(new LoadMoreButton(&_pages), 0, Qt::AlignHCenter);
 
@@ -135,12 +141,17 @@ QWidget *LoginActivityTab::_logCard(const LoginLog &log)
     outcome->addWidget(new Pill(log.success ? QStringLiteral("Success") : QStringLiteral("Failed"), colour,
                                 10, QStringLiteral("loginLogStatus")),
                        0, Qt::AlignRight);
-    auto *time = new TextView(formatTime(log.loginAt, QDateTime::currentDateTime()), TextView::font(11),
-                              [](const AppColors &c) { return c.text(0.4); });
+    const QString when = formatTime(log.loginAt, QDateTime::currentDateTime());
+    auto *time = new TextView(when, TextView::font(11), [](const AppColors &c) { return c.text(0.4); });
     time->setObjectName(QStringLiteral("loginLogTime"));
     time->setAlignment(Qt::AlignRight);
     outcome->addWidget(time, 0, Qt::AlignRight);
     row->addLayout(outcome);
+    QStringList said{log.success ? QStringLiteral("Success") : QStringLiteral("Failed"), address->text()};
+    if (!log.userAgent.isEmpty())
+        said << log.userAgent;
+    said << when;
+    setReadingStop(card, said.join(QStringLiteral(", ")));
     return card;
 }
 

@@ -1,5 +1,6 @@
 #include "home-shell.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -15,6 +16,7 @@
 #include "screens/shell/app-dock.h"
 #include "screens/shell/command-palette.h"
 #include "screens/wallets/wallets-screen.h"
+#include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/focus-in-view.h"
@@ -32,9 +34,48 @@ constexpr int kDockSide = 16;
 constexpr int kDockBottom = 12;
 } // namespace
 
+namespace {
+const QString kOpenPaletteAction = QStringLiteral("Open command palette");
+
+// The shell as assistive tools find it: besides its tabs and dock, the action that opens the palette, for
+// whoever works by actions rather than keys.
+class ShellAccessible : public QAccessibleWidget
+{
+public:
+    explicit ShellAccessible(HomeShell *shell) : QAccessibleWidget(shell, QAccessible::Client) {}
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << kOpenPaletteAction;
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        return action == kOpenPaletteAction ? QStringList{QStringLiteral("Ctrl+K")}
+                                            : QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == kOpenPaletteAction)
+            static_cast<HomeShell *>(widget())->openPalette();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *shellFactory(const QString &, QObject *object)
+{
+    auto *shell = qobject_cast<HomeShell *>(object);
+    return shell ? new ShellAccessible(shell) : nullptr;
+}
+} // namespace
+
 HomeShell::HomeShell(Tab initialTab, QWidget *parent)
     : QWidget(parent), _currentTab(initialTab), _content(new QWidget(this))
 {
+    static const bool readable = (QAccessible::installFactory(shellFactory), true);
+    Q_UNUSED(readable);
     setObjectName(QStringLiteral("homeShell"));
     _content->setObjectName(QStringLiteral("homeContent"));
     new QStackedLayout(_content);
@@ -123,6 +164,9 @@ void HomeShell::_build()
     QWidget *&slot = _slots[size_t(tabIndex(_currentTab))];
     if (!slot) {
         slot = _makeScreen(_currentTab);
+        // Said as the keyboard comes into the tab, unless the screen names itself more closely.
+        if (slot->accessibleName().isEmpty())
+            setPageName(slot, QString::fromLatin1(tabInfo(_currentTab).label));
         stack->addWidget(slot);
     }
     stack->setCurrentWidget(slot);
@@ -149,8 +193,11 @@ void HomeShell::_startTransition()
     _transition.start();
 }
 
-void HomeShell::_openPalette()
+void HomeShell::openPalette()
 {
+    const Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->top() && navigator->top()->isDialog())
+        return; // over a dialog (the palette itself) the keys belong to the dialog
     detach(CommandPalette::open(this, [self = QPointer(this)](Tab tab) {
         if (self)
             self->_show(tab);
@@ -169,7 +216,7 @@ void HomeShell::_addShortcuts(Navigator *navigator)
 {
     for (const Qt::Modifier command : {Qt::CTRL, Qt::META}) {
         _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key_K), this,
-                                        [this] { _openPalette(); });
+                                        [this] { openPalette(); });
         for (int tab = 0; tab < kTabCount; ++tab)
             _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
                                             [this, tab] { _show(Tab(tab)); });

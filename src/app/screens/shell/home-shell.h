@@ -20,6 +20,7 @@ class Navigator;
 // The signed-in user's screen: seven tab screens, each made on its first visit and kept alive from then
 // on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7 and Ctrl/Cmd-K,
 // which act anywhere in the window, also on a page opened over a tab (which they close) or in a text field.
+// Assistive tools find the palette as an action of the shell ("Open command palette", Ctrl+K).
 class HomeShell : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     // A tab's screen; nullptr until the tab has been shown.
     QWidget *tabScreen(Tab tab) const;
     AppDock *dock() const { return _dock; }
+    // The command palette over the shell, as Ctrl/Cmd-K opens it.
+    void openPalette();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,7 +51,6 @@ private:
     // Shows a tab for keys or the palette: pages opened over the shell close, and the keyboard starts on
     // the tab's first named control.
     void _show(Tab tab);
-    void _openPalette();
     void _startTransition();
     void _placeDock();
     static QWidget *_makeScreen(Tab tab);

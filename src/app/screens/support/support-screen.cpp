@@ -84,6 +84,11 @@ QString ticketStatusText(TicketStatus status)
     return QStringLiteral("Open");
 }
 
+QString ticketPageName(const Ticket &ticket)
+{
+    return ticket.subject + QStringLiteral(", ") + ticketStatusText(ticket.status);
+}
+
 QWidget *ticketStatusChip(TicketStatus status)
 {
     const QColor colour = status == TicketStatus::answered ? AppColors::gain()
@@ -177,11 +182,20 @@ void SupportScreen::_showTickets(const TicketPage &page)
                          QStringLiteral("Need help? Open a ticket and our team will reply."));
         return;
     }
+    // The list comes anew: the keyboard on a ticket (back from its page) stays on that ticket.
+    QString focusedId;
+    for (int i = 0; i < _cards->count(); ++i) {
+        const QWidget *card = _cards->itemAt(i)->widget();
+        if (card && card->hasFocus())
+            focusedId = card->property("ticketId").toString();
+    }
     clearLayoutLater(_cards);
     for (const Ticket &ticket : page.data) {
         QWidget *card = _ticketCard(ticket);
         _cards->addWidget(card);
         card->show(); // the list is on screen already
+        if (!focusedId.isEmpty() && ticket.id == focusedId)
+            card->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -189,6 +203,7 @@ QWidget *SupportScreen::_ticketCard(const Ticket &ticket)
 {
     auto *card = new TicketCard;
     card->setObjectName(QStringLiteral("ticketCard"));
+    card->setProperty("ticketId", ticket.id);
     const QString preview = ticket.lastPreview().value_or(QString());
     const QString meta = categoryLabel(ticket.category) + QStringLiteral(" · ") + ago(ticket.lastMessageAt);
     card->setAccessibleName(ticket.subject);
@@ -223,8 +238,10 @@ QCoro::Task<> SupportScreen::_openTicket(Ticket ticket)
     if (!navigator)
         co_return;
     QPointer self(this);
+    auto *screen = new TicketDetailScreen(ticket.id);
+    setPageName(screen, ticketPageName(ticket)); // until it has loaded the ticket itself
     // Built outside the co_await: GCC 12 mishandles temporaries made there.
-    auto *route = new PageRoute(new TicketDetailScreen(ticket.id));
+    auto *route = new PageRoute(screen);
     co_await navigator->push(route);
     if (self)
         _tickets.start();

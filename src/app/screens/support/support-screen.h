@@ -60,6 +60,8 @@ private:
 QString ticketStatusText(TicketStatus status);
 // The pill of a ticket's status: "Open" in amber, "Answered" in green, "Closed" in grey.
 QWidget *ticketStatusChip(TicketStatus status);
+// What screen readers call a ticket's page: "Withdrawal stuck in pending, Answered".
+QString ticketPageName(const Ticket &ticket);
 
 // Opens the support screen as a page over `from`; completes when it is closed.
 QCoro::Task<> showSupportScreen(QWidget *from);

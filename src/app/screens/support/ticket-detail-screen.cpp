@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
 #include "widgets/clear-layout.h"
+#include "widgets/focus-ring.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -102,12 +104,14 @@ QPainterPath bubbleShape(const QRectF &box, bool fromSupport)
     return path;
 }
 
-// One message's bubble: on the card colour with a faint border from support, in the accent from the user.
+// One message's bubble: on the card colour with a faint border from support, in the accent from the user. A
+// stop of Tab, read as who wrote what and when.
 class Bubble : public QWidget
 {
 public:
-    Bubble(const TicketMessage &message) : _fromSupport(message.isSupport())
+    Bubble(const TicketMessage &message, const QString &said) : _fromSupport(message.isSupport())
     {
+        setReadingStop(this, said);
         setObjectName(QStringLiteral("messageBubble"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 14, 10);
@@ -135,16 +139,24 @@ protected:
             p.fillPath(shape, colors.isDark ? AppColors::withOpacity(AppColors::accent(), 0.9)
                                             : AppColors::accent());
         }
+        if (hasFocus())
+            paintFocusRing(p, rect(), 12, colors);
     }
 
 private:
     bool _fromSupport;
 };
 
-// Who wrote a message, as its row says.
+// Who wrote a message, as its row says. A name that says it is support's already ("Nora (Support)") is not
+// told so twice.
 QString authorOf(const TicketMessage &message)
 {
-    return message.isSupport() ? message.authorName + QStringLiteral(" · Support") : QStringLiteral("You");
+    if (!message.isSupport())
+        return QStringLiteral("You");
+    static const QRegularExpression said(QStringLiteral("\\s*\\(support\\)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString name = QString(message.authorName).remove(said).trimmed();
+    return name.isEmpty() ? QStringLiteral("Support") : name + QStringLiteral(" · Support");
 }
 
 // A message with who wrote it above and when under it, on the author's side.
@@ -170,10 +182,10 @@ QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
     author->addWidget(name);
     column->addLayout(author);
     column->setAlignment(author, side);
-    auto *bubble = new Bubble(message);
+    const QString time = TicketDetailScreen::time(message.createdAt);
+    auto *bubble = new Bubble(message, TicketDetailScreen::messageText(message));
     bubble->setMaximumWidth(bubbleWidth);
     column->addWidget(bubble, 0, side);
-    const QString time = TicketDetailScreen::time(message.createdAt);
     if (!time.isEmpty()) {
         TextView *when = text(time, TextView::font(11), 0.4);
         when->setObjectName(QStringLiteral("messageTime"));
@@ -243,6 +255,9 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWid
     _thread->centred()->setBottomGap(16);
     _thread->column()->setContentsMargins(0, 16, 0, 0);
     auto *bubbles = new QWidget;
+    // The messages are read one after the other as items of a list, from the first.
+    setAccessibleRole(bubbles, QAccessible::List);
+    bubbles->setAccessibleName(QStringLiteral("Messages"));
     _bubbles = new QVBoxLayout(bubbles);
     _bubbles->setContentsMargins(0, 0, 0, 0);
     _bubbles->setSpacing(14);
@@ -403,6 +418,8 @@ void TicketDetailScreen::_refreshTopBar()
 {
     const std::optional<Ticket> &ticket = _chat->ticket();
     _title->setText(ticket ? ticket->subject : QStringLiteral("Ticket"));
+    if (ticket)
+        setPageName(this, ticketPageName(*ticket));
     clearLayout(_metaRow);
     _meta->setVisible(ticket.has_value());
     if (ticket) {
@@ -475,6 +492,13 @@ void TicketDetailScreen::_scrollToBottom()
         if (_body->state() == LoadStateView::State::content)
             _thread->verticalScrollBar()->setValue(_thread->verticalScrollBar()->maximum());
     });
+}
+
+QString TicketDetailScreen::messageText(const TicketMessage &message)
+{
+    const QString time = TicketDetailScreen::time(message.createdAt);
+    return authorOf(message) + QStringLiteral(": ") + message.body +
+           (time.isEmpty() ? QString() : QStringLiteral(", ") + time);
 }
 
 QString TicketDetailScreen::time(const std::optional<QDateTime> &time)

@@ -34,6 +34,9 @@ public:
 
     // "Mar 5, 09:07" in local time; "" without a time.
     static QString time(const std::optional<QDateTime> &time);
+    // A message as screen readers read it: "Nora · Support: Hi!, Mar 5, 09:07"; "You: Thanks." without a
+    // time.
+    static QString messageText(const TicketMessage &message);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

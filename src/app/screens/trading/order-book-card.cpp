@@ -82,12 +82,16 @@ DepthRow::DepthRow(const QColor &colour, const QString &side, QWidget *parent)
 
 void DepthRow::setLevel(const QString &price, const QString &amount, const QString &total, double fraction)
 {
+    const bool moved = !_price.isEmpty() && price != _price;
     _price = price;
     _amount = amount;
     _total = total;
     _fraction = fraction;
     setAccessibleName(_side + QStringLiteral(", price ") + price + QStringLiteral(", amount ") + amount +
                       QStringLiteral(", total ") + total);
+    // Screen readers say nothing of a renamed item: the price the keyboard would take is said anew.
+    if (moved && hasFocus())
+        AccessibleAlerts::say(this, accessibleName());
     update();
 }
 
@@ -178,13 +182,18 @@ QWidget *OrderBookCard::_column(bool bid)
         row->installEventFilter(this);
         row->setObjectName((bid ? QStringLiteral("bidLevel") : QStringLiteral("askLevel")) +
                            QString::number(i));
-        connect(row, &QAbstractButton::clicked, this, [this, bid, i] {
+        connect(row, &QAbstractButton::clicked, this, [this, bid, i, row] {
             const std::optional<OrderBook> &book = _desk.book();
             if (!book)
                 return; // the book went since the level was drawn (another market chosen)
             const QList<DepthLevel> &levels = bid ? book->bids : book->asks;
-            if (i < levels.size())
-                _desk.pickLevel(bid, levels.at(i).price);
+            if (i >= levels.size())
+                return;
+            _desk.pickLevel(bid, levels.at(i).price);
+            // The price lands in a card away from the keyboard.
+            AccessibleAlerts::say(
+                row, (bid ? QStringLiteral("Buy price set to ") : QStringLiteral("Sell price set to ")) +
+                         _desk.entry(bid).price);
         });
         column->addWidget(row);
         rows << row;
@@ -282,8 +291,24 @@ void OrderBookCard::_makeEntry(DepthRow *row)
 
 bool OrderBookCard::_moveFocus(int key)
 {
+    auto *focused = qobject_cast<DepthRow *>(focusWidget());
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && focused) {
+        // Across to the other side, at the same depth or its last level; the keys never leave the book.
+        const bool toSellers = key == Qt::Key_Right;
+        const QList<DepthRow *> &from = toSellers ? _bids : _asks;
+        const QList<DepthRow *> &to = toSellers ? _asks : _bids;
+        const qsizetype depth = from.indexOf(focused);
+        DepthRow *target = nullptr;
+        for (qsizetype i = 0; depth >= 0 && i < to.size() && i <= depth; ++i) {
+            if (!to.at(i)->isHidden())
+                target = to.at(i);
+        }
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     const QList<DepthRow *> shown = _shownLevels();
-    const qsizetype at = shown.indexOf(qobject_cast<DepthRow *>(focusWidget()));
+    const qsizetype at = shown.indexOf(focused);
     if (at < 0)
         return false;
     qsizetype to = at;

@@ -42,7 +42,9 @@ private:
 // The live order book of the selected market: Buyers (bids) and Sellers (asks), at most 9 levels each,
 // side by side from 620 px on, or why the market's book did not come. Its title row opens the risk
 // calculator and marks the book "Live", or, when a poll after it failed, the time it came. The levels are one
-// Tab stop, the one last used: Up and Down move along them, buyers then sellers, Home and End go to the ends.
+// Tab stop, the one last used: Up and Down move along them, buyers then sellers, Home and End go to the ends,
+// Left and Right across to the other side. The price of the level with the keyboard is said again when it
+// changes, and the price a level writes into a card is said.
 class OrderBookCard : public QWidget
 {
     Q_OBJECT
