@@ -79,7 +79,10 @@ int main(int argc, char *argv[])
         return 0;
     // The same way back as the menu bar's: through the lock when it is on.
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,
-                     [] { detach(MenuBarService::instance().showWindow()); });
+                     [](const QString &activationToken) {
+                         Runner::useActivationToken(activationToken);
+                         detach(MenuBarService::instance().showWindow());
+                     });
 
     auto *window = new MainWindow;
     Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());

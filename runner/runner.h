@@ -11,7 +11,7 @@ namespace talvix {
 
 // The program around the App: the main window and the answers to the App's two channels. Quitting is
 // allowed only when the App asks for it, or when the desktop session itself ends; every other quit
-// request hides the window instead.
+// request hides the window instead, and a later launch shows it again.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -22,6 +22,9 @@ public:
     bool canTerminate() const { return _canTerminate; }
     // The session is ending (log out, shutdown, SIGTERM): quit for real.
     void terminate();
+    // The activation token a later launch brought, for the window's next showing: on Wayland a window is
+    // raised only with one.
+    static void useActivationToken(const QString &token);
 
 private:
     QVariant onAppMethod(const QString &method);
