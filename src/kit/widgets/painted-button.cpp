@@ -37,8 +37,11 @@ void PaintedButton::focusInEvent(QFocusEvent *event)
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    // The space bar too acts as it goes down, not as it comes up as Qt's buttons do: a Wayland compositor may
+    // grant a pop-up only for the latest key event, which by the key's release is no longer the press.
+    const bool activates =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (!activates || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QAbstractButton::keyPressEvent(event);
         return;
     }
