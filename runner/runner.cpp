@@ -6,7 +6,9 @@
 #include <QRegion>
 
 #include "autostart-entry.h"
+#include "core/detach.h"
 #include "core/method-channel.h"
+#include "services/menubar/menu-bar.service.h"
 
 #include <utility>
 
@@ -60,11 +62,14 @@ void Runner::terminate()
     QCoreApplication::exit(0);
 }
 
-void Runner::useActivationToken(const QString &token)
+void Runner::answerLaterLaunches(SingleInstance &instance)
 {
-    // Qt's Wayland windows take the token from here at their next activation.
-    if (!token.isEmpty() && isWayland())
-        qputenv(kActivationToken, token.toUtf8());
+    connect(&instance, &SingleInstance::showRequested, this, [](const QString &activationToken) {
+        // Qt's Wayland windows take the token from here at their next activation.
+        if (!activationToken.isEmpty() && isWayland())
+            qputenv(kActivationToken, activationToken.toUtf8());
+        detach(MenuBarService::instance().showWindow());
+    });
 }
 
 void Runner::hide()

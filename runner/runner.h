@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "main-window.h"
+#include "single-instance.h"
 
 #include <optional>
 
@@ -22,9 +23,9 @@ public:
     bool canTerminate() const { return _canTerminate; }
     // The session is ending (log out, shutdown, SIGTERM): quit for real.
     void terminate();
-    // The activation token a later launch brought, for the window's next showing: on Wayland a window is
-    // raised only with one.
-    static void useActivationToken(const QString &token);
+    // Shows the window whenever a later copy is launched, the way the menu bar does (through the lock when it
+    // is on), raised with the launcher's activation token where the platform needs one (Wayland).
+    void answerLaterLaunches(SingleInstance &instance);
 
 private:
     QVariant onAppMethod(const QString &method);
