@@ -17,7 +17,6 @@
 #include "platform/platform.h"
 #include "platform/settings-preferences.h"
 #include "runner.h"
-#include "services/menubar/menu-bar.service.h"
 #include "single-instance.h"
 #include "tray-menu-bar-item.h"
 
@@ -77,9 +76,6 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     if (!instance.claim())
         return 0;
-    // The same way back as the menu bar's: through the lock when it is on.
-    QObject::connect(&instance, &SingleInstance::showRequested, &instance,
-                     [] { detach(MenuBarService::instance().showWindow()); });
 
     auto *window = new MainWindow;
     Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());
@@ -93,6 +89,7 @@ int main(int argc, char *argv[])
     Platform::registerImageChooser(std::make_shared<FileDialogImageChooser>(window));
 
     Runner runner(window);
+    runner.answerLaterLaunches(instance);
     watchTerminateSignals(runner);
     pthread_sigmask(SIG_UNBLOCK, &terminateSignals, nullptr);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner,

@@ -1,16 +1,27 @@
 #include "runner.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
-#include <QSystemTrayIcon>
 
 #include "autostart-entry.h"
+#include "core/detach.h"
 #include "core/method-channel.h"
+#include "services/menubar/menu-bar.service.h"
 
 #include <utility>
 
 namespace talvix {
+
+namespace {
+const char *const kActivationToken = "XDG_ACTIVATION_TOKEN";
+
+bool isWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
 
 Runner::Runner(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
 {
@@ -51,15 +62,22 @@ void Runner::terminate()
     QCoreApplication::exit(0);
 }
 
+void Runner::answerLaterLaunches(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::showRequested, this, [](const QString &activationToken) {
+        // Qt's Wayland windows take the token from here at their next activation.
+        if (!activationToken.isEmpty() && isWayland())
+            qputenv(kActivationToken, activationToken.toUtf8());
+        detach(MenuBarService::instance().showWindow());
+    });
+}
+
 void Runner::hide()
 {
-    if (!_window)
-        return;
-    // Without a tray there is no way back to a hidden window: minimise instead.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    // Hidden, not minimised, with or without a tray: a later launch shows it again, whereas a minimised
+    // window is out of reach where the desktop has no taskbar, and no Wayland client can restore one.
+    if (_window)
         _window->hide();
-    else
-        _window->showMinimized();
 }
 
 void Runner::show()
@@ -70,6 +88,11 @@ void Runner::show()
         _window->setWindowFlags(*std::exchange(_flagsBeforePopover, std::nullopt));
         _window->clearMask();
     }
+    // A Wayland client is not told that its window was minimised, and may raise it only with an activation
+    // token; a new surface, which it may map at any time, comes back from anywhere.
+    if (isWayland() && _window->isVisible() && !_window->isActiveWindow() &&
+        qEnvironmentVariableIsEmpty(kActivationToken))
+        _window->hide();
     bringToFront();
 }
 
@@ -92,6 +115,10 @@ void Runner::bringToFront()
     _window->show();
     _window->raise();
     _window->activateWindow();
+    // A token serves one activation; one the compositor could not take would keep later showings from
+    // mapping the window anew.
+    if (isWayland())
+        qunsetenv(kActivationToken);
 }
 
 } // namespace talvix

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "main-window.h"
+#include "single-instance.h"
 
 #include <optional>
 
@@ -11,7 +12,7 @@ namespace talvix {
 
 // The program around the App: the main window and the answers to the App's two channels. Quitting is
 // allowed only when the App asks for it, or when the desktop session itself ends; every other quit
-// request hides the window instead.
+// request hides the window instead, and a later launch shows it again.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     bool canTerminate() const { return _canTerminate; }
     // The session is ending (log out, shutdown, SIGTERM): quit for real.
     void terminate();
+    // Shows the window whenever a later copy is launched, the way the menu bar does (through the lock when it
+    // is on), raised with the launcher's activation token where the platform needs one (Wayland).
+    void answerLaterLaunches(SingleInstance &instance);
 
 private:
     QVariant onAppMethod(const QString &method);

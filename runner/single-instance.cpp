@@ -12,8 +12,12 @@
 namespace talvix {
 
 namespace {
+// A later copy's request: this line, then the launcher's activation token on one of its own when there is
+// one. The request is read once the later copy has hung up.
 const QByteArray kShow = QByteArrayLiteral("show\n");
+const QByteArray kTokenPrefix = QByteArrayLiteral("token ");
 constexpr int kTimeoutMs = 2000;
+constexpr qint64 kLongestRequest = 4096;
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
@@ -48,7 +52,11 @@ bool SingleInstance::askRunningCopyToShow()
     socket.connectToServer(_socketPath);
     if (!socket.waitForConnected(kTimeoutMs))
         return false;
-    socket.write(kShow);
+    QByteArray request = kShow;
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (!token.isEmpty() && !token.contains('\n'))
+        request += kTokenPrefix + token + '\n';
+    socket.write(request);
     socket.waitForBytesWritten(kTimeoutMs);
     socket.disconnectFromServer();
     return true;
@@ -66,13 +74,16 @@ void SingleInstance::listen()
     }
     connect(_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = _server->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->canReadLine())
+            peer->setReadBufferSize(kLongestRequest);
+            connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                peer->deleteLater();
+                const QList<QByteArray> lines = peer->readAll().split('\n');
+                if (lines.value(0) + '\n' != kShow)
                     return;
-                if (peer->readLine() == kShow)
-                    emit showRequested();
-                peer->disconnectFromServer();
+                const QByteArray token = lines.value(1);
+                emit showRequested(token.startsWith(kTokenPrefix)
+                                       ? QString::fromUtf8(token.mid(kTokenPrefix.size()))
+                                       : QString());
             });
         }
     });

@@ -8,7 +8,8 @@ class QLocalServer;
 namespace talvix {
 
 // One running copy per user. The first copy listens on a local socket private to the user; a later copy
-// finds it there, asks it to show its window and steps aside, so two copies never share one session.
+// finds it there, asks it to show its window (handing over its launcher's activation token, without which
+// Wayland raises no window) and steps aside, so two copies never share one session.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,8 @@ public:
     bool claim();
 
 signals:
-    // A later copy was started.
-    void showRequested();
+    // A later copy was started; `activationToken` is the one its launcher gave it, empty when none did.
+    void showRequested(const QString &activationToken);
 
 private:
     bool askRunningCopyToShow();

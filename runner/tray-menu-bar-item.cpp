@@ -1,11 +1,17 @@
 #include "tray-menu-bar-item.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QPixmap>
 
 namespace talvix {
 
 namespace {
+// The service of a tray that speaks D-Bus (KDE's, and most others on Wayland).
+const QString kTrayService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 // A menu reads "&" as the mark of a shortcut letter; the labels are plain text.
 QString menuText(QString label)
 {
@@ -21,12 +27,24 @@ TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
         if (reason == QSystemTrayIcon::Trigger)
             emit clicked();
     });
+    auto *trays = new QDBusServiceWatcher(kTrayService, QDBusConnection::sessionBus(),
+                                          QDBusServiceWatcher::WatchForOwnerChange, this);
+    // Qt registers the icon again with a tray that comes back.
+    connect(trays, &QDBusServiceWatcher::serviceOwnerChanged, this, &MenuBarItem::availabilityChanged);
 }
 
 void TrayMenuBarItem::setIcon(const QImage &icon)
 {
     _tray.setIcon(QIcon(QPixmap::fromImage(icon)));
-    _tray.show();
+    // Under X11 Qt keeps the icon in whatever tray comes along. Elsewhere it shows one only in a tray that
+    // speaks D-Bus and was there when the program started; asked to show one anyway, it warns.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") || isAvailable())
+        _tray.show();
+}
+
+bool TrayMenuBarItem::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayMenuBarItem::setTitle(const QString &title)

@@ -10,7 +10,8 @@
 namespace talvix {
 
 // The menu-bar item as a system tray icon. A tray icon has no text title on Linux, so the title is also
-// its tooltip.
+// its tooltip. Many desktops have no tray (GNOME, most Wayland compositors); the item tells so, and follows a
+// tray that speaks D-Bus as it comes and goes.
 class TrayMenuBarItem : public MenuBarItem
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     void setTitle(const QString &title) override;
     void setMenu(const QList<MenuItem> &items) override;
     void popUpMenu() override;
+    bool isAvailable() const override;
     const QMenu &contextMenu() const { return *_menu; }
 
 private:

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +114,30 @@ private slots:
         QCOMPARE(text(QStringLiteral("chartChange")), QStringLiteral("-1.20% today"));
         QVERIFY(!screen->isLoaded());
         shot(QStringLiteral("asset-chart-waiting"), 1000ms);
+    }
+
+    // While the chart loads, Tab goes round the page's controls, each named for a screen reader: the page
+    // under the spinner is no stop until its chart shows.
+    void everyStopNamedWhileTheChartLoads()
+    {
+        ChartView::setLoadDeadline(1h);
+        auto *screen = new AssetChartScreen(testing::bitcoin());
+        QVERIFY(showPage(screen, {1000, 700}));
+        QVERIFY(activate(_window.get()));
+        QTRY_VERIFY(screen->findChild<ChartView *>()->hasFinished()); // offline: the document, no chart
+        auto *back = findShown(QStringLiteral("chartBack"));
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+        for (int stop = 0; stop < 20; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused == back)
+                return;
+            QVERIFY2(!QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty(),
+                     focused->metaObject()->className());
+        }
+        QFAIL("Tab never came back to Back");
     }
 
     // A chart that does not come in time says so, read out, with "Retry", which Tab reaches from "Back";

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -163,8 +164,10 @@ private slots:
         Runner runner(&window);
         window.show();
         call(MethodChannel::kApp, "hide");
-        // Offscreen there is no tray, so the window is minimised rather than lost.
-        QVERIFY(!window.isVisible() || window.isMinimized());
+        // Offscreen there is no tray: hidden all the same, since a later launch shows it again (a minimised
+        // window is out of reach where the desktop has no taskbar, and Wayland lets no client restore one).
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.isMinimized());
         call(MethodChannel::kApp, "show");
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
@@ -193,20 +196,36 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    void laterCopyShowsTheFirst_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("launched without an activation token") << QByteArray();
+        QTest::newRow("launched with one") << QByteArray("launcher-token-7f3a");
+    }
+
+    // A later copy hands the first its launcher's activation token, with which Wayland lets a window be
+    // raised.
     void laterCopyShowsTheFirst()
     {
+        QFETCH(QByteArray, token);
+        const QByteArray own = qgetenv("XDG_ACTIVATION_TOKEN");
+        const auto restore = qScopeGuard([&own] { qputenv("XDG_ACTIVATION_TOKEN", own); });
         QTemporaryDir dir;
         const QString path = dir.filePath("instance.socket");
         {
             SingleInstance first(path);
             QSignalSpy shows(&first, &SingleInstance::showRequested);
             QVERIFY(first.claim());
+            qputenv("XDG_ACTIVATION_TOKEN", token);
             SingleInstance second(path);
             QVERIFY(!second.claim());
             QTRY_COMPARE(shows.count(), 1);
+            QCOMPARE(shows.at(0).at(0).toString(), QString::fromLatin1(token));
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray());
             SingleInstance third(path);
             QVERIFY(!third.claim());
             QTRY_COMPARE(shows.count(), 2);
+            QCOMPARE(shows.at(1).at(0).toString(), QString());
         }
         // A copy that ended cleanly leaves the place free.
         QVERIFY(!QFileInfo::exists(path));

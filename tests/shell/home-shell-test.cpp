@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/method-channel.h"
 #include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/pixels.h"
@@ -567,6 +569,56 @@ private slots:
         QTest::mouseClick(_app->windowHandle(), Qt::LeftButton, {}, besideTheField);
         QTest::qWait(50);
         QVERIFY(palette);
+    }
+
+    void paletteQuitsOnlyWithoutATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("the desktop shows the tray") << true << kAllCommands;
+        QTest::newRow("no tray (a Wayland desktop)") << false << kAllCommands + QStringList{"Quit Talvix"};
+    }
+
+    // The tray menu's "Quit Talvix" is the only way to quit: where the desktop shows no tray, the palette
+    // offers it.
+    void paletteQuitsOnlyWithoutATray()
+    {
+        QFETCH(bool, tray);
+        const auto shown = qScopeGuard([this] { _platform.menuBar->available = true; });
+        _platform.menuBar->available = tray;
+        QVERIFY(openHome({1400, 900}));
+        QVERIFY(openPalette());
+        QTEST(offered(), "titles");
+    }
+
+    // The palette follows a tray that comes or goes while it is open; its "Quit Talvix" quits as the tray's
+    // does.
+    void paletteFollowsTheTrayAndQuits()
+    {
+        const auto shown = qScopeGuard([this] { _platform.menuBar->available = true; });
+        QStringList appCalls;
+        MethodChannel(QString::fromLatin1(MethodChannel::kApp))
+            .setMethodCallHandler([&appCalls](const QString &method, const QVariant &) {
+                appCalls << method;
+                return QVariant();
+            });
+        const auto unanswered = qScopeGuard(
+            [] { MethodChannel(QString::fromLatin1(MethodChannel::kApp)).setMethodCallHandler(nullptr); });
+        QVERIFY(openHome({1400, 900}));
+        QPointer<CommandPalette> palette = openPalette();
+        QCOMPARE(offered(), kAllCommands);
+        _platform.menuBar->setAvailable(false);
+        QCOMPARE(offered(), kAllCommands + QStringList{"Quit Talvix"});
+        _platform.menuBar->setAvailable(true);
+        QCOMPARE(offered(), kAllCommands);
+        _platform.menuBar->setAvailable(false);
+
+        auto *search = find<QLineEdit>(QStringLiteral("commandSearch"));
+        QTest::keyClicks(search, QStringLiteral("quit"));
+        QCOMPARE(offered(), QStringList{"Quit Talvix"});
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!palette);
+        QTRY_COMPARE(appCalls, QStringList{"quit"});
     }
 
     void paletteReachesTabsTheDockHides()

@@ -225,7 +225,9 @@ private slots:
         }
     }
 
-    // Every button-like control of the kit acts once on Enter, Return and the space bar.
+    // Every button-like control of the kit acts once on Enter, Return and the space bar, as the key goes
+    // down: a pop-up menu opened as it comes up is refused by Wayland compositors that grant a pop-up only
+    // for the latest key event.
     void buttonsActOnEnterReturnAndSpace()
     {
         QFETCH(MakeControl, make);
@@ -234,8 +236,10 @@ private slots:
         QVERIFY(pageAround(made.control));
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), made.control);
-        press(key);
-        QTRY_COMPARE(*made.acted, 1);
+        QTest::keyPress(made.control, Qt::Key(key));
+        QCOMPARE(*made.acted, 1);
+        QTest::keyRelease(made.control, Qt::Key(key));
+        QCOMPARE(*made.acted, 1);
     }
 
     // "Clear search" of a table's search field empties it from the keyboard.

@@ -28,11 +28,16 @@ public:
     virtual void setMenu(const QList<MenuItem> &items) = 0;
     // Opens the context menu where the user clicked the item.
     virtual void popUpMenu() = 0;
+    // Whether the desktop shows the item now. Where it does not (no system tray), the item's way out of the
+    // App must be offered elsewhere.
+    virtual bool isAvailable() const = 0;
 
 signals:
     void itemClicked(const QString &key);
     // The item itself was clicked with either button.
     void clicked();
+    // A tray came or went while the App runs.
+    void availabilityChanged();
 };
 
 } // namespace talvix

@@ -52,15 +52,19 @@ void PaintedButton::focusInEvent(QFocusEvent *event)
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space)
-        _spaceFromUser = event->spontaneous(); // a tool's press comes as a space bar of the app's own
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    // The space bar too acts as it goes down, not as it comes up as Qt's buttons do: a Wayland compositor may
+    // grant a pop-up only for the latest key event, which by the key's release is no longer the press.
+    const bool space = event->key() == Qt::Key_Space;
+    const bool activates = space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!activates || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QAbstractButton::keyPressEvent(event);
         return;
     }
-    if (!event->isAutoRepeat())
-        click();
+    if (event->isAutoRepeat())
+        return;
+    _spaceFromUser = space && event->spontaneous(); // a tool's press comes as a space bar of the app's own
+    click();
+    _spaceFromUser = false;
 }
 
 void PaintedButton::stepChoice()
@@ -69,13 +73,6 @@ void PaintedButton::stepChoice()
         QAbstractButton::nextCheckState();
     else
         setChecked(true);
-}
-
-void PaintedButton::keyReleaseEvent(QKeyEvent *event)
-{
-    QAbstractButton::keyReleaseEvent(event); // the space bar clicks on its release
-    if (event->key() == Qt::Key_Space)
-        _spaceFromUser = false;
 }
 
 bool PaintedButton::focusNextPrevChild(bool next)

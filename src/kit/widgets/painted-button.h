@@ -4,8 +4,8 @@
 
 namespace talvix {
 
-// The base of every button the app paints itself: it acts on Enter and Return as it does on the space bar,
-// and it keeps the keyboard focus when it is turned off while it has it (a form's button while the form
+// The base of every button the app paints itself: it acts on Enter, Return and the space bar as the key goes
+// down, and it keeps the keyboard focus when it is turned off while it has it (a form's button while the form
 // sends), so that the focus neither jumps to another control nor leaves the form. While the keyboard is on
 // it (not after a click), a ring shows around it, over whatever it paints. One read as a radio button says
 // that it is selected when something else than the space bar (Enter, a click, a tool's action) chose it:
@@ -28,7 +28,6 @@ protected:
     // goes as any checkable button's: arrowing through the row leaves one chosen.
     void stepChoice();
     bool focusNextPrevChild(bool next) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void sayChosen();

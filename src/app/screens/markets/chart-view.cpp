@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLibrary>
 #include <QPluginLoader>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -18,19 +20,35 @@ namespace talvix {
 namespace {
 std::chrono::milliseconds loadDeadline = std::chrono::seconds(30);
 
-// The module lies in a folder beside the App library, in the build tree as installed.
-QString modulePath()
+// The modules lie in a folder beside the App library, in the build tree as installed.
+QString modulePath(const char *module)
 {
     Dl_info library{};
     dladdr(reinterpret_cast<const void *>(&modulePath), &library);
-    return QFileInfo(QString::fromLocal8Bit(library.dli_fname)).absolutePath() +
-           QStringLiteral("/" TALVIX_CHART_MODULE);
+    return QFileInfo(QString::fromLocal8Bit(library.dli_fname)).absolutePath() + QLatin1Char('/') +
+           QLatin1String(module);
+}
+
+// Where the pages run in this process and a window made anew is placed anew.
+bool pagesRunHereOnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Run while the application object is made, once its platform is known and before Qt makes the context its
+// windows share, only when asked to: the web engine needs that context and cannot ask for it once the
+// application exists. Elsewhere it would load the graphics stack for nothing (under X11 the pages run in the
+// chart host).
+void shareContextsWithTheEngine()
+{
+    if (pagesRunHereOnWayland())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 ChartPageMaker *maker()
 {
     static ChartPageMaker *loaded = [] {
-        QPluginLoader loader(modulePath());
+        QPluginLoader loader(modulePath(TALVIX_CHART_MODULE));
         // The engine never leaves the process: unloading it at exit would pull it from under its threads.
         loader.setLoadHints(QLibrary::PreventUnloadHint);
         auto *made = qobject_cast<ChartPageMaker *>(loader.instance());
@@ -41,6 +59,8 @@ ChartPageMaker *maker()
     return loaded;
 }
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(shareContextsWithTheEngine)
 
 ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
     : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
@@ -66,6 +86,19 @@ bool ChartView::isAvailable()
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
+void ChartView::prepareWindow(QWidget *window)
+{
+    if (!pagesRunHereOnWayland())
+        return;
+    QLibrary module(modulePath(TALVIX_GPU_WINDOW_MODULE));
+    const auto compose = reinterpret_cast<void (*)(QWidget *)>(module.resolve("talvixComposeOnGpu"));
+    if (compose)
+        compose(window);
+    else
+        qWarning().noquote() << "❌ The window cannot take a chart page without being made anew:"
+                             << module.errorString();
+}
+
 void ChartView::setLoadDeadline(std::chrono::milliseconds deadline)
 {
     loadDeadline = deadline;
@@ -82,6 +115,8 @@ void ChartView::_start()
         _page = ChartHost::instance().open(this, _symbol, _dark, size());
     } else if (ChartPageMaker *module = maker()) {
         _content = module->make(this, _symbol, _dark);
+        // Under the cover until its chart shows: no Tab stop, where a screen reader would find nothing named.
+        _content->setEnabled(false);
         layout()->addWidget(_content);
     }
 }
@@ -115,15 +150,20 @@ void ChartView::pageFinished(bool withChart)
     if (withChart) {
         _withChart = true;
         _deadline.stop();
-        _showEmbedded();
+        _showChart();
         emit chartLoaded();
     }
 }
 
-void ChartView::_showEmbedded()
+void ChartView::_showChart()
 {
-    if (!_window || !_content)
+    if (!_content)
         return;
+    const bool ready = _withChart && !_failed;
+    if (!_window) { // a web view of this process, under the cover until now
+        _content->setEnabled(ready);
+        return;
+    }
     // The host's window lies above every widget of the window: it shows only once it has a chart, and
     // never through a dialog over the page.
     bool covered = false;
@@ -131,7 +171,7 @@ void ChartView::_showEmbedded()
         const Navigator *navigator = Navigator::of(route);
         covered = covered || (navigator && navigator->top() != route);
     }
-    const bool shown = _withChart && !_failed && !covered;
+    const bool shown = ready && !covered;
     _content->setVisible(shown);
     setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
 }
@@ -161,9 +201,9 @@ void ChartView::embed(quint64 window)
     layout()->addWidget(_content);
     for (QWidget *at = this; Route *route = Navigator::routeOf(at); at = route->parentWidget()) {
         if (Navigator *navigator = Navigator::of(route))
-            connect(navigator, &Navigator::changed, this, &ChartView::_showEmbedded, Qt::UniqueConnection);
+            connect(navigator, &Navigator::changed, this, &ChartView::_showChart, Qt::UniqueConnection);
     }
-    _showEmbedded();
+    _showChart();
 }
 
 void ChartView::leaveChart(bool forward)

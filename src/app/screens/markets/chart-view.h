@@ -14,9 +14,9 @@ namespace talvix {
 // A chart page: the provider's page in a web view held to that page (ChartService::decide). Under X11 the
 // web view runs in the chart host program (ChartHost), whose window the page embeds, so the web engine
 // never loads into the app. Elsewhere (Wayland cannot embed another process's window) it comes from the
-// chart module, which links the engine and is loaded with the first chart page, so neither the engine nor
-// the graphics stack it starts weighs on a session that opens no chart. Without either the view stays
-// empty, as without a network.
+// chart module, which links the engine and is loaded with the first chart page, so the engine does not
+// weigh on a session that opens no chart; on Wayland what the engine needs of the application and the window
+// is set up from the start (prepareWindow). Without either the view stays empty, as without a network.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +28,10 @@ public:
     // Whether a web view can run here: the browser engine stops the whole process when it runs as root
     // with its sandbox on, so as root it runs only where the environment turned the sandbox off.
     static bool isAvailable();
+    // Before `window` is first shown: where the pages run in this process on Wayland, has it composited on
+    // the GPU from the start, as their web views need. Added to a window made without that, the first page
+    // would have Qt make the window anew, which Wayland places anew on the screen.
+    static void prepareWindow(QWidget *window);
     // The document has finished loading, with or without a chart.
     bool hasFinished() const { return _finished; }
     // The page stopped (its host or renderer ended, or no chart came in time) until retry().
@@ -64,7 +68,7 @@ protected:
 private:
     void _start();
     void _release();
-    void _showEmbedded();
+    void _showChart();
 
     QString _symbol;
     bool _dark;

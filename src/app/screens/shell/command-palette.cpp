@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
+#include "platform/menu-bar-item.h"
+#include "platform/platform.h"
 #include "screens/shell/tab.h"
+#include "services/menubar/menu-bar.service.h"
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -296,6 +299,10 @@ CommandPalette::CommandPalette(std::function<void(Tab)> onSelect, QWidget *paren
     layout->addWidget(_results, 1);
 
     searchIcon->setColor(AppColors::of(this).text(0.4));
+    connect(&Platform::menuBarItem(), &MenuBarItem::availabilityChanged, this, [this] {
+        _commands.clear();
+        _refresh();
+    });
     _refresh();
 }
 
@@ -332,6 +339,13 @@ const QList<CommandPalette::Command> &CommandPalette::_all()
                              _close();
                              detach(ThemeController::setDark(!ThemeController::instance().isDark()));
                          }};
+    // The tray menu's way out, which is not there while the desktop shows no tray.
+    if (!Platform::menuBarItem().isAvailable())
+        _commands << Command{QStringLiteral("exit_to_app"), QStringLiteral("Quit Talvix"),
+                             QStringLiteral("Close the app completely"), QString(), [this] {
+                                 _close();
+                                 detach(MenuBarService::instance().quit());
+                             }};
     return _commands;
 }
 

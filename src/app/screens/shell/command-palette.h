@@ -22,8 +22,8 @@ namespace palette {
 class CommandModel;
 } // namespace palette
 
-// A search box over the home shell: type a few letters to go to any tab or switch the look; arrows move
-// the highlight, Return runs it, Escape or a click outside closes.
+// A search box over the home shell: type a few letters to go to any tab or switch the look (or, while the
+// desktop shows no tray, quit); arrows move the highlight, Return runs it, Escape or a click outside closes.
 class CommandPalette : public QWidget
 {
     Q_OBJECT

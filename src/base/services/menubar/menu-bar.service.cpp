@@ -356,15 +356,15 @@ void MenuBarService::onTrayMenuItemClick(const QString &key)
         BiometricLock::lockIfEnabled();
         detach(showWindow());
     } else if (key == QLatin1String("quit")) {
-        detach(_quit());
+        detach(quit());
     }
 }
 
-QCoro::Task<> MenuBarService::_quit()
+QCoro::Task<> MenuBarService::quit()
 {
     if (_quitCheck) {
-        const bool quit = co_await _quitCheck();
-        if (!quit)
+        const bool agreed = co_await _quitCheck();
+        if (!agreed)
             co_return;
     }
     co_await invoke(QStringLiteral("quit"));

@@ -21,8 +21,8 @@ class Poller;
 
 // The menu-bar status item: the watched portfolio's total in its title with the direction's dot, a menu
 // with the change (or why the total is not known, and "Retry"), a one-week sparkline, the top holdings, the
-// source switch and the app's commands. It is the user's way back into the hidden window and the only way to
-// quit.
+// source switch and the app's commands. Where the desktop shows it, it is the user's way back into the hidden
+// window and the only way to quit (elsewhere the command palette offers "Quit Talvix").
 class MenuBarService : public QObject
 {
     Q_OBJECT
@@ -43,6 +43,8 @@ public:
     QCoro::Task<> showWindow();
     QCoro::Task<> hideWindow();
     void onTrayMenuItemClick(const QString &key);
+    // "Quit Talvix": quits once the quit check agrees.
+    QCoro::Task<> quit();
     // Asked before "Quit Talvix" quits; quits only on true.
     void setQuitCheck(std::function<QCoro::Task<bool>()> check) { _quitCheck = std::move(check); }
 
@@ -69,7 +71,6 @@ private:
     void _buildMenu();
     void _animateTitleTo(double target);
     QCoro::Task<> _switchSource(QString source);
-    QCoro::Task<> _quit();
     void _onCurrencyChanged();
     // Everything of the signed-in account, its connections included: only at its sign-out.
     void _clear();
