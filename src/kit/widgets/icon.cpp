@@ -10,11 +10,8 @@ namespace talvix {
 QString Icon::fontFamily()
 {
     static const QString family = [] {
-        // The font package's copy, when installed, is in fontconfig's cache already; registering the embedded
-        // one parses the whole font before the first icon is painted.
-        const QString installed = QStringLiteral("Material Icons");
-        if (QFontDatabase::hasFamily(installed))
-            return installed;
+        // Not the installed font package: it holds WOFF copies of the same family as well, and Qt may pick
+        // one, whose decompression took a seventh of the work before the sign-in screen's first frame.
         const int id = QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);

@@ -13,9 +13,7 @@ namespace talvix {
 
 class AppColors;
 
-// Material icons, drawn from the icon font (the installed one, else the embedded copy) by their ligature
-// names
-// ("refresh", "dark_mode").
+// Material icons, drawn from the embedded icon font by their ligature names ("refresh", "dark_mode").
 class Icon
 {
 public:
