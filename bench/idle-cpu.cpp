@@ -7,18 +7,26 @@
 // chart page), just after it closed, and once the chart host has ended (its grace period shortened to
 // 10 s). The stand-in answers from a thread of its own, so the stretches are the App's alone, while its
 // processor time is counted in, so that figure is an upper bound. The dashboard
-// shows the on-chain wallets, or with "exchange" the demo account's futures connection, whose figures the
-// stand-in keeps still while nobody trades; with "exchange-moving" its markets take a step every few
-// seconds, as a live exchange's prices move, so that every poll brings new figures. It runs offscreen
-// unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where the graphics stack counts and the
-// chart pages run in the chart host; offscreen they run in the App).
-// Usage: talvix-idle-cpu [seconds] [onchain|exchange|exchange-moving] (default 60 onchain).
+// shows the on-chain wallets, or one of the demo account's exchange connections: "spot" (Main spot) or
+// "futures" (Futures desk), whose figures the stand-in keeps still while nobody trades; with "-moving" after
+// either, its markets take a step every few seconds, as a live exchange's prices move, so that every poll
+// brings new figures. It runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where
+// the graphics stack counts and the chart pages run in the chart host; offscreen they run in the App).
+// With "screen-reader" Qt's accessibility bridge is on, as for a screen reader's user, and
+// talvix-bus-listener (beside this program, in a process of its own) listens to every event on the
+// session's accessibility bus; the tool then also prints the events the bridge told per minute while idle,
+// by kind and by the object that told them. Run it in a D-Bus session of its own, which starts the
+// accessibility bus on demand: dbus-run-session -- xvfb-run -a talvix-idle-cpu 60 futures screen-reader.
+// Usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader] (default 60 onchain).
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QMetaEnum>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -56,6 +64,7 @@ constexpr int kHostGoneMs = 3000;                 // the host ended: its engine'
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kMarketStepMs = 5000;
 constexpr int kStretchesShown = 5;
+constexpr int kSendersShown = 15;
 const QString kSourceKey = QStringLiteral("dashboard_source");
 
 // One event the UI thread handled from its event loop: the processor time it took the thread, and the time
@@ -211,6 +220,107 @@ void printMemory(const char *when)
                 engineMapped() ? "is" : "is not");
 }
 
+// A screen reader's ear on the accessibility bus: talvix-bus-listener, counting what the bridge tells.
+class BusListener
+{
+public:
+    bool start()
+    {
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("talvix-bus-listener")), {});
+        return readUntil("listening");
+    }
+
+    void startCounting() { _process.write("start\n"); }
+
+    // What was told since counting started: the count by sender's path and kind.
+    QMap<std::pair<QString, QString>, int> stop()
+    {
+        _process.write("stop\n");
+        QMap<std::pair<QString, QString>, int> counts;
+        if (!readUntil("end", &counts))
+            std::fprintf(stderr, "talvix-idle-cpu: the bus listener did not answer\n");
+        _process.waitForFinished(10000);
+        return counts;
+    }
+
+private:
+    bool readUntil(const QByteArray &last, QMap<std::pair<QString, QString>, int> *counts = nullptr)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            while (_process.canReadLine()) {
+                const QByteArray line = _process.readLine().trimmed();
+                if (line == last)
+                    return true;
+                const QList<QByteArray> fields = line.split('\t');
+                if (counts && fields.size() == 3)
+                    counts->insert({QString::fromUtf8(fields.at(1)), QString::fromUtf8(fields.at(2))},
+                                   fields.at(0).toInt());
+            }
+            if (!_process.waitForReadyRead(1000) && _process.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    QProcess _process;
+};
+
+// The object behind a path of Qt's bridge: its class, name and role, or its table's for a cell.
+QString describeSender(const QString &path)
+{
+    const QString last = path.section(QLatin1Char('/'), -1);
+    if (last == QLatin1String("root"))
+        return QStringLiteral("the application");
+    QAccessibleInterface *read = QAccessible::accessibleInterface(last.toUInt());
+    if (!read || !read->isValid())
+        return QStringLiteral("%1 (gone)").arg(last);
+    const char *role = QMetaEnum::fromType<QAccessible::Role>().valueToKey(read->role());
+    QString what = QStringLiteral("%1 \"%2\"")
+                       .arg(QLatin1String(role ? role : "?"), read->text(QAccessible::Name).left(40));
+    QAccessibleInterface *owner = read;
+    while (owner && !owner->object())
+        owner = owner->parent();
+    if (QObject *object = owner ? owner->object() : nullptr)
+        what += QStringLiteral(" of %1 %2")
+                    .arg(QLatin1String(object->metaObject()->className()), object->objectName());
+    return what;
+}
+
+void printTold(const QMap<std::pair<QString, QString>, int> &counts, double seconds)
+{
+    QMap<QString, int> byKind;
+    QMap<QString, QMap<QString, int>> bySender;
+    int total = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        byKind[it.key().second] += it.value();
+        bySender[it.key().first][it.key().second] += it.value();
+        total += it.value();
+    }
+    const auto perMinute = [seconds](int count) { return count * 60 / seconds; };
+    std::printf("screen reader, events the bridge told per minute while idle: %.1f\n", perMinute(total));
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+        std::printf("  %7.1f %s\n", perMinute(it.value()), qPrintable(it.key()));
+    QList<std::pair<int, QString>> senders;
+    for (auto it = bySender.cbegin(); it != bySender.cend(); ++it) {
+        int told = 0;
+        QStringList kinds;
+        for (auto kind = it.value().cbegin(); kind != it.value().cend(); ++kind) {
+            told += kind.value();
+            kinds << QStringLiteral("%1 %2").arg(kind.key()).arg(kind.value());
+        }
+        senders.append(
+            {told, describeSender(it.key()) + QStringLiteral(": ") + kinds.join(QStringLiteral(", "))});
+    }
+    std::sort(senders.begin(), senders.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("  by sender, the most told (%d senders):\n", int(senders.size()));
+    for (qsizetype i = 0; i < senders.size() && i < kSendersShown; ++i)
+        std::printf("  %7.1f %s\n", perMinute(senders.at(i).first), qPrintable(senders.at(i).second));
+}
+
 // Runs the steps one after another, each after its delay.
 void runSteps(QList<std::pair<int, std::function<void()>>> steps)
 {
@@ -226,19 +336,39 @@ void runSteps(QList<std::pair<int, std::function<void()>>> steps)
 
 int main(int argc, char *argv[])
 {
+    const QStringList arguments = [argc, argv] {
+        QStringList all;
+        for (int i = 1; i < argc; ++i)
+            all << QString::fromLocal8Bit(argv[i]);
+        return all;
+    }();
+    const int span = arguments.value(0, QStringLiteral("60")).toInt();
+    const QString source = arguments.value(1, QStringLiteral("onchain"));
+    const bool screenReader = arguments.value(2) == QLatin1String("screen-reader");
+    const QStringList sources{QStringLiteral("onchain"), QStringLiteral("spot"), QStringLiteral("futures"),
+                              QStringLiteral("spot-moving"), QStringLiteral("futures-moving")};
+    if (span <= 0 || !sources.contains(source) || (arguments.size() > 2 && !screenReader)) {
+        std::fprintf(stderr,
+                     "usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader]\n");
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) // the web engine's sandbox cannot run as root
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (screenReader) {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            std::fprintf(stderr, "talvix-idle-cpu: screen-reader needs a D-Bus session (dbus-run-session)\n");
+            return 2;
+        }
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
     TimedApplication app(argc, argv);
     using namespace talvix;
-    const int span = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
-    const QString source = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("onchain");
-    const QStringList sources{QStringLiteral("onchain"), QStringLiteral("exchange"),
-                              QStringLiteral("exchange-moving")};
-    if (!sources.contains(source)) {
-        std::fprintf(stderr, "usage: talvix-idle-cpu [seconds] [onchain|exchange|exchange-moving]\n");
-        return 2;
+    BusListener listener;
+    if (screenReader && !listener.start()) {
+        std::fprintf(stderr, "talvix-idle-cpu: the bus listener did not start\n");
+        return 1;
     }
 
     bench::ThreadedStandIn threaded([](standin::StandIn &) {});
@@ -255,20 +385,20 @@ int main(int argc, char *argv[])
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
     Runner runner(window);
     testing::signIn(service);
-    if (source.startsWith(QLatin1String("exchange"))) {
-        // The demo account's connection with open positions and orders: every view of the overview has
-        // something to show.
-        QString futures;
-        threaded.run([&service, &futures] {
+    if (source != QLatin1String("onchain")) {
+        const QString label = source.startsWith(QLatin1String("spot")) ? QStringLiteral("Main spot")
+                                                                       : QStringLiteral("Futures desk");
+        QString id;
+        threaded.run([&service, &id, &label] {
             for (const standin::DemoConnection &connection :
                  std::as_const(service.data().exchange.connections)) {
-                if (futures.isEmpty() && !connection.positions.isEmpty())
-                    futures = connection.id;
+                if (connection.label == label)
+                    id = connection.id;
             }
         });
-        fakes.preferences->values.insert(kSourceKey, futures);
+        fakes.preferences->values.insert(kSourceKey, id);
     }
-    if (source == QLatin1String("exchange-moving")) {
+    if (source.endsWith(QLatin1String("-moving"))) {
         // On the service's thread, where its data lives.
         threaded.run([&service] {
             auto *steps = new QTimer(&service);
@@ -280,7 +410,8 @@ int main(int argc, char *argv[])
             steps->start(kMarketStepMs);
         });
     }
-    std::printf("dashboard source: %s\n", qPrintable(source));
+    std::printf("dashboard source: %s; accessibility bridge %s\n", qPrintable(source),
+                screenReader ? "on, a screen reader listening" : "off");
     detach(talvix::main());
 
     const auto shell = [window] { return window->findChild<HomeShell *>(); };
@@ -308,6 +439,8 @@ int main(int argc, char *argv[])
                       }
                       printMemory("after visiting every tab, before any chart page");
                       threaded.run([&service] { service.clearRequests(); });
+                      if (screenReader)
+                          listener.startCounting();
                       app.setTiming(true);
                       cpuAtStart = cpuSeconds();
                       wall.start();
@@ -334,6 +467,8 @@ int main(int argc, char *argv[])
              std::printf("requests per minute while idle: %.1f\n", double(requests.size()) * 60 / seconds);
              for (auto it = paths.cbegin(); it != paths.cend(); ++it)
                  std::printf("  %5.1f %s\n", it.value() * 60 / seconds, qPrintable(it.key()));
+             if (screenReader)
+                 printTold(listener.stop(), seconds);
              MarketAsset bitcoin;
              bitcoin.name = QStringLiteral("Bitcoin");
              bitcoin.symbol = QStringLiteral("BTC");

@@ -53,6 +53,8 @@
 #include "widgets/navigator.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -896,6 +898,34 @@ private slots:
         _service.clearOverrides();
         QTRY_COMPARE(card->rows().size(), 5);
         QVERIFY(!card->hasError());
+        TopAssetsCard::refreshInterval = 20s;
+    }
+
+    // A poll that brings the same assets makes nothing anew, so a screen reader's place in the list survives
+    // it; a changed price changes only the text that shows it.
+    void topAssetsUpdateInPlace()
+    {
+        TopAssetsCard::refreshInterval = 100ms;
+        auto bitcoin = std::make_shared<double>(60000);
+        _service.override("GET", QStringLiteral("/api/3004/assets"), [bitcoin](const RecordedRequest &) {
+            QJsonArray rows;
+            for (const auto &[symbol, price] : {std::pair{"BTC", *bitcoin}, {"ETH", 3000.0}, {"SOL", 150.0}})
+                rows.append(QJsonObject{
+                    {"name", symbol}, {"symbol", symbol}, {"price", price}, {"priceChange1d", 1.5}});
+            return Reply::json(QJsonObject{{"data", rows}, {"total", 3}, {"page", 1}, {"pages", 1}});
+        });
+        auto *card = openAlone(new TopAssetsCard);
+        QTRY_COMPARE(card->rows().size(), 3);
+        const testing::ObjectsInside views(card);
+        const auto polls = [this] { return _service.requestsTo(QStringLiteral("/api/3004/assets")).size(); };
+        const qsizetype before = polls();
+        QTRY_VERIFY(polls() >= before + 2); // one poll's answer applied at least
+        QCOMPARE(views.changes(), QString());
+
+        *bitcoin = 61000;
+        const QStringList prices{marketPriceText(61000), marketPriceText(3000), marketPriceText(150)};
+        QTRY_COMPARE(textsOf(card, QStringLiteral("topAssetPrice")), prices);
+        QCOMPARE(views.changes(), QString());
         TopAssetsCard::refreshInterval = 20s;
     }
 

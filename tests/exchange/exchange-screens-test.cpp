@@ -726,6 +726,31 @@ private slots:
         QVERIFY(donut->isHidden());
     }
 
+    // Holdings set again as they were make nothing anew, so a screen reader's place in the list survives;
+    // moved values bring the rows to their new figures in place.
+    void donutRowsUpdateInPlace()
+    {
+        const QList<ExchangeHolding> held{holding(QStringLiteral("BTC"), 600),
+                                          holding(QStringLiteral("ETH"), 300),
+                                          holding(QStringLiteral("SOL"), 100)};
+        auto *donut = new AllocationDonut(held);
+        QVERIFY(showPage(donut, {640, 320}));
+        const auto names = [donut] {
+            QStringList names;
+            for (const QWidget *row : donut->findChildren<QWidget *>(QStringLiteral("donutRow")))
+                names << row->accessibleName();
+            return names;
+        };
+        const testing::ObjectsInside views(donut);
+        donut->setHoldings(held);
+        QCOMPARE(views.changes(), QString());
+
+        donut->setHoldings({holding(QStringLiteral("BTC"), 500), holding(QStringLiteral("ETH"), 400),
+                            holding(QStringLiteral("SOL"), 100)});
+        QCOMPARE(names(), (QStringList{"BTC, $500.00, 50.0%", "ETH, $400.00, 40.0%", "SOL, $100.00, 10.0%"}));
+        QCOMPARE(views.changes(), QString());
+    }
+
     void sweeps_data()
     {
         QTest::addColumn<QList<double>>("values");

@@ -2,8 +2,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,7 @@
 #include "widgets/form-submit.h"
 #include "widgets/icon-button.h"
 #include "widgets/input-field.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/primary-button.h"
@@ -1087,6 +1090,93 @@ private slots:
         else // said once, as the name
             QVERIFY(read->text(QAccessible::Description).isEmpty() ||
                     read->text(QAccessible::Description) == name);
+    }
+
+    // Records are "key=text". A refresh keeps the row of every key that stays (with the focus in it), makes
+    // rows only for new keys, deletes those of keys gone, and stands them in the records' order.
+    void keyedRows_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("made"); // keys of the rows made by the refresh
+        QTest::newRow("same records")
+            << QStringList{"a=1", "b=2", "c=3"} << QStringList{"a=1", "b=2", "c=3"} << QStringList();
+        QTest::newRow("one changed") << QStringList{"a=1", "b=2", "c=3"} << QStringList{"a=1", "b=9", "c=3"}
+                                     << QStringList();
+        QTest::newRow("one gone, one new")
+            << QStringList{"a=1", "b=2", "c=3"} << QStringList{"a=1", "d=4", "c=3"} << QStringList{"d"};
+        QTest::newRow("reordered") << QStringList{"a=1", "b=2", "c=3"} << QStringList{"c=3", "a=1", "b=2"}
+                                   << QStringList();
+        QTest::newRow("a repeated key")
+            << QStringList{"a=1", "a=2"} << QStringList{"a=1", "a=5", "a=3"} << QStringList{"a"};
+        QTest::newRow("emptied") << QStringList{"a=1", "b=2"} << QStringList() << QStringList();
+        QTest::newRow("from none") << QStringList() << QStringList{"a=1", "b=2"} << QStringList{"a", "b"};
+    }
+
+    void keyedRows()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, made);
+        auto *rows = new KeyedRows;
+        const auto key = [](const QString &record) { return record.section(QLatin1Char('='), 0, 0); };
+        QStringList madeFor;
+        const auto make = [&](const QString &record) {
+            madeFor << key(record);
+            auto *row = new QPushButton;
+            row->setFocusPolicy(Qt::StrongFocus);
+            return row;
+        };
+        const auto set = [](QPushButton *row, const QString &record, qsizetype index) {
+            row->setText(QString::number(index) + QLatin1Char(':') + record);
+        };
+        // In the order a screen reader and Tab go through them, and in the order they stand on screen.
+        const auto texts = [rows] {
+            QStringList read;
+            for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                read << row->text();
+            QStringList seen;
+            for (int i = 0; i < rows->layout()->count(); ++i)
+                seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
+            return read == seen ? read
+                                : QStringList{QStringLiteral("read: ") + read.join(' '),
+                                              QStringLiteral("seen: ") + seen.join(' ')};
+        };
+        rows->setRecords(before, key, make, set);
+        QVERIFY(showPage(rows, {400, 300}));
+        QMap<QString, QPointer<QWidget>> held; // by record, each key's first row
+        const QList<QWidget *> shown = rows->rows();
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (!held.contains(key(before.at(i))))
+                held.insert(key(before.at(i)), shown.at(i));
+        }
+        // The focus in a row that stays.
+        QPointer<QWidget> focused;
+        for (const QString &record : std::as_const(after)) {
+            if (held.contains(key(record)) && !focused)
+                focused = held.value(key(record));
+        }
+        if (focused) {
+            focused->setFocus();
+            QTRY_VERIFY(focused->hasFocus());
+        }
+        madeFor.clear();
+
+        rows->setRecords(after, key, make, set);
+        QCOMPARE(madeFor, made);
+        QStringList expected;
+        for (qsizetype i = 0; i < after.size(); ++i)
+            expected << QString::number(i) + QLatin1Char(':') + after.at(i);
+        QCOMPARE(texts(), expected);
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            const bool stays = std::any_of(after.cbegin(), after.cend(),
+                                           [&](const QString &record) { return key(record) == it.key(); });
+            QCOMPARE(bool(it.value()), stays);
+            if (stays)
+                QVERIFY(rows->rows().contains(it.value().data()));
+        }
+        if (focused)
+            QVERIFY(focused->hasFocus());
     }
 
     // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its

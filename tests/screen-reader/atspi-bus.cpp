@@ -106,12 +106,18 @@ bool AtSpiBus::listenTo(const QString &event, QString *error)
     return true;
 }
 
-bool AtSpiBus::listenToTexts(QString *error)
+bool AtSpiBus::listenToChanges(QString *error)
 {
-    if (!listenTo(QStringLiteral("object:property-change"), error))
-        return false;
+    // The bridge tells a value only to whoever asks for it by name.
+    for (const QString &event :
+         {QStringLiteral("object:property-change"), QStringLiteral("object:property-change:accessible-value"),
+          QStringLiteral("object:state-changed")}) {
+        if (!listenTo(event, error))
+            return false;
+    }
     _bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                  QStringLiteral("PropertyChange"), this, SLOT(onPropertyChange(QDBusMessage)));
+    _listensToChanges = true;
     return true;
 }
 
@@ -216,11 +222,11 @@ QString AtSpiBus::takeFocusReport()
     return reports.last();
 }
 
-QList<AtSpiBus::TextReport> AtSpiBus::takeTextReports()
+QList<AtSpiBus::ChangeReport> AtSpiBus::takeChangeReports()
 {
     flush();
     QCoreApplication::processEvents();
-    return std::exchange(_textReports, {});
+    return std::exchange(_changeReports, {});
 }
 
 void AtSpiBus::onPropertyChange(const QDBusMessage &message)
@@ -229,17 +235,23 @@ void AtSpiBus::onPropertyChange(const QDBusMessage &message)
     if (message.service() != _service || arguments.isEmpty())
         return;
     const QString property = arguments.constFirst().toString();
-    if (property == QLatin1String("accessible-name") || property == QLatin1String("accessible-description"))
-        _textReports.append({message.path(), property});
+    if (property == QLatin1String("accessible-name") || property == QLatin1String("accessible-description") ||
+        property == QLatin1String("accessible-value"))
+        _changeReports.append({message.path(), property});
 }
 
 void AtSpiBus::onStateChanged(const QDBusMessage &message)
 {
     const QVariantList arguments = message.arguments();
-    if (message.service() != _service || arguments.size() < 2 ||
-        arguments.at(0).toString() != QLatin1String("focused") || arguments.at(1).toInt() != 1)
+    if (message.service() != _service || arguments.size() < 2)
         return;
-    _reports << message.path();
+    const QString state = arguments.at(0).toString();
+    if (state == QLatin1String("focused")) {
+        if (arguments.at(1).toInt() == 1)
+            _reports << message.path();
+    } else if (_listensToChanges) {
+        _changeReports.append({message.path(), state + QLatin1Char('=') + arguments.at(1).toString()});
+    }
 }
 
 } // namespace talvix::testing

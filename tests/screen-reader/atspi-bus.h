@@ -54,18 +54,20 @@ public:
     // Where the focus went since the last call, as the bridge reported it; empty when it reported nothing.
     QString takeFocusReport();
 
-    // Listens to changes of names and descriptions as well, as a screen reader does.
-    bool listenToTexts(QString *error);
-    // A name or a description of an object changed, as the bridge reported it (without the new text).
-    struct TextReport
+    // Listens to changes of names, descriptions, values and states as well, as a screen reader does.
+    bool listenToChanges(QString *error);
+    // A name, description or value of an object changed, or one of its states, as the bridge reported it.
+    struct ChangeReport
     {
         QString path;
-        QString property; // "accessible-name", "accessible-description"
+        // "accessible-name", "accessible-description", "accessible-value" (without the new text or value), or
+        // a state with its new value, "checked=1"
+        QString change;
 
-        bool operator==(const TextReport &) const = default;
+        bool operator==(const ChangeReport &) const = default;
     };
-    // The changes of names and descriptions the bridge reported since the last call, in order.
-    QList<TextReport> takeTextReports();
+    // The changes the bridge reported since the last call, in order; focus changes are not among them.
+    QList<ChangeReport> takeChangeReports();
 
 private slots:
     void onStateChanged(const QDBusMessage &message);
@@ -84,7 +86,8 @@ private:
     QDBusConnection _bus{QString()};
     QString _service;
     QStringList _reports; // where the focus went, in order, since the last look
-    QList<TextReport> _textReports;
+    bool _listensToChanges = false;
+    QList<ChangeReport> _changeReports;
 };
 
 } // namespace talvix::testing

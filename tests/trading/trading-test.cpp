@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -46,6 +47,8 @@
 #include "widgets/switch-button.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -1176,6 +1179,50 @@ private slots:
                              ->findChildren<TpSlGauge *>()
                              .size()),
                      gauges + 1);
+    }
+
+    // A reload that brings the same positions makes nothing anew, so the focus and a screen reader's place
+    // survive it; a position whose P&L moved changes only the texts that show it, and the focus stays put.
+    void pnlCardUpdatesInPlace()
+    {
+        auto pnl = std::make_shared<double>(70.5);
+        _service.override("GET", route(QStringLiteral("positions")), [pnl](const RecordedRequest &) {
+            const QJsonObject targeted{{"symbol", "BTCUSDT"},   {"side", "long"},     {"size", 0.1},
+                                       {"entryPrice", 60000},   {"markPrice", 60700}, {"leverage", 10},
+                                       {"unrealizedPnl", *pnl}, {"tp", 66000},        {"sl", 57000}};
+            const QJsonObject bare{{"symbol", "XRPUSDT"},  {"side", "short"},    {"size", 1000},
+                                   {"entryPrice", 0.6202}, {"markPrice", 0.615}, {"leverage", 20},
+                                   {"unrealizedPnl", 5.2}};
+            return Reply::json(
+                QJsonObject{{"totalUnrealizedPnl", *pnl + 5.2}, {"positions", QJsonArray{targeted, bare}}});
+        });
+        auto *scroll = new ScrollColumn(1200);
+        auto *overview = overviewWithDesk(connection(kFutures), 0);
+        scroll->column()->addWidget(overview);
+        QVERIFY(showPage(scroll, kPanelSize));
+        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown")));
+        auto *card = findShown<QWidget>(QStringLiteral("unrealizedPnlBreakdown"));
+        const auto pnls = [card] {
+            QStringList texts;
+            for (const QLabel *view : card->findChildren<QLabel *>(QStringLiteral("positionPnl")))
+                texts << view->text();
+            return texts;
+        };
+        QTRY_COMPARE(pnls(), (QStringList{"+$70.50", "+$5.20"}));
+        auto *pill = card->findChildren<QAbstractButton *>(QStringLiteral("tpSlPill")).last();
+        pill->setFocus();
+        QTRY_VERIFY(pill->hasFocus());
+        const testing::ObjectsInside views(card);
+
+        await(overview->account().load(false));
+        QCOMPARE(views.changes(), QString());
+        QVERIFY(pill->hasFocus());
+
+        *pnl = -12.25;
+        await(overview->account().load(false));
+        QCOMPARE(pnls(), (QStringList{"-$12.25", "+$5.20"}));
+        QCOMPARE(views.changes(), QString());
+        QVERIFY(pill->hasFocus());
     }
 
     // Made while positions are held, the card shows their total at once: no count up from 0, no flash.

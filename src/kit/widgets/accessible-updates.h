@@ -4,10 +4,11 @@ class QObject;
 
 namespace talvix {
 
-// Every change the app tells screen readers goes through one gate, set up once for the app. Qt reports a name
-// or a description set again to what it already was as a change; a screen reader goes through each report,
-// asking the app about it, and one that falls behind on a burst of them drops what comes meanwhile without a
-// word, announcements included. The gate passes on only what changed since it last passed on.
+// Every change the app tells screen readers goes through one gate, set up once for the app. Qt reports a
+// name, a description, a value or a state set again to what it already was as a change; a screen reader goes
+// through each report, asking the app about it, and one that falls behind on a burst of them drops what comes
+// meanwhile without a word, announcements included. The gate passes on only what changed since it last passed
+// on, and nothing of a view off screen, which a screen reader reads afresh when it shows.
 void gateAccessibleUpdates();
 
 // Holds back the caret and the selection of `field` until it is released with a null field (a field taking

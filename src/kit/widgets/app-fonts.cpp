@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include "widgets/icon.h"
+
 namespace talvix {
 
 namespace {
@@ -28,6 +30,9 @@ void loadAppFonts()
             QFontDatabase::addApplicationFont(
                 QStringLiteral(":/fonts/opentype/inter/Inter-%1.otf").arg(QLatin1String(weight)));
     }
+    // Before any text is laid out: adding a font drops every font Qt has loaded until then, and the sign-in
+    // screen's first frame would load them all again.
+    Icon::fontFamily();
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);

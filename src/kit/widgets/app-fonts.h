@@ -2,7 +2,7 @@
 
 namespace talvix {
 
-// Registers the embedded Inter faces and makes Inter the application font.
+// Registers the embedded fonts (Inter only where the system lacks it) and makes Inter the application font.
 void loadAppFonts();
 
 } // namespace talvix

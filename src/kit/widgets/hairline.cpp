@@ -12,9 +12,14 @@ Hairline::Hairline(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QColor Hairline::colour(const QWidget *view)
+{
+    return AppColors::of(view).text(0.08);
+}
+
 void Hairline::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), AppColors::of(this).text(0.08));
+    QPainter(this).fillRect(rect(), colour(this));
 }
 
 } // namespace talvix

@@ -11,6 +11,9 @@ class Hairline : public QWidget
 public:
     explicit Hairline(QWidget *parent = nullptr);
 
+    // Its colour where `view` stands, for a view that draws the same line itself.
+    static QColor colour(const QWidget *view);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

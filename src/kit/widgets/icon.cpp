@@ -10,6 +10,8 @@ namespace talvix {
 QString Icon::fontFamily()
 {
     static const QString family = [] {
+        // Not the installed font package: it holds WOFF copies of the same family as well, and Qt may pick
+        // one, whose decompression took a seventh of the work before the sign-in screen's first frame.
         const int id = QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);

@@ -15,11 +15,25 @@ Pill::Pill(const QString &text, const QColor &colour, qreal pixelSize, const QSt
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(qRound(pixelSize * 0.7), 2, qRound(pixelSize * 0.7), 2);
-    auto *label = new TextView(text, TextView::font(pixelSize, QFont::DemiBold),
-                               [colour](const AppColors &) { return colour; });
-    label->setObjectName(objectName);
-    row->addWidget(label);
+    _label = new TextView(text, TextView::font(pixelSize, QFont::DemiBold),
+                          [this](const AppColors &) { return _colour; });
+    _label->setObjectName(objectName);
+    row->addWidget(_label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setText(const QString &text)
+{
+    _label->setText(text);
+}
+
+void Pill::setColour(const QColor &colour)
+{
+    if (colour == _colour)
+        return;
+    _colour = colour;
+    update();
+    _label->update();
 }
 
 void Pill::paintEvent(QPaintEvent *)

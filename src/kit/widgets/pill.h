@@ -5,6 +5,8 @@
 
 namespace talvix {
 
+class TextView;
+
 // A short label on a rounded tint of its colour ("Verified", "Current"); the label takes `objectName`.
 class Pill : public QWidget
 {
@@ -13,10 +15,14 @@ public:
     Pill(const QString &text, const QColor &colour, qreal pixelSize, const QString &objectName,
          bool outlined = false, QWidget *parent = nullptr);
 
+    void setText(const QString &text);
+    void setColour(const QColor &colour);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    TextView *_label;
     QColor _colour;
     bool _outlined;
 };

@@ -79,6 +79,8 @@ RemoteIcon::RemoteIcon(int size, IconShape shape, QWidget *parent) : QWidget(par
 
 void RemoteIcon::setIcon(const QString &address, const IconFallback &fallback)
 {
+    if (address == _address && fallback == _fallback)
+        return;
     _address = address;
     _fallback = fallback;
     update();

@@ -17,6 +17,8 @@ struct IconFallback
     QColor fill{};
     QColor ink{};
     qreal letterSize = 0; // pixels; 0 gives 40 % of the side
+
+    bool operator==(const IconFallback &) const = default;
 };
 
 enum class IconShape

@@ -13,7 +13,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/app-root.h"
 #include "widgets/card.h"
-#include "widgets/clear-layout.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 #include "widgets/remote-icon.h"
@@ -30,11 +30,55 @@ namespace {
 constexpr int kStateHeight = 120;
 constexpr int kIcon = 30;
 
-// One asset; a thin line under every row but the last.
+// One asset, brought to each poll's figures in place; a thin line under every row but the last.
 class AssetRow : public QWidget
 {
 public:
-    explicit AssetRow(bool last) : _last(last) { setObjectName(QStringLiteral("topAssetRow")); }
+    AssetRow()
+    {
+        setObjectName(QStringLiteral("topAssetRow"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 10, 0, 10);
+        layout->setSpacing(12);
+        _coin = new RemoteIcon(kIcon, IconShape::circle);
+        layout->addWidget(_coin);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        _name = named(text({}, TextView::font(14, QFont::Bold)), QStringLiteral("topAssetName"));
+        names->addWidget(_name);
+        _symbol = named(text({}, TextView::font(11), 0.45), QStringLiteral("topAssetSymbol"));
+        names->addWidget(_symbol);
+        layout->addLayout(names, 1);
+        auto *figures = new QVBoxLayout;
+        figures->setSpacing(2);
+        _price = named(text({}, TextView::font(14, QFont::DemiBold)), QStringLiteral("topAssetPrice"));
+        _price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(_price);
+        _change = new TextView({}, TextView::font(12, QFont::DemiBold), [this](const AppColors &) {
+            return _up ? AppColors::gain() : AppColors::loss();
+        });
+        _change->setObjectName(QStringLiteral("topAssetChange"));
+        _change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(_change);
+        layout->addLayout(figures);
+    }
+
+    void set(const MarketAsset &asset, bool last)
+    {
+        _coin->setIcon(asset.icon, coinFallback(asset.symbol, kIcon));
+        _name->setText(asset.name);
+        _symbol->setText(asset.symbol);
+        _price->setText(marketPriceText(asset.price));
+        _change->setText(signedPercentText(asset.priceChange1d));
+        if (const bool up = asset.priceChange1d >= 0; up != _up) {
+            _up = up;
+            _change->update();
+        }
+        if (last != _last) {
+            _last = last;
+            update();
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -46,7 +90,19 @@ protected:
     }
 
 private:
-    bool _last;
+    static TextView *named(TextView *view, const QString &name)
+    {
+        view->setObjectName(name);
+        return view;
+    }
+
+    RemoteIcon *_coin;
+    TextView *_name;
+    TextView *_symbol;
+    TextView *_price;
+    TextView *_change;
+    bool _up = true;
+    bool _last = false;
 };
 } // namespace
 
@@ -72,11 +128,8 @@ TopAssetsCard::TopAssetsCard(QWidget *parent) : QWidget(parent)
                                    [](const AppColors &c) { return c.text(0.45); }));
     column->addSpacing(8);
 
-    auto *list = new QWidget;
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    _body = new LoadStateView(list);
+    _list = new KeyedRows;
+    _body = new LoadStateView(_list);
     _body->setObjectName(QStringLiteral("topAssetsBody"));
     _body->setSpinnerSize(20);
     _body->setErrorIcon(QString());
@@ -105,53 +158,24 @@ void TopAssetsCard::_openMarkets()
         detach(navigator->pushReplacement(new PageRoute(new MarketsScreen)));
 }
 
-QWidget *TopAssetsCard::_assetRow(const MarketAsset &asset, bool last)
-{
-    auto *row = new AssetRow(last);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 10, 0, 10);
-    layout->setSpacing(12);
-    auto *coin = new RemoteIcon(kIcon, IconShape::circle);
-    coin->setIcon(asset.icon, coinFallback(asset.symbol, kIcon));
-    layout->addWidget(coin);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    TextView *name = text(asset.name, TextView::font(14, QFont::Bold));
-    name->setObjectName(QStringLiteral("topAssetName"));
-    names->addWidget(name);
-    TextView *symbol = text(asset.symbol, TextView::font(11), 0.45);
-    symbol->setObjectName(QStringLiteral("topAssetSymbol"));
-    names->addWidget(symbol);
-    layout->addLayout(names, 1);
-    auto *figures = new QVBoxLayout;
-    figures->setSpacing(2);
-    TextView *price = text(marketPriceText(asset.price), TextView::font(14, QFont::DemiBold));
-    price->setObjectName(QStringLiteral("topAssetPrice"));
-    price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    figures->addWidget(price);
-    const QColor colour = asset.priceChange1d >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *change = new TextView(signedPercentText(asset.priceChange1d), TextView::font(12, QFont::DemiBold),
-                                [colour](const AppColors &) { return colour; });
-    change->setObjectName(QStringLiteral("topAssetChange"));
-    change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    figures->addWidget(change);
-    layout->addLayout(figures);
-    return row;
-}
-
 void TopAssetsCard::_build()
 {
-    clearLayout(_list);
     if (isLoading()) {
+        _list->clear();
         _body->showLoading();
         return;
     }
     if (hasError()) {
+        _list->clear();
         _body->showError(QStringLiteral("Couldn't load prices"));
         return;
     }
-    for (qsizetype i = 0; i < _rows.size(); ++i)
-        _list->addWidget(_assetRow(_rows.at(i), i == _rows.size() - 1));
+    _list->setRecords(
+        _rows, [](const MarketAsset &asset) { return asset.symbol; },
+        [](const MarketAsset &) { return new AssetRow; },
+        [this](AssetRow *row, const MarketAsset &asset, qsizetype i) {
+            row->set(asset, i == _rows.size() - 1);
+        });
     _body->showContent();
 }
 

@@ -10,10 +10,9 @@
 
 #include <chrono>
 
-class QVBoxLayout;
-
 namespace talvix {
 
+class KeyedRows;
 class LoadStateView;
 class Poller;
 
@@ -40,7 +39,6 @@ protected:
 private:
     void _openMarkets();
     void _build();
-    QWidget *_assetRow(const MarketAsset &asset, bool last);
 
     MarketService _service;
     QList<MarketAsset> _rows;
@@ -52,7 +50,7 @@ private:
     Poller *_poller = nullptr;
 
     LoadStateView *_body = nullptr;
-    QVBoxLayout *_list = nullptr;
+    KeyedRows *_list = nullptr;
 };
 
 } // namespace talvix

@@ -11,8 +11,8 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
-#include "widgets/clear-layout.h"
 #include "widgets/donut-painter.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/remote-icon.h"
 #include "widgets/split-row.h"
 #include "widgets/text-view.h"
@@ -248,38 +248,51 @@ namespace {
 class AssetRow : public QWidget
 {
 public:
-    AssetRow(AllocationDonut *donut, int index, const DonutSegment &segment, double total, bool divider)
-        : _donut(donut), _index(index), _colour(segment.colour), _divider(divider)
+    explicit AssetRow(AllocationDonut *donut) : _donut(donut)
     {
         setObjectName(QStringLiteral("donutRow"));
         setAttribute(Qt::WA_Hover);
-        const double percent = total > 0 ? segment.value / total * 100 : 0;
         setAccessibleRole(this, QAccessible::StaticText);
-        setAccessibleName(segment.label + QStringLiteral(", ") + Currency::format(segment.value, true) +
-                          QStringLiteral(", ") + shareText(percent));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(10);
-        auto *badge = new RemoteIcon(30, IconShape::rounded);
-        badge->setIcon(segment.iconUrl, {firstLetter(segment.label).toUpper(),
-                                         AppColors::withOpacity(segment.colour, 0.15), segment.colour, 13});
-        row->addWidget(badge);
-        auto *label = new TextView(segment.label, TextView::font(14, QFont::DemiBold),
-                                   [](const AppColors &c) { return c.text(); });
-        row->addWidget(label, 1);
+        _badge = new RemoteIcon(30, IconShape::rounded);
+        row->addWidget(_badge);
+        _label = new TextView({}, TextView::font(14, QFont::DemiBold),
+                              [](const AppColors &c) { return c.text(); });
+        row->addWidget(_label, 1);
         auto *figures = new QVBoxLayout;
         figures->setSpacing(2);
-        auto *value = new TextView(Currency::format(segment.value, true), TextView::font(13, QFont::DemiBold),
-                                   [](const AppColors &c) { return c.text(); });
-        value->setAlignment(Qt::AlignRight);
-        figures->addWidget(value, 0, Qt::AlignRight);
-        auto *share = new TextView(shareText(percent), TextView::font(11),
-                                   [](const AppColors &c) { return c.text(0.45); });
-        figures->addWidget(share, 0, Qt::AlignRight);
+        _value = new TextView({}, TextView::font(13, QFont::DemiBold),
+                              [](const AppColors &c) { return c.text(); });
+        _value->setAlignment(Qt::AlignRight);
+        figures->addWidget(_value, 0, Qt::AlignRight);
+        _share = new TextView({}, TextView::font(11), [](const AppColors &c) { return c.text(0.45); });
+        figures->addWidget(_share, 0, Qt::AlignRight);
         row->addLayout(figures);
         _tint.setDuration(140);
         connect(&_tint, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        _shown = donut->hovered() == index ? 1 : 0;
+    }
+
+    // The slice at `index` of the ring, a divider under it unless it is the last.
+    void set(int index, const DonutSegment &segment, double total, bool divider)
+    {
+        const double percent = total > 0 ? segment.value / total * 100 : 0;
+        const QString value = Currency::format(segment.value, true);
+        setAccessibleName(segment.label + QStringLiteral(", ") + value + QStringLiteral(", ") +
+                          shareText(percent));
+        _badge->setIcon(segment.iconUrl, {firstLetter(segment.label).toUpper(),
+                                          AppColors::withOpacity(segment.colour, 0.15), segment.colour, 13});
+        _label->setText(segment.label);
+        _value->setText(value);
+        _share->setText(shareText(percent));
+        if (segment.colour != _colour || divider != _divider) {
+            _colour = segment.colour;
+            _divider = divider;
+            update();
+        }
+        _index = index;
+        follow(_donut->hovered());
     }
 
     void follow(std::optional<int> hovered)
@@ -317,9 +330,13 @@ protected:
 
 private:
     AllocationDonut *_donut;
-    int _index;
+    RemoteIcon *_badge;
+    TextView *_label;
+    TextView *_value;
+    TextView *_share;
+    int _index = -1;
     QColor _colour;
-    bool _divider;
+    bool _divider = false;
     QVariantAnimation _tint;
     double _shown = 0;
     double _target = 0;
@@ -330,11 +347,8 @@ AllocationDonut::AllocationDonut(QList<ExchangeHolding> holdings, QWidget *paren
 {
     setObjectName(QStringLiteral("allocationDonut"));
     _ring = new DonutRing(this);
-    auto *list = new QWidget;
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    auto *split = new SplitRow(_ring, list, kListFrom, 20);
+    _rows = new KeyedRows;
+    auto *split = new SplitRow(_ring, _rows, kListFrom, 20);
     split->setFirstNatural(true);
     split->setAlignments(Qt::AlignCenter, Qt::AlignVCenter);
     auto *layout = new QVBoxLayout(this);
@@ -353,8 +367,14 @@ void AllocationDonut::setHoldings(QList<ExchangeHolding> holdings)
         hide();
     else if (isHidden() && parentWidget())
         show();
-    // Made anew also when only the display currency changed: the rows' money texts follow it.
-    _rebuildRows();
+    // Also when only the display currency changed: the rows' money texts follow it.
+    const double total = _total();
+    _rows->setRecords(
+        _segments, [](const DonutSegment &segment) { return segment.label; },
+        [this](const DonutSegment &) { return new AssetRow(this); },
+        [this, total](AssetRow *row, const DonutSegment &segment, qsizetype i) {
+            row->set(int(i), segment, total, i < _segments.size() - 1);
+        });
     _ring->setAccessibleName(centreLines().join(QStringLiteral(", ")));
     _ring->update();
 }
@@ -374,10 +394,8 @@ void AllocationDonut::setHovered(std::optional<int> index)
     _hovered = index;
     _ring->setAccessibleName(centreLines().join(QStringLiteral(", ")));
     _ring->update();
-    for (int i = 0; i < _rows->count(); ++i) {
-        if (auto *row = static_cast<AssetRow *>(_rows->itemAt(i)->widget()))
-            row->follow(_hovered);
-    }
+    for (QWidget *row : _rows->rows())
+        static_cast<AssetRow *>(row)->follow(_hovered);
 }
 
 QStringList AllocationDonut::centreLines() const
@@ -392,14 +410,6 @@ QStringList AllocationDonut::centreLines() const
     return {QStringLiteral("TOTAL"), Currency::format(total, true),
             QString::number(count) + QStringLiteral(" asset") +
                 (count == 1 ? QString() : QStringLiteral("s"))};
-}
-
-void AllocationDonut::_rebuildRows()
-{
-    clearLayout(_rows);
-    const double total = _total();
-    for (qsizetype i = 0; i < _segments.size(); ++i)
-        _rows->addWidget(new AssetRow(this, int(i), _segments.at(i), total, i < _segments.size() - 1));
 }
 
 const QList<QColor> &AllocationDonut::palette()

@@ -13,9 +13,10 @@
 #include <optional>
 
 class QPainter;
-class QVBoxLayout;
 
 namespace talvix {
+
+class KeyedRows;
 
 // One slice of the allocation: a held asset, or "Other" for everything after the five largest.
 struct DonutSegment
@@ -67,7 +68,6 @@ public:
 private:
     friend class DonutRing;
 
-    void _rebuildRows();
     double _total() const;
 
     QList<ExchangeHolding> _holdings;
@@ -75,7 +75,7 @@ private:
     QList<double> _sweeps;
     std::optional<int> _hovered;
     QWidget *_ring;
-    QVBoxLayout *_rows;
+    KeyedRows *_rows;
 };
 
 } // namespace talvix

@@ -37,12 +37,23 @@ void paintDistanceChip(QPainter &p, const QRectF &row, bool atLeft, const QStrin
 const QColor TpSlGauge::kMarker(0xFF7C73FF);
 
 TpSlGauge::TpSlGauge(double entry, double current, double tp, double sl, bool isLong, QWidget *parent)
-    : QWidget(parent), _entry(entry), _current(current), _tp(tp), _sl(sl), _isLong(isLong)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("tpSlGauge"));
     setFixedHeight(sizeHint().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleRole(this, QAccessible::StaticText);
+    setLevels(entry, current, tp, sl, isLong);
+}
+
+void TpSlGauge::setLevels(double entry, double current, double tp, double sl, bool isLong)
+{
+    _entry = entry;
+    _current = current;
+    _tp = tp;
+    _sl = sl;
+    _isLong = isLong;
+    update();
     setAccessibleName(QStringLiteral("Stop loss ") + withDollarSign(orderPriceText(sl)) +
                       QStringLiteral(", take profit ") + withDollarSign(orderPriceText(tp)) +
                       QStringLiteral(", price ") + withDollarSign(orderPriceText(current)) +

@@ -15,6 +15,9 @@ public:
 
     TpSlGauge(double entry, double current, double tp, double sl, bool isLong, QWidget *parent = nullptr);
 
+    // The same gauge for the position's figures now.
+    void setLevels(double entry, double current, double tp, double sl, bool isLong);
+
     // The marker's place along the bar, 0 (stop-loss) to 1 (take-profit), each half on its own scale; a
     // target on the wrong side of the entry leaves the marker in the middle.
     static double fraction(double entry, double current, double tp, double sl, bool isLong);
@@ -29,11 +32,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    double _entry;
-    double _current;
-    double _tp;
-    double _sl;
-    bool _isLong;
+    double _entry = 0;
+    double _current = 0;
+    double _tp = 0;
+    double _sl = 0;
+    bool _isLong = true;
 };
 
 } // namespace talvix

@@ -16,9 +16,9 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
-#include "widgets/clear-layout.h"
 #include "widgets/hairline.h"
 #include "widgets/icon.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/painted-button.h"
 #include "widgets/pill.h"
 #include "widgets/text-view.h"
@@ -106,6 +106,208 @@ protected:
                    QStringLiteral("TP/SL"));
     }
 };
+
+// A position's take-profit or stop-loss while not both are set: the target and its distance from the mark,
+// or "Not set".
+class TargetCell : public QWidget
+{
+public:
+    explicit TargetCell(bool takeProfit) : _takeProfit(takeProfit)
+    {
+        setObjectName(takeProfit ? QStringLiteral("takeProfitCell") : QStringLiteral("stopLossCell"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        column->addWidget(new TextView(
+            takeProfit ? QStringLiteral("Take profit") : QStringLiteral("Stop loss"), TextView::font(11),
+            [this](const AppColors &) { return AppColors::withOpacity(colour(), _set ? 1 : 0.5); }));
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        _target = new TextView({}, TextView::font(13, QFont::DemiBold),
+                               [](const AppColors &c) { return c.text(0.85); });
+        line->addWidget(_target);
+        _distance = new TextView({}, TextView::font(12, QFont::DemiBold),
+                                 [this](const AppColors &) { return colour(); });
+        line->addWidget(_distance);
+        _notSet = new TextView(QStringLiteral("Not set"), TextView::font(13),
+                               [](const AppColors &c) { return c.text(0.45); });
+        line->addWidget(_notSet);
+        line->addStretch(1);
+        column->addLayout(line);
+    }
+
+    void set(const ExchangePosition &position)
+    {
+        const double target = _takeProfit ? position.tp : position.sl;
+        if (const bool set = target > 0; set != _set) {
+            _set = set;
+            update();
+        }
+        _target->setText(UnrealizedPnlCard::fmtPrice(target));
+        if (_set && position.markPrice > 0) {
+            const double distance = (target - position.markPrice) / position.markPrice * 100;
+            _distance->setText((distance >= 0 ? QStringLiteral("↑") : QStringLiteral("↓")) +
+                               roughPercentText(distance));
+        }
+        _target->setVisible(_set);
+        _distance->setVisible(_set && position.markPrice > 0);
+        _notSet->setVisible(!_set);
+    }
+
+private:
+    QColor colour() const { return _takeProfit ? AppColors::gain() : AppColors::loss(); }
+
+    bool _takeProfit;
+    bool _set = false;
+    TextView *_target;
+    TextView *_distance;
+    TextView *_notSet;
+};
+
+// Both cells side by side.
+class TargetCells : public QWidget
+{
+public:
+    TargetCells()
+    {
+        auto *cells = new QHBoxLayout(this);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(16);
+        cells->addWidget(_takeProfit, 1);
+        cells->addWidget(_stopLoss, 1);
+    }
+
+    void set(const ExchangePosition &position)
+    {
+        _takeProfit->set(position);
+        _stopLoss->set(position);
+    }
+
+private:
+    TargetCell *_takeProfit = new TargetCell(true);
+    TargetCell *_stopLoss = new TargetCell(false);
+};
+
+// One open position, brought to each reload's figures in place, so that the focus on its buttons stays; a
+// line above it unless it is the first.
+class PositionRow : public QWidget
+{
+public:
+    using Edit = std::function<void(const ExchangePosition &)>;
+
+    explicit PositionRow(Edit edit) : _edit(std::move(edit))
+    {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 12, 0, 12);
+        _column->setSpacing(10);
+
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        _symbol =
+            new TextView({}, TextView::font(15, QFont::Bold), [](const AppColors &c) { return c.text(); });
+        top->addWidget(_symbol);
+        _side = new Pill({}, AppColors::gain(), 11, QStringLiteral("positionSide"));
+        top->addWidget(_side);
+        _editPill = new TpSlPill;
+        _editPill->setObjectName(QStringLiteral("tpSlPill"));
+        connect(_editPill, &QAbstractButton::clicked, this, [this] { _edit(*_position); });
+        top->addWidget(_editPill);
+        top->addStretch(1);
+        _pnl = new TextView({}, TextView::font(15, QFont::Bold), [this](const AppColors &) {
+            return pnlColour(_position ? _position->unrealizedPnl : 0);
+        });
+        _pnl->setObjectName(QStringLiteral("positionPnl"));
+        top->addWidget(_pnl);
+        _column->addLayout(top);
+
+        auto *details = new QHBoxLayout;
+        details->setSpacing(24);
+        _entry = new TextView({}, TextView::font(13, QFont::DemiBold),
+                              [](const AppColors &c) { return c.text(0.85); });
+        _entry->setObjectName(QStringLiteral("positionEntry"));
+        details->addWidget(
+            captioned(
+                QStringLiteral("Entry"), [](const AppColors &c) { return c.text(0.45); }, _entry),
+            0, Qt::AlignTop);
+        _targets = new EditButton({});
+        _targets->setObjectName(QStringLiteral("positionTargets"));
+        auto *targets = new QVBoxLayout(_targets);
+        targets->setContentsMargins(4, 2, 4, 2);
+        connect(_targets, &QAbstractButton::clicked, this, [this] { _edit(*_position); });
+        details->addWidget(_targets, 1);
+        _column->addLayout(details);
+    }
+
+    void set(const ExchangePosition &position, bool first)
+    {
+        if (position == _position && first == _first)
+            return;
+        const QString symbol = withoutUsdt(position.symbol);
+        setObjectName(QStringLiteral("positionRow-") + position.symbol);
+        _symbol->setText(symbol);
+        const bool isLong = position.isLong();
+        _side->setText((isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT")) + QStringLiteral(" · ") +
+                       QString::number(position.leverage, 'f', 0) + QStringLiteral("×"));
+        _side->setColour(isLong ? AppColors::gain() : AppColors::loss());
+        _editPill->setAccessibleName(QStringLiteral("Edit TP/SL of ") + symbol);
+        _targets->setAccessibleName(QStringLiteral("Targets of ") + symbol + QStringLiteral(", edit TP/SL"));
+        if (_position && pnlColour(position.unrealizedPnl) != pnlColour(_position->unrealizedPnl))
+            _pnl->update();
+        _position = position;
+        _pnl->setText(Currency::formatSigned(position.unrealizedPnl));
+        _entry->setText(UnrealizedPnlCard::fmtPrice(position.entryPrice));
+        _setTargets(position);
+        if (first != _first) {
+            _first = first;
+            _column->setContentsMargins(0, first ? 12 : 13, 0, 12);
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!_first)
+            QPainter(this).fillRect(QRect(0, 0, width(), 1), Hairline::colour(this));
+    }
+
+private:
+    // Both targets on a gauge, else a cell for each.
+    void _setTargets(const ExchangePosition &position)
+    {
+        const bool gauge = position.tp > 0 && position.sl > 0;
+        if (gauge && !_gauge) {
+            delete _cells;
+            _gauge = new TpSlGauge(position.entryPrice, UnrealizedPnlCard::effectiveMark(position),
+                                   position.tp, position.sl, position.isLong());
+            _targets->layout()->addWidget(_gauge);
+        } else if (!gauge && !_cells) {
+            delete _gauge;
+            _cells = new TargetCells;
+            _targets->layout()->addWidget(_cells);
+        }
+        if (_gauge) {
+            _gauge->setLevels(position.entryPrice, UnrealizedPnlCard::effectiveMark(position), position.tp,
+                              position.sl, position.isLong());
+        } else {
+            _cells->set(position);
+        }
+    }
+
+    Edit _edit;
+    std::optional<ExchangePosition> _position;
+    bool _first = true;
+    QVBoxLayout *_column;
+    TextView *_symbol;
+    Pill *_side;
+    TpSlPill *_editPill;
+    TextView *_pnl;
+    TextView *_entry;
+    EditButton *_targets;
+    QPointer<TpSlGauge> _gauge;
+    QPointer<TargetCells> _cells;
+};
 } // namespace
 
 UnrealizedPnlCard::UnrealizedPnlCard(ExchangeAccount &account, QWidget *parent)
@@ -140,11 +342,8 @@ UnrealizedPnlCard::UnrealizedPnlCard(ExchangeAccount &account, QWidget *parent)
     column->addLayout(header);
     column->addWidget(new Hairline);
 
-    auto *rows = new QWidget;
-    _rows = new QVBoxLayout(rows);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    column->addWidget(rows);
+    _rows = new KeyedRows;
+    column->addWidget(_rows);
 
     connect(&account, &ExchangeAccount::changed, this, &UnrealizedPnlCard::_refresh);
     _refresh();
@@ -164,116 +363,21 @@ void UnrealizedPnlCard::_refresh()
     _margin->setColourRole([colour](const AppColors &) { return colour; });
     // The sign is the total's: a loss on no margin reads "0.00%".
     _margin->setText(changeText(marginPct(held.positions, total), total >= 0) + QStringLiteral(" on margin"));
-    delete _open;
-    _open = new Pill(QString::number(held.positions.size()) + QStringLiteral(" open"), AppColors::accent(),
-                     12, QStringLiteral("pnlOpenCount"));
-    _openSlot->layout()->addWidget(_open);
-
-    clearLayout(_rows);
-    for (qsizetype i = 0; i < held.positions.size(); ++i) {
-        if (i > 0)
-            _rows->addWidget(new Hairline);
-        _rows->addWidget(_positionBreakdownRow(held.positions.at(i)));
-    }
-}
-
-QWidget *UnrealizedPnlCard::_positionBreakdownRow(const ExchangePosition &position)
-{
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("positionRow-") + position.symbol);
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(10);
-
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
-    auto *symbol = new TextView(withoutUsdt(position.symbol), TextView::font(15, QFont::Bold),
-                                [](const AppColors &c) { return c.text(); });
-    top->addWidget(symbol);
-    const bool isLong = position.isLong();
-    top->addWidget(
-        new Pill((isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT")) + QStringLiteral(" · ") +
-                     QString::number(position.leverage, 'f', 0) + QStringLiteral("×"),
-                 isLong ? AppColors::gain() : AppColors::loss(), 11, QStringLiteral("positionSide")));
-    auto *edit = new TpSlPill;
-    edit->setObjectName(QStringLiteral("tpSlPill"));
-    edit->setAccessibleName(QStringLiteral("Edit TP/SL of ") + withoutUsdt(position.symbol));
-    connect(edit, &QAbstractButton::clicked, this, [this, position] { detach(_openEditor(position)); });
-    top->addWidget(edit);
-    top->addStretch(1);
-    const QColor colour = pnlColour(position.unrealizedPnl);
-    auto *pnl = new TextView(Currency::formatSigned(position.unrealizedPnl), TextView::font(15, QFont::Bold),
-                             [colour](const AppColors &) { return colour; });
-    pnl->setObjectName(QStringLiteral("positionPnl"));
-    top->addWidget(pnl);
-    column->addLayout(top);
-
-    auto *details = new QHBoxLayout;
-    details->setSpacing(24);
-    auto *entry = new TextView(fmtPrice(position.entryPrice), TextView::font(13, QFont::DemiBold),
-                               [](const AppColors &c) { return c.text(0.85); });
-    entry->setObjectName(QStringLiteral("positionEntry"));
-    details->addWidget(captioned(
-                           QStringLiteral("Entry"), [](const AppColors &c) { return c.text(0.45); }, entry),
-                       0, Qt::AlignTop);
-    QWidget *targets = nullptr;
-    if (position.tp > 0 && position.sl > 0) {
-        targets =
-            new TpSlGauge(position.entryPrice, effectiveMark(position), position.tp, position.sl, isLong);
+    const QString open = QString::number(held.positions.size()) + QStringLiteral(" open");
+    if (_open) {
+        _open->setText(open);
     } else {
-        targets = new QWidget;
-        auto *cells = new QHBoxLayout(targets);
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(16);
-        cells->addWidget(_targetCell(position, true), 1);
-        cells->addWidget(_targetCell(position, false), 1);
+        _open = new Pill(open, AppColors::accent(), 12, QStringLiteral("pnlOpenCount"));
+        _openSlot->layout()->addWidget(_open);
     }
-    details->addWidget(_editable(position, targets), 1);
-    column->addLayout(details);
-    return row;
-}
-
-QWidget *UnrealizedPnlCard::_targetCell(const ExchangePosition &position, bool takeProfit)
-{
-    const double target = takeProfit ? position.tp : position.sl;
-    const QColor colour = takeProfit ? AppColors::gain() : AppColors::loss();
-    const QString caption = takeProfit ? QStringLiteral("Take profit") : QStringLiteral("Stop loss");
-    auto *value = new QWidget;
-    auto *line = new QHBoxLayout(value);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    if (target > 0) {
-        line->addWidget(new TextView(fmtPrice(target), TextView::font(13, QFont::DemiBold),
-                                     [](const AppColors &c) { return c.text(0.85); }));
-        if (position.markPrice > 0) {
-            const double distance = (target - position.markPrice) / position.markPrice * 100;
-            line->addWidget(new TextView(
-                (distance >= 0 ? QStringLiteral("↑") : QStringLiteral("↓")) + roughPercentText(distance),
-                TextView::font(12, QFont::DemiBold), [colour](const AppColors &) { return colour; }));
-        }
-    } else {
-        line->addWidget(new TextView(QStringLiteral("Not set"), TextView::font(13),
-                                     [](const AppColors &c) { return c.text(0.45); }));
-    }
-    line->addStretch(1);
-    const bool set = target > 0;
-    QWidget *cell = captioned(
-        caption, [colour, set](const AppColors &) { return AppColors::withOpacity(colour, set ? 1 : 0.5); },
-        value);
-    cell->setObjectName(takeProfit ? QStringLiteral("takeProfitCell") : QStringLiteral("stopLossCell"));
-    return cell;
-}
-
-QWidget *UnrealizedPnlCard::_editable(const ExchangePosition &position, QWidget *content)
-{
-    auto *button = new EditButton(QStringLiteral("Targets of ") + withoutUsdt(position.symbol) +
-                                  QStringLiteral(", edit TP/SL"));
-    button->setObjectName(QStringLiteral("positionTargets"));
-    auto *layout = new QVBoxLayout(button);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(content);
-    connect(button, &QAbstractButton::clicked, this, [this, position] { detach(_openEditor(position)); });
-    return button;
+    _rows->setRecords(
+        held.positions,
+        [](const ExchangePosition &position) { return position.symbol + QLatin1Char(' ') + position.side; },
+        [this](const ExchangePosition &) {
+            return new PositionRow(
+                [this](const ExchangePosition &position) { detach(_openEditor(position)); });
+        },
+        [](PositionRow *row, const ExchangePosition &position, qsizetype i) { row->set(position, i == 0); });
 }
 
 QCoro::Task<> UnrealizedPnlCard::_openEditor(ExchangePosition position)

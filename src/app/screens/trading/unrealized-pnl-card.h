@@ -8,12 +8,11 @@
 
 #include "services/exchange/exchange-models.h"
 
-class QVBoxLayout;
-
 namespace talvix {
 
 class AnimatedCount;
 class ExchangeAccount;
+class KeyedRows;
 class Pill;
 class TextView;
 
@@ -39,9 +38,6 @@ protected:
 
 private:
     void _refresh();
-    QWidget *_positionBreakdownRow(const ExchangePosition &position);
-    QWidget *_targetCell(const ExchangePosition &position, bool takeProfit);
-    QWidget *_editable(const ExchangePosition &position, QWidget *content);
     QCoro::Task<> _openEditor(ExchangePosition position);
 
     QPointer<ExchangeAccount> _account;
@@ -49,7 +45,7 @@ private:
     TextView *_margin;
     Pill *_open = nullptr;
     QWidget *_openSlot;
-    QVBoxLayout *_rows;
+    KeyedRows *_rows;
 };
 
 } // namespace talvix
