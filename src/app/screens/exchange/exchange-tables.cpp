@@ -553,6 +553,8 @@ void ExchangeTableCard::_buildTitleRow()
 void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState *state, QWidget *above)
 {
     _table = table;
+    // A large table takes its rows later, in one step.
+    connect(table, &TableView::arranged, this, [this] { _showRows(_received); });
     table->setObjectName(QStringLiteral("exchangeTable"));
     table->setAccessibleName(_texts.title);
     table->setMinimumTableWidth(minimumWidth);
@@ -576,7 +578,6 @@ void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState
         connect(_search, &TableSearchField::changed, this, [this, state](const QString &text) {
             state->search = text;
             _table->setQuery(text);
-            _refresh();
         });
         connect(table, &TableView::sorted, this, [this, state] {
             state->sortKey = _table->sortColumnId();
@@ -605,7 +606,9 @@ void ExchangeTableCard::_showTime()
 
 void ExchangeTableCard::_showRows(bool received)
 {
+    _received = received;
     const int rows = _table->tableModel()->rowCount();
+    received = received && !(_table->isTakingRows() && rows == 0);
     _showTime();
     if (_exportButton)
         _exportButton->setVisible(rows > 0);

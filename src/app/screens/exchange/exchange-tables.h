@@ -142,6 +142,7 @@ private:
     TableSearchField *_search = nullptr;
     TableView *_table = nullptr;
     LoadStateView *_body = nullptr;
+    bool _received = false; // what _showRows was told last
 };
 
 // The account's holdings.
