@@ -35,6 +35,7 @@
 #include "fixtures/service.h"
 #include "main-window.h"
 #include "main.h"
+#include "own-measures.h"
 #include "platform/desktop-screen-info.h"
 #include "platform/platform.h"
 #include "runner.h"
@@ -54,6 +55,8 @@
 #include <functional>
 
 namespace {
+using talvix::bench::ownMemory;
+using talvix::bench::Stretch;
 constexpr int kWarmUpMs = 8000;                   // start-up, the first loads and the entrances
 constexpr int kPerTabMs = 3000;                   // each tab's first load and entrance
 constexpr int kSettleMs = 5000;                   // back on the Overview tab
@@ -67,59 +70,19 @@ constexpr int kStretchesShown = 5;
 constexpr int kSendersShown = 15;
 const QString kSourceKey = QStringLiteral("dashboard_source");
 
-// One event the UI thread handled from its event loop: the processor time it took the thread, and the time
-// that passed meanwhile (longer when other programs had the processor).
-struct Stretch
-{
-    double ms = 0;
-    double wallMs = 0;
-    QString what;
-};
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Times every event the UI thread handles from its event loop (events sent while one is handled count in
-// it), while timing is on. Other threads' events pass through here too and are left alone.
-class TimedApplication : public QApplication
+// Keeps the longest stretches while timing is on.
+class TimedApplication : public talvix::bench::EventTimingApplication
 {
 public:
-    using QApplication::QApplication;
+    using EventTimingApplication::EventTimingApplication;
 
     void setTiming(bool timing) { _timing = timing; }
     const QList<Stretch> &longest() const { return _longest; }
     int overOneFrame() const { return _overOneFrame; }
 
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (!_timing || _depth > 0) {
-            ++_depth;
-            const bool handled = QApplication::notify(receiver, event);
-            --_depth;
-            return handled;
-        }
-        const QString what =
-            QStringLiteral("event %1 to %2 %3")
-                .arg(int(event->type()))
-                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuAtStart = threadCpuMs();
-        ++_depth;
-        const bool handled = QApplication::notify(receiver, event);
-        --_depth;
-        record({threadCpuMs() - cpuAtStart, double(clock.nsecsElapsed()) / 1e6, what});
-        return handled;
-    }
-
-private:
-    void record(Stretch stretch)
+protected:
+    bool timing() const override { return _timing; }
+    void record(Stretch stretch) override
     {
         if (stretch.ms > kFrameMs)
             ++_overOneFrame;
@@ -130,8 +93,8 @@ private:
             _longest.removeLast();
     }
 
+private:
     bool _timing = false;
-    int _depth = 0; // on the UI thread only: other threads' events are not counted
     QList<Stretch> _longest;
     int _overOneFrame = 0;
 };
@@ -158,25 +121,6 @@ double residentMegabytes(const QString &pid)
 {
     const long pages = statFields(pid).value(21).toLong();
     return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// This process's resident memory and the part of it no other process shares, in MB.
-std::pair<double, double> ownMemory()
-{
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return {};
-    double resident = 0;
-    double privately = 0;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const double megabytes = fields.value(1).toDouble() / 1024;
-        if (fields.value(0) == "Rss:")
-            resident = megabytes;
-        else if (fields.value(0) == "Private_Clean:" || fields.value(0) == "Private_Dirty:")
-            privately += megabytes;
-    }
-    return {resident, privately};
 }
 
 // The resident memory of every process started under this one (the chart host, the web engine's helpers).

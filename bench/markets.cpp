@@ -71,6 +71,7 @@ MarketsScreen &screen()
         shown->setPalette(AppColors::darkTheme());
         shown->resize(1100, 900);
         shown->table()->setRows(parse().data);
+        bench::settle(shown->table());
         shown->table()->resize(1000, shown->table()->height());
         return shown;
     }();
@@ -86,8 +87,10 @@ void parseReply(benchmark::State &state)
 void fillTable(benchmark::State &state)
 {
     const QList<MarketAsset> rows = parse().data;
-    for (auto _ : state)
+    for (auto _ : state) {
         screen().table()->setRows(rows);
+        bench::settle(screen().table());
+    }
 }
 
 void filterRows(benchmark::State &state)

@@ -15,6 +15,14 @@
 
 namespace talvix::bench {
 
+// Waits until the table shows what it was given: a large table is arranged in a worker, so a step's time is
+// until the table shows its result, and its CPU column the UI thread's part of it.
+inline void settle(TableView *table)
+{
+    while (table->isArranging())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Sorts by `column` one way, then the other, on each step; leaves the table sorted as `restore` says.
 inline void sortSteps(benchmark::State &state, TableView *table, const QString &column,
                       const QString &restore, Qt::SortOrder restoreOrder)
@@ -23,8 +31,10 @@ inline void sortSteps(benchmark::State &state, TableView *table, const QString &
     for (auto _ : state) {
         ascending = !ascending;
         table->sortBy(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        settle(table);
     }
     table->sortBy(restore, restoreOrder);
+    settle(table);
 }
 
 // Searches for `query` and clears the search, step by step.
@@ -34,9 +44,11 @@ inline void filterSteps(benchmark::State &state, TableView *table, const QString
     for (auto _ : state) {
         searching = !searching;
         table->setQuery(searching ? query : QString());
+        settle(table);
     }
     state.counters["shown"] = table->shownRowCount();
     table->setQuery(QString());
+    settle(table);
 }
 
 // What a page's scroll area shows of the table: its top `size`.

@@ -72,6 +72,7 @@ WalletTransactionsScreen &screen()
         shown->setPalette(AppColors::darkTheme());
         shown->resize(1000, 900);
         shown->table()->setRows(parse().data);
+        bench::settle(shown->table());
         shown->table()->resize(900, shown->table()->height());
         return shown;
     }();
@@ -87,8 +88,10 @@ void parseReply(benchmark::State &state)
 void fillTable(benchmark::State &state)
 {
     const QList<WalletTransaction> rows = parse().data;
-    for (auto _ : state)
+    for (auto _ : state) {
         screen().table()->setRows(rows);
+        bench::settle(screen().table());
+    }
 }
 
 void sortRows(benchmark::State &state)

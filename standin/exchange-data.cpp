@@ -330,11 +330,49 @@ DemoConnection spotConnection(ExchangeData &data, const QDateTime &now)
     return spot;
 }
 
+const QString kFuturesExchange = QStringLiteral("orbix");
+
+QStringList futuresBases()
+{
+    return {QStringLiteral("BTC"),  QStringLiteral("ETH"),  QStringLiteral("SOL"), QStringLiteral("XRP"),
+            QStringLiteral("DOGE"), QStringLiteral("LINK"), QStringLiteral("AVAX")};
+}
+
+// The orders that opened and closed each closed position, newest first.
+QList<DemoTrade> tradesOf(ExchangeData &data, const QList<DemoClosedPosition> &history)
+{
+    QList<DemoTrade> trades;
+    trades.reserve(history.size() * 2);
+    for (const DemoClosedPosition &position : history) {
+        const bool isLong = position.side == QLatin1String("LONG");
+        const auto order = [&](bool opening, double price, const QDateTime &time) {
+            const bool buy = opening == isLong;
+            return DemoTrade{data.newId(QStringLiteral("ord-")),
+                             position.symbol,
+                             buy ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                             QStringLiteral("MARKET"),
+                             0,
+                             price,
+                             position.size,
+                             position.size,
+                             QStringLiteral("FILLED"),
+                             ExchangeData::rounded(position.fee / 2, 8),
+                             kUsdt,
+                             time};
+        };
+        trades.append(order(false, position.exitPrice, position.closedAt));
+        trades.append(order(true, position.entryPrice, position.openedAt));
+    }
+    std::stable_sort(trades.begin(), trades.end(),
+                     [](const DemoTrade &a, const DemoTrade &b) { return a.time > b.time; });
+    return trades;
+}
+
 DemoConnection futuresConnection(ExchangeData &data, const QDateTime &now)
 {
     DemoConnection futures{QStringLiteral("665f1c2a9e4b7d3e1a0c0102"),
                            kDemoAccount,
-                           QStringLiteral("orbix"),
+                           kFuturesExchange,
                            QStringLiteral("Futures desk"),
                            QStringLiteral("oF3kP9zR2wQ7xL5mN8vB1cT4yH6jD0sE"),
                            ago(now, 200),
@@ -363,9 +401,7 @@ DemoConnection futuresConnection(ExchangeData &data, const QDateTime &now)
         {QStringLiteral("T90005"), QStringLiteral("DOGEUSDT"), true, 15000,
          entry(QStringLiteral("DOGE"), -0.041), 5, 0, 0, ago(now, 12)},
     };
-    const QStringList bases{QStringLiteral("BTC"), QStringLiteral("ETH"),  QStringLiteral("SOL"),
-                            QStringLiteral("XRP"), QStringLiteral("DOGE"), QStringLiteral("LINK"),
-                            QStringLiteral("AVAX")};
+    const QStringList bases = futuresBases();
     for (int i = 0; i < 14; ++i) {
         const DemoMarket &market = *data.market(pick(data, bases) + kUsdt);
         const bool buy = data.random.bounded(2) == 0;
@@ -474,6 +510,20 @@ const DemoNetwork *DemoDepositAsset::network(const QString &name) const
             return &candidate;
     }
     return nullptr;
+}
+
+void ExchangeData::setFuturesHistory(int closed)
+{
+    const QDateTime now = ServiceClock::now();
+    for (DemoConnection &connection : connections) {
+        if (connection.exchange != kFuturesExchange)
+            continue;
+        connection.history.clear();
+        connection.journal.clear();
+        seedPositionHistory(*this, connection, futuresBases(), closed, now);
+        connection.trades = tradesOf(*this, connection.history);
+        seedJournal(*this, connection);
+    }
 }
 
 void ExchangeData::seed(UserData &user)

@@ -218,6 +218,9 @@ struct ExchangeData
 
     // Fills the demo state, relative to the present moment, and makes the traders followable.
     void seed(UserData &user);
+    // The futures connection's history made anew: `closed` closed positions of the last year, each with its
+    // opening and its closing order in the order history, and journal notes on some.
+    void setFuturesHistory(int closed);
 
     // A newly registered connection: a small funded account.
     DemoConnection &addConnection(const QString &accountId, const QString &exchange, const QString &label,

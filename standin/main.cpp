@@ -50,6 +50,12 @@ int main(int argc, char *argv[])
         QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 8787)."),
         QStringLiteral("N"), QStringLiteral("8787"));
     parser.addOption(portOption);
+    const QCommandLineOption historyOption(
+        QStringLiteral("futures-history"),
+        QStringLiteral(
+            "The demo futures connection's history anew: N closed positions, each with its two orders."),
+        QStringLiteral("N"));
+    parser.addOption(historyOption);
     parser.process(app);
 
     bool valid = false;
@@ -64,6 +70,14 @@ int main(int argc, char *argv[])
     }
 
     talvix::standin::StandIn standIn;
+    if (parser.isSet(historyOption)) {
+        const int closed = parser.value(historyOption).toInt(&valid);
+        if (!valid || closed < 0) {
+            std::fprintf(stderr, "talvix-standin: --futures-history needs a number from 0 on\n");
+            return 2;
+        }
+        standIn.data().exchange.setFuturesHistory(closed);
+    }
     if (standIn.listen(quint16(port)) == 0) {
         std::fprintf(stderr, "talvix-standin: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

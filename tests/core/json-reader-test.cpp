@@ -405,6 +405,14 @@ void JsonReaderTest::times_data()
     row("fractional seconds", "\"2024-03-05T14:30:15.123456\"", local(2024, 3, 5, 14, 30, 15, 123));
     row("Z", "\"2024-03-05T14:30:15Z\"", utc(2024, 3, 5, 14, 30, 15));
     row("fraction and Z", "\"2024-03-05T14:30:15.5Z\"", utc(2024, 3, 5, 14, 30, 15, 500));
+    row("milliseconds and Z", "\"2024-03-05T14:30:15.123Z\"", utc(2024, 3, 5, 14, 30, 15, 123));
+    row("hundredths and Z", "\"2024-03-05T14:30:15.12Z\"", utc(2024, 3, 5, 14, 30, 15, 120));
+    row("a fraction of four digits and Z", "\"2024-03-05T14:30:15.1239Z\"", utc(2024, 3, 5, 14, 30, 15, 123));
+    row("lower-case t and z", "\"2024-03-05t14:30:15.123z\"", utc(2024, 3, 5, 14, 30, 15, 123));
+    row("a dot without a fraction", "\"2024-03-05T14:30:15.Z\"", {});
+    row("no such day, Z", "\"2024-02-30T10:00:00.000Z\"", {});
+    row("no such minute, Z", "\"2024-03-05T14:60:00Z\"", {});
+    row("a sign among the digits, Z", "\"2024-03-05T14:3-:00Z\"", {});
     row("+02:00", "\"2024-03-05T14:30:15+02:00\"", utc(2024, 3, 5, 12, 30, 15));
     row("-0530 across midnight", "\"2024-03-05T20:00:00-0530\"", utc(2024, 3, 6, 1, 30));
     row("garbage", "\"yesterday\"", {});

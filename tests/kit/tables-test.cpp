@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,8 +30,10 @@
 #include "widgets/card.h"
 #include "widgets/export-button.h"
 #include "widgets/record-table.h"
+#include "widgets/scroll-area.h"
 #include "widgets/sort-choices.h"
 #include "widgets/table-delegate.h"
+#include "widgets/table-model.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
@@ -104,6 +108,7 @@ class TablesTest : public QObject, public testing::ScreenFixture
 
 private:
     QTemporaryDir _home;
+    const int _workerRows = TableModel::workerRows;
 
     QString downloads() const { return _home.filePath(QStringLiteral("Downloads")); }
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
@@ -138,7 +143,11 @@ private slots:
         QFile::remove(downloads());
     }
 
-    void cleanup() { QVERIFY(tearDown()); }
+    void cleanup()
+    {
+        TableModel::workerRows = _workerRows;
+        QVERIFY(tearDown());
+    }
 
     // A cell's text lands on the very pixels drawText gives it, whether laid out anew or kept from before:
     // cut short, clipped to a short box, right to left and over two lines included.
@@ -403,9 +412,11 @@ private slots:
     }
 
     // A keyed table changes in place: the selected and the current row stay on their record wherever it
-    // moves, no reset reaches the view, and the search and the sort read the new values.
+    // moves, no reset reaches the view, and the search and the sort read the new values. A large table does
+    // the same in one step once a worker worked the rows out, showing the rows it held until then.
     void keyedUpdate_data()
     {
+        QTest::addColumn<bool>("inWorker");
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("view"); // "": the order given; "by price": highest first; else a search
@@ -416,7 +427,9 @@ private slots:
         const QStringList three{"BTC:60000", "ETH:3000", "SOL:150"};
         const auto add = [&three](const char *name, const QStringList &after, const QString &view,
                                   const QString &selected, const QStringList &shown, const QString &still) {
-            QTest::newRow(name) << three << after << view << selected << shown << still;
+            for (const bool inWorker : {false, true})
+                QTest::addRow("%s%s", name, inWorker ? ", in a worker" : "")
+                    << inWorker << three << after << view << selected << shown << still;
         };
         add("a row changed", {"BTC:60000", "ETH:3100", "SOL:150"}, "", "ETH", {"BTC", "ETH", "SOL"}, "ETH");
         add("rows added", {"ADA:1", "BTC:60000", "DOT:5", "XRP:2", "ETH:3000", "SOL:150", "TRX:1"}, "", "ETH",
@@ -438,10 +451,13 @@ private slots:
 
     void keyedUpdate()
     {
+        QFETCH(bool, inWorker);
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
         QFETCH(QString, view);
         QFETCH(QString, selected);
+        if (inWorker)
+            TableModel::workerRows = 1;
         RecordTable<Coin> table(coinColumns());
         table.setKey([](const Coin &c) { return c.symbol; });
         table.setRows(coins(before));
@@ -449,6 +465,7 @@ private slots:
             table.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
         else
             table.setQuery(view);
+        QTRY_VERIFY(!table.isArranging());
         table.resize(400, 300);
         table.show();
         const QModelIndex chosen = table.model()->index(int(symbols(&table).indexOf(selected)), 0);
@@ -456,9 +473,14 @@ private slots:
                                                             QItemSelectionModel::Rows);
         QSignalSpy modelResets(table.tableModel(), &QAbstractItemModel::modelReset);
         QSignalSpy viewResets(table.model(), &QAbstractItemModel::modelReset);
+        const QStringList held = symbols(&table);
 
         table.setRows(coins(after));
 
+        QCOMPARE(table.isTakingRows(), inWorker);
+        if (inWorker)
+            QCOMPARE(symbols(&table), held); // until the worker is done
+        QTRY_VERIFY(!table.isArranging());
         QCOMPARE(modelResets.count(), 0);
         QCOMPARE(viewResets.count(), 0);
         QTEST(symbols(&table), "shown");
@@ -484,9 +506,119 @@ private slots:
             byPrice << coin.symbol;
         table.setQuery({});
         table.sortBy(QStringLiteral("price"), Qt::AscendingOrder);
+        QTRY_VERIFY(!table.isArranging());
         QCOMPARE(symbols(&table), byPrice);
         table.setQuery(expected.last().symbol);
+        QTRY_VERIFY(!table.isArranging());
         QCOMPARE(symbols(&table).first(), expected.last().symbol);
+    }
+
+    // What a worker works out for a large table shows in one step, as last asked for: until then the table
+    // shows what it held, and a result that changes asked for meanwhile made late never shows.
+    void largeTableShowsTheLastAsked_data()
+    {
+        QTest::addColumn<QStringList>(
+            "steps"); // "set" or "append" followed by coins, "sort" by price, or "search"
+        QTest::addColumn<QStringList>("shown");
+
+        QTest::newRow("rows given twice")
+            << QStringList{"set SOL:3", "set ADA:1 DOT:5"} << QStringList{"ADA", "DOT"};
+        QTest::newRow("rows appended")
+            << QStringList{"append SOL:3", "append ADA:1"} << QStringList{"BTC", "ETH", "SOL", "ADA"};
+        QTest::newRow("rows appended to rows given")
+            << QStringList{"set SOL:3", "append ADA:1"} << QStringList{"SOL", "ADA"};
+        QTest::newRow("rows given after rows appended")
+            << QStringList{"append SOL:3", "set ADA:1"} << QStringList{"ADA"};
+        QTest::newRow("sorted, then searched")
+            << QStringList{"sort descending", "search t"} << QStringList{"ETH", "BTC"};
+        QTest::newRow("rows given, then sorted")
+            << QStringList{"set ADA:1 DOT:5 XRP:2", "sort descending"} << QStringList{"DOT", "XRP", "ADA"};
+        QTest::newRow("sorted both ways, searched and searched again")
+            << QStringList{"sort descending", "search e", "sort ascending", "search "}
+            << QStringList{"BTC", "ETH"};
+    }
+
+    void largeTableShowsTheLastAsked()
+    {
+        QFETCH(QStringList, steps);
+        TableModel::workerRows = 1;
+        RecordTable<Coin> table(coinColumns());
+        table.setKey([](const Coin &c) { return c.symbol; });
+        table.setRows(coins({"BTC:1", "ETH:2"}));
+        QVERIFY(table.isTakingRows());
+        QCOMPARE(symbols(&table), QStringList());
+        QTRY_VERIFY(!table.isArranging());
+        QCOMPARE(symbols(&table), (QStringList{"BTC", "ETH"}));
+        QStringList seen;
+        connect(&table, &TableView::arranged, &table,
+                [&] { seen << symbols(&table).join(QLatin1Char(' ')); });
+
+        for (const QString &step : std::as_const(steps)) {
+            const QString what = step.section(QLatin1Char(' '), 0, 0);
+            const QString rest = step.section(QLatin1Char(' '), 1);
+            if (what == QLatin1String("set"))
+                table.setRows(coins(rest.split(QLatin1Char(' '))));
+            else if (what == QLatin1String("append"))
+                table.appendRows(coins(rest.split(QLatin1Char(' '))));
+            else if (what == QLatin1String("sort"))
+                table.sortBy(QStringLiteral("price"),
+                             rest == QLatin1String("ascending") ? Qt::AscendingOrder : Qt::DescendingOrder);
+            else
+                table.setQuery(rest);
+        }
+        QVERIFY(table.isArranging());
+        QCOMPARE(symbols(&table), (QStringList{"BTC", "ETH"}));
+        QTRY_VERIFY(!table.isArranging());
+        QTEST(symbols(&table), "shown");
+        QCOMPARE(seen, QStringList{symbols(&table).join(QLatin1Char(' '))});
+    }
+
+    // A sort or a search of a large table, worked out in a worker, leaves the user's row where the user left
+    // it: the current and the selected row stay on their record, and the page does not scroll.
+    void largeTableKeepsTheUsersRow()
+    {
+        QWidget *page = openPage();
+        auto *area = new ScrollArea(page);
+        area->setWidgetResizable(true);
+        area->resize(page->size());
+        auto *table = new RecordTable<Coin>(coinColumns());
+        area->setWidget(table);
+        area->show();
+        QList<Coin> rows;
+        for (int i = 0; i < TableModel::workerRows + 500; ++i)
+            rows << Coin{
+                QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), {}, double((i * 7919) % 6007)};
+        table->setRows(rows);
+        QTRY_VERIFY(!table->isArranging());
+        QCOMPARE(table->shownRowCount(), int(rows.size()));
+        const QModelIndex chosen = table->model()->index(2400, 0);
+        const QString record = table->rowAt(chosen).symbol;
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+        area->ensureVisible(0, table->visualRect(chosen).center().y() + table->horizontalHeader()->height());
+        const int scrolled = area->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+        const auto userRow = [table, &record, area, scrolled] {
+            const QModelIndexList selected = table->selectionModel()->selectedRows();
+            return table->rowAt(table->currentIndex()).symbol == record && selected.size() == 1 &&
+                   table->rowAt(selected.first()).symbol == record &&
+                   area->verticalScrollBar()->value() == scrolled;
+        };
+
+        table->sortBy(QStringLiteral("price"), Qt::AscendingOrder);
+        QVERIFY(table->isArranging());
+        QVERIFY(userRow());
+        QTRY_VERIFY(!table->isArranging());
+        QVERIFY(table->currentIndex().row() != 2400); // the record moved
+        QVERIFY(userRow());
+
+        table->setQuery(record.left(4)); // "C024": a hundred rows, the user's among them
+        QTRY_VERIFY(!table->isArranging());
+        QCOMPARE(table->shownRowCount(), 100);
+        QCOMPARE(table->rowAt(table->currentIndex()).symbol, record);
+        QCOMPARE(resets.count(), 0);
     }
 
     // A sort menu over a table: a chosen order sorts the table, a header sort makes its order current, and

@@ -44,6 +44,7 @@
 #include "widgets/load-state-view.h"
 #include "widgets/pnl-calendar.h"
 #include "widgets/scroll-column.h"
+#include "widgets/table-model.h"
 #include "widgets/table-search-field.h"
 #include "widgets/table-view.h"
 
@@ -94,6 +95,27 @@ Reply historyReply(const QJsonArray &positions)
     return Reply::json(QJsonObject{{"positions", positions}});
 }
 
+// Runs `seen` each time a view is painted.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QObject *view, std::function<void()> seen) : _seen(std::move(seen))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            _seen();
+        return false;
+    }
+
+private:
+    std::function<void()> _seen;
+};
+
 // Counts the paints of a view.
 class PaintCounter : public QObject
 {
@@ -120,6 +142,7 @@ class StatisticsScreensTest : public QObject, public testing::ScreenFixture
 private:
     QTemporaryDir _home;
     ExchangeConnection _futures;
+    const int _workerRows = TableModel::workerRows;
 
     // A widget that is not a page, shown in a scrolling page.
     void showInPage(QWidget *widget, QSize size = {1100, 860})
@@ -166,6 +189,7 @@ private slots:
     void cleanup()
     {
         PnlCalendar::reloadInterval = 60s;
+        TableModel::workerRows = _workerRows;
         QVERIFY(tearDown());
     }
 
@@ -636,6 +660,50 @@ private slots:
         screen->toggleChart(screen->entries()->at(0));
         QTRY_VERIFY(find(QStringLiteral("positionChart")));
         shot(QStringLiteral("position-history"), 800ms);
+    }
+
+    // A long history goes to the table in a worker: the list is painted only once the table holds it (never
+    // an empty table or "No positions match your search." meanwhile), and of two loads under way the newer
+    // shows, also when the older one's answer comes last.
+    void longHistoryShownOnceTaken()
+    {
+        TableModel::workerRows = 2;
+        auto *screen = new PositionHistoryScreen(_futures);
+        QStringList shown; // the count, the rows the table shows and whether nothing matches, as painted
+        PaintWatch watch(screen->table()->parentWidget(), [this, screen, &shown] {
+            const QString painted =
+                text(QStringLiteral("historyCount")) + QLatin1Char('/') +
+                QString::number(screen->table()->shownRowCount()) +
+                (find(QStringLiteral("historyNoMatch"))->isHidden() ? QString() : QStringLiteral("/none"));
+            if (shown.isEmpty() || shown.last() != painted)
+                shown << painted;
+        });
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_VERIFY(!shown.isEmpty());
+        const int all = int(screen->entries()->size());
+        QVERIFY(all > 1000);
+        QCOMPARE(shown, QStringList{QStringLiteral("%1 positions/%1").arg(all)});
+
+        int answers = 0;
+        QObject::connect(&HttpClient::manager(), &QNetworkAccessManager::finished, screen,
+                         [&answers](QNetworkReply *reply) {
+                             answers += reply->url().path().endsWith(QLatin1String("/position-history"));
+                         });
+        Reply older =
+            historyReply({closed("B1", "BTCUSDT", "long", 1, 1), closed("B2", "ETHUSDT", "long", 2, 2)});
+        older.delay = 300ms;
+        _service.override("GET", route(QStringLiteral("position-history")), older);
+        detach(screen->load());
+        _service.override(
+            "GET", route(QStringLiteral("position-history")),
+            historyReply({closed("C1", "BTCUSDT", "long", 1, 1), closed("C2", "ETHUSDT", "long", 2, 2),
+                          closed("C3", "SOLUSDT", "long", 3, 3)}));
+        detach(screen->load());
+        QTRY_COMPARE(answers, 2);
+        QTRY_VERIFY(!screen->table()->isArranging());
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("%1 positions/%1").arg(all), QStringLiteral("3 positions/3")}));
+        QCOMPARE(screen->entries()->size(), 3);
     }
 
     // The futures demo's year of history, exported through the service.

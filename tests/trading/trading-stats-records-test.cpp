@@ -236,6 +236,31 @@ private slots:
         QCOMPARE(tags.at(1).count, 1);
     }
 
+    // A long curve is thinned for drawing to each run's lowest and highest point, in their order, with its
+    // first and its last point, each point once; a short one is kept whole. (x: the point's place, y: value)
+    void thinnedCurve_data()
+    {
+        QTest::addColumn<QList<double>>("curve");
+        QTest::addColumn<QList<QPointF>>("drawn");
+        QTest::newRow("none") << QList<double>{} << QList<QPointF>{};
+        QTest::newRow("short, kept whole")
+            << QList<double>{0, 5, -3, 2} << QList<QPointF>{{0, 0}, {1, 5}, {2, -3}, {3, 2}};
+        QTest::newRow("each run's high and low, in their order")
+            << QList<double>{0, 3, -2, 1, 4, 6, -5, 2, 1}
+            << QList<QPointF>{{0, 0}, {1, 3}, {2, -2}, {5, 6}, {6, -5}, {8, 1}};
+        QTest::newRow("the first and the last point once, also when extremes")
+            << QList<double>{9, 0, 1, 2, 3, -1} << QList<QPointF>{{0, 9}, {1, 0}, {4, 3}, {5, -1}};
+    }
+
+    void thinnedCurve()
+    {
+        QFETCH(QList<double>, curve);
+        QList<QPointF> drawn;
+        for (const CurvePoint &point : talvix::thinnedCurve(curve, 2))
+            drawn << QPointF(point.index, point.value);
+        QTEST(drawn, "drawn");
+    }
+
     void account_data()
     {
         QTest::addColumn<double>("free");

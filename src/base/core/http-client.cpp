@@ -1,5 +1,6 @@
 #include "http-client.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include "core/errors.h"
+#include "core/in-worker.h"
 
 #include <algorithm>
 #include <memory>
@@ -69,6 +71,51 @@ private:
     QByteArray _bytes;
     qint64 _read = 0;
     bool _rewindable = false;
+};
+
+// A reply's body, taken as it arrives, a piece at a time: the network thread hands over at most a piece
+// before it waits for it to be taken, so that the UI thread copies no more at once, and a long body is joined
+// in a worker.
+class ArrivingBody : public QObject
+{
+public:
+    explicit ArrivingBody(QNetworkReply *reply) : QObject(reply), _reply(reply)
+    {
+        reply->setReadBufferSize(kPiece);
+        connect(reply, &QIODevice::readyRead, this, &ArrivingBody::take);
+    }
+
+    QCoro::Task<QByteArray> all()
+    {
+        take();
+        QByteArrayList pieces = std::move(_pieces);
+        if (pieces.size() == 1)
+            co_return pieces.first();
+        if (_size < kJoinedHereBelow)
+            co_return pieces.join();
+        auto joining = inWorker([pieces] { return pieces.join(); });
+        const QByteArray whole = co_await std::move(joining);
+        co_return whole;
+    }
+
+private:
+    static constexpr qint64 kPiece = 256 * 1024;
+    static constexpr qint64 kJoinedHereBelow = kPiece;
+
+    void take()
+    {
+        while (_reply->bytesAvailable() > 0) {
+            QByteArray piece = _reply->read(_reply->bytesAvailable());
+            if (piece.isEmpty())
+                return;
+            _size += piece.size();
+            _pieces << std::move(piece);
+        }
+    }
+
+    QNetworkReply *_reply;
+    QByteArrayList _pieces;
+    qint64 _size = 0;
 };
 
 bool atMostOnce(const QByteArray &method)
@@ -141,6 +188,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, check);
     }
 
+    auto *body = new ArrivingBody(reply);
     co_await qCoro(reply).waitForFinished();
 
     if (timedOut)
@@ -150,7 +198,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString().toStdString());
-    co_return HttpResponse{status.toInt(), reply->readAll()};
+    auto reading = body->all();
+    const QByteArray whole = co_await std::move(reading);
+    co_return HttpResponse{status.toInt(), whole};
 }
 
 // Not coroutines: GCC 12 destroys a braced temporary inside a co_await expression twice.

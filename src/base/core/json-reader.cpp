@@ -18,6 +18,41 @@ bool present(const QJsonValue &v)
     return !v.isUndefined() && !v.isNull();
 }
 
+// The number the `count` characters of `text` from `at` write; -1 when one of them is no digit.
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The form nearly every time of the service takes, "2024-03-05T14:30:15Z" with a fraction of up to three
+// digits or none, read without the pattern: a long list spends much of its reading on its times. Anything
+// else, or a day or hour that does not exist, is none here and left to the pattern.
+std::optional<QDateTime> parseUtcSeconds(QStringView text)
+{
+    const qsizetype length = text.size();
+    const qsizetype fraction = length > 20 ? length - 21 : 0;
+    if (length < 20 || fraction > 3 || (length > 20 && (fraction == 0 || text[19] != u'.')) ||
+        text[length - 1] != u'Z' || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const int milliseconds = fraction > 0 ? digitsAt(text, 20, fraction) * (fraction == 1   ? 100
+                                                                            : fraction == 2 ? 10
+                                                                                            : 1)
+                                          : 0;
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
+    if (milliseconds < 0 || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
 qint64 truncated(double d)
 {
     if (std::isnan(d))
@@ -249,6 +284,8 @@ QString JsonReader::toText(const QJsonValue &value)
 
 std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
 {
+    if (std::optional<QDateTime> utc = parseUtcSeconds(text))
+        return utc;
     static const QRegularExpression pattern(
         QStringLiteral(
             R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),

@@ -15,6 +15,8 @@ template <typename Record> struct RecordPage
     int page = 1;
     int pages = 1;
 
+    bool operator==(const RecordPage &) const = default;
+
     // `data` must be a list of objects; `total` is 0, `page` the page asked for and `pages` 1 when missing.
     static RecordPage read(const JsonReader &json, int requestedPage)
     {

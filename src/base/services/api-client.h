@@ -15,9 +15,11 @@
 
 #include "core/api-result.h"
 #include "core/errors.h"
+#include "core/in-worker.h"
 #include "core/intent.h"
 #include "core/json-reader.h"
 #include "core/record-page.h"
+#include "core/text-pool.h"
 #include "services/shared-texts.h"
 
 #include <chrono>
@@ -229,6 +231,10 @@ public:
     // The idea hub.
     static constexpr ApiClient hub() { return ApiClient(3010); }
 
+    // A reply of at least this many bytes is read into its records off the UI thread, which only takes them;
+    // a shorter one costs the UI thread less than handing it over would.
+    static inline qsizetype workerReadBytes = 64 * 1024;
+
     QString base() const;
     // The full address of a request (path and query); empty for an invalid one. For links that are
     // opened or downloaded elsewhere, such as an image of the file service.
@@ -247,7 +253,9 @@ public:
 
     // The calls below give one ApiResult and throw nothing of the network or of a reply's shape: no reply
     // is ApiFailureKind::noReply, a refusal (logged) reads as `texts` say, a reply that cannot be read is
-    // the wrong shape; an invalid request is not sent and reads as a refusal.
+    // the wrong shape; an invalid request is not sent and reads as a refusal. A long reply is read in a
+    // worker (workerReadBytes), so `read` reads nothing but the reply; texts that repeat across its records
+    // can be kept once (TextPool::shared).
 
     // The reply of an accepted call.
     QCoro::Task<ApiResult<ApiReply>> call(const ApiRequest &request, const CallTexts &texts,
@@ -318,6 +326,12 @@ private:
 };
 
 namespace detail {
+template <typename T, typename Read> T readPooled(const Read &read, const ApiReply &reply)
+{
+    const TextPool pool;
+    return read(reply);
+}
+
 template <typename T, typename Read>
 QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts texts, Read read,
                                Accepts accepts)
@@ -326,7 +340,13 @@ QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts t
     if (!reply)
         co_return reply.failure();
     try {
-        T value = read(*reply);
+        if (reply->body.size() < ApiClient::workerReadBytes) {
+            T value = readPooled<T>(read, *reply);
+            co_return value;
+        }
+        auto job = [read, answer = *reply] { return readPooled<T>(read, answer); };
+        QCoro::Task<T> reading = inWorker(std::move(job));
+        T value = co_await std::move(reading);
         co_return value;
     } catch (const JsonTypeError &e) {
         logCallError(texts.what, e);

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "core/in-worker.h"
 #include "core/number-text.h"
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
@@ -274,7 +275,8 @@ std::chrono::milliseconds PnlCalendar::reloadInterval = 60s;
 
 PnlCalendar::PnlCalendar(Options options, QWidget *parent)
     : QWidget(parent), _days(std::move(options.days)),
-      _pnl(options.load, [this](const QList<PnlDay> &days) { _apply(days); })
+      _pnl([load = options.load] { return loadSummed(load); },
+           [this](const Loaded &loaded) { _apply(loaded); })
 {
     setObjectName(QStringLiteral("pnlCalendar"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -315,21 +317,36 @@ PnlCalendar::PnlCalendar(Options options, QWidget *parent)
         _pnl.start();
         poller->start();
     }
+    if (_days)
+        _totals = stats(*_days);
     _refresh();
 }
 
 void PnlCalendar::setDays(QList<PnlDay> days)
 {
+    _totals = stats(days);
     _days = std::move(days);
     _refresh();
 }
 
-void PnlCalendar::_apply(const QList<PnlDay> &days)
+QCoro::Task<ApiResult<PnlCalendar::Loaded>> PnlCalendar::loadSummed(Loader load)
+{
+    auto loading = load();
+    const ApiResult<QList<PnlDay>> days = co_await std::move(loading);
+    if (!days)
+        co_return days.failure();
+    auto summing = inWorker([days = days.value()] { return Loaded{days, stats(days)}; });
+    const Loaded loaded = co_await std::move(summing);
+    co_return loaded;
+}
+
+void PnlCalendar::_apply(const Loaded &loaded)
 {
     // A poll that brings the days shown draws nothing again, unless a new day began meanwhile.
-    if (!_error && _days == days && _drawnFor == today(QDateTime::currentDateTimeUtc()))
+    if (!_error && _days == loaded.days && _drawnFor == today(QDateTime::currentDateTimeUtc()))
         return;
-    _days = days;
+    _days = loaded.days;
+    _totals = loaded.totals;
     _error.reset();
     _refresh();
 }
@@ -346,7 +363,7 @@ void PnlCalendar::_refresh()
     if (content) {
         _drawnFor = today(QDateTime::currentDateTimeUtc());
         _grid->setDays(*_days);
-        const Totals totals = stats(*_days);
+        const Totals &totals = _totals;
         auto *net = static_cast<Figure *>(_figures.at(0));
         net->set(QStringLiteral("NET P&L"), signedDollarText(totals.net),
                  totals.net >= 0 ? AppColors::gain() : AppColors::loss());

@@ -26,8 +26,9 @@ class TextView;
 // the net, profit-day and loss-day totals. Amounts are always US dollars.
 //
 // Given a loader (a connection's last 182 days) it loads at once and again every 60 s while it is shown,
-// keeping the last days it got through failed reloads. Given a list of days (a trader's public profile) it
-// only shows them. Made for one connection: another connection gets a new calendar.
+// keeping the last days it got through failed reloads; the totals of days loaded are summed in a worker.
+// Given a list of days (a trader's public profile) it only shows them. Made for one connection: another
+// connection gets a new calendar.
 class PnlCalendar : public QWidget
 {
     Q_OBJECT
@@ -101,15 +102,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _apply(const QList<PnlDay> &days);
+    // Days loaded, with their totals.
+    struct Loaded
+    {
+        QList<PnlDay> days;
+        Totals totals;
+    };
+    static QCoro::Task<ApiResult<Loaded>> loadSummed(Loader load);
+
+    void _apply(const Loaded &loaded);
     void _refresh();
     // Places every part for this outer width; the height used.
     int _arrange(int width, bool apply) const;
 
     std::optional<QList<PnlDay>> _days;
+    Totals _totals; // of _days
     std::optional<QString> _error;
     QDate _drawnFor; // the day that was today when the days were last drawn
-    Load<QList<PnlDay>> _pnl;
+    Load<Loaded> _pnl;
 
     QWidget *_caption;
     QWidget *_legend;

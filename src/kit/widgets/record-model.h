@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 namespace talvix {
 
@@ -31,27 +32,35 @@ public:
 
     // Replaces every row. With a key, the rows change in place, so a view's selection, its current row and
     // a screen reader's place survive a reload: a row whose key stays is updated, new ones are inserted and
-    // gone ones removed, and the rows end in the order given.
+    // gone ones removed, and the rows end in the order given. Rows of a large table are held once a job
+    // worked them out (the rows held stay until then), then in one step.
     void setRows(QList<Row> rows)
     {
-        if (_key) {
+        if (_wanted || isLarge(rows.size()) || isLarge(_rows.size())) {
+            _wanted = std::move(rows);
+            _wantedAppended.clear();
+            emit rowsWanted();
+        } else if (_key) {
             updateByKey(std::move(rows));
-            return;
+        } else {
+            beginResetModel();
+            _rows = std::move(rows);
+            endResetModel();
         }
-        beginResetModel();
-        _rows = std::move(rows);
-        indexRows(0, int(_rows.size()));
-        endResetModel();
     }
 
     void appendRows(const QList<Row> &rows)
     {
         if (rows.isEmpty())
             return;
+        if (_wanted || !_wantedAppended.isEmpty() || isLarge(_rows.size() + rows.size())) {
+            _wantedAppended += rows;
+            emit rowsWanted();
+            return;
+        }
         const int first = int(_rows.size());
         beginInsertRows({}, first, first + int(rows.size()) - 1);
         _rows += rows;
-        indexRows(first, int(_rows.size()));
         endInsertRows();
     }
 
@@ -77,15 +86,16 @@ public:
         return {};
     }
 
-    QJsonObject exportRow(int row) const override
+    QJsonObject exportRow(int row) const override { return exportRecord(_rows.at(row)); }
+
+    // A record as the export writes it, whether the table holds it or not.
+    QJsonObject exportRecord(const Row &record) const
     {
         QJsonObject values;
         for (const TableColumn<Row> &column : _columns) {
-            if (!column.exportAs)
-                continue;
-            const Row &record = _rows.at(row);
-            values.insert(column.exportAs->key,
-                          column.exportValue ? column.exportValue(record) : QJsonValue(column.text(record)));
+            if (column.exportAs)
+                values.insert(column.exportAs->key, column.exportValue ? column.exportValue(record)
+                                                                       : QJsonValue(column.text(record)));
         }
         return values;
     }
@@ -96,56 +106,99 @@ public:
         shown(column).paint(painter, box, _rows.at(row), context);
     }
 
-protected:
-    QString searchText(int row) const override
+    bool wantsRows() const override { return _wanted || !_wantedAppended.isEmpty(); }
+
+    Job prepare() const override
     {
-        QString text;
-        for (const TableColumn<Row> &column : _columns) {
-            if (column.search)
-                text += column.search(_rows.at(row)).toLower() + QChar(0);
-        }
-        return text;
+        return [held = _rows, wanted = _wanted, appended = _wantedAppended, key = _key, columns = _columns,
+                shown = _shown](const Arrangement &arrangement) {
+            Prepared prepared;
+            if (!wanted && appended.isEmpty()) {
+                prepared.order = arrangeRows(held, columns, shown, arrangement);
+                return prepared;
+            }
+            QList<Row> rows = wanted ? *wanted : held; // shared, not copied, unless rows are appended
+            if (!appended.isEmpty())
+                rows += appended;
+            if (wanted)
+                prepared.newRowOf = key ? matchByKey(held, rows, key) : QList<int>(held.size(), -1);
+            prepared.order = arrangeRows(rows, columns, shown, arrangement);
+            prepared.rows = std::move(rows);
+            return prepared;
+        };
     }
 
-    QVariant sortValue(int row, int column) const override { return shown(column).sortKey(_rows.at(row)); }
+    void take(const Prepared &prepared) override
+    {
+        emit layoutAboutToBeChanged();
+        _rows = std::any_cast<QList<Row>>(prepared.rows);
+        _wanted.reset();
+        _wantedAppended.clear();
+        emit layoutChanged();
+    }
 
 private:
     const TableColumn<Row> &shown(int column) const { return _columns.at(_shown.at(column)); }
 
+    static QList<int> arrangeRows(const QList<Row> &rows, const QList<TableColumn<Row>> &columns,
+                                  const QList<int> &shown, const Arrangement &arrangement)
+    {
+        // A row's searchable texts, lower-cased, each followed by a NUL (which no needle holds).
+        QString text;
+        std::function<bool(int)> matches;
+        if (!arrangement.needle.isEmpty()) {
+            matches = [&rows, &columns, &text, &needle = arrangement.needle](int row) {
+                text.clear();
+                for (const TableColumn<Row> &column : columns) {
+                    if (column.search) {
+                        text += column.search(rows.at(row)).toLower();
+                        text += QChar(0);
+                    }
+                }
+                return text.contains(needle);
+            };
+        }
+        std::function<QVariant(int)> sortValue;
+        if (arrangement.column >= 0 && arrangement.column < shown.size()) {
+            if (const auto &key = columns.at(shown.at(arrangement.column)).sortKey)
+                sortValue = [&rows, &key](int row) { return key(rows.at(row)); };
+        }
+        return arrange(int(rows.size()), arrangement, matches, sortValue);
+    }
+
+    // For each row held, the index of the given row with its key, or -1 when its key is gone.
+    static QList<int> matchByKey(const QList<Row> &held, const QList<Row> &rows,
+                                 const std::function<QString(const Row &)> &key)
+    {
+        QHash<QString, int> given;
+        given.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString k = key(rows.at(i));
+            if (!k.isEmpty())
+                given.insert(k, int(i)); // of two rows with one key, the later is matched
+        }
+        QList<int> target;
+        target.reserve(held.size());
+        for (const Row &row : held) {
+            const auto found = given.find(key(row));
+            target << (found == given.end() ? -1 : *found);
+            if (found != given.end())
+                given.erase(found); // a second held row with that key is gone
+        }
+        return target;
+    }
+
     void updateByKey(QList<Row> rows)
     {
-        QList<int> target = matchByKey(rows);
+        QList<int> target = matchByKey(_rows, rows, _key);
         removeGone(target);
         reorderKept(target);
         // The kept rows now stand in the order given: each takes its new value.
         for (qsizetype row = 0; row < target.size(); ++row)
             _rows[row] = rows.at(target.at(row));
-        if (!target.isEmpty()) {
-            reindexRows(0, int(target.size()));
+        if (!target.isEmpty())
             emit dataChanged(index(0, 0), index(int(target.size()) - 1, columnCount() - 1));
-        }
         insertNew(rows, target);
-    }
-
-    // For each stored row, the index of the given row with its key, or -1 when its key is gone.
-    QList<int> matchByKey(const QList<Row> &rows) const
-    {
-        QHash<QString, int> given;
-        given.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QString key = _key(rows.at(i));
-            if (!key.isEmpty())
-                given.insert(key, int(i)); // of two rows with one key, the later is matched
-        }
-        QList<int> target;
-        target.reserve(_rows.size());
-        for (const Row &row : _rows) {
-            const auto found = given.find(_key(row));
-            target << (found == given.end() ? -1 : *found);
-            if (found != given.end())
-                given.erase(found); // a second stored row with that key is gone
-        }
-        return target;
     }
 
     // Removes the stored rows without a target, a run at a time from the end.
@@ -159,7 +212,6 @@ private:
                 --first;
             const int count = last - first + 1;
             beginRemoveRows({}, first, last);
-            removeIndexedRows(first, count);
             _rows.remove(first, count);
             target.remove(first, count);
             endRemoveRows();
@@ -185,7 +237,6 @@ private:
             moved << std::move(_rows[order.at(i)]);
         }
         _rows = std::move(moved);
-        reorderIndexedRows(order);
         std::sort(target.begin(), target.end());
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
@@ -212,7 +263,6 @@ private:
             beginInsertRows({}, first, row - 1);
             _rows.insert(first, row - first, Row{});
             std::copy(rows.cbegin() + first, rows.cbegin() + row, _rows.begin() + first);
-            insertIndexedRows(first, row - first);
             endInsertRows();
         }
     }
@@ -243,6 +293,9 @@ private:
     QList<int> _shown; // indices into _columns of the shown ones
     QList<Row> _rows;
     std::function<QString(const Row &)> _key;
+    // Rows given to a large table, held once a job worked them out: a replacement, then rows appended.
+    std::optional<QList<Row>> _wanted;
+    QList<Row> _wantedAppended;
 };
 
 } // namespace talvix

@@ -1,14 +1,34 @@
 #include "table-model.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
+
 namespace talvix {
 
-TableModel::TableModel(QList<Column> columns, QList<ExportColumn> exports, QObject *parent)
-    : QAbstractTableModel(parent), _columns(std::move(columns)), _exports(std::move(exports)),
-      _keys(size_t(_columns.size()))
+namespace {
+struct SortKey
 {
-    _collator.setCaseSensitivity(Qt::CaseInsensitive);
-    _collator.setNumericMode(true);
+    double number = 0;
+    std::optional<QCollatorSortKey> text;
+};
+
+// Below 0 when `a` sorts before `b`: texts by the collator, anything else by its number.
+int compare(const SortKey &a, const SortKey &b)
+{
+    if (a.text && b.text)
+        return a.text->compare(*b.text);
+    return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
 }
+} // namespace
+
+TableModel::TableModel(QList<Column> columns, QList<ExportColumn> exports, QObject *parent)
+    : QAbstractTableModel(parent), _columns(std::move(columns)), _exports(std::move(exports))
+{}
 
 int TableModel::columnOf(const QString &id) const
 {
@@ -38,94 +58,46 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     return {};
 }
 
-bool TableModel::matches(int row, const QString &query) const
+QList<int> TableModel::arrange(int rowCount, const Arrangement &arrangement,
+                               const std::function<bool(int)> &matches,
+                               const std::function<QVariant(int)> &sortValue)
 {
-    return _search.at(size_t(row)).contains(query);
-}
-
-int TableModel::compare(int column, int left, int right) const
-{
-    const std::vector<SortKey> &keys = _keys.at(size_t(column));
-    if (keys.empty())
-        return 0;
-    const SortKey &a = keys.at(size_t(left));
-    const SortKey &b = keys.at(size_t(right));
-    if (a.text && b.text)
-        return a.text->compare(*b.text);
-    return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
-}
-
-void TableModel::indexRows(int first, int last)
-{
-    removeIndexedRows(first, int(_search.size()) - first);
-    insertIndexedRows(first, last - first);
-}
-
-void TableModel::insertIndexedRows(int first, int count)
-{
-    std::vector<QString> search;
-    search.reserve(size_t(count));
-    for (int row = first; row < first + count; ++row)
-        search.push_back(searchText(row));
-    _search.insert(_search.begin() + first, std::make_move_iterator(search.begin()),
-                   std::make_move_iterator(search.end()));
-    for (qsizetype column = 0; column < _columns.size(); ++column) {
-        if (!_columns.at(column).sortable)
-            continue;
-        std::vector<SortKey> keys;
-        keys.reserve(size_t(count));
-        for (int row = first; row < first + count; ++row)
-            keys.push_back(sortKey(row, int(column)));
-        std::vector<SortKey> &stored = _keys[size_t(column)];
-        stored.insert(stored.begin() + first, std::make_move_iterator(keys.begin()),
-                      std::make_move_iterator(keys.end()));
+    QList<int> order;
+    order.reserve(rowCount);
+    for (int row = 0; row < rowCount; ++row) {
+        if (!matches || matches(row))
+            order << row;
     }
-}
-
-void TableModel::removeIndexedRows(int first, int count)
-{
-    _search.erase(_search.begin() + first, _search.begin() + first + count);
-    for (qsizetype column = 0; column < _columns.size(); ++column) {
-        std::vector<SortKey> &keys = _keys[size_t(column)];
-        if (_columns.at(column).sortable)
-            keys.erase(keys.begin() + first, keys.begin() + first + count);
+    if (!sortValue)
+        return order;
+    QCollator collator; // the user's locale, as set now
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(order.size()));
+    for (const int row : std::as_const(order)) {
+        const QVariant value = sortValue(row);
+        if (value.typeId() == QMetaType::QString)
+            keys.push_back({0, collator.sortKey(value.toString())});
+        else
+            keys.push_back({value.toDouble(), std::nullopt});
     }
-}
-
-void TableModel::reindexRows(int first, int last)
-{
-    for (int row = first; row < last; ++row)
-        _search[size_t(row)] = searchText(row);
-    for (qsizetype column = 0; column < _columns.size(); ++column) {
-        if (!_columns.at(column).sortable)
-            continue;
-        for (int row = first; row < last; ++row)
-            _keys[size_t(column)][size_t(row)] = sortKey(row, int(column));
-    }
-}
-
-void TableModel::reorderIndexedRows(const QList<int> &order)
-{
-    const auto reorder = [&order](auto &values) {
-        std::remove_reference_t<decltype(values)> moved;
-        moved.reserve(values.size());
-        for (const int from : order)
-            moved.push_back(std::move(values[size_t(from)]));
-        values = std::move(moved);
-    };
-    reorder(_search);
-    for (qsizetype column = 0; column < _columns.size(); ++column) {
-        if (_columns.at(column).sortable)
-            reorder(_keys[size_t(column)]);
-    }
-}
-
-TableModel::SortKey TableModel::sortKey(int row, int column) const
-{
-    const QVariant value = sortValue(row, column);
-    if (value.typeId() == QMetaType::QString)
-        return {0, _collator.sortKey(value.toString())};
-    return {value.toDouble(), std::nullopt};
+    std::vector<int> places(keys.size());
+    std::iota(places.begin(), places.end(), 0);
+    // Stable: equal keys keep the model's order both ways, unless descending is ascending reversed.
+    const bool ascending = arrangement.order == Qt::AscendingOrder;
+    const bool reversed = !ascending && arrangement.descendingReversed;
+    std::stable_sort(places.begin(), places.end(), [&keys, ascending, reversed](int left, int right) {
+        const int order = compare(keys[size_t(left)], keys[size_t(right)]);
+        return ascending || reversed ? order < 0 : order > 0;
+    });
+    if (reversed)
+        std::reverse(places.begin(), places.end());
+    QList<int> sorted;
+    sorted.reserve(order.size());
+    for (const int place : places)
+        sorted << order.at(place);
+    return sorted;
 }
 
 } // namespace talvix

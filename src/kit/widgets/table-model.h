@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include "core/export-column.h"
 
-#include <optional>
-#include <vector>
+#include <any>
+#include <functional>
 
 class QPainter;
 
@@ -19,12 +17,19 @@ namespace talvix {
 struct CellContext;
 
 // The rows of a table as the view, the proxy and the export see them, whatever their record type
-// (RecordModel gives the records). Its columns are the shown ones. Search texts and sort keys are worked
-// out once per row when rows arrive, so searching and sorting thousands of rows stays within a frame.
+// (RecordModel gives the records). Its columns are the shown ones.
+//
+// What the table shows is worked out from copies of the rows by a job (arrangement), which the proxy runs at
+// once for a small table and in a worker for one of `workerRows` rows or more; meanwhile the rows held stay
+// shown. Rows given to such a table are held only once their job ended (rowsWanted, take).
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // From this many rows, tables are searched, sorted and filled in a worker (tests lower it).
+    static inline int workerRows = 5000;
+    static bool isLarge(qsizetype rows) { return rows >= workerRows; }
+
     // What the header, the proxy and the delegate need of a shown column.
     struct Column
     {
@@ -38,16 +43,33 @@ public:
         Qt::SortOrder firstOrder = Qt::DescendingOrder;
     };
 
+    // How rows are shown: those whose searchable texts hold `needle` (trimmed and lower-cased; empty lets
+    // every row through), sorted by the shown column `column` (-1 keeps the model's order). Numbers sort by
+    // value, texts by the user's locale; equal keys keep the model's order, whichever the direction, unless
+    // `descendingReversed` asks a descending sort to be the ascending one reversed.
+    struct Arrangement
+    {
+        QString needle;
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        bool descendingReversed = false;
+    };
+
+    // What a job worked out: the rows shown, in order, as model rows; and when rows were wanted, the rows to
+    // hold and, for each row held before, its row among them (-1 when it is gone).
+    struct Prepared
+    {
+        QList<int> order;
+        std::any rows;
+        QList<int> newRowOf;
+    };
+    using Job = std::function<Prepared(const Arrangement &)>;
+
     const QList<Column> &columns() const { return _columns; }
     // The shown column with this id; -1 when there is none.
     int columnOf(const QString &id) const;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // Whether a row's searchable texts hold the query (trimmed and lower-cased by the caller).
-    bool matches(int row, const QString &query) const;
-    // Below 0 when the row `left` sorts before `right` by a sortable column, 0 for equal keys.
-    int compare(int column, int left, int right) const;
 
     QList<ExportColumn> exportColumns() const { return _exports; }
     virtual QJsonObject exportRow(int row) const = 0;
@@ -55,36 +77,30 @@ public:
     virtual void paintCell(QPainter &painter, const QRectF &box, int row, int column,
                            const CellContext &context) const = 0;
 
+    // Rows were given that a job must work out before they are held.
+    virtual bool wantsRows() const = 0;
+    // A job over copies of the rows held and wanted; it may run on any thread.
+    virtual Job prepare() const = 0;
+    // Holds the rows a job worked out for the rows wanted last, in one step.
+    virtual void take(const Prepared &prepared) = 0;
+
+signals:
+    // Rows were given that a job must work out first.
+    void rowsWanted();
+
 protected:
     TableModel(QList<Column> columns, QList<ExportColumn> exports, QObject *parent);
 
-    // The row's searchable texts, lower-cased, each followed by a NUL (which no query holds).
-    virtual QString searchText(int row) const = 0;
-    // A number, or a text to compare by the locale.
-    virtual QVariant sortValue(int row, int column) const = 0;
-    // Works out the keys of rows [first, last) once they are stored; forgets those from `first` on.
-    void indexRows(int first, int last);
-    // Keep the keys in step with rows changed in place: `count` rows stored at `first` were inserted or are
-    // about to be removed, the rows [first, last) hold new values, or the row now at i was at order[i].
-    void insertIndexedRows(int first, int count);
-    void removeIndexedRows(int first, int count);
-    void reindexRows(int first, int last);
-    void reorderIndexedRows(const QList<int> &order);
+    // The rows of `rowCount` that `arrangement` shows, in order: those `matches` lets through (every row
+    // without it), by `sortValue` (a number, or a text to compare by the locale; the model's order without
+    // it).
+    static QList<int> arrange(int rowCount, const Arrangement &arrangement,
+                              const std::function<bool(int row)> &matches,
+                              const std::function<QVariant(int row)> &sortValue);
 
 private:
-    struct SortKey
-    {
-        double number = 0;
-        std::optional<QCollatorSortKey> text;
-    };
-
-    SortKey sortKey(int row, int column) const;
-
     QList<Column> _columns;
     QList<ExportColumn> _exports;
-    QCollator _collator;
-    std::vector<QString> _search;
-    std::vector<std::vector<SortKey>> _keys; // by column, then row; empty for a column not sortable
 };
 
 } // namespace talvix

@@ -55,10 +55,7 @@ TableView::TableView(TableModel *model, QWidget *parent)
     noSelection.setColor(QPalette::Highlight, Qt::transparent);
     setPalette(noSelection);
 
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(_proxy, signal, this, &TableView::showPage);
-    connect(_proxy, &QAbstractItemModel::modelReset, this, &TableView::showPage);
-    connect(_proxy, &QAbstractItemModel::layoutChanged, this, &TableView::showPage);
+    connect(_proxy, &TableProxy::arranged, this, &TableView::followArrangement);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (_cellActions.contains(index.column()))
             runCellAction(index);
@@ -205,42 +202,49 @@ void TableView::setRowHighlight(std::function<bool(int sourceRow)> highlighted)
 
 void TableView::setPageSize(int size)
 {
-    _pageSize = qMax(0, size);
-    _page = 0;
-    showPage();
+    _proxy->setPageSize(size);
+}
+
+int TableView::pageSize() const
+{
+    return _proxy->pageSize();
 }
 
 void TableView::setPage(int page)
 {
-    _page = qBound(0, page, pageCount() - 1);
-    showPage();
+    _proxy->setPage(page);
+}
+
+int TableView::page() const
+{
+    return _proxy->page();
 }
 
 int TableView::pageCount() const
 {
-    const int rows = _proxy->rowCount();
-    return _pageSize > 0 && rows > 0 ? (rows + _pageSize - 1) / _pageSize : 1;
+    return _proxy->pageCount();
 }
 
-void TableView::showPage()
+void TableView::followArrangement()
 {
-    _page = qBound(0, _page, pageCount() - 1);
-    const int rows = _proxy->rowCount();
-    const int first = _pageSize > 0 ? _page * _pageSize : 0;
-    const int last = _pageSize > 0 ? qMin(rows, first + _pageSize) : rows;
-    // Only the rows whose state changes are touched: a page turn of thousands of rows stays cheap.
-    for (int row = 0; row < rows; ++row) {
-        const bool hidden = row < first || row >= last;
-        if (isRowHidden(row) != hidden)
-            setRowHidden(row, hidden);
-    }
     placeDetail();
     emit pageChanged();
+    emit arranged();
 }
 
 int TableView::shownRowCount() const
 {
-    return _proxy->rowCount();
+    return int(_proxy->sourceRows().size());
+}
+
+bool TableView::isArranging() const
+{
+    return _proxy->isArranging();
+}
+
+bool TableView::isTakingRows() const
+{
+    return _model->wantsRows();
 }
 
 int TableView::sourceRow(const QModelIndex &index) const

@@ -24,7 +24,8 @@ class TableProxy;
 // its TableProxy. It is as tall as the rows it shows and scrolls with the page around it; below its
 // minimum width it scrolls sideways. It shows every row, or one page of them at a time. Screen readers read
 // it as a table with its header, rows and cells. Tab enters it and the next Tab leaves it; the arrows move
-// inside, up to the captions.
+// inside, up to the captions. A large table is searched, sorted and filled in a worker (TableProxy): what
+// depends on the rows shown follows `arranged`.
 class TableView : public QTableView
 {
     Q_OBJECT
@@ -82,15 +83,19 @@ public:
 
     // Shows `size` rows at a time, the page's rows in the order of the sort and search; 0 shows every row.
     void setPageSize(int size);
-    int pageSize() const { return _pageSize; }
+    int pageSize() const;
     // Limited to the pages there are: a page past the last shows the last, also when the rows shrink.
     void setPage(int page);
-    int page() const { return _page; }
+    int page() const;
     // 1 while there are no rows, or no pages.
     int pageCount() const;
 
     // Every row the search lets through, on this page or another.
     int shownRowCount() const;
+    // A worker is working out what the table shows next; it shows what it showed until then.
+    bool isArranging() const;
+    // Rows given are being worked out: the rows held stay shown until they are taken.
+    bool isTakingRows() const;
     // The model row shown at `index` of the view.
     int sourceRow(const QModelIndex &index) const;
     int hoveredRow() const { return _hoveredRow; }
@@ -110,6 +115,8 @@ signals:
     void sorted();
     // The page, the number of pages or the rows on the page changed.
     void pageChanged();
+    // The rows shown changed: rows given, a search or a sort took effect.
+    void arranged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -125,8 +132,8 @@ private:
     void fitHeight();
     // Finds the detail's row again, sizes the rows and puts the detail under its row.
     void placeDetail();
-    // Hides the rows off the page and lets the page follow the number of rows.
-    void showPage();
+    // What the rows shown changed: the detail's place, the page bar, whoever follows the table.
+    void followArrangement();
     void setHoveredRow(int row);
     int tableWidth() const;
     // The first shown column after (`step` 1) or before (-1) `column`, or `column` when there is none.
@@ -141,8 +148,6 @@ private:
     TableProxy *_proxy;
     int _rowHeight = 56;
     int _minimumTableWidth = 0;
-    int _pageSize = 0;
-    int _page = 0;
     int _hoveredRow = -1;
     std::optional<AppColors> _paintColors;
     std::function<bool(int)> _highlighted;

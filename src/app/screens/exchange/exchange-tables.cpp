@@ -553,6 +553,8 @@ void ExchangeTableCard::_buildTitleRow()
 void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState *state, QWidget *above)
 {
     _table = table;
+    // A large table takes its rows later, in one step.
+    connect(table, &TableView::arranged, this, &ExchangeTableCard::_showRows);
     table->setObjectName(QStringLiteral("exchangeTable"));
     table->setAccessibleName(_texts.title);
     table->setMinimumTableWidth(minimumWidth);
@@ -576,7 +578,6 @@ void ExchangeTableCard::_setTable(TableView *table, int minimumWidth, TableState
         connect(_search, &TableSearchField::changed, this, [this, state](const QString &text) {
             state->search = text;
             _table->setQuery(text);
-            _refresh();
         });
         connect(table, &TableView::sorted, this, [this, state] {
             state->sortKey = _table->sortColumnId();
@@ -612,8 +613,10 @@ void ExchangeTableCard::_showTime()
 
 void ExchangeTableCard::_showRows()
 {
-    const bool received = _account.holds(_texts.records);
-    const int rows = received ? _table->tableModel()->rowCount() : 0;
+    const int held = _table->tableModel()->rowCount();
+    // A large table takes its rows later, in one step: until then they are still loading.
+    const bool received = _account.holds(_texts.records) && !(_table->isTakingRows() && held == 0);
+    const int rows = received ? held : 0;
     _showTime();
     if (_exportButton)
         _exportButton->setVisible(rows > 0);

@@ -194,6 +194,8 @@ QWidget *PositionHistoryScreen::_buildList()
         _sorts.follow(_table);
         _showSort();
     });
+    // A long history is taken, searched and sorted in a worker: what shows follows once it is done.
+    connect(_table, &TableView::arranged, this, &PositionHistoryScreen::_refresh);
     column->addWidget(_table);
     _noMatch = new TextView(QStringLiteral("No positions match your search."), TextView::font(14),
                             [](const AppColors &c) { return c.text(0.5); });
@@ -201,10 +203,7 @@ QWidget *PositionHistoryScreen::_buildList()
     _noMatch->setAlignment(Qt::AlignCenter);
     _noMatch->setContentsMargins(0, 24, 0, 24);
     column->addWidget(_noMatch);
-    connect(_search, &TableSearchField::changed, this, [this](const QString &text) {
-        _table->setQuery(text);
-        _refresh();
-    });
+    connect(_search, &TableSearchField::changed, _table, &TableView::setQuery);
     sortBy(sortKey());
     return list;
 }
@@ -411,9 +410,13 @@ void PositionHistoryScreen::_apply(const TradeHistory &loaded)
 
 void PositionHistoryScreen::_refresh()
 {
-    _exportButton->setVisible(_entries && !_entries->isEmpty());
+    _exportButton->setVisible(_entries && !_entries->isEmpty() && !_table->isTakingRows());
     if (!_entries)
         return; // the load shows its spinner or its failure
+    if (_table->isTakingRows()) {
+        _state->showLoading(); // until the table holds the history loaded
+        return;
+    }
     if (_entries->isEmpty()) {
         _state->showEmpty(
             QStringLiteral("history"), QStringLiteral("No position history yet."),

@@ -361,6 +361,8 @@ TradeHistoryCard::TradeHistoryCard(TradeDesk &desk, QWidget *parent)
         _table->setPage(0);
         refresh();
     });
+    // A long history is taken, searched and sorted in a worker: what shows follows once it is done.
+    connect(_table, &TableView::arranged, this, &TradeHistoryCard::refresh);
     connect(_table, &TableView::sorted, this, [this] {
         if (!_sorts.follow(_table))
             _sorts.setCurrent({});
@@ -459,6 +461,8 @@ void TradeHistoryCard::refresh()
     if (history->isEmpty())
         _body->showEmpty({}, perMarket ? QStringLiteral("No past orders for this market")
                                        : QStringLiteral("No past orders yet"));
+    else if (_table->isTakingRows() && _table->records()->rowCount() == 0)
+        _body->showLoading();
     else if (_table->shownRowCount() == 0)
         _body->showEmpty(QStringLiteral("search_off"), QStringLiteral("No trades match your search"));
     else

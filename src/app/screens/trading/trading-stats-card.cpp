@@ -33,13 +33,6 @@ namespace talvix {
 
 namespace {
 // The history with the journal, a refused one read as no trades.
-QCoro::Task<ApiResult<TradeHistory>> closedHistory(QString connectionId)
-{
-    auto loading = TradeHistory::load(connectionId);
-    const ApiResult<TradeHistory> loaded = co_await std::move(loading);
-    co_return closedTradesOf(loaded);
-}
-
 constexpr int kTileGap = 10;
 constexpr int kPadding = 20;
 const QString kNone = QStringLiteral("—");
@@ -185,27 +178,30 @@ QWidget *dotLabel(const QString &label, const QColor &colour)
 class EquityCurve : public QWidget
 {
 public:
-    EquityCurve(QList<double> points, bool positive) : _points(std::move(points)), _positive(positive)
+    // The points drawn of a curve of `count` points.
+    EquityCurve(QList<CurvePoint> points, int count, bool positive)
+        : _points(std::move(points)), _count(count), _positive(positive)
     {
         setFixedHeight(90);
         setAccessibleRole(this, QAccessible::Chart);
         setAccessibleName(QStringLiteral("Realized P&L over time"));
         const auto [lo, range] = EquityCurvePainter::scale(_points);
         setAccessibleDescription(QStringLiteral("%1 trades, ending at %2, lowest %3, highest %4")
-                                     .arg(_points.size() - 1)
-                                     .arg(Currency::format(_points.last(), true), Currency::format(lo, true),
-                                          Currency::format(lo + range, true)));
+                                     .arg(_count - 1)
+                                     .arg(Currency::format(_points.last().value, true),
+                                          Currency::format(lo, true), Currency::format(lo + range, true)));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        EquityCurvePainter(_points, _positive, AppColors::of(this).text(0.12)).paint(p, size());
+        EquityCurvePainter(_points, _count, _positive, AppColors::of(this).text(0.12)).paint(p, size());
     }
 
 private:
-    QList<double> _points;
+    QList<CurvePoint> _points;
+    int _count;
     bool _positive;
 };
 
@@ -463,17 +459,19 @@ QList<TableColumn<PositionHistoryEntry>> tradeHistoryColumns()
 }
 } // namespace
 
-EquityCurvePainter::EquityCurvePainter(const QList<double> &points, bool positive, QColor grid)
-    : _points(points), _positive(positive), _grid(grid)
+EquityCurvePainter::EquityCurvePainter(const QList<CurvePoint> &points, int count, bool positive, QColor grid)
+    : _points(points), _count(count), _positive(positive), _grid(grid)
 {}
 
-std::pair<double, double> EquityCurvePainter::scale(const QList<double> &points)
+std::pair<double, double> EquityCurvePainter::scale(const QList<CurvePoint> &points)
 {
     if (points.isEmpty())
         return {0, 1};
-    const auto [low, high] = std::minmax_element(points.cbegin(), points.cend());
-    const double range = *high - *low;
-    return {*low, range == 0 || std::abs(range) < 1e-9 ? 1 : range};
+    const auto [low, high] =
+        std::minmax_element(points.cbegin(), points.cend(),
+                            [](const CurvePoint &a, const CurvePoint &b) { return a.value < b.value; });
+    const double range = high->value - low->value;
+    return {low->value, range == 0 || std::abs(range) < 1e-9 ? 1 : range};
 }
 
 QPointF EquityCurvePainter::position(int index, int count, double value, double lo, double range,
@@ -484,21 +482,21 @@ QPointF EquityCurvePainter::position(int index, int count, double value, double 
 
 void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
 {
-    const int n = int(_points.size());
-    if (n < 2)
+    if (_points.size() < 2)
         return;
     const auto [lo, range] = scale(_points);
     const double hi = lo + range;
+    const auto byValue = [](const CurvePoint &a, const CurvePoint &b) { return a.value < b.value; };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (lo <= 0 && *std::max_element(_points.cbegin(), _points.cend()) >= 0 && hi >= 0) {
+    if (lo <= 0 && std::max_element(_points.cbegin(), _points.cend(), byValue)->value >= 0 && hi >= 0) {
         const qreal y = size.height() - (0 - lo) / range * size.height();
         painter.fillRect(QRectF(0, std::min(y, size.height() - 1), size.width(), 1), _grid);
     }
     QPainterPath line;
-    for (int i = 0; i < n; ++i) {
-        const QPointF point = position(i, n, _points.at(i), lo, range, size);
-        if (i == 0)
+    for (const CurvePoint &kept : _points) {
+        const QPointF point = position(kept.index, _count, kept.value, lo, range, size);
+        if (kept.index == _points.first().index)
             line.moveTo(point);
         else
             line.lineTo(point);
@@ -520,8 +518,8 @@ void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
 
 TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidget *parent)
     : QWidget(parent), _connectionId(std::move(connectionId)), _account(std::move(account)),
-      _history([id = _connectionId] { return closedHistory(id); },
-               [this](const TradeHistory &loaded) { _apply(loaded); })
+      _history([id = _connectionId] { return ClosedTrades::load(id); },
+               [this](const ClosedTrades &loaded) { _apply(loaded); })
 {
     setObjectName(QStringLiteral("tradingStatsCard"));
     auto *layout = new QVBoxLayout(this);
@@ -594,21 +592,16 @@ QWidget *TradingStatsCard::_buildHeader()
     return header;
 }
 
-void TradingStatsCard::_apply(const TradeHistory &loaded)
+void TradingStatsCard::_apply(const ClosedTrades &loaded)
 {
-    _closed.clear();
-    for (const PositionHistoryEntry &entry : loaded.history) {
-        if (!entry.isOpen())
-            _closed.append(entry);
-    }
-    _journal = loaded.journal.value_or(JournalService::Journal());
+    _trades = loaded;
     _refresh();
 }
 
 void TradingStatsCard::_refresh()
 {
     for (QWidget *button : std::as_const(_headerButtons))
-        button->setVisible(_history.hasValue() && !_closed.isEmpty());
+        button->setVisible(_history.hasValue() && !_trades.closed.isEmpty());
     if (!_history.hasValue())
         return; // the load shows its spinner or, without a reply, its error with "Retry"
     delete _body;
@@ -619,9 +612,9 @@ void TradingStatsCard::_refresh()
 
 QWidget *TradingStatsCard::_buildBody()
 {
-    const Stats s = Stats::from(_closed);
+    const Stats &s = _trades.stats;
     auto *body = column(12);
-    if (_closed.isEmpty()) {
+    if (_trades.closed.isEmpty()) {
         auto *empty = new QWidget;
         auto *layout = row(10);
         empty->setLayout(layout);
@@ -666,7 +659,7 @@ QWidget *TradingStatsCard::_buildBody()
         add(body, sectionLabel(title));
     };
     section(QStringLiteral("REALIZED P&L"));
-    add(body, new EquityCurve(s.equity, s.netPnl >= 0));
+    add(body, new EquityCurve(_trades.curve, int(s.equity.size()), s.netPnl >= 0));
     body->layout()->addItem(new QSpacerItem(0, 4));
     add(body, new TileGrid(tilesOf(s)));
 
@@ -678,7 +671,7 @@ QWidget *TradingStatsCard::_buildBody()
         section(QStringLiteral("BY WEEKDAY"));
         add(body, new WeekdayChart(s.byWeekday));
     }
-    const QList<TagStat> tags = tagStats();
+    const QList<TagStat> &tags = _trades.tags;
     if (!tags.isEmpty()) {
         section(QStringLiteral("BY TAG"));
         for (const TagStat &tag : tags)
@@ -749,11 +742,6 @@ QWidget *TradingStatsCard::_accountSection(bool withHeading) const
     return section;
 }
 
-QList<TagStat> TradingStatsCard::tagStats() const
-{
-    return Stats::byTag(_closed, _journal);
-}
-
 QList<TradingStatsCard::Tile> TradingStatsCard::tilesOf(const Stats &s)
 {
     const auto shown = [](bool condition, QString label, QString value, std::optional<QColor> colour,
@@ -811,12 +799,11 @@ QColor TradingStatsCard::marginColour(double usage)
 
 QCoro::Task<ExportResult> TradingStatsCard::exportStats() const
 {
-    RecordModel<PositionHistoryEntry> sheet(tradeHistoryColumns());
-    sheet.setRows(_closed);
+    const RecordModel<PositionHistoryEntry> sheet(tradeHistoryColumns());
     QList<QJsonObject> rows;
-    rows.reserve(_closed.size());
-    for (int i = 0; i < int(_closed.size()); ++i)
-        rows << sheet.exportRow(i);
+    rows.reserve(_trades.closed.size());
+    for (const PositionHistoryEntry &entry : _trades.closed)
+        rows << sheet.exportRecord(entry);
     // Not a coroutine of the card: everything it needs is taken now.
     return ExportService().exportXlsx(sheet.exportColumns(), rows, QStringLiteral("Trade History"),
                                       QStringLiteral("talvix-trade-history"));

@@ -24,20 +24,22 @@ namespace talvix {
 class LoadStateView;
 
 // Draws an equity curve: a line through the points over a soft fill, and the zero line where 0 is in range.
-// Green when the result is 0 or above, red below.
+// Green when the result is 0 or above, red below. The points are those drawn of a curve of `count` points
+// (thinnedCurve).
 class EquityCurvePainter
 {
 public:
-    EquityCurvePainter(const QList<double> &points, bool positive, QColor grid);
+    EquityCurvePainter(const QList<CurvePoint> &points, int count, bool positive, QColor grid);
     // Fewer than two points draw nothing.
     void paint(QPainter &painter, const QSizeF &size) const;
     // Where point `index` of `count` with `value` lies in a box of `size`, between `lo` and `lo + range`.
     static QPointF position(int index, int count, double value, double lo, double range, const QSizeF &size);
     // The lowest point and the span up to the highest; a flat curve spans 1.
-    static std::pair<double, double> scale(const QList<double> &points);
+    static std::pair<double, double> scale(const QList<CurvePoint> &points);
 
 private:
-    const QList<double> &_points;
+    const QList<CurvePoint> &_points;
+    int _count;
     bool _positive;
     QColor _grid;
 };
@@ -46,7 +48,8 @@ private:
 // figures, long against short, P&L by weekday, journal tag and pair) and, from the overview's open
 // positions and USDT holding, the account's margin and exposure. Its header opens the achievements, the
 // recap and the trader card, and exports the closed trades. Loads the history and the journal once when
-// made; the account part follows the overview. Money follows the display currency.
+// made, their figures worked out in a worker; the account part follows the overview. Money follows the
+// display currency.
 class TradingStatsCard : public QWidget
 {
     Q_OBJECT
@@ -68,10 +71,10 @@ public:
 
     bool isLoading() const { return _history.isLoading(); }
     // The closed positions, in the order the service sent them.
-    const QList<PositionHistoryEntry> &closed() const { return _closed; }
+    const QList<PositionHistoryEntry> &closed() const { return _trades.closed; }
 
     QCoro::Task<ExportResult> exportStats() const;
-    QList<TagStat> tagStats() const;
+    const QList<TagStat> &tagStats() const { return _trades.tags; }
 
     // One figure tile: a label, the value ("—" when there is none) and an optional colour and second line.
     struct Tile
@@ -91,7 +94,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void _apply(const TradeHistory &loaded);
+    void _apply(const ClosedTrades &loaded);
     void _refresh();
     QWidget *_buildBody();
     QWidget *_buildHeader();
@@ -102,9 +105,8 @@ private:
 
     QString _connectionId;
     Account _account;
-    QList<PositionHistoryEntry> _closed;
-    JournalService::Journal _journal;
-    Load<TradeHistory> _history;
+    ClosedTrades _trades;
+    Load<ClosedTrades> _history;
 
     QList<QWidget *> _headerButtons;
     LoadStateView *_state;

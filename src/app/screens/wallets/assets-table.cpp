@@ -179,6 +179,7 @@ AssetsTable::AssetsTable(QWidget *parent) : QWidget(parent)
         _table->setQuery(query);
         _refresh();
     });
+    connect(_table, &TableView::arranged, this, &AssetsTable::_refresh);
     connect(&Currency::notifier(), &Currency::changed, _table->viewport(), qOverload<>(&QWidget::update));
 
     _body = new LoadStateView(_table);
@@ -216,6 +217,8 @@ void AssetsTable::_refresh()
     else if (!held)
         _body->showEmpty(QStringLiteral("account_balance_wallet"),
                          QStringLiteral("No assets yet.\nAdd a wallet to see your holdings here."));
+    else if (_table->isTakingRows() && _table->records()->rowCount() == 0)
+        _body->showLoading();
     else if (_table->shownRowCount() == 0)
         _body->showEmpty(QStringLiteral("search_off"), QStringLiteral("No assets match your search."));
     else

@@ -376,6 +376,8 @@ QWidget *WalletTransactionsScreen::_buildBody()
         _table->setQuery(query);
         _refresh();
     });
+    // Many pages are taken, searched and sorted in a worker: what shows follows once it is done.
+    connect(_table, &TableView::arranged, this, &WalletTransactionsScreen::_refresh);
 
     _body = new LoadStateView(content);
     _body->setObjectName(QStringLiteral("transactionsBody"));
@@ -481,7 +483,9 @@ void WalletTransactionsScreen::_refresh()
     _pager->setVisible(_table->query().isEmpty() && _pages.hasMore());
     if (!_started || _firstPage.isLoading() || _firstPage.failure())
         return; // the first page's load shows its state
-    if (_table->records()->rowCount() == 0)
+    if (_table->isTakingRows() && _table->records()->rowCount() == 0)
+        _body->showLoading();
+    else if (_table->records()->rowCount() == 0)
         _body->showEmpty(QStringLiteral("receipt_long"), QStringLiteral("No transactions yet"),
                          QStringLiteral("Press Sync to fetch this wallet's transfers\nfrom the %1 network.")
                              .arg(_wallet.network));

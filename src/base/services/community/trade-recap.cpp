@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/in-worker.h"
 #include "core/number-text.h"
 #include "services/exchange/exchange.service.h"
 #include "services/trading/trading-stats.h"
@@ -97,7 +98,9 @@ QCoro::Task<ApiResult<TradeRecap>> TradeRecap::load(QString connectionId)
     const ApiResult<QList<PositionHistoryEntry>> history = closedTradesOf(answer);
     if (!history)
         co_return history.failure();
-    co_return from(history.value());
+    auto working = inWorker([entries = history.value()] { return from(entries); });
+    const TradeRecap recap = co_await std::move(working);
+    co_return recap;
 }
 
 QList<Achievement> TradeRecap::achievements() const

@@ -1,6 +1,7 @@
 #include "exchange-models.h"
 
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 
 namespace talvix {
 
@@ -110,15 +111,15 @@ TransferEntry TransferEntry::read(const JsonReader &json)
 {
     json.optionalText(QStringLiteral("explorerUrl")); // not kept, but must be a text
     return {
-        json.text(QStringLiteral("type"), QStringLiteral("deposit")),
-        json.line(QStringLiteral("asset")),
+        TextPool::shared(json.text(QStringLiteral("type"), QStringLiteral("deposit"))),
+        TextPool::shared(json.line(QStringLiteral("asset"))),
         json.number(QStringLiteral("amount")),
-        json.line(QStringLiteral("network")),
+        TextPool::shared(json.line(QStringLiteral("network"))),
         json.text(QStringLiteral("address")),
         json.text(QStringLiteral("txHash")),
-        json.line(QStringLiteral("status")),
+        TextPool::shared(json.line(QStringLiteral("status"))),
         json.timeAsSent(QStringLiteral("time")),
-        json.text(QStringLiteral("iconUrl")),
+        TextPool::shared(json.text(QStringLiteral("iconUrl"))),
     };
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 
 namespace talvix {
 
@@ -58,16 +59,16 @@ bool TradeHistoryEntry::isBuy() const
 TradeHistoryEntry TradeHistoryEntry::read(const JsonReader &json)
 {
     return {
-        json.anyAsLine(QStringLiteral("symbol")),
-        json.anyAsLine(QStringLiteral("side")).toUpper(),
-        json.anyAsLine(QStringLiteral("type")).toUpper(),
+        TextPool::shared(json.anyAsLine(QStringLiteral("symbol"))),
+        TextPool::shared(json.anyAsLine(QStringLiteral("side")).toUpper()),
+        TextPool::shared(json.anyAsLine(QStringLiteral("type")).toUpper()),
         json.number(QStringLiteral("price")),
         json.number(QStringLiteral("avgPrice")),
         json.number(QStringLiteral("qty")),
         json.number(QStringLiteral("filledQty")),
-        json.anyAsLine(QStringLiteral("status")),
+        TextPool::shared(json.anyAsLine(QStringLiteral("status"))),
         json.number(QStringLiteral("fee")),
-        json.anyAsLine(QStringLiteral("feeAsset")),
+        TextPool::shared(json.anyAsLine(QStringLiteral("feeAsset"))),
         JsonReader::parseIsoTime(json.anyAsText(QStringLiteral("time"))),
         json.anyAsLine(QStringLiteral("orderId")),
     };
@@ -82,8 +83,8 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"tradeId", "positionId"})),
-        json.line(QStringLiteral("symbol")),
-        json.line(QStringLiteral("side")),
+        TextPool::shared(json.line(QStringLiteral("symbol"))),
+        TextPool::shared(json.line(QStringLiteral("side"))),
         json.number(QStringLiteral("size")),
         json.number(QStringLiteral("entryPrice")),
         json.number(QStringLiteral("markPrice")),
@@ -91,7 +92,7 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
         json.number(QStringLiteral("pnl")),
         json.number(QStringLiteral("fee")),
         json.number(QStringLiteral("funding")),
-        json.text(QStringLiteral("status"), QStringLiteral("closed")),
+        TextPool::shared(json.text(QStringLiteral("status"), QStringLiteral("closed"))),
         json.timeAsSent(QStringLiteral("openedAt")),
         json.timeAsSent(QStringLiteral("closedAt")),
     };

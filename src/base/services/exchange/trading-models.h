@@ -87,6 +87,7 @@ struct TradeHistoryEntry
     bool isBuy() const;
 
     static TradeHistoryEntry read(const JsonReader &json);
+    bool operator==(const TradeHistoryEntry &) const = default;
 };
 
 // One position of an account, open or closed.
@@ -109,6 +110,7 @@ struct PositionHistoryEntry
     bool isOpen() const;
 
     static PositionHistoryEntry read(const JsonReader &json);
+    bool operator==(const PositionHistoryEntry &) const = default;
 };
 
 // One ranked trader.

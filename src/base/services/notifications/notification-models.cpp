@@ -1,6 +1,7 @@
 #include "notification-models.h"
 
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 
 namespace talvix {
 
@@ -10,7 +11,7 @@ AppNotification AppNotification::read(const JsonReader &json)
         json.anyAsText(json.pick({"_id", "id"})),
         json.line(QStringLiteral("title")),
         json.paragraph(QStringLiteral("body")),
-        json.text(QStringLiteral("type"), QStringLiteral("info")),
+        TextPool::shared(json.text(QStringLiteral("type"), QStringLiteral("info"))),
         json.flagOrDefault(QStringLiteral("isRead"), false),
         json.localTime(QStringLiteral("createdAt")),
     };

@@ -24,6 +24,7 @@ struct JournalEntry
     // "note" as text whatever it holds; "tags" a list (or null) whose items become their text form;
     // anything else throws JsonTypeError.
     static JournalEntry read(const JsonReader &json);
+    bool operator==(const JournalEntry &) const = default;
 };
 
 // The trade journal of an exchange connection, as the web service keeps it. Holds no state; every call gives

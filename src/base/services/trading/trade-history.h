@@ -8,6 +8,7 @@
 #include "core/api-result.h"
 #include "services/exchange/exchange.service.h"
 #include "services/trading/journal.service.h"
+#include "services/trading/trading-stats.h"
 
 #include <optional>
 
@@ -21,6 +22,21 @@ struct TradeHistory
 
     // Fails as the history does; the journal's failure only leaves it out.
     static QCoro::Task<ApiResult<TradeHistory>> load(QString connectionId);
+};
+
+// What the statistics card shows of a connection's history: its closed positions with the journal, their
+// figures, those by journal tag and the equity curve as drawn, worked out once per history, in a worker.
+struct ClosedTrades
+{
+    QList<PositionHistoryEntry> closed; // in the order the service sent them
+    JournalService::Journal journal;
+    Stats stats;
+    QList<TagStat> tags;
+    QList<CurvePoint> curve;
+
+    static ClosedTrades from(const TradeHistory &loaded);
+    // The history and journal, for figures drawn from closed trades (closedTradesOf).
+    static QCoro::Task<ApiResult<ClosedTrades>> load(QString connectionId);
 };
 
 } // namespace talvix

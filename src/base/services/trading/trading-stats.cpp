@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace talvix {
 
@@ -59,22 +60,39 @@ const std::optional<QDateTime> &timeKey(const PositionHistoryEntry &entry)
     return entry.closedAt ? entry.closedAt : entry.openedAt;
 }
 
+namespace {
+bool earlier(const PositionHistoryEntry &a, const PositionHistoryEntry &b)
+{
+    const std::optional<QDateTime> &left = timeKey(a);
+    const std::optional<QDateTime> &right = timeKey(b);
+    if (!left || !right)
+        return !left && right;
+    return *left < *right;
+}
+
+// The entries in time order as inTimeOrder puts them, without copying them: a long history is sorted fast.
+std::vector<const PositionHistoryEntry *> timeOrder(const QList<PositionHistoryEntry> &entries)
+{
+    std::vector<const PositionHistoryEntry *> order;
+    order.reserve(size_t(entries.size()));
+    for (const PositionHistoryEntry &entry : entries)
+        order.push_back(&entry);
+    std::stable_sort(
+        order.begin(), order.end(),
+        [](const PositionHistoryEntry *a, const PositionHistoryEntry *b) { return earlier(*a, *b); });
+    return order;
+}
+} // namespace
+
 QList<PositionHistoryEntry> inTimeOrder(QList<PositionHistoryEntry> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const PositionHistoryEntry &a, const PositionHistoryEntry &b) {
-                         const std::optional<QDateTime> &left = timeKey(a);
-                         const std::optional<QDateTime> &right = timeKey(b);
-                         if (!left || !right)
-                             return !left && right;
-                         return *left < *right;
-                     });
+    std::stable_sort(entries.begin(), entries.end(), earlier);
     return entries;
 }
 
 Stats Stats::from(const QList<PositionHistoryEntry> &closed)
 {
-    const QList<PositionHistoryEntry> sorted = inTimeOrder(closed);
+    const std::vector<const PositionHistoryEntry *> sorted = timeOrder(closed);
 
     Stats s;
     s.equity.reserve(sorted.size() + 1);
@@ -89,7 +107,8 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
     QList<PairPnl> pairs; // in order of first appearance
     QHash<QString, qsizetype> pairIndex;
     LocalWeekdays weekdays;
-    for (const PositionHistoryEntry &entry : std::as_const(sorted)) {
+    for (const PositionHistoryEntry *each : sorted) {
+        const PositionHistoryEntry &entry = *each;
         const double p = entry.pnl;
         running += p;
         s.equity << running;
@@ -146,9 +165,9 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
     s.netPnl = running;
 
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
-        if (it->pnl > 0 && s.streak >= 0)
+        if ((*it)->pnl > 0 && s.streak >= 0)
             ++s.streak;
-        else if (it->pnl < 0 && s.streak <= 0)
+        else if ((*it)->pnl < 0 && s.streak <= 0)
             --s.streak;
         else
             break;
@@ -238,6 +257,34 @@ QList<TagStat> Stats::byTag(const QList<PositionHistoryEntry> &closed, const Jou
     std::stable_sort(stats.begin(), stats.end(),
                      [](const TagStat &a, const TagStat &b) { return a.count > b.count; });
     return stats.mid(0, 6);
+}
+
+QList<CurvePoint> thinnedCurve(const QList<double> &points, int runs)
+{
+    const int count = int(points.size());
+    QList<CurvePoint> kept;
+    if (count <= 2 * runs) {
+        kept.reserve(count);
+        for (int i = 0; i < count; ++i)
+            kept.append({i, points.at(i)});
+        return kept;
+    }
+    kept.reserve(2 * runs + 2);
+    kept.append({0, points.first()});
+    for (int run = 0; run < runs; ++run) {
+        const int first = int(qint64(count) * run / runs);
+        const int end = int(qint64(count) * (run + 1) / runs);
+        const auto [low, high] = std::minmax_element(points.cbegin() + first, points.cbegin() + end);
+        const int lowIndex = int(low - points.cbegin());
+        const int highIndex = int(high - points.cbegin());
+        for (const int index : {std::min(lowIndex, highIndex), std::max(lowIndex, highIndex)}) {
+            if (index != kept.last().index)
+                kept.append({index, points.at(index)});
+        }
+    }
+    if (kept.last().index != count - 1)
+        kept.append({count - 1, points.last()});
+    return kept;
 }
 
 AccountFigures AccountFigures::from(const QList<ExchangePosition> &positions, double usdtFree,

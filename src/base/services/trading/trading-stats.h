@@ -89,6 +89,20 @@ struct Stats
                                 const JournalService::Journal &journal);
 };
 
+// One point of a curve as drawn: its place among the curve's points and its value.
+struct CurvePoint
+{
+    int index = 0;
+    double value = 0;
+
+    bool operator==(const CurvePoint &) const = default;
+};
+
+// A curve thinned for drawing: of each of `runs` equal runs of its points, the lowest and the highest in
+// their order, with the first and the last point, so that it looks the same at any width up to `runs`
+// pixels. A curve of at most twice as many points keeps them all.
+QList<CurvePoint> thinnedCurve(const QList<double> &points, int runs = 1024);
+
 // What the open positions and the USDT holding say about the account.
 struct AccountFigures
 {

@@ -1,6 +1,7 @@
 #include "wallet-models.h"
 
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 
 #include <cmath>
 
@@ -82,12 +83,12 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
 {
     WalletTransaction tx;
     tx.txHash = json.text(QStringLiteral("txHash"));
-    tx.from = json.text(QStringLiteral("from"));
-    tx.to = json.text(QStringLiteral("to"));
+    tx.from = TextPool::shared(json.text(QStringLiteral("from"))); // the wallet's own address repeats
+    tx.to = TextPool::shared(json.text(QStringLiteral("to")));
     tx.value = json.anyAsLine(QStringLiteral("value"));
     tx.valueDecimal = json.anyAsLine(QStringLiteral("valueDecimal"));
-    tx.direction = json.text(QStringLiteral("direction"), QStringLiteral("in"));
-    tx.tokenSymbol = json.line(QStringLiteral("tokenSymbol"));
+    tx.direction = TextPool::shared(json.text(QStringLiteral("direction"), QStringLiteral("in")));
+    tx.tokenSymbol = TextPool::shared(json.line(QStringLiteral("tokenSymbol")));
     tx.blockNumber = integerIfNumber(json, QStringLiteral("blockNumber"));
     tx.blockTimestamp = integerIfNumber(json, QStringLiteral("blockTimestamp"));
     return tx;

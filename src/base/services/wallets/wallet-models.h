@@ -58,6 +58,7 @@ struct WalletTransaction
     QString counterparty() const { return shortenMiddle(isIncoming() ? from : to); }
 
     static WalletTransaction read(const JsonReader &json);
+    bool operator==(const WalletTransaction &) const = default;
 };
 
 using WalletTransactionPage = RecordPage<WalletTransaction>;

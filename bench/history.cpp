@@ -1,0 +1,419 @@
+// A heavy trader's futures history, used as a user would: the App, signed in on the dashboard with the
+// on-chain wallets, switches the dashboard's source to the futures connection, opens its position history,
+// sorts it by each sortable column both ways, searches it key by key, pages through it (Page Down in the
+// table and page steps of the page), goes back to the overview, whose statistics and calendar are made
+// anew, and opens the recap and the achievements. For each step it prints the longest stretch the UI thread
+// worked on one event (its own processor time, which other programs do not lengthen; the time that passed
+// meanwhile in parentheses), then the time from the position history's reply to the statistics first
+// painted, and the App's resident memory on the dashboard before the switch and at rest after all of it.
+// The stand-in runs as a program of its own (talvix-standin beside this one), so that neither its work nor
+// its memory counts. Offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a).
+// Usage: talvix-history-bench [closed positions] (default 100000; the stand-in adds two orders to each).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+
+#include <QCoro/QCoroTimer>
+
+#include "core/detach.h"
+#include "core/http-client.h"
+#include "fixtures/await.h"
+#include "fixtures/fakes.h"
+#include "main-window.h"
+#include "main.h"
+#include "platform/desktop-screen-info.h"
+#include "platform/platform.h"
+#include "runner.h"
+#include "screens/community/achievements-screen.h"
+#include "screens/community/wrapped-screen.h"
+#include "screens/shell/home-shell.h"
+#include "screens/trading/position-history-screen.h"
+#include "services/account/auth.service.h"
+#include "services/exchange/exchange.service.h"
+#include "state/api-config.h"
+#include "state/settings.h"
+#include "widgets/navigator.h"
+#include "widgets/record-table.h"
+#include "widgets/table-search-field.h"
+
+#include "own-measures.h"
+
+#include <unistd.h>
+
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+using talvix::bench::ownMemory;
+using talvix::bench::Stretch;
+using namespace talvix;
+
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr auto kPatience = 180s; // for each step on a loaded machine; a passing run never waits this long
+constexpr auto kSettle = 1500ms; // after a step's result shows: what follows it (entrances, late loads)
+
+// Keeps the longest stretch of each step.
+class TimedApplication : public talvix::bench::EventTimingApplication
+{
+public:
+    using EventTimingApplication::EventTimingApplication;
+
+    // From now on, stretches count for `step`; an empty step counts none.
+    void setStep(const QString &step)
+    {
+        _step = step;
+        if (!step.isEmpty() && !_steps.contains(step))
+            _steps.append(step);
+    }
+    const QStringList &steps() const { return _steps; }
+    Stretch longest(const QString &step) const { return _longest.value(step); }
+    int overOneFrame(const QString &step) const { return _overOneFrame.value(step); }
+
+protected:
+    bool timing() const override { return !_step.isEmpty(); }
+    void record(Stretch stretch) override
+    {
+        if (stretch.ms > kFrameMs)
+            ++_overOneFrame[_step];
+        if (stretch.ms > _longest.value(_step).ms)
+            _longest.insert(_step, std::move(stretch));
+    }
+
+private:
+    QString _step;
+    QStringList _steps;
+    QHash<QString, Stretch> _longest;
+    QHash<QString, int> _overOneFrame;
+};
+
+TimedApplication *timed()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
+QCoro::Task<bool> until(std::function<bool()> done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (std::chrono::milliseconds(waited.elapsed()) > kPatience)
+            co_return false;
+        co_await QCoro::sleepFor(10ms);
+    }
+    co_return true;
+}
+
+template <typename T> T *shown(const QString &name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (T *found : window->findChildren<T *>(name)) {
+            if (found->isVisible())
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Scrolls the page that holds the statistics card down to its head, its win rate once shown, as a user who
+// opens them does; whether the card is there.
+bool scrollToStatistics()
+{
+    QWidget *card = shown<QWidget>(QStringLiteral("tradingStatsCard"));
+    QWidget *head = shown<QWidget>(QStringLiteral("winRate"));
+    for (QWidget *up = card; up; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(head ? head : card, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool click(const QString &name)
+{
+    auto *button = shown<QAbstractButton>(name);
+    if (button)
+        button->click();
+    return button;
+}
+
+// The time from the position history's reply to the statistics first painted after it.
+class StatisticsClock : public QObject
+{
+public:
+    StatisticsClock()
+    {
+        _clock.start();
+        connect(&HttpClient::manager(), &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            if (_armed && !_replied && reply->url().path().endsWith(QLatin1String("/position-history")))
+                _replied = _clock.elapsed();
+        });
+        qApp->installEventFilter(this);
+    }
+
+    void arm()
+    {
+        _armed = true;
+        _replied.reset();
+        _painted.reset();
+    }
+    bool done() const { return _painted.has_value(); }
+    qint64 ms() const { return _painted && _replied ? *_painted - *_replied : -1; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (_replied && !_painted && event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("winRate"))
+            _painted = _clock.elapsed();
+        return false;
+    }
+
+private:
+    QElapsedTimer _clock;
+    bool _armed = false;
+    std::optional<qint64> _replied;
+    std::optional<qint64> _painted;
+};
+
+struct Run
+{
+    int closed = 0;
+    QString futures; // the connection's id
+    int code = 1;
+};
+
+QCoro::Task<> drive(Run &run)
+{
+    TimedApplication *app = timed();
+    StatisticsClock statistics;
+    const auto fail = [&run](const char *why) {
+        std::fprintf(stderr, "talvix-history-bench: %s\n", why);
+        run.code = 1;
+        QCoreApplication::exit(1);
+    };
+    const auto settle = [] { return QCoro::sleepFor(kSettle); };
+
+    auto waiting = until([] { return shown<QWidget>(QStringLiteral("dashboardScreen")) != nullptr; });
+    bool ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the App is not signed in on its dashboard");
+    co_await QCoro::sleepFor(8s); // the on-chain dashboard's loads and entrances
+    const auto [residentBefore, privateBefore] = ownMemory();
+
+    app->setStep(QStringLiteral("switch the source to the connection"));
+    statistics.arm();
+    Settings::dashboardSource.set(run.futures);
+    const auto statisticsShown = [&statistics] {
+        return scrollToStatistics() && statistics.done() && shown<QWidget>(QStringLiteral("pnlGrid"));
+    };
+    waiting = until(statisticsShown);
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the statistics never showed");
+    co_await settle();
+    const qint64 toStatistics = statistics.ms();
+
+    app->setStep(QStringLiteral("open the position history"));
+    click(QStringLiteral("dashboardTab-3"));
+    waiting = until([] { return click(QStringLiteral("positionHistoryButton")); });
+    co_await std::move(waiting);
+    PositionHistoryScreen *screen = nullptr;
+    waiting = until([&screen, &run] {
+        screen = shown<PositionHistoryScreen>(QStringLiteral("positionHistoryScreen"));
+        return screen && screen->table()->isVisible() && screen->table()->shownRowCount() >= run.closed;
+    });
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the position history never showed");
+    co_await settle();
+    RecordTable<PositionHistoryEntry> *table = screen->table();
+    const auto arranged = [table] { return !table->isArranging(); };
+
+    app->setStep(QStringLiteral("sort by each column, both ways"));
+    for (int column = 0; column < table->tableModel()->columnCount(); ++column) {
+        if (!table->tableModel()->columns().at(column).sortable)
+            continue;
+        for (int turn = 0; turn < 2; ++turn) {
+            table->toggleSort(column);
+            waiting = until(arranged);
+            co_await std::move(waiting);
+            co_await QCoro::sleepFor(300ms);
+        }
+    }
+    screen->sortBy(QStringLiteral("recent"));
+    waiting = until(arranged);
+    co_await std::move(waiting);
+    co_await settle();
+
+    app->setStep(QStringLiteral("search, key by key"));
+    QLineEdit *search = shown<TableSearchField>(QStringLiteral("historySearch"))->edit();
+    const QString typed = QStringLiteral("btcusdt");
+    for (const QChar key : typed) {
+        search->insert(key);
+        waiting = until(arranged);
+        co_await std::move(waiting);
+        co_await QCoro::sleepFor(200ms);
+    }
+    for (int i = 0; i < 7; ++i) {
+        search->backspace();
+        waiting = until(arranged);
+        co_await std::move(waiting);
+        co_await QCoro::sleepFor(200ms);
+    }
+    co_await settle();
+
+    app->setStep(QStringLiteral("page through"));
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    for (int i = 0; i < 10; ++i) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(table, new QKeyEvent(type, Qt::Key_PageDown, Qt::NoModifier));
+        co_await QCoro::sleepFor(200ms);
+    }
+    QScrollBar *page = screen->findChild<QScrollArea *>()->verticalScrollBar();
+    page->setValue(0);
+    for (int i = 0; i < 20; ++i) {
+        page->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        co_await QCoro::sleepFor(150ms);
+    }
+    co_await settle();
+
+    app->setStep(QStringLiteral("back: statistics and calendar anew"));
+    Navigator::of(screen)->pop();
+    statistics.arm();
+    click(QStringLiteral("dashboardTab-0"));
+    waiting = until(statisticsShown);
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the statistics never showed again");
+    co_await settle();
+
+    app->setStep(QStringLiteral("open the recap and the achievements"));
+    click(QStringLiteral("wrappedButton"));
+    WrappedScreen *recap = nullptr;
+    waiting = until([&recap] {
+        recap = shown<WrappedScreen>({});
+        return recap && recap->recap();
+    });
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the recap never showed");
+    co_await settle();
+    Navigator::of(recap)->pop();
+    co_await settle();
+    click(QStringLiteral("achievementsButton"));
+    AchievementsScreen *achievements = nullptr;
+    waiting = until([&achievements] {
+        achievements = shown<AchievementsScreen>({});
+        return achievements && !achievements->achievements().isEmpty();
+    });
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the achievements never showed");
+    co_await settle();
+    Navigator::of(achievements)->pop();
+    co_await settle();
+
+    app->setStep({});
+    co_await QCoro::sleepFor(5s); // at rest on the dashboard
+    const auto [residentAfter, privateAfter] = ownMemory();
+
+    std::printf("closed positions: %d\n", run.closed);
+    std::printf(
+        "longest UI-thread stretch on one event (processor time; time passed), events over %.1f ms:\n",
+        kFrameMs);
+    double longest = 0;
+    for (const QString &step : app->steps()) {
+        const Stretch stretch = app->longest(step);
+        longest = std::max(longest, stretch.ms);
+        std::printf("  %-40s %8.1f ms (%7.1f ms) %3d over  %s\n", qPrintable(step), stretch.ms,
+                    stretch.wallMs, app->overOneFrame(step), qPrintable(stretch.what));
+    }
+    std::printf("  %-40s %8.1f ms\n", "longest of all", longest);
+    std::printf("from the position history's reply to the statistics painted: %lld ms\n",
+                static_cast<long long>(toStatistics));
+    std::printf("memory on the on-chain dashboard: %.1f MB resident (%.1f MB private)\n", residentBefore,
+                privateBefore);
+    std::printf("memory at rest after all of it: %.1f MB resident (%.1f MB private), %+.1f MB\n",
+                residentAfter, privateAfter, residentAfter - residentBefore);
+    run.code = 0;
+    QCoreApplication::exit(0);
+}
+
+// The stand-in as a program of its own, with the history asked for; its origin, or an empty one.
+QUrl startStandIn(QProcess &standIn, int closed)
+{
+    standIn.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../standin/talvix-standin"));
+    standIn.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--futures-history"),
+                          QString::number(closed)});
+    standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    standIn.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }); // it ends with this one
+    standIn.start();
+    QByteArray said;
+    while (standIn.waitForReadyRead(int(std::chrono::milliseconds(kPatience).count()))) {
+        said += standIn.readAll();
+        const QRegularExpressionMatch origin =
+            QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(said));
+        if (origin.hasMatch())
+            return QUrl(origin.captured(1));
+    }
+    return {};
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    Run run;
+    run.closed = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+
+    QProcess standIn;
+    const QUrl origin = startStandIn(standIn, run.closed);
+    if (origin.isEmpty()) {
+        std::fprintf(stderr, "talvix-history-bench: the stand-in did not start\n");
+        return 1;
+    }
+    ApiConfig::setOrigin(origin);
+    auto *window = new MainWindow;
+    testing::FakePlatform fakes;
+    Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
+    Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
+    Runner runner(window);
+    const ApiResult<LoginResult> signedIn =
+        await(AuthService().login(QStringLiteral("demo"), QStringLiteral("demo1234"), false));
+    const ApiResult<QList<ExchangeConnection>> connections = await(ExchangeService().list());
+    for (const ExchangeConnection &connection :
+         connections.toOptional().value_or(QList<ExchangeConnection>())) {
+        if (connection.exchange == QLatin1String("orbix"))
+            run.futures = connection.id;
+    }
+    if (!signedIn || run.futures.isEmpty()) {
+        std::fprintf(stderr, "talvix-history-bench: cannot sign in or find the futures connection\n");
+        return 1;
+    }
+    detach(talvix::main());
+    detach(drive(run));
+    QApplication::exec();
+    delete window;
+    standIn.terminate();
+    standIn.waitForFinished();
+    return run.code;
+}

@@ -1,0 +1,90 @@
+#include "in-worker.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace talvix::detail {
+
+namespace {
+QMutex &waitsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QList<std::shared_ptr<WorkerWait>> &waits()
+{
+    static QList<std::shared_ptr<WorkerWait>> pending;
+    return pending;
+}
+
+// On the waiting thread, once: a wait resumed at teardown is not resumed again by its posted end.
+void resume(const std::shared_ptr<WorkerWait> &wait)
+{
+    {
+        const QMutexLocker locked(&waitsLock());
+        if (!waits().removeOne(wait))
+            return;
+    }
+    wait->waiter.resume();
+}
+
+void resumeAll()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (;;) {
+        std::shared_ptr<WorkerWait> next;
+        {
+            const QMutexLocker locked(&waitsLock());
+            if (waits().isEmpty())
+                return;
+            next = waits().first();
+        }
+        resume(next);
+    }
+}
+// Work goes to a worker because it is large (a long reply, a large table, a long history), and it leaves
+// megabytes freed behind. By default the C library keeps freed memory for reuse, more of it the larger the
+// last buffer was: large buffers come from the system here and go back when freed, and what a job freed
+// inside the heap goes back once the job ends, so that the App at rest holds no more than it uses.
+void keepFreedMemoryReturnable()
+{
+#if defined(__GLIBC__)
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    Q_UNUSED(fixed);
+#endif
+}
+} // namespace
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void beginWait(const std::shared_ptr<WorkerWait> &wait)
+{
+    static const bool resumedAtExit = (qAddPostRoutine(resumeAll), true);
+    Q_UNUSED(resumedAtExit);
+    keepFreedMemoryReturnable();
+    // One per waiting thread, for as long as the thread runs.
+    thread_local const std::unique_ptr<QObject> home = std::make_unique<QObject>();
+    wait->home = home.get();
+    const QMutexLocker locked(&waitsLock());
+    waits().append(wait);
+}
+
+void endWait(const std::shared_ptr<WorkerWait> &wait)
+{
+    QMetaObject::invokeMethod(
+        wait->home, [wait] { resume(wait); }, Qt::QueuedConnection);
+}
+
+} // namespace talvix::detail

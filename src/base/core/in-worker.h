@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace talvix {
+
+namespace detail {
+
+// One job on the shared thread pool and the coroutine that waits for it on its own thread.
+struct WorkerWait
+{
+    std::coroutine_handle<> waiter;
+    QObject *home = nullptr; // of the waiting thread: the job's end is posted to it
+    std::exception_ptr error;
+
+    virtual ~WorkerWait() = default;
+};
+
+// Keeps the wait until its coroutine resumed, and has the application resume what is left as it goes away
+// (once the pool is idle), so that no frame outlives the event loop.
+void beginWait(const std::shared_ptr<WorkerWait> &wait);
+// From the job's thread: the waiting coroutine resumes on its own thread's event loop.
+void endWait(const std::shared_ptr<WorkerWait> &wait);
+// From the job's thread, once the job is done: what it freed goes back to the system.
+void returnFreedMemory();
+
+template <typename T> class WorkerJob
+{
+public:
+    template <typename Work> explicit WorkerJob(Work work) : _work(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        _wait->waiter = waiter;
+        beginWait(_wait);
+        QThreadPool::globalInstance()->start([wait = _wait, work = std::move(_work)]() mutable {
+            try {
+                wait->value.emplace(work());
+            } catch (...) {
+                wait->error = std::current_exception();
+            }
+            returnFreedMemory();
+            endWait(wait);
+        });
+    }
+
+    T await_resume()
+    {
+        if (_wait->error)
+            std::rethrow_exception(_wait->error);
+        return std::move(*_wait->value);
+    }
+
+private:
+    struct Wait : WorkerWait
+    {
+        std::optional<T> value;
+    };
+
+    std::function<T()> _work;
+    std::shared_ptr<Wait> _wait = std::make_shared<Wait>();
+};
+
+} // namespace detail
+
+// Runs `work` on the shared thread pool and gives what it returned, on the awaiting thread once its event
+// loop takes it up; what `work` throws is thrown there. `work` holds copies of all it reads: the awaiting
+// thread goes on meanwhile.
+template <typename Work, typename T = std::invoke_result_t<Work &>> QCoro::Task<T> inWorker(Work work)
+{
+    detail::WorkerJob<T> job(std::move(work));
+    T value = co_await job;
+    co_return value;
+}
+
+} // namespace talvix
