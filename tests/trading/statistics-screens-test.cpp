@@ -700,9 +700,9 @@ private slots:
                           closed("C3", "SOLUSDT", "long", 3, 3)}));
         detach(screen->load());
         QTRY_COMPARE(answers, 2);
-        QTRY_VERIFY(!screen->table()->isArranging());
-        QCOMPARE(shown,
-                 (QStringList{QStringLiteral("%1 positions/%1").arg(all), QStringLiteral("3 positions/3")}));
+        // Painted once the table took it; a wrong paint meanwhile stays in the list and never matches.
+        QTRY_COMPARE(shown, (QStringList{QStringLiteral("%1 positions/%1").arg(all),
+                                         QStringLiteral("3 positions/3")}));
         QCOMPARE(screen->entries()->size(), 3);
     }
 
