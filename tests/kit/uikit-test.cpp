@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -64,6 +67,59 @@ namespace {
 QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
+}
+
+// Bands of a colour each, 10 px tall, down the widget: any part drawn out of place shows.
+class Bands : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        for (int top = 0; top < height(); top += 10)
+            p.fillRect(0, top, width(), 10, QColor::fromHsv(top / 10 * 37 % 360, 200, 230));
+    }
+};
+
+// What a fade and slide looks like: the whole widget drawn off screen, then at the opacity and shift.
+class WholeFadeSlide : public QGraphicsEffect
+{
+public:
+    WholeFadeSlide(qreal opacity, qreal shift) : _opacity(opacity), _shift(shift) {}
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return rect.united(rect.translated(0, _shift));
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->setOpacity(_opacity);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, _shift), pixmap);
+    }
+
+private:
+    qreal _opacity;
+    qreal _shift;
+};
+
+// A tall band of colours in a short view scrolled to `scrolled`.
+std::unique_ptr<QScrollArea> bandsInView(int scrolled, std::function<void(QWidget *)> withEffect)
+{
+    auto area = std::make_unique<QScrollArea>();
+    area->setFrameShape(QFrame::NoFrame);
+    area->resize(200, 300);
+    auto *holder = new QWidget;
+    holder->setFixedSize(180, 3000);
+    auto *bands = new Bands;
+    bands->setParent(holder);
+    bands->setGeometry(0, 0, 180, 3000);
+    withEffect(bands);
+    area->setWidget(holder);
+    area->verticalScrollBar()->setValue(scrolled);
+    return area;
 }
 
 // Holds a fetch until the test opens it.
@@ -706,6 +762,29 @@ private slots:
         QFETCH(int, elapsed);
         QFETCH(double, progress);
         QCOMPARE(FadeSlideIn::progressAt(std::chrono::milliseconds(elapsed), 150ms, 450ms), progress);
+    }
+
+    void fadeSlideDrawsThePartInView_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("shift");
+        QTest::newRow("top, rising") << 0 << 0.5 << 14.0;
+        QTest::newRow("middle, part way") << 1500 << 0.3 << 7.5;
+        QTest::newRow("near the end, sinking") << 2700 << 0.8 << -9.25;
+    }
+
+    // Mid-entrance, a tall widget in a short view looks as if drawn whole, though only what is in view is.
+    void fadeSlideDrawsThePartInView()
+    {
+        QFETCH(int, scrolled);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, shift);
+        const auto shown = bandsInView(
+            scrolled, [&](QWidget *bands) { (new FadeSlideEffect(bands))->setState(opacity, shift); });
+        const auto whole = bandsInView(
+            scrolled, [&](QWidget *bands) { bands->setGraphicsEffect(new WholeFadeSlide(opacity, shift)); });
+        QCOMPARE(shown->viewport()->grab().toImage(), whole->viewport()->grab().toImage());
     }
 
     // Plays when first shown, once.

@@ -1,10 +1,16 @@
 #include "fade-slide-in.h"
 
 #include <QEasingCurve>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace talvix {
+
+FadeSlideEffect::FadeSlideEffect(QWidget *view) : QGraphicsEffect(view), _view(view)
+{
+    view->setGraphicsEffect(this);
+}
 
 void FadeSlideEffect::setState(qreal opacity, qreal shift)
 {
@@ -29,12 +35,37 @@ void FadeSlideEffect::draw(QPainter *painter)
         drawSource(painter);
         return;
     }
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    // Off screen, only what is painted now: a tall view in a scroll area was drawn whole, each frame. The
+    // pixmap is kept for the next frame: a new one of megabytes each frame costs more than the drawing.
+    const QRect part = partPainted(painter);
+    if (part.isEmpty())
+        return;
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QSize pixels = (QSizeF(part.size()) * ratio).toSize();
+    if (_drawn.width() < pixels.width() || _drawn.height() < pixels.height() ||
+        _drawn.devicePixelRatio() != ratio) {
+        _drawn = QPixmap(pixels);
+        _drawn.setDevicePixelRatio(ratio);
+    }
+    _drawn.fill(Qt::transparent);
+    _view->render(&_drawn, {}, QRegion(part), QWidget::DrawChildren);
     painter->save();
     painter->setOpacity(painter->opacity() * _opacity);
-    painter->drawPixmap(QPointF(offset) + QPointF(0, _shift), pixmap);
+    painter->drawPixmap(QPointF(part.topLeft()) + QPointF(0, _shift), _drawn,
+                        QRectF(QPointF(), QSizeF(pixels)));
     painter->restore();
+}
+
+QRect FadeSlideEffect::partPainted(QPainter *painter) const
+{
+    const QRect whole = _view->rect();
+    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    bool invertible = false;
+    const QTransform toView = painter->deviceTransform().inverted(&invertible);
+    if (clip.isEmpty() || !invertible)
+        return whole;
+    const QRectF painted = toView.mapRect(QRectF(clip.boundingRect()));
+    return whole & painted.translated(0, -_shift).toAlignedRect();
 }
 
 FadeSlideIn::FadeSlideIn(QWidget *child, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
@@ -45,7 +76,6 @@ FadeSlideIn::FadeSlideIn(QWidget *child, std::chrono::milliseconds delay, std::c
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    setGraphicsEffect(_effect);
     apply(0);
 
     _run.setStartValue(0.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsEffect>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -9,12 +10,12 @@
 namespace talvix {
 
 // Draws its widget at an opacity and moved down by a distance (up when negative). Drawing only: the
-// widget's place for the pointer does not move.
+// widget's place for the pointer does not move. Sets itself on `view`, which owns it.
 class FadeSlideEffect : public QGraphicsEffect
 {
     Q_OBJECT
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit FadeSlideEffect(QWidget *view);
 
     void setState(qreal opacity, qreal shift);
 
@@ -24,6 +25,11 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    // The part of the view that `painter` paints now, moved back by the shift: all that is drawn off screen.
+    QRect partPainted(QPainter *painter) const;
+
+    QWidget *_view;
+    QPixmap _drawn; // what was painted last, at its top left
     qreal _opacity = 1;
     qreal _shift = 0;
 };

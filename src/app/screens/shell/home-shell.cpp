@@ -184,10 +184,8 @@ void HomeShell::select(Tab tab)
 
 void HomeShell::_startTransition()
 {
-    if (!_transitionEffect) {
-        _transitionEffect = new FadeSlideEffect;
-        _content->setGraphicsEffect(_transitionEffect);
-    }
+    if (!_transitionEffect)
+        _transitionEffect = new FadeSlideEffect(_content);
     _transition.stop();
     _transitionEffect->setState(0, kTransitionRise * _content->height());
     _transition.start();
