@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -195,14 +196,28 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        EquityCurvePainter(_points, _count, _positive, AppColors::of(this).text(0.12)).paint(p, size());
+        // Drawn anew only for a new size or look: stroking a long curve takes longer than a frame, and the
+        // card around it repaints at each step of its entrance and each figure that changes.
+        const qreal ratio = devicePixelRatioF();
+        const QColor grid = AppColors::of(this).text(0.12);
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio || grid != _drawnGrid) {
+            _drawn = QPixmap(pixels);
+            _drawn.setDevicePixelRatio(ratio);
+            _drawn.fill(Qt::transparent);
+            QPainter curve(&_drawn);
+            EquityCurvePainter(_points, _count, _positive, grid).paint(curve, size());
+            _drawnGrid = grid;
+        }
+        QPainter(this).drawPixmap(0, 0, _drawn);
     }
 
 private:
     QList<CurvePoint> _points;
     int _count;
     bool _positive;
+    QPixmap _drawn;
+    QColor _drawnGrid;
 };
 
 // Seven columns, Monday to Sunday, each split by a middle line: a green bar up for a positive sum, a red
