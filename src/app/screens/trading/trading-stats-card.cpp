@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -174,6 +175,34 @@ QWidget *dotLabel(const QString &label, const QColor &colour)
     layout->addWidget(new Dot(colour));
     layout->addWidget(text(label, TextView::font(12), 0.7));
     return widget;
+}
+
+// Strokes `line`, whose points go from left to right, with the painter's pen, in runs of 64 points: each
+// run only inside its own columns, with every point whose ink reaches into them, so that each pixel gets the
+// ink of one stroke of the whole line. The raster engine fills short outlines far faster than one of
+// thousands of points (a curve of 2,000 points took 25 ms in one stroke).
+void strokeInRuns(QPainter &painter, const QPolygonF &line, const QSizeF &size)
+{
+    constexpr qsizetype kRun = 64;
+    const qreal reach = painter.pen().widthF() + 1;
+    qreal left = -reach;
+    for (qsizetype from = 0; from + 1 < line.size();) {
+        const qsizetype end = std::min(from + kRun, line.size() - 1);
+        const bool last = end == line.size() - 1;
+        const qreal right = last ? size.width() + reach : std::round(line.at(end).x());
+        qsizetype begin = from;
+        while (begin > 0 && line.at(begin).x() > left - reach)
+            --begin;
+        qsizetype stop = end;
+        while (stop < line.size() - 1 && line.at(stop).x() < right + reach)
+            ++stop;
+        painter.save();
+        painter.setClipRect(QRectF(left, -reach, right - left, size.height() + 2 * reach), Qt::IntersectClip);
+        painter.drawPolyline(line.constData() + begin, int(stop - begin + 1));
+        painter.restore();
+        left = right;
+        from = end;
+    }
 }
 
 class EquityCurve : public QWidget
@@ -508,16 +537,13 @@ void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
         const qreal y = size.height() - (0 - lo) / range * size.height();
         painter.fillRect(QRectF(0, std::min(y, size.height() - 1), size.width(), 1), _grid);
     }
-    QPainterPath line;
-    for (const CurvePoint &kept : _points) {
-        const QPointF point = position(kept.index, _count, kept.value, lo, range, size);
-        if (kept.index == _points.first().index)
-            line.moveTo(point);
-        else
-            line.lineTo(point);
-    }
+    QPolygonF line;
+    line.reserve(_points.size());
+    for (const CurvePoint &kept : _points)
+        line << position(kept.index, _count, kept.value, lo, range, size);
     const QColor colour = _positive ? AppColors::gain() : AppColors::loss();
-    QPainterPath area = line;
+    QPainterPath area;
+    area.addPolygon(line);
     area.lineTo(size.width(), size.height());
     area.lineTo(0, size.height());
     area.closeSubpath();
@@ -527,7 +553,7 @@ void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
     painter.fillPath(area, fill);
     painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
+    strokeInRuns(painter, line, size);
     painter.restore();
 }
 
