@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <QCoro/QCoroTimer>
 
@@ -37,6 +38,9 @@
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
+
+#include <atomic>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace talvix;
@@ -79,6 +83,23 @@ QList<TableColumn<Coin>> coinColumns()
              ExportColumn{QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("currency")},
          .exportValue = [](const Coin &c) { return QJsonValue(c.price); }},
     };
+}
+
+// Notes the thread it is freed on: a table's records share one, which goes with the last of them.
+struct FreedOn
+{
+    std::shared_ptr<std::atomic<QThread *>> thread;
+    ~FreedOn() { *thread = QThread::currentThread(); }
+};
+
+struct Noted
+{
+    std::shared_ptr<FreedOn> freed;
+};
+
+QList<Noted> notedRows(const std::shared_ptr<std::atomic<QThread *>> &freedOn)
+{
+    return QList<Noted>(TableModel::workerRows, Noted{std::shared_ptr<FreedOn>(new FreedOn{freedOn})});
 }
 
 // Coins written "SYMBOL:price".
@@ -571,6 +592,42 @@ private slots:
         QTRY_VERIFY(!table.isArranging());
         QTEST(symbols(&table), "shown");
         QCOMPARE(seen, QStringList{symbols(&table).join(QLatin1Char(' '))});
+    }
+
+    // A large table's records are freed in a worker, not on the UI thread, whether the table goes or takes
+    // new rows: freeing them all grows with the data.
+    void largeTableFreesItsRowsInAWorker_data()
+    {
+        QTest::addColumn<bool>("tableGoes");
+        QTest::newRow("the table goes") << true;
+        QTest::newRow("new rows taken") << false;
+    }
+
+    void largeTableFreesItsRowsInAWorker()
+    {
+        QFETCH(bool, tableGoes);
+        const QList<TableColumn<Noted>> columns{
+            {.id = QStringLiteral("n"), .header = QStringLiteral("N"), .flex = 1, .text = [](const Noted &) {
+                 return QStringLiteral("n");
+             }}};
+        const auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+        auto *table = new RecordTable<Noted>(columns);
+        table->setRows(notedRows(freedOn));
+        QTRY_VERIFY(!table->isArranging());
+        QCOMPARE(table->shownRowCount(), TableModel::workerRows);
+        QVERIFY(!freedOn->load());
+
+        const auto other = std::make_shared<std::atomic<QThread *>>(nullptr);
+        if (tableGoes) {
+            delete table;
+            table = nullptr;
+        } else {
+            table->setRows(notedRows(other));
+            QTRY_VERIFY(!table->isArranging());
+        }
+        QTRY_VERIFY(freedOn->load());
+        QVERIFY(freedOn->load() != QThread::currentThread());
+        delete table;
     }
 
     // A sort or a search of a large table, worked out in a worker, leaves the user's row where the user left

@@ -86,4 +86,20 @@ template <typename Work, typename T = std::invoke_result_t<Work &>> QCoro::Task<
     co_return value;
 }
 
+// Lets go of `value` on the shared thread pool: the last reference to a long list of records, freed there,
+// costs the UI thread nothing. Moved out in the job, so it is freed there whoever still holds the wrapper.
+template <typename T> void releaseInWorker(T value)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!pool) // the application is gone: nothing waits on this thread any more
+        return;
+    auto held = std::make_shared<T>(std::move(value));
+    pool->start([held] {
+        {
+            T gone = std::move(*held);
+        }
+        detail::returnFreedMemory();
+    });
+}
+
 } // namespace talvix

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 
+#include "core/in-worker.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace talvix {
 
@@ -25,6 +27,14 @@ public:
             if (_columns.at(i).flex > 0)
                 _shown << int(i);
         }
+    }
+
+    // A large table's records go with it in a worker: freeing them all is work that grows with the data.
+    ~RecordModel() override
+    {
+        releaseLarge(std::move(_rows));
+        if (_wanted)
+            releaseLarge(std::move(*_wanted));
     }
 
     // What tells one record from another across loads (an id); rows with an empty key match none.
@@ -131,13 +141,19 @@ public:
     void take(const Prepared &prepared) override
     {
         emit layoutAboutToBeChanged();
-        _rows = std::any_cast<QList<Row>>(prepared.rows);
+        releaseLarge(std::exchange(_rows, std::any_cast<QList<Row>>(prepared.rows)));
         _wanted.reset();
         _wantedAppended.clear();
         emit layoutChanged();
     }
 
 private:
+    static void releaseLarge(QList<Row> rows)
+    {
+        if (isLarge(rows.size()))
+            releaseInWorker(std::move(rows));
+    }
+
     const TableColumn<Row> &shown(int column) const { return _columns.at(_shown.at(column)); }
 
     static QList<int> arrangeRows(const QList<Row> &rows, const QList<TableColumn<Row>> &columns,
