@@ -132,6 +132,7 @@ void JsonPiecesTest::sameAsWhole_data()
     parses("list in data", R"({"data":[{"a":1},{"b":"x"},{"c":[1,2]}],"total":3})");
     parses("list in an object", R"({"data":{"positions":[{"s":"BTC"},{"s":"ETH"},{"s":"SOL"}]}})");
     parses("list alone", "[1, 2, 3, 4]");
+    parses("list alone in white space", " \r\n[1, 2, 3, 4]\t\n");
     parses("brackets and commas in texts", R"({"data":[{"t":"],[\"}"},{"t":"a,b"},{"t":"{[,"},"]"]})");
     parses("escaped backslashes before quotes", R"({"data":[{"t":"\\"},{"t":"\\\""},"\\\\",","]})");
     parses("escaped brackets", R"({"data":["\u005d","\u0022,[","x"]})");
@@ -157,6 +158,8 @@ void JsonPiecesTest::sameAsWhole_data()
     fails("brackets that do not match", R"({"data":[1,2}})");
     fails("a text left open", R"({"data":["a,"b",3]})");
     fails("more after the document", R"({"data":[1,2]} x)");
+    fails("list alone after a form feed", "\f[1, 2, 3]");
+    fails("list alone, more after it", "[1, 2, 3] 4");
     fails("a bare word as an item", R"({"data":[1,nope,3]})");
     fails("a member without its value", R"({"data":[{"a":},1]})");
     fails("a marker's place taken by two values", R"({"data":[1,2] [3,4]})");

@@ -8,6 +8,7 @@
 
 #include "core/text-pool.h"
 
+#include <algorithm>
 #include <exception>
 #include <numeric>
 #include <optional>
@@ -124,6 +125,13 @@ bool putInPlace(QJsonValue &value, const QString &marker, const QJsonArray &list
     return false;
 }
 
+// Only what JSON takes for white space.
+bool isBlank(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
 // The document of `json` read in pieces; none when a piece or the rest does not parse.
 std::optional<QJsonDocument> parsedInPieces(const QByteArray &json, const LongestList &list)
 {
@@ -144,10 +152,14 @@ std::optional<QJsonDocument> parsedInPieces(const QByteArray &json, const Longes
             joined.append(item);
     }
 
+    const QByteArrayView before = QByteArrayView(json).first(list.open);
+    const QByteArrayView after = QByteArrayView(json).sliced(list.close + 1);
+    if (isBlank(before) && isBlank(after))
+        return QJsonDocument(joined);
     // A marker no reply holds: the rest parses as the whole would, whatever the list's place or its key.
-    const QString marker =
-        QStringLiteral("talvix-list-%1").arg(QRandomGenerator::global()->generate64(), 16, 16);
-    const QByteArray rest = json.left(list.open) + '"' + marker.toLatin1() + '"' + json.mid(list.close + 1);
+    const QString marker = QStringLiteral("talvix-list-%1")
+                               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray rest = before.toByteArray() + '"' + marker.toLatin1() + '"' + after.toByteArray();
     QJsonParseError error;
     const QJsonDocument outside = QJsonDocument::fromJson(rest, &error);
     if (error.error != QJsonParseError::NoError)
