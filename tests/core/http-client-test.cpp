@@ -142,6 +142,12 @@ void HttpTest::returnsEveryStatusWithItsBody_data()
                          << QByteArray(R"({"message":"No such order"})");
     QTest::newRow("500, text") << 500 << QByteArray("text/plain") << QByteArray("upstream exploded");
     QTest::newRow("500, empty") << 500 << QByteArray("application/json") << QByteArray();
+    // Longer than a piece the network thread hands over: taken in many.
+    QByteArray longBody;
+    for (int i = 0; longBody.size() < 3 * 1024 * 1024; ++i)
+        longBody += QByteArray::number(i) + ',';
+    QTest::newRow("200, long") << 200 << QByteArray("text/plain") << longBody;
+    QTest::newRow("500, long") << 500 << QByteArray("text/plain") << longBody.left(300 * 1024 + 1);
 }
 
 void HttpTest::returnsEveryStatusWithItsBody()

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "core/json-pieces.h"
 #include "exchange/exchange-replies.h"
 #include "fixtures/await.h"
 #include "fixtures/service-fixture.h"
@@ -14,6 +15,7 @@
 #include "services/wallets/wallet.service.h"
 #include "stand-in.h"
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -26,28 +28,47 @@ const QString kProbe = QStringLiteral("/api/3001/probe");
 
 template <typename T> using Call = std::function<QCoro::Task<ApiResult<T>>()>;
 
-// A call's answer read on this thread, and read in a worker.
-template <typename T> std::pair<ApiResult<T>, ApiResult<T>> readBothWays(const Call<T> &call)
+// How a reply is read: on this thread, in a worker, or in a worker parsed and read in pieces on every core.
+enum class Way
 {
-    ApiClient::workerReadBytes = std::numeric_limits<qsizetype>::max();
-    ApiResult<T> here = await(call());
-    ApiClient::workerReadBytes = 0;
-    ApiResult<T> inWorker = await(call());
-    return {std::move(here), std::move(inWorker)};
+    here,
+    inWorker,
+    inPieces,
+};
+
+void readThatWay(Way way)
+{
+    ApiClient::workerReadBytes = way == Way::here ? std::numeric_limits<qsizetype>::max() : 0;
+    JsonPieces::pieceBytes = way == Way::inPieces ? 512 : std::numeric_limits<qsizetype>::max() / 2;
+    JsonReader::piecedListItems = way == Way::inPieces ? 2 : std::numeric_limits<qsizetype>::max();
 }
 
-// Both reads gave the same value, or the same failure; `counted` is how many records the value holds.
+// A call's answer read on this thread, read in a worker and read in pieces.
+template <typename T> std::array<ApiResult<T>, 3> readAllWays(const Call<T> &call)
+{
+    readThatWay(Way::here);
+    ApiResult<T> here = await(call());
+    readThatWay(Way::inWorker);
+    ApiResult<T> inWorker = await(call());
+    readThatWay(Way::inPieces);
+    ApiResult<T> inPieces = await(call());
+    return {std::move(here), std::move(inWorker), std::move(inPieces)};
+}
+
+// All reads gave the same value, or the same failure; `counted` is how many records the value holds.
 template <typename T>
 void compareReads(const Call<T> &call, const std::function<qsizetype(const T &)> &counted)
 {
-    const auto [here, inWorker] = readBothWays(call);
-    QCOMPARE(inWorker.ok(), here.ok());
-    if (here.ok()) {
-        QVERIFY(counted(*here) > 0);
-        QVERIFY(*inWorker == *here);
-    } else {
-        QCOMPARE(inWorker.failure().kind, here.failure().kind);
-        QCOMPARE(inWorker.failure().text, here.failure().text);
+    const auto [here, inWorker, inPieces] = readAllWays(call);
+    for (const ApiResult<T> &other : {inWorker, inPieces}) {
+        QCOMPARE(other.ok(), here.ok());
+        if (here.ok()) {
+            QVERIFY(counted(*here) > 0);
+            QVERIFY(*other == *here);
+        } else {
+            QCOMPARE(other.failure().kind, here.failure().kind);
+            QCOMPARE(other.failure().text, here.failure().text);
+        }
     }
 }
 
@@ -57,13 +78,16 @@ template <typename T> qsizetype sizeOf(const QList<T> &list)
 }
 } // namespace
 
-// A long reply is read into its records in a worker, and the records are those read on the UI thread.
+// A long reply is read into its records in a worker, also in pieces on every core, and the records are those
+// read on the UI thread.
 class WorkerReadsTest : public QObject, public testing::ServiceFixture
 {
     Q_OBJECT
 
 private:
     const qsizetype _workerBytes = ApiClient::workerReadBytes;
+    const qsizetype _pieceBytes = JsonPieces::pieceBytes;
+    const qsizetype _piecedItems = JsonReader::piecedListItems;
 
 private slots:
     void init() { signInAfresh(); }
@@ -71,6 +95,8 @@ private slots:
     void cleanup()
     {
         ApiClient::workerReadBytes = _workerBytes;
+        JsonPieces::pieceBytes = _pieceBytes;
+        JsonReader::piecedListItems = _piecedItems;
         QVERIFY(tearDown());
     }
 
@@ -114,19 +140,21 @@ private slots:
             const QJsonObject wrong{{QStringLiteral("symbol"), 5}};
             _service.override("GET", route(QStringLiteral("position-history")),
                               Reply::json(QJsonObject{{QStringLiteral("positions"), QJsonArray{wrong}}}));
-            const auto [here, inWorker] =
-                readBothWays<QList<PositionHistoryEntry>>([&] { return exchange.positionHistory(kFutures); });
+            const auto [here, inWorker, inPieces] =
+                readAllWays<QList<PositionHistoryEntry>>([&] { return exchange.positionHistory(kFutures); });
             QVERIFY(here.failedWith(ApiFailureKind::wrongShape));
-            QCOMPARE(inWorker.failure().kind, here.failure().kind);
-            QCOMPARE(inWorker.failure().text, here.failure().text);
+            for (const ApiResult<QList<PositionHistoryEntry>> &other : {inWorker, inPieces}) {
+                QCOMPARE(other.failure().kind, here.failure().kind);
+                QCOMPARE(other.failure().text, here.failure().text);
+            }
         }
     }
 
     // The records of a reply hold one copy of each text they repeat, however the reply was read.
     void repeatedTextsShared()
     {
-        for (const qsizetype workerBytes : {std::numeric_limits<qsizetype>::max(), qsizetype(0)}) {
-            ApiClient::workerReadBytes = workerBytes;
+        for (const Way way : {Way::here, Way::inWorker, Way::inPieces}) {
+            readThatWay(way);
             const ApiResult<QList<PositionHistoryEntry>> history =
                 await(ExchangeService().positionHistory(kFutures));
             QVERIFY(history && history->size() > 1000);

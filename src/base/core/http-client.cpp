@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace talvix {
 
@@ -74,8 +75,8 @@ private:
 };
 
 // A reply's body, taken as it arrives, a piece at a time: the network thread hands over at most a piece
-// before it waits for it to be taken, so that the UI thread copies no more at once, and a long body is joined
-// in a worker.
+// before it waits for it to be taken, so that the UI thread copies no more at once. A body whose length is
+// announced goes straight into one buffer of that length; any other long body is joined in a worker.
 class ArrivingBody : public QObject
 {
 public:
@@ -88,6 +89,8 @@ public:
     QCoro::Task<QByteArray> all()
     {
         take();
+        if (_pieces.isEmpty())
+            co_return _whole;
         QByteArrayList pieces = std::move(_pieces);
         if (pieces.size() == 1)
             co_return pieces.first();
@@ -101,11 +104,32 @@ public:
 private:
     static constexpr qint64 kPiece = 256 * 1024;
     static constexpr qint64 kJoinedHereBelow = kPiece;
+    static constexpr qint64 kReservedAtMost = 512 * 1024 * 1024;
 
     void take()
     {
+        if (!_announced) {
+            _announced = true;
+            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > kJoinedHereBelow && length <= kReservedAtMost)
+                _whole.reserve(length);
+        }
         while (_reply->bytesAvailable() > 0) {
-            QByteArray piece = _reply->read(_reply->bytesAvailable());
+            const qint64 available = _reply->bytesAvailable();
+            if (_pieces.isEmpty() && _whole.capacity() - _whole.size() >= available) {
+                const qsizetype had = _whole.size();
+                _whole.resize(had + available);
+                const qint64 read = _reply->read(_whole.data() + had, available);
+                _whole.resize(had + std::max<qint64>(read, 0));
+                if (read <= 0)
+                    return;
+                continue;
+            }
+            if (!_whole.isEmpty()) { // more than announced: a body Qt decompresses
+                _size += _whole.size();
+                _pieces << std::exchange(_whole, {});
+            }
+            QByteArray piece = _reply->read(available);
             if (piece.isEmpty())
                 return;
             _size += piece.size();
@@ -114,6 +138,8 @@ private:
     }
 
     QNetworkReply *_reply;
+    bool _announced = false;
+    QByteArray _whole; // the body so far, while it fits the length announced
     QByteArrayList _pieces;
     qint64 _size = 0;
 };

@@ -52,8 +52,10 @@ public:
             } catch (...) {
                 wait->error = std::current_exception();
             }
-            returnFreedMemory();
+            work = nullptr; // with the copies it read, before the memory freed goes back
             endWait(wait);
+            // After the hand-over: giving back what a long reply's parse freed takes a busy machine a second.
+            returnFreedMemory();
         });
     }
 

@@ -6,7 +6,11 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QThread>
 
+#include "core/json-pieces.h"
+
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -77,17 +81,24 @@ public:
         return objectListStrict(key, read);
     }
 
+    // A list of at least this many items is read in pieces on every core (JsonPieces::inPieces), so `read`
+    // reads nothing but its item.
+    static inline qsizetype piecedListItems = 4096;
+
     // Items of an array become records in order; strict refuses non-object items, lenient skips them.
     template <typename Read> static auto readObjectList(const QJsonArray &items, Read read, bool strict)
     {
-        QList<decltype(read(JsonReader(QJsonObject())))> records;
+        using Record = decltype(read(JsonReader(QJsonObject())));
+        if (items.size() < piecedListItems)
+            return readObjects<Record>(items, 0, items.size(), read, strict);
+        QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
+        JsonPieces::inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
+            pieces[piece] = readObjects<Record>(items, from, to, read, strict);
+        });
+        QList<Record> records;
         records.reserve(items.size());
-        for (const QJsonValue &item : items) {
-            if (item.isObject())
-                records.append(read(JsonReader(item.toObject())));
-            else if (strict)
-                throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
-        }
+        for (QList<Record> &piece : pieces)
+            records.append(std::move(piece));
         return records;
     }
 
@@ -100,6 +111,22 @@ public:
 
 private:
     QJsonArray listMember(const QString &key) const;
+
+    template <typename Record, typename Read>
+    static QList<Record> readObjects(const QJsonArray &items, qsizetype from, qsizetype to, const Read &read,
+                                     bool strict)
+    {
+        QList<Record> records;
+        records.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const QJsonValue item = items.at(i);
+            if (item.isObject())
+                records.append(read(JsonReader(item.toObject())));
+            else if (strict)
+                throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
+        }
+        return records;
+    }
 
     QJsonObject _object;
 };

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/http-client.h"
+#include "core/json-pieces.h"
 #include "state/api-config.h"
 #include "state/token-provider.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QJsonValue member(const QByteArray &body, QLatin1String key)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = JsonPieces::parse(body);
     return doc.isObject() ? doc.object().value(key) : QJsonValue(QJsonValue::Undefined);
 }
 
@@ -188,7 +189,7 @@ QJsonValue ApiReply::data() const
 
 QJsonValue ApiReply::dataOrBody() const
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = JsonPieces::parse(body);
     if (doc.isArray())
         return doc.array();
     if (!doc.isObject())
@@ -199,7 +200,7 @@ QJsonValue ApiReply::dataOrBody() const
 
 JsonReader ApiReply::bodyObject() const
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = JsonPieces::parse(body);
     if (!doc.isObject())
         JsonReader::throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
     return JsonReader(doc.object());

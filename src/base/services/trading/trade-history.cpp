@@ -2,7 +2,7 @@
 
 #include "core/in-worker.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace talvix {
 
@@ -23,21 +23,12 @@ QCoro::Task<ApiResult<TradeHistory>> TradeHistory::load(QString connectionId)
     co_return loaded;
 }
 
-ClosedTrades ClosedTrades::from(const TradeHistory &loaded)
+ClosedTrades ClosedTrades::from(TradeHistory loaded)
 {
     ClosedTrades trades;
-    const QList<PositionHistoryEntry> &history = loaded.history;
-    // A history of closed positions alone is kept as it is, not copied.
-    if (std::any_of(history.cbegin(), history.cend(),
-                    [](const PositionHistoryEntry &e) { return e.isOpen(); })) {
-        trades.closed.reserve(history.size());
-        for (const PositionHistoryEntry &entry : history) {
-            if (!entry.isOpen())
-                trades.closed.append(entry);
-        }
-    } else {
-        trades.closed = history;
-    }
+    // Taken, not copied: a long history held nowhere else loses its open positions in place.
+    trades.closed = std::move(loaded.history);
+    trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
     trades.journal = loaded.journal.value_or(JournalService::Journal());
     trades.stats = Stats::from(trades.closed);
     trades.tags = Stats::byTag(trades.closed, trades.journal);
@@ -48,11 +39,12 @@ ClosedTrades ClosedTrades::from(const TradeHistory &loaded)
 QCoro::Task<ApiResult<ClosedTrades>> ClosedTrades::load(QString connectionId)
 {
     auto loading = TradeHistory::load(connectionId);
-    const ApiResult<TradeHistory> answer = co_await std::move(loading);
-    const ApiResult<TradeHistory> loaded = closedTradesOf(answer);
+    ApiResult<TradeHistory> answer = co_await std::move(loading);
+    ApiResult<TradeHistory> loaded = closedTradesOf(std::move(answer));
     if (!loaded)
         co_return loaded.failure();
-    auto working = inWorker([history = loaded.value()] { return from(history); });
+    auto working =
+        inWorker([history = std::move(loaded.value())]() mutable { return from(std::move(history)); });
     const ClosedTrades trades = co_await std::move(working);
     co_return trades;
 }

@@ -34,7 +34,7 @@ struct ClosedTrades
     QList<TagStat> tags;
     QList<CurvePoint> curve;
 
-    static ClosedTrades from(const TradeHistory &loaded);
+    static ClosedTrades from(TradeHistory loaded);
     // The history and journal, for figures drawn from closed trades (closedTradesOf).
     static QCoro::Task<ApiResult<ClosedTrades>> load(QString connectionId);
 };
