@@ -227,8 +227,9 @@ void BrandPanel::paintEvent(QPaintEvent *)
 }
 
 SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *parent)
-    : QWidget(parent), _brand(new BrandPanel(copy)), _scroll(new ScrollArea), _frame(new QHBoxLayout),
-      _column(new QVBoxLayout), _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
+    : QWidget(parent), _copy(copy), _brand(new BrandPanel(copy)), _scroll(new ScrollArea),
+      _frame(new QHBoxLayout), _column(new QVBoxLayout),
+      _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
 {
     auto *content = new QWidget;
     auto *column = new QWidget;
@@ -237,15 +238,8 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(40);
 
-    auto *logo = new BrandLogo;
-    auto *hero = new HeroText(copy, true);
-    auto *stats = new StatsGrid;
-    _compactOnly = {logo, hero, stats};
     _column->addItem(_top);
-    _column->addWidget(logo);
-    _column->addWidget(hero);
     _column->addWidget(form);
-    _column->addWidget(stats);
     _column->addStretch(1);
     _column->setStretch(0, 1);
 
@@ -265,7 +259,7 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     row->setSpacing(1); // the hairline between the panels is painted in this gap
     row->addWidget(_brand, 1);
     row->addWidget(_scroll, 1);
-    arrange();
+    // Arranged for its width at its first resize, which comes before it is shown.
 }
 
 void SignedOutLayout::arrange()
@@ -275,6 +269,8 @@ void SignedOutLayout::arrange()
         _arranged = true;
         _compact = compact;
         _brand->setVisible(!compact);
+        if (compact && _compactOnly.isEmpty())
+            addCompactPieces();
         for (QWidget *w : std::as_const(_compactOnly))
             w->setVisible(compact);
         // The form stands centred beside the brand panel, at the top of the single column.
@@ -284,6 +280,19 @@ void SignedOutLayout::arrange()
     const int margin = width() >= kWideMarginWidth ? 56 : 32;
     _brand->setSideMargin(margin);
     _frame->setContentsMargins(compact ? QMargins(24, 32, 24, 32) : QMargins(margin, 48, margin, 48));
+}
+
+void SignedOutLayout::addCompactPieces()
+{
+    // Made only once the window is narrow: measuring their text would cost the wide screen's first frame.
+    auto *logo = new BrandLogo;
+    auto *hero = new HeroText(_copy, true);
+    auto *stats = new StatsGrid;
+    _compactOnly = {logo, hero, stats};
+    // Under the spacer: the logo and the hero text above the form, the figures below it.
+    _column->insertWidget(1, logo);
+    _column->insertWidget(2, hero);
+    _column->insertWidget(4, stats);
 }
 
 void SignedOutLayout::resizeEvent(QResizeEvent *event)
