@@ -16,6 +16,7 @@
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 #include <array>
 
@@ -45,7 +46,7 @@ void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor 
     p.setFont(font);
     p.setPen(colour);
     p.drawText(QPointF(0, top + (lineHeight - metrics.height()) / 2 + metrics.ascent()),
-               metrics.elidedText(text, Qt::ElideRight, width));
+               elidedToWidth(font, text, width));
 }
 } // namespace
 
@@ -58,12 +59,7 @@ BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent)
 
 QSize BrandLogo::sizeHint() const
 {
-    return {
-        40 + 10 +
-            qCeil(
-                QFontMetricsF(TextView::font(18, QFont::Bold)).horizontalAdvance(QStringLiteral("Talvix"))) +
-            2,
-        40};
+    return {40 + 10 + qCeil(textWidth(TextView::font(18, QFont::Bold), QStringLiteral("Talvix"))) + 2, 40};
 }
 
 void BrandLogo::paintEvent(QPaintEvent *)
@@ -111,11 +107,9 @@ qreal HeroText::copyLine() const
 
 QSize HeroText::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF copy(copyFont());
-    qreal width = qMax(title.horizontalAdvance(_copy.title), title.horizontalAdvance(_copy.accentTitle));
+    qreal width = qMax(textWidth(titleFont(), _copy.title), textWidth(titleFont(), _copy.accentTitle));
     for (const QString &line : _copy.lines)
-        width = qMax(width, copy.horizontalAdvance(line));
+        width = qMax(width, textWidth(copyFont(), line));
     return {qCeil(width) + 1, minimumSizeHint().height()};
 }
 
@@ -189,11 +183,11 @@ void StatsGrid::paintEvent(QPaintEvent *)
         p.setFont(valueFont);
         p.setPen(AppColors::accent());
         p.drawText(QPointF(inner.left(), top + value.ascent()),
-                   value.elidedText(QString::fromUtf8(kFigures[i].value), Qt::ElideRight, inner.width()));
+                   elidedToWidth(valueFont, QString::fromUtf8(kFigures[i].value), inner.width()));
         p.setFont(labelFont);
         p.setPen(colors.text(0.5));
         p.drawText(QPointF(inner.left(), top + value.height() + 2 + label.ascent()),
-                   label.elidedText(QString::fromUtf8(kFigures[i].label), Qt::ElideRight, inner.width()));
+                   elidedToWidth(labelFont, QString::fromUtf8(kFigures[i].label), inner.width()));
     }
 }
 
