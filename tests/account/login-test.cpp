@@ -61,6 +61,7 @@ private slots:
 
     void layoutFollowsTheWindowWidth_data();
     void layoutFollowsTheWindowWidth();
+    void columnPiecesFollowTheWidth();
     void signIn_data();
     void signIn();
     void signInByKeyboard();
@@ -175,6 +176,54 @@ void LoginTest::layoutFollowsTheWindowWidth()
     QCOMPARE(brand->isVisible(), !compact);
     QCOMPARE(brand->layout()->contentsMargins().left(), panelMargin);
     testing::saveShot(_window.get(), QString::fromLatin1(QTest::currentDataTag()));
+}
+
+// The one-column layout's logo and hero text above the form and figures below it, also once a window opened
+// wide narrows; gone again when it widens.
+void LoginTest::columnPiecesFollowTheWidth()
+{
+    LoginScreen *screen = openLoginScreen({1400, 900});
+    QVERIFY(screen);
+    auto *layout = screen->findChild<SignedOutLayout *>();
+    QWidget *brand = screen->findChild<QWidget *>(QStringLiteral("brandPanel"));
+    QWidget *form = screen->findChild<QWidget *>(QStringLiteral("loginForm"));
+    // The logo, hero text and figures shown outside the brand panel, top to bottom, with the form's place.
+    const auto column = [&] {
+        QList<QWidget *> shown{form};
+        for (QWidget *w : layout->findChildren<QWidget *>()) {
+            const bool piece =
+                qobject_cast<BrandLogo *>(w) || qobject_cast<HeroText *>(w) || qobject_cast<StatsGrid *>(w);
+            if (piece && !brand->isAncestorOf(w) && w->isVisible())
+                shown << w;
+        }
+        std::sort(shown.begin(), shown.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+        });
+        QStringList names;
+        for (QWidget *w : shown)
+            names << (w == form ? QStringLiteral("form") : QString::fromLatin1(w->metaObject()->className()));
+        return names;
+    };
+    const auto resize = [this](QSize size) {
+        _window->resize(size);
+        _navigator->resize(size);
+    };
+    QCOMPARE(column(), QStringList{QStringLiteral("form")});
+
+    resize({820, 900});
+    QTRY_VERIFY(layout->isCompact());
+    QTRY_COMPARE(column(),
+                 (QStringList{QStringLiteral("talvix::BrandLogo"), QStringLiteral("talvix::HeroText"),
+                              QStringLiteral("form"), QStringLiteral("talvix::StatsGrid")}));
+    QVERIFY(!brand->isVisible());
+    for (const HeroText *hero : layout->findChildren<HeroText *>())
+        QVERIFY(
+            hero->accessibleName().startsWith(QStringLiteral("Your markets, your edge. Professional-grade")));
+
+    resize({1400, 900});
+    QTRY_VERIFY(!layout->isCompact());
+    QTRY_COMPARE(column(), QStringList{QStringLiteral("form")});
+    QVERIFY(brand->isVisible());
 }
 
 void LoginTest::signIn_data()

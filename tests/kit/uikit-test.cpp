@@ -54,6 +54,7 @@
 #include "widgets/switch-button.h"
 #include "widgets/text-area.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 #include <cmath>
 #include <memory>
@@ -913,6 +914,37 @@ private slots:
         QCOMPARE(view->colour(), AppColors::forMode(true).text(0.5));
         page.setProperty("talvixDark", false);
         QCOMPARE(view->colour(), AppColors::forMode(false).text(0.5));
+    }
+
+    // Widths are remembered per font and text: fonts that differ only in spacing, weight or size each get
+    // their own, the first time as the second, and a cut text is the one Qt would cut.
+    void rememberedWidthsMatchQt()
+    {
+        QFont spaced = TextView::font(11, QFont::DemiBold);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+        QFont underlined = TextView::font(14, QFont::Medium);
+        underlined.setUnderline(true);
+        const QList<QFont> fonts{TextView::font(14),
+                                 TextView::font(14, QFont::Bold),
+                                 TextView::font(15),
+                                 TextView::font(11, QFont::DemiBold),
+                                 spaced,
+                                 underlined,
+                                 TextView::monoFont(13)};
+        const QStringList texts{QStringLiteral("Remember me for 30 days"), QStringLiteral("USERNAME"),
+                                QStringLiteral("$2.4B"), QString()};
+        for (int round = 0; round < 2; ++round) {
+            for (const QFont &font : fonts) {
+                const QFontMetricsF metrics(font);
+                for (const QString &text : texts) {
+                    const qreal advance = metrics.horizontalAdvance(text);
+                    QCOMPARE(textWidth(font, text), advance);
+                    for (const qreal width : {advance - 12, std::floor(advance), advance, advance + 10})
+                        QCOMPARE(elidedToWidth(font, text, width),
+                                 metrics.elidedText(text, Qt::ElideRight, width));
+                }
+            }
+        }
     }
 
     void statCard_data()

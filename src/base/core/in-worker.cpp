@@ -4,10 +4,14 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include <chrono>
 
 namespace talvix::detail {
 
@@ -52,7 +56,7 @@ void resumeAll()
 // Work goes to a worker because it is large (a long reply, a large table, a long history), and it leaves
 // megabytes freed behind. By default the C library keeps freed memory for reuse, more of it the larger the
 // last buffer was: large buffers come from the system here and go back when freed, and what a job freed
-// inside the heap goes back once the job ends, so that the App at rest holds no more than it uses.
+// inside the heap goes back once the workers are quiet, so that the App at rest holds no more than it uses.
 void keepFreedMemoryReturnable()
 {
 #if defined(__GLIBC__)
@@ -60,12 +64,37 @@ void keepFreedMemoryReturnable()
     Q_UNUSED(fixed);
 #endif
 }
+
+#if defined(__GLIBC__)
+// Giving freed memory back holds the allocator's locks while it runs (a second or more after a long reply's
+// parse on a busy machine), and every thread that allocates meanwhile waits, the UI thread too. So it runs
+// once, when the workers have been quiet a while, not between the steps of a load.
+constexpr std::chrono::milliseconds kQuietBeforeReturning{500};
+
+void returnWhenQuiet() // on the application's thread
+{
+    static QPointer<QTimer> quiet;
+    if (!quiet) {
+        quiet = new QTimer(QCoreApplication::instance());
+        quiet->setSingleShot(true);
+        quiet->setInterval(kQuietBeforeReturning);
+        QObject::connect(quiet, &QTimer::timeout, quiet, [] {
+            if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+                quiet->start();
+            else
+                QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        });
+    }
+    quiet->start();
+}
+#endif
 } // namespace
 
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, returnWhenQuiet, Qt::QueuedConnection);
 #endif
 }
 

@@ -32,7 +32,8 @@ struct WorkerWait
 void beginWait(const std::shared_ptr<WorkerWait> &wait);
 // From the job's thread: the waiting coroutine resumes on its own thread's event loop.
 void endWait(const std::shared_ptr<WorkerWait> &wait);
-// From the job's thread, once the job is done: what it freed goes back to the system.
+// From the job's thread, once the job is done: what it freed goes back to the system once the workers are
+// quiet.
 void returnFreedMemory();
 
 template <typename T> class WorkerJob
@@ -54,7 +55,6 @@ public:
             }
             work = nullptr; // with the copies it read, before the memory freed goes back
             endWait(wait);
-            // After the hand-over: giving back what a long reply's parse freed takes a busy machine a second.
             returnFreedMemory();
         });
     }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/icon.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -13,9 +14,9 @@ void paintButtonLabel(QPainter &p, const QRectF &box, const QString &label, cons
     const QFontMetricsF metrics(font);
     const qreal gap = icon.isEmpty() ? 0 : 8;
     const qreal room = box.width() - (icon.isEmpty() ? 0 : iconSize + gap);
-    const QString shown = metrics.elidedText(label, Qt::ElideRight, room);
-    const qreal textWidth = metrics.horizontalAdvance(shown);
-    qreal x = box.center().x() - (textWidth + (icon.isEmpty() ? 0 : gap + iconSize)) / 2;
+    const QString shown = elidedToWidth(font, label, room);
+    const qreal shownWidth = textWidth(font, shown);
+    qreal x = box.center().x() - (shownWidth + (icon.isEmpty() ? 0 : gap + iconSize)) / 2;
     const qreal iconTop = box.center().y() - iconSize / 2.0;
     if (!icon.isEmpty() && iconFirst) {
         Icon::paint(p, QRectF(x, iconTop, iconSize, iconSize), icon, colour);
@@ -25,7 +26,7 @@ void paintButtonLabel(QPainter &p, const QRectF &box, const QString &label, cons
     p.setPen(colour);
     p.drawText(QPointF(x, box.center().y() - metrics.height() / 2 + metrics.ascent()), shown);
     if (!icon.isEmpty() && !iconFirst)
-        Icon::paint(p, QRectF(x + textWidth + gap, iconTop, iconSize, iconSize), icon, colour);
+        Icon::paint(p, QRectF(x + shownWidth + gap, iconTop, iconSize, iconSize), icon, colour);
 }
 
 } // namespace talvix

@@ -6,6 +6,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -21,8 +22,7 @@ CheckRow::CheckRow(const QString &label, QWidget *parent) : PaintedButton(parent
 
 QSize CheckRow::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    return {28 + qCeil(metrics.horizontalAdvance(text())), qMax(20, qCeil(metrics.height()))};
+    return {28 + qCeil(textWidth(font(), text())), qMax(20, qCeil(QFontMetricsF(font()).height()))};
 }
 
 void CheckRow::paintEvent(QPaintEvent *)
@@ -38,7 +38,7 @@ void CheckRow::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(colors.text(0.7));
     p.drawText(QPointF(28, (height() - metrics.height()) / 2 + metrics.ascent()),
-               metrics.elidedText(text(), Qt::ElideRight, width() - 28));
+               elidedToWidth(font(), text(), width() - 28));
 }
 
 } // namespace talvix

@@ -5,6 +5,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -29,7 +30,7 @@ void OrDivider::paintEvent(QPaintEvent *)
 {
     const AppColors colors = AppColors::of(this);
     const QFontMetricsF metrics(font());
-    const qreal labelWidth = metrics.horizontalAdvance(kLabel);
+    const qreal labelWidth = textWidth(font(), kLabel);
     const qreal lineWidth = qMax<qreal>(0, (width() - labelWidth - 28) / 2);
     const qreal middle = height() / 2.0;
     QPainter p(this);

@@ -10,6 +10,7 @@
 #include "widgets/button-label.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -91,7 +92,7 @@ void PrimaryButton::placeSpinner()
     // Alone in the middle, or before the busy text with the usual icon gap, the pair centred.
     qreal left = (width() - _spinner->width()) / 2.0;
     if (!_busyText.isEmpty())
-        left -= (QFontMetricsF(labelFont()).horizontalAdvance(_busyText) + kSpinnerGap) / 2;
+        left -= (textWidth(labelFont(), _busyText) + kSpinnerGap) / 2;
     _spinner->move(qRound(left), (height() - _spinner->height()) / 2);
 }
 

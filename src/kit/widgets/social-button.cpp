@@ -8,6 +8,7 @@
 #include "widgets/bordered-box.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -62,8 +63,7 @@ QSize SocialButton::sizeHint() const
 void SocialButton::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
-    const QFontMetricsF metrics(TextView::font(14, QFont::Medium));
-    const qreal total = 16 + 8 + metrics.horizontalAdvance(QStringLiteral("Waiting…"));
+    const qreal total = 16 + 8 + textWidth(TextView::font(14, QFont::Medium), QStringLiteral("Waiting…"));
     _spinner->move(qRound((width() - total) / 2), (height() - 16) / 2);
 }
 
@@ -80,7 +80,7 @@ void SocialButton::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     const QString label = _busy ? QStringLiteral("Waiting…") : text();
     const qreal glyph = _busy ? 16 : 20;
-    const qreal x = (width() - (glyph + 8 + metrics.horizontalAdvance(label))) / 2;
+    const qreal x = (width() - (glyph + 8 + textWidth(font, label))) / 2;
     if (!_busy) {
         QFont g = TextView::font(20, QFont::Bold);
         p.setFont(g);

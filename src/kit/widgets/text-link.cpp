@@ -4,6 +4,7 @@
 
 #include "widgets/app-colors.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 namespace talvix {
 
@@ -19,13 +20,12 @@ TextLink::TextLink(const QString &label, int pixelSize, QWidget *parent) : Paint
 
 QSize TextLink::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text())) + 1, qCeil(metrics.height())};
+    return {qCeil(textWidth(font(), text())) + 1, qCeil(QFontMetricsF(font()).height())};
 }
 
 QSize TextLink::minimumSizeHint() const
 {
-    return {qCeil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("…"))) + 1, sizeHint().height()};
+    return {qCeil(textWidth(font(), QStringLiteral("…"))) + 1, sizeHint().height()};
 }
 
 void TextLink::enterEvent(QEnterEvent *event)
@@ -51,7 +51,7 @@ void TextLink::paintEvent(QPaintEvent *)
     p.setPen(AppColors::accent());
     const QFontMetricsF metrics(shown);
     p.drawText(QPointF(0, (height() - metrics.height()) / 2 + metrics.ascent()),
-               metrics.elidedText(text(), Qt::ElideRight, width()));
+               elidedToWidth(shown, text(), width()));
 }
 
 } // namespace talvix

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include "widgets/app-colors.h"
+#include "widgets/text-width.h"
 
 #include <cmath>
 
@@ -54,8 +55,7 @@ QFont TextView::monoFont(qreal pixelSize)
 
 QSize TextView::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text())) + 1, qCeil(metrics.height())};
+    return {qCeil(textWidth(font(), text())) + 1, qCeil(QFontMetricsF(font()).height())};
 }
 
 QSize TextView::minimumSizeHint() const
@@ -126,10 +126,9 @@ void TextView::paintEvent(QPaintEvent *)
     p.setPen(colour());
     const QFontMetricsF metrics(font());
     if (_maxLines == 1) {
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
+        const QString shown = elidedToWidth(font(), text(), width());
         const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-        p.drawText(QPointF(lineStart(alignment(), width(), metrics.horizontalAdvance(shown)), baseline),
-                   shown);
+        p.drawText(QPointF(lineStart(alignment(), width(), textWidth(font(), shown)), baseline), shown);
         return;
     }
     layOut(&p, {0, 0}, width(), text(), font(), _maxLines, alignment());

@@ -16,6 +16,7 @@
 #include "widgets/slim-scroll-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/text-view.h"
+#include "widgets/text-width.h"
 
 #include <array>
 
@@ -45,7 +46,7 @@ void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor 
     p.setFont(font);
     p.setPen(colour);
     p.drawText(QPointF(0, top + (lineHeight - metrics.height()) / 2 + metrics.ascent()),
-               metrics.elidedText(text, Qt::ElideRight, width));
+               elidedToWidth(font, text, width));
 }
 } // namespace
 
@@ -58,12 +59,7 @@ BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent)
 
 QSize BrandLogo::sizeHint() const
 {
-    return {
-        40 + 10 +
-            qCeil(
-                QFontMetricsF(TextView::font(18, QFont::Bold)).horizontalAdvance(QStringLiteral("Talvix"))) +
-            2,
-        40};
+    return {40 + 10 + qCeil(textWidth(TextView::font(18, QFont::Bold), QStringLiteral("Talvix"))) + 2, 40};
 }
 
 void BrandLogo::paintEvent(QPaintEvent *)
@@ -111,11 +107,9 @@ qreal HeroText::copyLine() const
 
 QSize HeroText::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF copy(copyFont());
-    qreal width = qMax(title.horizontalAdvance(_copy.title), title.horizontalAdvance(_copy.accentTitle));
+    qreal width = qMax(textWidth(titleFont(), _copy.title), textWidth(titleFont(), _copy.accentTitle));
     for (const QString &line : _copy.lines)
-        width = qMax(width, copy.horizontalAdvance(line));
+        width = qMax(width, textWidth(copyFont(), line));
     return {qCeil(width) + 1, minimumSizeHint().height()};
 }
 
@@ -189,11 +183,11 @@ void StatsGrid::paintEvent(QPaintEvent *)
         p.setFont(valueFont);
         p.setPen(AppColors::accent());
         p.drawText(QPointF(inner.left(), top + value.ascent()),
-                   value.elidedText(QString::fromUtf8(kFigures[i].value), Qt::ElideRight, inner.width()));
+                   elidedToWidth(valueFont, QString::fromUtf8(kFigures[i].value), inner.width()));
         p.setFont(labelFont);
         p.setPen(colors.text(0.5));
         p.drawText(QPointF(inner.left(), top + value.height() + 2 + label.ascent()),
-                   label.elidedText(QString::fromUtf8(kFigures[i].label), Qt::ElideRight, inner.width()));
+                   elidedToWidth(labelFont, QString::fromUtf8(kFigures[i].label), inner.width()));
     }
 }
 
@@ -227,8 +221,9 @@ void BrandPanel::paintEvent(QPaintEvent *)
 }
 
 SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *parent)
-    : QWidget(parent), _brand(new BrandPanel(copy)), _scroll(new ScrollArea), _frame(new QHBoxLayout),
-      _column(new QVBoxLayout), _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
+    : QWidget(parent), _copy(copy), _brand(new BrandPanel(copy)), _scroll(new ScrollArea),
+      _frame(new QHBoxLayout), _column(new QVBoxLayout),
+      _top(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding))
 {
     auto *content = new QWidget;
     auto *column = new QWidget;
@@ -237,15 +232,8 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(40);
 
-    auto *logo = new BrandLogo;
-    auto *hero = new HeroText(copy, true);
-    auto *stats = new StatsGrid;
-    _compactOnly = {logo, hero, stats};
     _column->addItem(_top);
-    _column->addWidget(logo);
-    _column->addWidget(hero);
     _column->addWidget(form);
-    _column->addWidget(stats);
     _column->addStretch(1);
     _column->setStretch(0, 1);
 
@@ -265,7 +253,7 @@ SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *p
     row->setSpacing(1); // the hairline between the panels is painted in this gap
     row->addWidget(_brand, 1);
     row->addWidget(_scroll, 1);
-    arrange();
+    // Arranged for its width at its first resize, which comes before it is shown.
 }
 
 void SignedOutLayout::arrange()
@@ -275,6 +263,8 @@ void SignedOutLayout::arrange()
         _arranged = true;
         _compact = compact;
         _brand->setVisible(!compact);
+        if (compact && _compactOnly.isEmpty())
+            addCompactPieces();
         for (QWidget *w : std::as_const(_compactOnly))
             w->setVisible(compact);
         // The form stands centred beside the brand panel, at the top of the single column.
@@ -284,6 +274,19 @@ void SignedOutLayout::arrange()
     const int margin = width() >= kWideMarginWidth ? 56 : 32;
     _brand->setSideMargin(margin);
     _frame->setContentsMargins(compact ? QMargins(24, 32, 24, 32) : QMargins(margin, 48, margin, 48));
+}
+
+void SignedOutLayout::addCompactPieces()
+{
+    // Made only once the window is narrow: measuring their text would cost the wide screen's first frame.
+    auto *logo = new BrandLogo;
+    auto *hero = new HeroText(_copy, true);
+    auto *stats = new StatsGrid;
+    _compactOnly = {logo, hero, stats};
+    // Under the spacer: the logo and the hero text above the form, the figures below it.
+    _column->insertWidget(1, logo);
+    _column->insertWidget(2, hero);
+    _column->insertWidget(4, stats);
 }
 
 void SignedOutLayout::resizeEvent(QResizeEvent *event)

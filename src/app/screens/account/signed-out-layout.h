@@ -111,7 +111,9 @@ protected:
 
 private:
     void arrange();
+    void addCompactPieces();
 
+    HeroCopy _copy;
     BrandPanel *_brand;
     QScrollArea *_scroll;
     QHBoxLayout *_frame;

@@ -1,0 +1,63 @@
+#include "text-width.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QThread>
+
+namespace talvix {
+
+namespace {
+// Enough for every text of the screens open at once; past it, the widths are worked out anew.
+constexpr qsizetype kMostWidths = 4096;
+
+struct Widths
+{
+    QHash<QFont, QHash<QString, qreal>> byFont;
+    qsizetype count = 0;
+    QMetaObject::Connection fontsWatch;
+
+    void clear()
+    {
+        byFont.clear();
+        count = 0;
+    }
+};
+
+Widths &widths()
+{
+    static Widths remembered;
+    if (!remembered.fontsWatch) {
+        // A font added or removed can change the face a family stands for, and so every width.
+        remembered.fontsWatch = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                                                 [] { widths().clear(); });
+    }
+    return remembered;
+}
+} // namespace
+
+qreal textWidth(const QFont &font, const QString &text)
+{
+    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return QFontMetricsF(font).horizontalAdvance(text);
+    Widths &known = widths();
+    if (known.count >= kMostWidths)
+        known.clear();
+    QHash<QString, qreal> &ofFont = known.byFont[font];
+    const auto found = ofFont.constFind(text);
+    if (found != ofFont.cend())
+        return *found;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    ofFont.insert(text, width);
+    ++known.count;
+    return width;
+}
+
+QString elidedToWidth(const QFont &font, const QString &text, qreal width)
+{
+    if (textWidth(font, text) <= width)
+        return text;
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
+
+} // namespace talvix
