@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "core/json-pieces.h"
+#include "core/json-chunks.h"
 #include "exchange/exchange-replies.h"
 #include "fixtures/await.h"
 #include "fixtures/service-fixture.h"
@@ -39,7 +39,7 @@ enum class Way
 void readThatWay(Way way)
 {
     ApiClient::workerReadBytes = way == Way::here ? std::numeric_limits<qsizetype>::max() : 0;
-    JsonPieces::pieceBytes = way == Way::inPieces ? 512 : std::numeric_limits<qsizetype>::max() / 2;
+    JsonChunks::pieceBytes = way == Way::inPieces ? 512 : std::numeric_limits<qsizetype>::max() / 2;
     JsonReader::piecedListItems = way == Way::inPieces ? 2 : std::numeric_limits<qsizetype>::max();
 }
 
@@ -86,7 +86,7 @@ class WorkerReadsTest : public QObject, public testing::ServiceFixture
 
 private:
     const qsizetype _workerBytes = ApiClient::workerReadBytes;
-    const qsizetype _pieceBytes = JsonPieces::pieceBytes;
+    const qsizetype _pieceBytes = JsonChunks::pieceBytes;
     const qsizetype _piecedItems = JsonReader::piecedListItems;
 
 private slots:
@@ -95,7 +95,7 @@ private slots:
     void cleanup()
     {
         ApiClient::workerReadBytes = _workerBytes;
-        JsonPieces::pieceBytes = _pieceBytes;
+        JsonChunks::pieceBytes = _pieceBytes;
         JsonReader::piecedListItems = _piecedItems;
         QVERIFY(tearDown());
     }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QThread>
 
-#include "core/json-pieces.h"
+#include "core/json-chunks.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -81,7 +81,7 @@ public:
         return objectListStrict(key, read);
     }
 
-    // A list of at least this many items is read in pieces on every core (JsonPieces::inPieces), so `read`
+    // A list of at least this many items is read in pieces on every core (JsonChunks::inPieces), so `read`
     // reads nothing but its item.
     static inline qsizetype piecedListItems = 4096;
 
@@ -92,7 +92,7 @@ public:
         if (items.size() < piecedListItems)
             return readObjects<Record>(items, 0, items.size(), read, strict);
         QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
-        JsonPieces::inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
+        JsonChunks::inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
             pieces[piece] = readObjects<Record>(items, from, to, read, strict);
         });
         QList<Record> records;

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/http-client.h"
-#include "core/json-pieces.h"
+#include "core/json-chunks.h"
 #include "state/api-config.h"
 #include "state/token-provider.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 QJsonValue member(const QByteArray &body, QLatin1String key)
 {
-    const QJsonDocument doc = JsonPieces::parse(body);
+    const QJsonDocument doc = JsonChunks::parse(body);
     return doc.isObject() ? doc.object().value(key) : QJsonValue(QJsonValue::Undefined);
 }
 
@@ -189,7 +189,7 @@ QJsonValue ApiReply::data() const
 
 QJsonValue ApiReply::dataOrBody() const
 {
-    const QJsonDocument doc = JsonPieces::parse(body);
+    const QJsonDocument doc = JsonChunks::parse(body);
     if (doc.isArray())
         return doc.array();
     if (!doc.isObject())
@@ -200,7 +200,7 @@ QJsonValue ApiReply::dataOrBody() const
 
 JsonReader ApiReply::bodyObject() const
 {
-    const QJsonDocument doc = JsonPieces::parse(body);
+    const QJsonDocument doc = JsonChunks::parse(body);
     if (!doc.isObject())
         JsonReader::throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
     return JsonReader(doc.object());

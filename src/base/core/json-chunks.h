@@ -8,7 +8,7 @@
 namespace talvix {
 
 // Parsing and reading a long reply on every core: a reply of tens of megabytes takes a core seconds.
-class JsonPieces
+class JsonChunks
 {
 public:
     // A text at least twice this long is parsed in pieces of about this many bytes.

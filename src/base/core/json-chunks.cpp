@@ -1,4 +1,4 @@
-#include "json-pieces.h"
+#include "json-chunks.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -141,7 +141,7 @@ std::optional<QJsonDocument> parsedInPieces(const QByteArray &json, const Longes
     QList<qsizetype> ends = list.cuts;
     ends << list.close;
     QList<std::optional<QJsonArray>> parts(starts.size());
-    JsonPieces::inPieces(parts.size(), parts.size(), [&](qsizetype piece, qsizetype, qsizetype) {
+    JsonChunks::inPieces(parts.size(), parts.size(), [&](qsizetype piece, qsizetype, qsizetype) {
         parts[piece] = itemsBetween(json, starts.at(piece), ends.at(piece));
     });
     QJsonArray joined;
@@ -170,7 +170,7 @@ std::optional<QJsonDocument> parsedInPieces(const QByteArray &json, const Longes
 }
 } // namespace
 
-QJsonDocument JsonPieces::parse(const QByteArray &json)
+QJsonDocument JsonChunks::parse(const QByteArray &json)
 {
     if (json.size() >= 2 * pieceBytes) {
         if (const std::optional<LongestList> list = longestList(json, pieceBytes)) {
@@ -181,7 +181,7 @@ QJsonDocument JsonPieces::parse(const QByteArray &json)
     return QJsonDocument::fromJson(json);
 }
 
-void JsonPieces::inPieces(qsizetype count, qsizetype pieces,
+void JsonChunks::inPieces(qsizetype count, qsizetype pieces,
                           const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work)
 {
     std::vector<qsizetype> order(std::size_t(std::max<qsizetype>(pieces, 1)));

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "core/errors.h"
-#include "core/json-pieces.h"
+#include "core/json-chunks.h"
 #include "core/json-reader.h"
 #include "core/text-pool.h"
 #include "fixtures/test-run.h"
@@ -41,18 +41,18 @@ std::pair<QList<Item>, QString> readItems(const QJsonArray &list, bool strict, q
 } // namespace
 
 // A long reply parsed and read in pieces on every core gives what one piece would, and fails as it would.
-class JsonPiecesTest : public QObject
+class JsonChunksTest : public QObject
 {
     Q_OBJECT
 
 private:
-    const qsizetype _pieceBytes = JsonPieces::pieceBytes;
+    const qsizetype _pieceBytes = JsonChunks::pieceBytes;
     const qsizetype _piecedItems = JsonReader::piecedListItems;
 
 private slots:
     void cleanup()
     {
-        JsonPieces::pieceBytes = _pieceBytes;
+        JsonChunks::pieceBytes = _pieceBytes;
         JsonReader::piecedListItems = _piecedItems;
     }
 
@@ -64,8 +64,8 @@ private slots:
         const QJsonDocument whole = QJsonDocument::fromJson(json);
         QCOMPARE(!whole.isNull(), parses);
         for (const qsizetype bytes : {1, 3, 8}) {
-            JsonPieces::pieceBytes = bytes;
-            const QJsonDocument pieces = JsonPieces::parse(json);
+            JsonChunks::pieceBytes = bytes;
+            const QJsonDocument pieces = JsonChunks::parse(json);
             QCOMPARE(pieces.isNull(), whole.isNull());
             QCOMPARE(pieces, whole);
         }
@@ -85,10 +85,10 @@ private slots:
             {QStringLiteral("data"), QJsonObject{{QStringLiteral("positions"), positions}}},
             {QStringLiteral("total"), 20000}};
         const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Indented);
-        JsonPieces::pieceBytes = 64 * 1024;
-        QVERIFY(json.size() > 16 * JsonPieces::pieceBytes);
-        QCOMPARE(JsonPieces::parse(json), QJsonDocument(body));
-        QVERIFY(JsonPieces::parse(json.chopped(3)).isNull());
+        JsonChunks::pieceBytes = 64 * 1024;
+        QVERIFY(json.size() > 16 * JsonChunks::pieceBytes);
+        QCOMPARE(JsonChunks::parse(json), QJsonDocument(body));
+        QVERIFY(JsonChunks::parse(json.chopped(3)).isNull());
     }
 
     void readsAsALoop_data();
@@ -122,7 +122,7 @@ private slots:
     }
 };
 
-void JsonPiecesTest::sameAsWhole_data()
+void JsonChunksTest::sameAsWhole_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("parses");
@@ -166,7 +166,7 @@ void JsonPiecesTest::sameAsWhole_data()
     fails("nested too deep", "[1," + QByteArray(3000, '[') + QByteArray(3000, ']') + ",2]");
 }
 
-void JsonPiecesTest::readsAsALoop_data()
+void JsonChunksTest::readsAsALoop_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("strict");
@@ -185,5 +185,5 @@ void JsonPiecesTest::readsAsALoop_data()
 
 } // namespace talvix
 
-TALVIX_TEST(talvix::JsonPiecesTest);
-#include "json-pieces-test.moc"
+TALVIX_TEST(talvix::JsonChunksTest);
+#include "json-chunks-test.moc"
