@@ -70,7 +70,7 @@ public:
     void setAccount(Account account);
 
     bool isLoading() const { return _history.isLoading(); }
-    // The closed positions, in the order the service sent them.
+    // The closed positions, in the order the service sent them, without their ids.
     const QList<PositionHistoryEntry> &closed() const { return _trades.closed; }
 
     QCoro::Task<ExportResult> exportStats() const;

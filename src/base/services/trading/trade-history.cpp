@@ -29,10 +29,13 @@ ClosedTrades ClosedTrades::from(TradeHistory loaded)
     // Taken, not copied: a long history held nowhere else loses its open positions in place.
     trades.closed = std::move(loaded.history);
     trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
-    trades.journal = loaded.journal.value_or(JournalService::Journal());
     trades.stats = Stats::from(trades.closed);
-    trades.tags = Stats::byTag(trades.closed, trades.journal);
+    trades.tags = Stats::byTag(trades.closed, loaded.journal.value_or(JournalService::Journal()));
     trades.curve = thinnedCurve(trades.stats.equity);
+    // The ids were read while the reply's parse filled the workers' heaps, so they lie scattered through them
+    // and would keep megabytes from going back; what is kept of the trades (figures, export) needs none.
+    for (PositionHistoryEntry &entry : trades.closed)
+        entry.id = QString();
     return trades;
 }
 

@@ -24,12 +24,13 @@ struct TradeHistory
     static QCoro::Task<ApiResult<TradeHistory>> load(QString connectionId);
 };
 
-// What the statistics card shows of a connection's history: its closed positions with the journal, their
-// figures, those by journal tag and the equity curve as drawn, worked out once per history, in a worker.
+// What the statistics card shows of a connection's history: its closed positions, their figures, those by
+// journal tag and the equity curve as drawn, worked out once per history, in a worker. Neither the journal
+// nor the trades' ids are kept: only the figures by tag need them, and a long history held at rest would
+// weigh megabytes more.
 struct ClosedTrades
 {
-    QList<PositionHistoryEntry> closed; // in the order the service sent them
-    JournalService::Journal journal;
+    QList<PositionHistoryEntry> closed; // in the order the service sent them, without their ids
     Stats stats;
     QList<TagStat> tags;
     QList<CurvePoint> curve;
