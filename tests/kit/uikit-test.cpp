@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/choice-chip.h"
 #include "widgets/drop-down-button.h"
@@ -57,6 +59,7 @@
 #include "widgets/text-width.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -1041,6 +1044,55 @@ private slots:
                 qRed(drawn.pixel(int(bounds.left() * scale) + 4, row)));
         QVERIFY(qRed(drawn.pixel(int(bounds.right() * scale) - 1, row)) >
                 qRed(drawn.pixel(int(bounds.right() * scale) - 5, row)));
+    }
+
+    // A fill in bands gives the pixels of one fill: a gradient across many bands, a translucent column, at a
+    // whole scale and at another, inside a clip.
+    void bandFillIsOneFill_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<bool>("gradient");
+        QTest::addColumn<QRect>("clip"); // empty: none
+        QTest::newRow("gradient") << 1.0 << QRectF(0, 0, 300, 900) << true << QRect();
+        QTest::newRow("gradient, scale 2") << 2.0 << QRectF(0, 0, 300, 900) << true << QRect();
+        QTest::newRow("gradient, odd rows") << 1.0 << QRectF(7, 13, 290, 871) << true << QRect();
+        QTest::newRow("gradient, scale 1.5") << 1.5 << QRectF(0, 0, 300, 900) << true << QRect();
+        QTest::newRow("gradient, clipped")
+            << 1.0 << QRectF(0, 0, 300, 900) << true << QRect(20, 500, 200, 333);
+        QTest::newRow("column") << 1.0 << QRectF(150, 0, 1, 900) << false << QRect();
+        QTest::newRow("column, scale 3") << 3.0 << QRectF(150, 5, 1, 890) << false << QRect();
+    }
+
+    void bandFillIsOneFill()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QRectF, rect);
+        QFETCH(bool, gradient);
+        QFETCH(QRect, clip);
+        QRadialGradient glow(QPointF(105, 720), 240);
+        glow.setColorAt(0, QColor(0xFF1E1B4B));
+        glow.setColorAt(1, QColor(0xFF0D1117));
+        const QBrush brush = gradient ? QBrush(glow) : QBrush(QColor(255, 255, 255, 18));
+        const auto paint = [&](const std::function<void(QPainter &)> &fill) {
+            QImage image(QSize(300, 900) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(QColor(13, 17, 23));
+            QPainter painter(&image);
+            if (!clip.isEmpty())
+                painter.setClipRect(clip);
+            fill(painter);
+            return image;
+        };
+        const QImage banded = paint([&](QPainter &painter) { fillInBands(painter, rect, brush); });
+        const QImage whole = paint([&](QPainter &painter) { painter.fillRect(rect, brush); });
+        QVERIFY(banded != paint([](QPainter &) {})); // something was drawn
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (banded.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
     }
 
     // A card at rest is not drawn again and again.

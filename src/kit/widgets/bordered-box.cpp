@@ -3,6 +3,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include "widgets/band-fill.h"
+
 #include <cmath>
 
 namespace talvix {
@@ -51,10 +53,10 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
     // they go as lines of the border's width on whole pixels, in pieces of 64 device rows, which give the
     // pixels of the filled columns; at another scale, as those columns.
     const QTransform &device = painter.deviceTransform();
-    const qreal scale = device.m11();
+    const qreal scale = wholeDeviceScale(painter);
     const qreal sidesTop = bounds.top() + end;
     const qreal sidesBottom = bounds.bottom() - end;
-    if (device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || !whole(scale)) {
+    if (!scale) {
         painter.fillRect(QRectF(bounds.left(), sidesTop, 1, sidesBottom - sidesTop), border);
         painter.fillRect(QRectF(bounds.right() - 1, sidesTop, 1, sidesBottom - sidesTop), border);
         return;
@@ -72,7 +74,7 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
     side.setCapStyle(Qt::FlatCap);
     painter.setPen(side);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const qreal piece = std::floor(64 / scale);
+    const qreal piece = std::floor(kRowsPerFill / scale);
     for (qreal y = from; y < to; y += piece) {
         const qreal until = std::min(y + piece, to);
         painter.drawLine(QPointF(bounds.left() + 0.5, y), QPointF(bounds.left() + 0.5, until));

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/app-fonts.h"
 
 namespace talvix {
 
@@ -12,7 +13,7 @@ QString Icon::fontFamily()
     static const QString family = [] {
         // Not the installed font package: it holds WOFF copies of the same family as well, and Qt may pick
         // one, whose decompression took a seventh of the work before the sign-in screen's first frame.
-        const int id = QFontDatabase::addApplicationFont(
+        const int id = addBundledFont(
             QStringLiteral(":/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.first();

@@ -411,6 +411,11 @@ void Navigator::insert(Route *route)
     route->_navigator = this;
     route->setParent(this);
     route->setGeometry(rect());
+    // Measured before the routes under it are hidden: hiding the one under the pointer asks the display
+    // server where the pointer is, whose answer waits until the server has drawn the frames sent before; the
+    // route, shown after that, finds its texts measured.
+    if (route->content())
+        static_cast<void>(route->content()->sizeHint());
     _routes.append(route);
     route->raise();
     relayout();

@@ -8,6 +8,7 @@
 
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/or-divider.h"
@@ -217,7 +218,8 @@ void BrandPanel::paintEvent(QPaintEvent *)
     QRadialGradient glow(QPointF(width() * 0.35, height() * 0.8), 0.8 * qMin(width(), height()));
     glow.setColorAt(0, colors.isDark ? QColor(0xFF1E1B4B) : QColor(0xFFDCD8FF));
     glow.setColorAt(1, colors.background());
-    QPainter(this).fillRect(rect(), glow);
+    QPainter painter(this);
+    fillInBands(painter, rect(), glow);
 }
 
 SignedOutLayout::SignedOutLayout(const HeroCopy &copy, QWidget *form, QWidget *parent)
@@ -301,7 +303,7 @@ void SignedOutLayout::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), colors.background());
     if (!_compact)
-        p.fillRect(QRect(_brand->geometry().right() + 1, 0, 1, height()), colors.text(0.07));
+        fillInBands(p, QRect(_brand->geometry().right() + 1, 0, 1, height()), colors.text(0.07));
 }
 
 InputField *addCaptionedField(QVBoxLayout *column, const QString &caption, const QString &objectName,
