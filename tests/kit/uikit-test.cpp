@@ -1095,6 +1095,64 @@ private slots:
         }
     }
 
+    // A rounded box drawn in bands gives the pixels of one drawing: filled, outlined or both, translucent and
+    // opaque, on whole and half pixels, at whole scales and others, inside a clip, and tall enough to go
+    // whole.
+    void roundedBandsAreOneDrawing_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<int>("outline"); // pen alpha, 0: none
+        QTest::addColumn<int>("fill");    // brush alpha, 0: none
+        QTest::addColumn<QRect>("clip");  // empty: none
+        const QRectF cell(10.5, 10.5, 193, 83);
+        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 10 << QRect();
+        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 10 << QRect();
+        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 10 << QRect();
+        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 10 << QRect();
+        QTest::newRow("off the pixel grid")
+            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 255 << QRect();
+        QTest::newRow("fill only, scale 3") << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 255 << QRect();
+        QTest::newRow("outline only") << 1.0 << QRectF(50.5, 20.5, 300, 300) << 20.0 << 255 << 0 << QRect();
+        QTest::newRow("clipped") << 1.0 << QRectF(50.5, 20.5, 300, 300) << 20.0 << 18 << 10
+                                 << QRect(60, 100, 200, 151);
+        QTest::newRow("whole") << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 10 << QRect();
+    }
+
+    void roundedBandsAreOneDrawing()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, radius);
+        QFETCH(int, outline);
+        QFETCH(int, fill);
+        QFETCH(QRect, clip);
+        const auto paint = [&](const std::function<void(QPainter &)> &draw) {
+            QImage image(QSize(800, 700) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(QColor(13, 17, 23));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(outline ? QPen(QColor(255, 255, 255, outline), 1) : QPen(Qt::NoPen));
+            painter.setBrush(fill ? QBrush(QColor(255, 255, 255, fill)) : QBrush(Qt::NoBrush));
+            if (!clip.isEmpty())
+                painter.setClipRect(clip);
+            draw(painter);
+            return image;
+        };
+        const QImage banded =
+            paint([&](QPainter &painter) { drawRoundedRectInBands(painter, rect, radius); });
+        const QImage whole = paint([&](QPainter &painter) { painter.drawRoundedRect(rect, radius, radius); });
+        QVERIFY(banded != paint([](QPainter &) {})); // something was drawn
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (banded.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A card at rest is not drawn again and again.
     void statCardAtRestIsNotRedrawn()
     {
