@@ -1153,6 +1153,58 @@ private slots:
         }
     }
 
+    // Drawn in bands only where a widget is being painted, a rounded box gives the pixels of one drawing
+    // there: through the middle, about a rounded end, and in two parts at once.
+    void roundedBandsInAPaintedRegion_data()
+    {
+        QTest::addColumn<QRegion>("region");
+        QTest::newRow("middle") << QRegion(0, 100, 340, 31);
+        QTest::newRow("bottom end") << QRegion(0, 380, 340, 40);
+        QTest::newRow("top end and a side") << (QRegion(10, 0, 330, 30) + QRegion(0, 150, 40, 60));
+    }
+
+    void roundedBandsInAPaintedRegion()
+    {
+        QFETCH(QRegion, region);
+        class Box : public QWidget
+        {
+        public:
+            bool banded = false;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor(255, 255, 255, 18), 1));
+                painter.setBrush(QColor(255, 255, 255, 10));
+                const QRectF box(20.5, 10.5, 300, 400);
+                if (banded)
+                    drawRoundedRectInBands(painter, box, 12);
+                else
+                    painter.drawRoundedRect(box, 12, 12);
+            }
+        };
+        Box box;
+        box.resize(340, 420);
+        const auto render = [&](bool banded) {
+            box.banded = banded;
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(13, 17, 23));
+            box.render(&image, QPoint(), region, QWidget::RenderFlags());
+            return image;
+        };
+        const QImage banded = render(true);
+        const QImage whole = render(false);
+        QVERIFY(banded != QImage(banded.size(), banded.format()));
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (banded.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A card at rest is not drawn again and again.
     void statCardAtRestIsNotRedrawn()
     {

@@ -1,5 +1,6 @@
 #include "band-fill.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -50,25 +51,33 @@ void drawRoundedRectInBands(QPainter &painter, const QRectF &rect, qreal radius)
     const qreal penWidth =
         painter.pen().style() == Qt::NoPen ? 0 : std::max<qreal>(painter.pen().widthF(), 1);
     const qreal scale = std::max(std::abs(device.m11()), std::abs(device.m22()));
-    // The rows the shape's antialiased edges can touch.
-    const QRectF shape = device.mapRect(rect).adjusted(-penWidth * scale - 2, -penWidth * scale - 2,
-                                                       penWidth * scale + 2, penWidth * scale + 2);
-    const qreal top = std::floor(shape.top());
-    const qreal bottom = std::ceil(shape.bottom());
+    // The rows the shape's antialiased edges can touch, and of those the ones inside the painter's clip and
+    // the region being painted.
+    const qreal reach = penWidth * scale + 2;
+    const QRectF shape = device.mapRect(rect).adjusted(-reach, -reach, reach, reach);
+    QRectF shown = shape;
+    if (painter.hasClipping())
+        shown &= device.mapRect(painter.clipBoundingRect());
+    if (const QPaintEngine *engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        shown &= QRectF(engine->systemClip().boundingRect());
+    const qreal top = std::floor(shown.top());
+    const qreal bottom = std::ceil(shown.bottom());
     if (device.type() > QTransform::TxScale || (bottom - top) * kRunsPerStraightRow <= kRunsPerFill ||
-        shape.width() * shape.height() >= kPixelsWorthThePool) {
+        shown.width() * shown.height() >= kPixelsWorthThePool) {
         painter.drawRoundedRect(rect, radius, radius);
         return;
     }
     // A row through a rounded corner makes a run for each pixel the curve crosses, on both sides.
     const qreal corner = std::ceil((radius + penWidth) * scale) + 2;
+    const qreal cornersEnd = std::floor(shape.top()) + corner;
+    const qreal cornersStart = std::ceil(shape.bottom()) - corner;
     const qreal cornerRows = std::max(1, kRunsPerFill / int(2 * corner + kRunsPerStraightRow));
     const qreal straightRows = std::floor(qreal(kRunsPerFill) / kRunsPerStraightRow);
     const QTransform toLogical = device.inverted();
     for (qreal y = top; y < bottom;) {
-        const bool inCorner = y < top + corner || y >= bottom - corner;
+        const bool inCorner = y < cornersEnd || y >= cornersStart;
         const qreal rows =
-            std::min(inCorner ? cornerRows : std::min(straightRows, bottom - corner - y), bottom - y);
+            std::min(inCorner ? cornerRows : std::min(straightRows, cornersStart - y), bottom - y);
         painter.save();
         painter.setClipRect(toLogical.mapRect(QRectF(shape.left() - 1, y, shape.width() + 2, rows)),
                             Qt::IntersectClip);
