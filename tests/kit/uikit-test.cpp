@@ -1104,20 +1104,29 @@ private slots:
         QTest::addColumn<QRectF>("rect");
         QTest::addColumn<qreal>("radius");
         QTest::addColumn<int>("outline"); // pen alpha, 0: none
-        QTest::addColumn<int>("fill");    // brush alpha, 0: none
-        QTest::addColumn<QRect>("clip");  // empty: none
+        QTest::addColumn<qreal>("penWidth");
+        QTest::addColumn<int>("fill");   // brush alpha, 0: none
+        QTest::addColumn<QRect>("clip"); // empty: none
         const QRectF cell(10.5, 10.5, 193, 83);
-        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 10 << QRect();
-        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 10 << QRect();
-        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 10 << QRect();
-        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 10 << QRect();
+        const QRectF square(50.5, 20.5, 300, 300);
+        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
         QTest::newRow("off the pixel grid")
-            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 255 << QRect();
-        QTest::newRow("fill only, scale 3") << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 255 << QRect();
-        QTest::newRow("outline only") << 1.0 << QRectF(50.5, 20.5, 300, 300) << 20.0 << 255 << 0 << QRect();
-        QTest::newRow("clipped") << 1.0 << QRectF(50.5, 20.5, 300, 300) << 20.0 << 18 << 10
-                                 << QRect(60, 100, 200, 151);
-        QTest::newRow("whole") << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 10 << QRect();
+            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 1.0 << 255 << QRect();
+        QTest::newRow("fill only, scale 3")
+            << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 1.0 << 255 << QRect();
+        QTest::newRow("outline only") << 1.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
+        QTest::newRow("outline only, scale 2") << 2.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
+        QTest::newRow("thick outline, scale 1.5")
+            << 1.5 << QRectF(20.25, 30.75, 250, 200) << 10.0 << 200 << 2.0 << 40 << QRect();
+        QTest::newRow("focus outline") << 1.0 << QRectF(12, 43, 380, 30) << 6.0 << 180 << 1.5 << 0 << QRect();
+        QTest::newRow("pill") << 1.0 << QRectF(10.5, 10.5, 200, 40) << 20.0 << 255 << 1.0 << 40 << QRect();
+        QTest::newRow("tall card") << 1.0 << QRectF(20.5, 10.5, 300, 640) << 14.0 << 15 << 1.0 << 255
+                                   << QRect();
+        QTest::newRow("clipped") << 1.0 << square << 20.0 << 18 << 1.0 << 10 << QRect(60, 100, 200, 151);
+        QTest::newRow("whole") << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 1.0 << 10 << QRect();
     }
 
     void roundedBandsAreOneDrawing()
@@ -1126,6 +1135,7 @@ private slots:
         QFETCH(QRectF, rect);
         QFETCH(qreal, radius);
         QFETCH(int, outline);
+        QFETCH(qreal, penWidth);
         QFETCH(int, fill);
         QFETCH(QRect, clip);
         const auto paint = [&](const std::function<void(QPainter &)> &draw) {
@@ -1134,7 +1144,7 @@ private slots:
             image.fill(QColor(13, 17, 23));
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(outline ? QPen(QColor(255, 255, 255, outline), 1) : QPen(Qt::NoPen));
+            painter.setPen(outline ? QPen(QColor(255, 255, 255, outline), penWidth) : QPen(Qt::NoPen));
             painter.setBrush(fill ? QBrush(QColor(255, 255, 255, fill)) : QBrush(Qt::NoBrush));
             if (!clip.isEmpty())
                 painter.setClipRect(clip);

@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,10 @@ bool whole(qreal value)
 
 // Runs of one coverage Qt's raster engine fills on the calling thread.
 constexpr int kRunsPerFill = 95;
-// Runs a row of a box's straight part makes at most: the fill's two edges and inside, or the outline's
-// two sides of a pixel or two each.
-constexpr int kRunsPerStraightRow = 7;
-// From about this many device pixels, the pool's threads share enough work to pay for waking them.
-constexpr qreal kPixelsWorthThePool = 500'000;
+// Runs a row of a box's straight part makes at most in one fill: the fill's two edges and inside, or the
+// outline's two sides, of a pixel or two each when the outline is thin and of two edges and inside when not.
+constexpr int kRunsPerStraightRow = 4;
+constexpr int kRunsPerStraightRowOfThickOutline = 6;
 } // namespace
 
 qreal wholeDeviceScale(const QPainter &painter)
@@ -62,26 +62,52 @@ void drawRoundedRectInBands(QPainter &painter, const QRectF &rect, qreal radius)
         shown &= QRectF(engine->systemClip().boundingRect());
     const qreal top = std::floor(shown.top());
     const qreal bottom = std::ceil(shown.bottom());
-    if (device.type() > QTransform::TxScale || (bottom - top) * kRunsPerStraightRow <= kRunsPerFill ||
-        shown.width() * shown.height() >= kPixelsWorthThePool) {
+    const int straightRuns = penWidth * scale > 1 ? kRunsPerStraightRowOfThickOutline : kRunsPerStraightRow;
+    // An opaque fill of one colour alone Qt draws on the calling thread.
+    const QBrush &brush = painter.brush();
+    const bool onCallingThread =
+        penWidth == 0 &&
+        (brush.style() == Qt::NoBrush ||
+         (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && painter.opacity() == 1));
+    if (onCallingThread || device.type() > QTransform::TxScale ||
+        (bottom - top) * straightRuns <= kRunsPerFill) {
         painter.drawRoundedRect(rect, radius, radius);
         return;
     }
-    // A row through a rounded corner makes a run for each pixel the curve crosses, on both sides.
-    const qreal corner = std::ceil((radius + penWidth) * scale) + 2;
+    // The rows a rounded end can touch. Through them, the curve makes a run for each pixel it crosses on
+    // either side, as many as the device pixels of the radius all told, which a band of them adds to its
+    // rows' runs (the outline's two edges and the fill's make it at most three times).
+    const qreal curve = std::ceil(radius * scale) + 2;
+    const qreal corner = curve + std::ceil(2 * reach);
     const qreal cornersEnd = std::floor(shape.top()) + corner;
     const qreal cornersStart = std::ceil(shape.bottom()) - corner;
-    const qreal cornerRows = std::max(1, kRunsPerFill / int(2 * corner + kRunsPerStraightRow));
-    const qreal straightRows = std::floor(qreal(kRunsPerFill) / kRunsPerStraightRow);
+    const qreal cornerRows = std::max(1, int(kRunsPerFill - 3 * curve) / straightRuns);
+    const qreal straightRows = kRunsPerFill / straightRuns;
+    // Each band draws only as much of the box as reaches into it, so that a tall box costs no more than one
+    // drawing: in its straight rows, its sides are all there is of it, and a rectangle reaching past the band
+    // gives their pixels; in a rounded end, the box cut short well past that end gives them.
     const QTransform toLogical = device.inverted();
+    const qreal pastBand = (reach + 1) / std::abs(device.m22());
+    const qreal endHeight = std::min(rect.height(), 2 * (corner + reach) / std::abs(device.m22()));
     for (qreal y = top; y < bottom;) {
         const bool inCorner = y < cornersEnd || y >= cornersStart;
         const qreal rows =
             std::min(inCorner ? cornerRows : std::min(straightRows, cornersStart - y), bottom - y);
+        const QRectF band = toLogical.mapRect(QRectF(shape.left() - 1, y, shape.width() + 2, rows));
         painter.save();
-        painter.setClipRect(toLogical.mapRect(QRectF(shape.left() - 1, y, shape.width() + 2, rows)),
-                            Qt::IntersectClip);
-        painter.drawRoundedRect(rect, radius, radius);
+        painter.setClipRect(band, Qt::IntersectClip);
+        if (!inCorner) {
+            // As a path: a rectangle of its own takes another way through the engine, of other pixels.
+            QPainterPath sides;
+            sides.addRect(
+                QRectF(rect.left(), band.top() - pastBand, rect.width(), band.height() + 2 * pastBand));
+            painter.drawPath(sides);
+        } else {
+            const bool topEnd = y < cornersEnd;
+            painter.drawRoundedRect(
+                QRectF(rect.left(), topEnd ? rect.top() : rect.bottom() - endHeight, rect.width(), endHeight),
+                radius, radius);
+        }
         painter.restore();
         y += rows;
     }
