@@ -1095,6 +1095,126 @@ private slots:
         }
     }
 
+    // A rounded box drawn in bands gives the pixels of one drawing: filled, outlined or both, translucent and
+    // opaque, on whole and half pixels, at whole scales and others, inside a clip, and tall enough to go
+    // whole.
+    void roundedBandsAreOneDrawing_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<int>("outline"); // pen alpha, 0: none
+        QTest::addColumn<qreal>("penWidth");
+        QTest::addColumn<int>("fill");   // brush alpha, 0: none
+        QTest::addColumn<QRect>("clip"); // empty: none
+        const QRectF cell(10.5, 10.5, 193, 83);
+        const QRectF square(50.5, 20.5, 300, 300);
+        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("off the pixel grid")
+            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 1.0 << 255 << QRect();
+        QTest::newRow("fill only, scale 3")
+            << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 1.0 << 255 << QRect();
+        QTest::newRow("outline only") << 1.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
+        QTest::newRow("outline only, scale 2") << 2.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
+        QTest::newRow("thick outline, scale 1.5")
+            << 1.5 << QRectF(20.25, 30.75, 250, 200) << 10.0 << 200 << 2.0 << 40 << QRect();
+        QTest::newRow("focus outline") << 1.0 << QRectF(12, 43, 380, 30) << 6.0 << 180 << 1.5 << 0 << QRect();
+        QTest::newRow("pill") << 1.0 << QRectF(10.5, 10.5, 200, 40) << 20.0 << 255 << 1.0 << 40 << QRect();
+        QTest::newRow("tall card") << 1.0 << QRectF(20.5, 10.5, 300, 640) << 14.0 << 15 << 1.0 << 255
+                                   << QRect();
+        QTest::newRow("clipped") << 1.0 << square << 20.0 << 18 << 1.0 << 10 << QRect(60, 100, 200, 151);
+        QTest::newRow("whole") << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 1.0 << 10 << QRect();
+    }
+
+    void roundedBandsAreOneDrawing()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, radius);
+        QFETCH(int, outline);
+        QFETCH(qreal, penWidth);
+        QFETCH(int, fill);
+        QFETCH(QRect, clip);
+        const auto paint = [&](const std::function<void(QPainter &)> &draw) {
+            QImage image(QSize(800, 700) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(QColor(13, 17, 23));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(outline ? QPen(QColor(255, 255, 255, outline), penWidth) : QPen(Qt::NoPen));
+            painter.setBrush(fill ? QBrush(QColor(255, 255, 255, fill)) : QBrush(Qt::NoBrush));
+            if (!clip.isEmpty())
+                painter.setClipRect(clip);
+            draw(painter);
+            return image;
+        };
+        const QImage banded =
+            paint([&](QPainter &painter) { drawRoundedRectInBands(painter, rect, radius); });
+        const QImage whole = paint([&](QPainter &painter) { painter.drawRoundedRect(rect, radius, radius); });
+        QVERIFY(banded != paint([](QPainter &) {})); // something was drawn
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (banded.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+    }
+
+    // Drawn in bands only where a widget is being painted, a rounded box gives the pixels of one drawing
+    // there: through the middle, about a rounded end, and in two parts at once.
+    void roundedBandsInAPaintedRegion_data()
+    {
+        QTest::addColumn<QRegion>("region");
+        QTest::newRow("middle") << QRegion(0, 100, 340, 31);
+        QTest::newRow("bottom end") << QRegion(0, 380, 340, 40);
+        QTest::newRow("top end and a side") << (QRegion(10, 0, 330, 30) + QRegion(0, 150, 40, 60));
+    }
+
+    void roundedBandsInAPaintedRegion()
+    {
+        QFETCH(QRegion, region);
+        class Box : public QWidget
+        {
+        public:
+            bool banded = false;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor(255, 255, 255, 18), 1));
+                painter.setBrush(QColor(255, 255, 255, 10));
+                const QRectF box(20.5, 10.5, 300, 400);
+                if (banded)
+                    drawRoundedRectInBands(painter, box, 12);
+                else
+                    painter.drawRoundedRect(box, 12, 12);
+            }
+        };
+        Box box;
+        box.resize(340, 420);
+        const auto render = [&](bool banded) {
+            box.banded = banded;
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(13, 17, 23));
+            box.render(&image, QPoint(), region, QWidget::RenderFlags());
+            return image;
+        };
+        const QImage banded = render(true);
+        const QImage whole = render(false);
+        QVERIFY(banded != QImage(banded.size(), banded.format()));
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (banded.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A card at rest is not drawn again and again.
     void statCardAtRestIsNotRedrawn()
     {

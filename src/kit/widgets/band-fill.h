@@ -18,4 +18,10 @@ qreal wholeDeviceScale(const QPainter &painter);
 // device pixels.
 void fillInBands(QPainter &painter, const QRectF &rect, const QBrush &brush);
 
+// QPainter::drawRoundedRect with the painter's pen and brush, the same pixels. Antialiased, Qt's raster
+// engine blends a shape in runs of pixels of one coverage and hands more than 95 runs at once to its thread
+// pool, which the outline or the see-through fill of a box of a few dozen rows already makes: such a box is
+// drawn through a clip in bands of rows few enough that each stays on the calling thread.
+void drawRoundedRectInBands(QPainter &painter, const QRectF &rect, qreal radius);
+
 } // namespace talvix

@@ -30,12 +30,12 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
     if (!split) {
         painter.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
         painter.setBrush(fill);
-        painter.drawRoundedRect(box, radius, radius);
+        drawRoundedRectInBands(painter, box, radius);
         return;
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(box, radius, radius);
+    drawRoundedRectInBands(painter, box, radius);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     for (const bool top : {true, false}) {
@@ -43,8 +43,8 @@ void paintBorderedBox(QPainter &painter, const QRectF &bounds, const QColor &fil
         painter.setClipRect(
             QRectF(bounds.left(), top ? bounds.top() : bounds.bottom() - end, bounds.width(), end),
             Qt::IntersectClip);
-        painter.drawRoundedRect(
-            QRectF(box.left(), top ? box.top() : box.bottom() - 2 * end, box.width(), 2 * end), radius,
+        drawRoundedRectInBands(
+            painter, QRectF(box.left(), top ? box.top() : box.bottom() - 2 * end, box.width(), 2 * end),
             radius);
         painter.restore();
     }

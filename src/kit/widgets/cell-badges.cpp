@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/table-delegate.h"
 #include "widgets/text-view.h"
 
@@ -19,7 +20,7 @@ qreal paintWordBadge(QPainter &painter, const QRectF &box, const QString &word, 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(outlined ? QPen(AppColors::withOpacity(colour, 0.35), 1) : QPen(Qt::NoPen));
     painter.setBrush(AppColors::withOpacity(colour, tint));
-    painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    drawRoundedRectInBands(painter, badge.adjusted(0.5, 0.5, -0.5, -0.5), 5);
     TableDelegate::paintLine(painter, badge, word, font, colour, Qt::AlignHCenter);
     painter.restore();
     return width;
@@ -34,7 +35,7 @@ void paintEndChip(QPainter &painter, const QRectF &box, const QString &text, con
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(chip, 11, 11);
+    drawRoundedRectInBands(painter, chip, 11);
     TableDelegate::paintLine(painter, chip.adjusted(8, 0, -8, 0), text, font, ink, Qt::AlignHCenter);
     painter.restore();
 }

@@ -5,6 +5,7 @@
 
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
 
@@ -39,7 +40,7 @@ void ChangePill::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::withOpacity(colour, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    drawRoundedRectInBands(p, QRectF(rect()), 12);
     Icon::paint(p, QRectF(8, 4, 16, 16),
                 _up ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), colour);
     p.setFont(pillFont());

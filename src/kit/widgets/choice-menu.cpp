@@ -6,6 +6,7 @@
 #include <QWidgetAction>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/table-delegate.h"
@@ -47,7 +48,7 @@ protected:
         if (_lit) {
             p.setPen(Qt::NoPen);
             p.setBrush(colors.text(0.06));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
+            drawRoundedRectInBands(p, QRectF(rect()).adjusted(0, 1, 0, -1), 8);
         }
         qreal left = 12;
         if (!_choice.icon.isEmpty()) {

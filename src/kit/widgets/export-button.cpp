@@ -6,6 +6,7 @@
 #include "core/detach.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
 
@@ -99,7 +100,7 @@ void ExportButton::paintEvent(QPaintEvent *)
     if ((_hovered || hasFocus()) && !_busy) {
         p.setPen(Qt::NoPen);
         p.setBrush(colors.text(0.06));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        drawRoundedRectInBands(p, QRectF(rect()), 8);
     }
     if (!_busy)
         Icon::paint(p, QRectF(kInset, kInset, _size, _size), QStringLiteral("file_download"),

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 
 namespace talvix {
 
@@ -17,11 +18,10 @@ void paintFocusRing(QPainter &p, const QRectF &box, qreal radius, const AppColor
     p.setBrush(Qt::NoBrush);
     const qreal half = kBand / 2;
     p.setPen(QPen(colors.text(), kBand));
-    p.drawRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
+    drawRoundedRectInBands(p, box.adjusted(half, half, -half, -half), radius - half);
     const qreal inner = kBand + half;
     p.setPen(QPen(colors.background(), kBand));
-    p.drawRoundedRect(box.adjusted(inner, inner, -inner, -inner), qMax(0.0, radius - inner),
-                      qMax(0.0, radius - inner));
+    drawRoundedRectInBands(p, box.adjusted(inner, inner, -inner, -inner), qMax(0.0, radius - inner));
     p.restore();
 }
 

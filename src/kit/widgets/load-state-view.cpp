@@ -9,6 +9,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
@@ -47,7 +48,8 @@ protected:
             p.drawEllipse(QRectF(4, middle - 15, 30, 30));
             const qreal fills[3] = {0.55, 0.4, 0.35};
             for (int bar = 0; bar < 3; ++bar)
-                p.drawRoundedRect(QRectF(46 + bar * share, middle - 5, share * fills[bar] - 8, 10), 5, 5);
+                drawRoundedRectInBands(p, QRectF(46 + bar * share, middle - 5, share * fills[bar] - 8, 10),
+                                       5);
         }
     }
 

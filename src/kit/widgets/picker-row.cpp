@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/navigator.h"
 
 namespace talvix {
@@ -29,7 +30,7 @@ void PickerRow::paintEvent(QPaintEvent *)
     if (underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
         p.setBrush(hasFocus() ? AppColors::withOpacity(AppColors::accent(), 0.1) : colors.text(0.04));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        drawRoundedRectInBands(p, QRectF(rect()), 10);
     }
     paintContent(p, QRectF(rect()).adjusted(10, 0, -10, 0), colors);
 }

@@ -13,6 +13,7 @@
 #include "state/poller.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-view.h"
@@ -89,7 +90,7 @@ protected:
         for (const QColor &swatch : swatches) {
             p.setPen(Qt::NoPen);
             p.setBrush(swatch);
-            p.drawRoundedRect(QRectF(x + 1.5, (height() - 10) / 2.0, 10, 10), 2, 2);
+            drawRoundedRectInBands(p, QRectF(x + 1.5, (height() - 10) / 2.0, 10, 10), 2);
             x += 13;
         }
         p.setPen(colors.text(0.5));
@@ -218,11 +219,11 @@ protected:
                                   PnlCalendar::kCell);
                 p.setPen(Qt::NoPen);
                 p.setBrush(PnlCalendar::cellFill(dayOf(date), date > f.today, _scale, colors));
-                p.drawRoundedRect(cell, 2.5, 2.5);
+                drawRoundedRectInBands(p, cell, 2.5);
                 if (date == f.today) {
                     p.setBrush(Qt::NoBrush);
                     p.setPen(QPen(AppColors::accent(), 1));
-                    p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+                    drawRoundedRectInBands(p, cell.adjusted(0.5, 0.5, -0.5, -0.5), 2.5);
                 }
             }
         }

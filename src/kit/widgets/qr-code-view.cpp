@@ -5,6 +5,7 @@
 #include <qrencode.h>
 
 #include "widgets/accessible-role.h"
+#include "widgets/band-fill.h"
 #include "widgets/themed-shadow.h"
 
 #include <memory>
@@ -54,7 +55,7 @@ void QrCodeView::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     const QRectF tile(rect());
-    p.drawRoundedRect(tile, kRadius, kRadius);
+    drawRoundedRectInBands(p, tile, kRadius);
     if (_matrix.size == 0)
         return;
     // Whole pixels per module keep the edges sharp; what is left over widens the quiet zone evenly.

@@ -4,6 +4,7 @@
 
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/text-view.h"
 
 namespace talvix {
@@ -36,11 +37,11 @@ void RangeButton::paintEvent(QPaintEvent *)
     if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::accent());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        drawRoundedRectInBands(p, QRectF(rect()), 8);
     } else if (underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
         p.setBrush(colors.text(0.06));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        drawRoundedRectInBands(p, QRectF(rect()), 8);
     }
     p.setFont(TextView::font(12, isChecked() ? QFont::DemiBold : QFont::Normal));
     p.setPen(isChecked() ? QColor(Qt::white) : colors.text(0.4));

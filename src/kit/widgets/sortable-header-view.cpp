@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/sortable-header.h"
 #include "widgets/table-delegate.h"
 #include "widgets/table-model.h"
@@ -43,7 +44,7 @@ void SortableHeaderView::paintSection(QPainter *painter, const QRect &rect, int 
     if (_table->hasFocus() && _table->headerFocus() == logicalIndex) {
         painter->setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(rect).adjusted(3, 4, -3, -4), 4, 4);
+        drawRoundedRectInBands(*painter, QRectF(rect).adjusted(3, 4, -3, -4), 4);
     }
     painter->restore();
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/progress-ring.h"
 
@@ -73,7 +74,7 @@ void SwitchButton::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         p.setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        drawRoundedRectInBands(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0);
     }
     if (_spinner)
         return;

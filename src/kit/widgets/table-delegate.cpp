@@ -7,6 +7,7 @@
 
 #include "state/session.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"
 #include "widgets/table-proxy.h"
@@ -140,7 +141,7 @@ void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         // The cell the keyboard is on, as Enter acts on it.
         painter->setPen(QPen(AppColors::withOpacity(AppColors::accent(), 0.7), 1.5));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(cell.adjusted(2, 3, -2, -3), 6, 6);
+        drawRoundedRectInBands(*painter, cell.adjusted(2, 3, -2, -3), 6);
     } else if (_view->isHighlighted(_view->proxy()->mapToSource(index).row()))
         painter->fillRect(cell, AppColors::withOpacity(AppColors::accent(), 0.05));
     else if (hovered)

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
@@ -143,7 +144,7 @@ void TextButton::paintEvent(QPaintEvent *)
         if (lit) {
             p.setPen(Qt::NoPen);
             p.setBrush(AppColors::withOpacity(base(), 0.08));
-            p.drawRoundedRect(box, 8, 8);
+            drawRoundedRectInBands(p, box, 8);
         }
         break;
     }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon.h"
 #include "widgets/text-view.h"
 
@@ -36,7 +37,7 @@ void paintTintBadge(QPainter &painter, const QRectF &box, TintBadge::Glyph glyph
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::withOpacity(colour, 0.15));
     if (corner)
-        painter.drawRoundedRect(box, *corner, *corner);
+        drawRoundedRectInBands(painter, box, *corner);
     else
         painter.drawEllipse(box);
     if (glyph == TintBadge::Glyph::icon) {

@@ -9,6 +9,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
+#include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/input-field.h"
 #include "widgets/or-divider.h"
@@ -69,7 +70,7 @@ void BrandLogo::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::accent());
-    p.drawRoundedRect(QRectF(0, 0, 40, 40), 10, 10);
+    drawRoundedRectInBands(p, QRectF(0, 0, 40, 40), 10);
     Icon::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("bar_chart"), Qt::white);
     p.translate(50, 0);
     drawLine(p, QStringLiteral("Talvix"), TextView::font(18, QFont::Bold), AppColors::of(this).text(), 0, 40,
@@ -175,9 +176,7 @@ void StatsGrid::paintEvent(QPaintEvent *)
     for (std::size_t i = 0; i < kFigures.size(); ++i) {
         const QRectF cell((i % 2) * (cellWidth + kGridGap), (i / 2) * (cellHigh + kGridGap), cellWidth,
                           cellHigh);
-        p.setPen(QPen(colors.text(0.07), 1));
-        p.setBrush(colors.text(0.04));
-        p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        paintBorderedBox(p, cell, colors.text(0.04), colors.text(0.07), 12);
         const QRectF inner = cell.adjusted(18, 14, -18, -14);
         const qreal block = value.height() + 2 + label.height();
         const qreal top = inner.top() + qMax<qreal>(0, (inner.height() - block) / 2);

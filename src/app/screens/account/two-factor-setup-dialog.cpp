@@ -14,6 +14,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
@@ -43,7 +44,7 @@ void paintFrame(QPainter &p, const QRectF &box, const AppColors &colors, bool ac
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(active ? AppColors::withOpacity(AppColors::accent(), 0.6) : colors.text(0.1), 1));
     p.setBrush(colors.text(0.04));
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    drawRoundedRectInBands(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 10);
 }
 
 // The secret in a framed box; a click copies it.

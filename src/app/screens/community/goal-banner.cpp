@@ -13,6 +13,7 @@
 #include "state/settings.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
@@ -39,7 +40,7 @@ protected:
         fill.setColorAt(1, kDeepIndigo);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 16, 16);
+        drawRoundedRectInBands(p, QRectF(rect()), 16);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/centred-column.h"
 #include "widgets/icon.h"
 #include "widgets/load-state-view.h"
@@ -113,7 +114,7 @@ void TraderCardView::paintEvent(QPaintEvent *)
     background.setColorAt(1, QColor(0xFF0E0C1A));
     p.setPen(QPen(white(0.08), 1));
     p.setBrush(background);
-    p.drawRoundedRect(card, 24, 24);
+    drawRoundedRectInBands(p, card, 24);
 
     const qreal left = kMargin;
     const qreal inner = width() - 2 * kMargin;
@@ -126,7 +127,7 @@ void TraderCardView::paintEvent(QPaintEvent *)
     mark.setColorAt(1, QColor(0xFF9B5CFF));
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
-    p.drawRoundedRect(logo, 9, 9);
+    drawRoundedRectInBands(p, logo, 9);
     Icon::paint(p, logo.adjusted(7, 7, -7, -7), QStringLiteral("show_chart"), kWhite);
     const QFont brand = spaced(15, QFont::Black, 3);
     const qreal brandWidth = QFontMetricsF(brand).horizontalAdvance(QStringLiteral("TALVIX"));

@@ -11,6 +11,7 @@
 
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon-button.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -117,7 +118,7 @@ protected:
             const qreal weight = (i == _to ? t : 0) + (i == _from && _from != _to ? 1 - t : 0);
             const qreal width = 6 + 12 * weight;
             p.setBrush(AppColors::withOpacity(kWhite, 0.4 + 0.55 * weight));
-            p.drawRoundedRect(QRectF(x, 0, width, 6), 3, 3);
+            drawRoundedRectInBands(p, QRectF(x, 0, width, 6), 3);
             x += width + 6;
         }
     }

@@ -9,6 +9,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/card.h"
 #include "widgets/donut-painter.h"
 #include "widgets/refresh-button.h"
@@ -157,7 +158,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::of(this).text(0.08));
         p.drawEllipse(QRectF(0, (height() - 18) / 2.0, 18, 18));
-        p.drawRoundedRect(QRectF(28, (height() - 9) / 2.0, (width() - 28) * _fill, 9), 4.5, 4.5);
+        drawRoundedRectInBands(p, QRectF(28, (height() - 9) / 2.0, (width() - 28) * _fill, 9), 4.5);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
 #include "widgets/flow-layout.h"
@@ -43,7 +44,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::of(this).text(0.08));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        drawRoundedRectInBands(p, QRectF(rect()), 8);
     }
 };
 

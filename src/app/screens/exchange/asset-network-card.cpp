@@ -10,6 +10,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/progress-ring.h"
@@ -39,7 +40,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(_tone, 0.12));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        drawRoundedRectInBands(p, QRectF(rect()), 10);
         Icon::paint(p, QRectF(8, 8, 20, 20), _icon, _tone);
     }
 

@@ -11,6 +11,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/donut-painter.h"
 #include "widgets/keyed-rows.h"
 #include "widgets/remote-icon.h"
@@ -322,7 +323,7 @@ protected:
         if (_shown > 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(AppColors::withOpacity(_colour, 0.08 * _shown));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
+            drawRoundedRectInBands(p, QRectF(rect()).adjusted(0, 1, 0, -1), 8);
         }
         if (_divider)
             p.fillRect(QRectF(0, height() - 1, width(), 1), AppColors::of(this).text(0.05));

@@ -12,6 +12,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/choice-chip.h"
 #include "widgets/clear-layout.h"
 #include "widgets/dialog-helpers.h"
@@ -91,7 +92,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(colors.text(0.04));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        drawRoundedRectInBands(p, QRectF(rect()), 12);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/avatar-view.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/curves.h"
 #include "widgets/icon.h"
@@ -160,7 +161,7 @@ protected:
         const QRectF box(2, 2, 42, 42);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.18 * _fillLevel));
-        p.drawRoundedRect(box, 14, 14);
+        drawRoundedRectInBands(p, box, 14);
 
         p.translate(box.center());
         p.scale(_growLevel, _growLevel);
@@ -220,7 +221,7 @@ protected:
         const QRectF pill(icon.right() + 7 - size.width(), icon.top() - 5, size.width(), size.height());
         p.setPen(QPen(AppColors::of(this).background(), border));
         p.setBrush(AppColors::loss());
-        p.drawRoundedRect(pill.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
+        drawRoundedRectInBands(p, pill.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8);
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, text);

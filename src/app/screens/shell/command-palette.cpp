@@ -20,6 +20,7 @@
 #include "services/shell/theme-controller.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/icon.h"
 #include "widgets/list-item-action.h"
@@ -150,7 +151,7 @@ public:
         if (highlighted) {
             p->setPen(Qt::NoPen);
             p->setBrush(AppColors::withOpacity(AppColors::accent(), 0.14));
-            p->drawRoundedRect(row, 10, 10);
+            drawRoundedRectInBands(*p, row, 10);
         }
         QRectF content = row.marginsRemoved(QMarginsF(kEntryPadding));
         Icon::paint(*p,
@@ -166,7 +167,7 @@ public:
                              pill.width(), pill.height());
             p->setPen(Qt::NoPen);
             p->setBrush(colors.text(0.06));
-            p->drawRoundedRect(box, 6, 6);
+            drawRoundedRectInBands(*p, box, 6);
             p->setFont(hintFont());
             p->setPen(colors.text(0.5));
             p->drawText(box, Qt::AlignCenter, hint);

@@ -14,6 +14,7 @@
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
 #include "widgets/decimal-filter.h"
@@ -192,9 +193,9 @@ void BalanceSlider::paintEvent(QPaintEvent *)
     const QColor colour = isEnabled() ? _colour : colors.text(0.25);
     p.setPen(Qt::NoPen);
     p.setBrush(colors.text(0.1));
-    p.drawRoundedRect(track, 2, 2);
+    drawRoundedRectInBands(p, track, 2);
     p.setBrush(colour);
-    p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * share, track.height()), 2, 2);
+    drawRoundedRectInBands(p, QRectF(track.left(), track.top(), track.width() * share, track.height()), 2);
     const QPointF knob(track.left() + track.width() * share, track.center().y());
     if (hasFocus()) {
         p.setBrush(AppColors::withOpacity(colour, 0.2));

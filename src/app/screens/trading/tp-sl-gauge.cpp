@@ -6,6 +6,7 @@
 #include "core/number-text.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/icon.h"
 #include "widgets/table-delegate.h"
 #include "widgets/text-view.h"
@@ -28,7 +29,7 @@ void paintDistanceChip(QPainter &p, const QRectF &row, bool atLeft, const QStrin
     const QRectF chip(atLeft ? row.left() : row.right() - width, row.top(), width, kChipHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::withOpacity(colour, 0.12));
-    p.drawRoundedRect(chip, kChipHeight / 2, kChipHeight / 2);
+    drawRoundedRectInBands(p, chip, kChipHeight / 2);
     Icon::paint(p, QRectF(chip.left() + 7, chip.top() + 4, 14, 14), icon, colour);
     TableDelegate::paintLine(p, chip.adjusted(24, 0, -8, 0), text, font, colour, Qt::AlignLeft);
 }
@@ -112,7 +113,7 @@ void TpSlGauge::paintEvent(QPaintEvent *)
     gradient.setColorAt(1, AppColors::gain());
     p.setPen(Qt::NoPen);
     p.setBrush(gradient);
-    p.drawRoundedRect(bar, kBarHeight / 2, kBarHeight / 2);
+    drawRoundedRectInBands(p, bar, kBarHeight / 2);
     p.fillRect(QRectF(width / 2 - 0.75, bar.top() - 3, 1.5, bar.height() + 6), colors.text(0.5));
 
     const qreal x = std::clamp(fraction(_entry, _current, _tp, _sl, _isLong) * width, 0.0, width);

@@ -17,6 +17,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/flow-layout.h"
 #include "widgets/form-focus.h"
@@ -60,7 +61,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::of(this).text(0.2));
-        p.drawRoundedRect(QRectF(width() / 2.0 - 20, 4, 40, 4), 2, 2);
+        drawRoundedRectInBands(p, QRectF(width() / 2.0 - 20, 4, 40, 4), 2);
     }
     void mousePressEvent(QMouseEvent *event) override { _from = event->globalPosition().y(); }
     void mouseReleaseEvent(QMouseEvent *event) override

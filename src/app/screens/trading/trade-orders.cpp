@@ -9,6 +9,7 @@
 #include "services/trading/trade-desk.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/card.h"
 #include "widgets/cell-badges.h"
 #include "widgets/choice-chip.h"
@@ -113,7 +114,7 @@ QList<TableColumn<ExchangeOrder>> openOrderColumns()
                  p.setRenderHint(QPainter::Antialiasing);
                  p.setPen(Qt::NoPen);
                  p.setBrush(AppColors::withOpacity(loss, cell.hovered ? 0.18 : 0.1));
-                 p.drawRoundedRect(button, 8, 8);
+                 drawRoundedRectInBands(p, button, 8);
                  p.restore();
                  Icon::paint(p, button.adjusted(7, 7, -7, -7), QStringLiteral("close"), loss);
              }},

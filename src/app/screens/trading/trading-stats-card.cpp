@@ -17,6 +17,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/clear-layout.h"
 #include "widgets/export-button.h"
@@ -101,10 +102,10 @@ protected:
         p.setPen(Qt::NoPen);
         const qreal radius = height() / 2.0;
         p.setBrush(AppColors::of(this).text(0.06));
-        p.drawRoundedRect(rect(), radius, radius);
+        drawRoundedRectInBands(p, rect(), radius);
         if (_fraction > 0) {
             p.setBrush(_colour);
-            p.drawRoundedRect(QRectF(0, 0, width() * _fraction, height()), radius, radius);
+            drawRoundedRectInBands(p, QRectF(0, 0, width() * _fraction, height()), radius);
         }
     }
 
@@ -300,7 +301,7 @@ protected:
                                  share);
                 p.setPen(Qt::NoPen);
                 p.setBrush(sum > 0 ? up() : down());
-                p.drawRoundedRect(bar, 3, 3);
+                drawRoundedRectInBands(p, bar, 3);
             }
             p.setPen(colors.text(0.45));
             p.drawText(QRectF(left, chart, column, labelHeight), Qt::AlignCenter, letters.at(i));

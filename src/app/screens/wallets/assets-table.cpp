@@ -10,6 +10,7 @@
 #include "services/shell/currency.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/export-button.h"
 #include "widgets/load-state-view.h"
@@ -97,7 +98,7 @@ QList<TableColumn<HeldAsset>> columns()
                  const QRectF pill(box.center().x() - width / 2, box.center().y() - 12, width, 24);
                  p.setPen(Qt::NoPen);
                  p.setBrush(AppColors::withOpacity(colour, 0.12));
-                 p.drawRoundedRect(pill, 8, 8);
+                 drawRoundedRectInBands(p, pill, 8);
                  p.setFont(font);
                  p.setPen(colour);
                  p.drawText(pill, Qt::AlignCenter, text);

@@ -12,6 +12,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/choice-chip.h"
 #include "widgets/dialog-helpers.h"
 #include "widgets/flow-layout.h"
@@ -45,7 +46,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(AppColors::accent(), 0.15));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        drawRoundedRectInBands(p, QRectF(rect()), 10);
         Icon::paint(p, QRectF(8, 8, 20, 20), QStringLiteral("account_balance_wallet"), AppColors::accent());
     }
 };

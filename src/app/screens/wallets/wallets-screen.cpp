@@ -19,6 +19,7 @@
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/app-toast.h"
+#include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
 #include "widgets/centred-column.h"
 #include "widgets/clear-layout.h"
@@ -61,7 +62,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(_colour, 0.14));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        drawRoundedRectInBands(p, QRectF(rect()), 6);
         p.setFont(font());
         p.setPen(_colour);
         p.drawText(rect(), Qt::AlignCenter, _text);
