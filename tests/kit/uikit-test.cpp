@@ -67,6 +67,17 @@ using namespace std::chrono_literals;
 using namespace talvix;
 
 namespace {
+// Where two images of one size first differ, pixel by pixel; empty when they are the same.
+QString firstDifference(const QImage &one, const QImage &other)
+{
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            if (one.pixel(x, y) != other.pixel(x, y))
+                return QStringLiteral("pixel %1,%2 differs").arg(x).arg(y);
+        }
+    }
+    return {};
+}
 
 QString twoDecimals(double value)
 {
@@ -1087,12 +1098,8 @@ private slots:
         const QImage banded = paint([&](QPainter &painter) { fillInBands(painter, rect, brush); });
         const QImage whole = paint([&](QPainter &painter) { painter.fillRect(rect, brush); });
         QVERIFY(banded != paint([](QPainter &) {})); // something was drawn
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                if (banded.pixel(x, y) != whole.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
-            }
-        }
+        const QString difference = firstDifference(banded, whole);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A rounded box drawn in bands gives the pixels of one drawing: filled, outlined or both, translucent and
@@ -1155,12 +1162,8 @@ private slots:
             paint([&](QPainter &painter) { drawRoundedRectInBands(painter, rect, radius); });
         const QImage whole = paint([&](QPainter &painter) { painter.drawRoundedRect(rect, radius, radius); });
         QVERIFY(banded != paint([](QPainter &) {})); // something was drawn
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                if (banded.pixel(x, y) != whole.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
-            }
-        }
+        const QString difference = firstDifference(banded, whole);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // Drawn in bands only where a widget is being painted, a rounded box gives the pixels of one drawing
@@ -1206,13 +1209,11 @@ private slots:
         };
         const QImage banded = render(true);
         const QImage whole = render(false);
-        QVERIFY(banded != QImage(banded.size(), banded.format()));
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                if (banded.pixel(x, y) != whole.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
-            }
-        }
+        QImage nothing(box.size(), QImage::Format_ARGB32_Premultiplied);
+        nothing.fill(QColor(13, 17, 23));
+        QVERIFY(banded != nothing); // something was drawn
+        const QString difference = firstDifference(banded, whole);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A card at rest is not drawn again and again.
