@@ -1102,9 +1102,8 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // A rounded box drawn in bands gives the pixels of one drawing: filled, outlined or both, translucent and
-    // opaque, on whole and half pixels, at whole scales and others, inside a clip, and tall enough to go
-    // whole.
+    // A rounded box drawn in bands gives the pixels of one drawing: filled, outlined or both, translucent,
+    // opaque and graded, on whole and half pixels, at whole scales and others, and inside a clip.
     void roundedBandsAreOneDrawing_data()
     {
         QTest::addColumn<qreal>("scale");
@@ -1112,28 +1111,44 @@ private slots:
         QTest::addColumn<qreal>("radius");
         QTest::addColumn<int>("outline"); // pen alpha, 0: none
         QTest::addColumn<qreal>("penWidth");
-        QTest::addColumn<int>("fill");   // brush alpha, 0: none
+        QTest::addColumn<QBrush>("fill");
         QTest::addColumn<QRect>("clip"); // empty: none
+        const auto white = [](int alpha) { return QBrush(QColor(255, 255, 255, alpha)); };
+        QLinearGradient glow(QPointF(0, 20), QPointF(0, 330));
+        glow.setColorAt(0, QColor(0xFF6C63FF));
+        glow.setColorAt(1, QColor(0x806C63FF));
+        QLinearGradient acrossTheBox(QPointF(0, 0), QPointF(0, 1));
+        acrossTheBox.setCoordinateMode(QGradient::ObjectBoundingMode);
+        acrossTheBox.setStops(glow.stops());
         const QRectF cell(10.5, 10.5, 193, 83);
         const QRectF square(50.5, 20.5, 300, 300);
-        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
-        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
-        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
-        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("cell") << 1.0 << cell << 12.0 << 18 << 1.0 << white(10) << QRect();
+        QTest::newRow("cell, scale 2") << 2.0 << cell << 12.0 << 18 << 1.0 << white(10) << QRect();
+        QTest::newRow("cell, scale 1.5") << 1.5 << cell << 12.0 << 18 << 1.0 << white(10) << QRect();
+        QTest::newRow("cell, scale 1.25") << 1.25 << cell << 12.0 << 18 << 1.0 << white(10) << QRect();
         QTest::newRow("off the pixel grid")
-            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 1.0 << 255 << QRect();
+            << 1.0 << QRectF(10.25, 33.7, 194.7, 84.3) << 10.0 << 255 << 1.0 << white(255) << QRect();
         QTest::newRow("fill only, scale 3")
-            << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 1.0 << 255 << QRect();
-        QTest::newRow("outline only") << 1.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
-        QTest::newRow("outline only, scale 2") << 2.0 << square << 20.0 << 255 << 1.0 << 0 << QRect();
+            << 3.0 << QRectF(3.5, 7.5, 100, 30) << 4.0 << 0 << 1.0 << white(255) << QRect();
+        QTest::newRow("outline only")
+            << 1.0 << square << 20.0 << 255 << 1.0 << QBrush(Qt::NoBrush) << QRect();
+        QTest::newRow("outline only, scale 2")
+            << 2.0 << square << 20.0 << 255 << 1.0 << QBrush(Qt::NoBrush) << QRect();
         QTest::newRow("thick outline, scale 1.5")
-            << 1.5 << QRectF(20.25, 30.75, 250, 200) << 10.0 << 200 << 2.0 << 40 << QRect();
-        QTest::newRow("focus outline") << 1.0 << QRectF(12, 43, 380, 30) << 6.0 << 180 << 1.5 << 0 << QRect();
-        QTest::newRow("pill") << 1.0 << QRectF(10.5, 10.5, 200, 40) << 20.0 << 255 << 1.0 << 40 << QRect();
-        QTest::newRow("tall card") << 1.0 << QRectF(20.5, 10.5, 300, 640) << 14.0 << 15 << 1.0 << 255
+            << 1.5 << QRectF(20.25, 30.75, 250, 200) << 10.0 << 200 << 2.0 << white(40) << QRect();
+        QTest::newRow("focus outline")
+            << 1.0 << QRectF(12, 43, 380, 30) << 6.0 << 180 << 1.5 << QBrush(Qt::NoBrush) << QRect();
+        QTest::newRow("pill") << 1.0 << QRectF(10.5, 10.5, 200, 40) << 20.0 << 255 << 1.0 << white(40)
+                              << QRect();
+        QTest::newRow("tall card") << 1.0 << QRectF(20.5, 10.5, 300, 640) << 14.0 << 15 << 1.0 << white(255)
                                    << QRect();
-        QTest::newRow("clipped") << 1.0 << square << 20.0 << 18 << 1.0 << 10 << QRect(60, 100, 200, 151);
-        QTest::newRow("whole") << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 1.0 << 10 << QRect();
+        QTest::newRow("clipped") << 1.0 << square << 20.0 << 18 << 1.0 << white(10)
+                                 << QRect(60, 100, 200, 151);
+        QTest::newRow("gradient") << 1.0 << square << 16.0 << 30 << 1.0 << QBrush(glow) << QRect();
+        QTest::newRow("gradient across the box, scale 2")
+            << 2.0 << square << 16.0 << 30 << 1.0 << QBrush(acrossTheBox) << QRect();
+        QTest::newRow("the whole image")
+            << 1.0 << QRectF(0.5, 0.5, 799, 699) << 12.0 << 18 << 1.0 << white(10) << QRect();
     }
 
     void roundedBandsAreOneDrawing()
@@ -1143,7 +1158,7 @@ private slots:
         QFETCH(qreal, radius);
         QFETCH(int, outline);
         QFETCH(qreal, penWidth);
-        QFETCH(int, fill);
+        QFETCH(QBrush, fill);
         QFETCH(QRect, clip);
         const auto paint = [&](const std::function<void(QPainter &)> &draw) {
             QImage image(QSize(800, 700) * scale, QImage::Format_ARGB32_Premultiplied);
@@ -1152,7 +1167,7 @@ private slots:
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(outline ? QPen(QColor(255, 255, 255, outline), penWidth) : QPen(Qt::NoPen));
-            painter.setBrush(fill ? QBrush(QColor(255, 255, 255, fill)) : QBrush(Qt::NoBrush));
+            painter.setBrush(fill);
             if (!clip.isEmpty())
                 painter.setClipRect(clip);
             draw(painter);
