@@ -6,6 +6,7 @@
 #include "core/detach.h"
 #include "first-frame-watch.h"
 #include "fixtures/fakes.h"
+#include "font-config-preload.h"
 #include "main-window.h"
 #include "main.h"
 #include "platform/desktop-screen-info.h"
@@ -15,6 +16,7 @@
 int main(int argc, char *argv[])
 {
     using namespace talvix;
+    FontConfigPreload fontConfig;
     bench::FirstFrameApplication app(argc, argv, QStringLiteral("loginScreen"));
     auto *window = new MainWindow;
     testing::FakePlatform fakes;
@@ -22,6 +24,7 @@ int main(int argc, char *argv[])
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
     Runner runner(window);
 
+    fontConfig.wait();
     detach(talvix::main());
     const int code = QApplication::exec();
     delete window;

@@ -7,6 +7,7 @@
 #include "core/bundled-image.h"
 #include "core/detach.h"
 #include "file-dialog-image-chooser.h"
+#include "font-config-preload.h"
 #include "main-window.h"
 #include "main.h"
 #include "owner-password-authenticator.h"
@@ -63,6 +64,8 @@ int main(int argc, char *argv[])
     sigaddset(&terminateSignals, SIGTERM);
     sigaddset(&terminateSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &terminateSignals, nullptr);
+    // After the mask: its thread keeps the signals held too.
+    talvix::FontConfigPreload fontConfig;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvix"));
@@ -95,6 +98,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &runner,
                      [&runner](QSessionManager &) { runner.terminate(); });
 
+    fontConfig.wait();
     detach(talvix::main());
     const int code = QApplication::exec();
     delete window;
