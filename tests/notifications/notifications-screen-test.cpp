@@ -25,6 +25,7 @@
 #include "widgets/text-button.h"
 #include "widgets/text-view.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -253,7 +254,13 @@ private slots:
         QAbstractButton *newest = cards().first();
         clickCard(newest);
         QTRY_COMPARE(NotificationService::unreadCount().value(), 4);
-        QCOMPARE(_service.requests().last().method, QByteArray("PATCH"));
+        // Other parts of the app load beside the feed, so the mark is told by its method, not its place.
+        const QList<standin::RecordedRequest> sent = _service.requests();
+        QCOMPARE(std::count_if(sent.cbegin(), sent.cend(),
+                               [](const standin::RecordedRequest &request) {
+                                   return request.method == "PATCH" && request.path.endsWith("/read");
+                               }),
+                 1);
         QCOMPARE(textOf("unreadLine"), QString("4 unread"));
         QTRY_VERIFY(!cards().first()->findChild<QWidget *>(QStringLiteral("markReadButton")));
         QCOMPARE(cards().size(), 20);
@@ -442,7 +449,7 @@ private slots:
         QTest::mouseClick(cards().last()->findChild<QWidget *>(QStringLiteral("deleteButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(cards().size(), 1);
-        QCOMPARE(_service.requests().last().param("id"), QString("b"));
+        QCOMPARE(_service.requestsTo("DELETE", kFeed + "/b").size(), 1);
         QCOMPARE(_alerts.value(_alerts.size() - 1), QString("Notification deleted"));
         QCOMPARE(textOf("notificationsTotal"), QString("0 notifications")); // never below 0
         QTest::mouseClick(cards().first()->findChild<QWidget *>(QStringLiteral("deleteButton")),
