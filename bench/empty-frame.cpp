@@ -1,5 +1,6 @@
 // The yardstick of talvix-first-frame: an empty Qt Widgets window of the App's size, linked to nothing but
-// Qt Widgets. Prints the time from process start to its first painted frame and the peak resident memory.
+// Qt Widgets and the X connection library, which Qt's X11 plugin loads anyway. Prints the time from process
+// start to its first painted frame and the peak resident memory.
 #include <QApplication>
 #include <QWidget>
 

@@ -4,20 +4,26 @@
 // event whose handling painted the process's first frame has been handled (Qt paints a frame and hands it to
 // the display within the window's expose or update request), it prints the time since the process
 // started and the peak resident memory; with a screen's object name, it goes on to that screen's first frame
-// and prints when it came, then quits. Started by talvix-frame-ratio, which puts the moment it launched the
-// process into TALVIX_LAUNCHED_AT (monotonic nanoseconds), the time counts from that moment to the
-// millisecond; alone, it counts from the kernel's start time of the process, which moves in 10 ms steps.
-// With TALVIX_PRINT_LIBRARIES=1 it also lists the shared libraries mapped then.
+// and prints when it came, then quits. Under X11 the last frame's time is also given once the server has
+// drawn it: the server draws a frame after it was handed over, and a program cannot paint its next frame
+// before the server has drawn the one before (Qt shares the image with it), so a second frame's time
+// holds the drawing of the first while a first frame's does not. Started by talvix-frame-ratio, which puts
+// the moment it launched the process into TALVIX_LAUNCHED_AT (monotonic nanoseconds), the time counts from
+// that moment to the millisecond; alone, it counts from the kernel's start time of the process, which moves
+// in 10 ms steps. With TALVIX_PRINT_LIBRARIES=1 it also lists the shared libraries mapped then.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "launch-clock.h"
 
@@ -59,6 +65,18 @@ inline void printLibraries(const char *when)
         std::printf("  %s\n", library.constData());
 }
 
+// Waits until the X server has carried out every request sent so far, the frame's among them; false when
+// the display is not an X server.
+inline bool waitUntilDrawn()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+
 // Reports a frame as soon as the event whose handling painted it has been handled (Qt hands the frame to
 // the display before it returns): a timer would come after whatever the program posted meanwhile. Only the
 // UI thread's events count: other threads (the network's) deliver theirs through here too, and a depth two
@@ -94,6 +112,9 @@ private:
             getrusage(RUSAGE_SELF, &usage);
             std::printf("first frame: %.1f ms after process start\npeak resident memory: %.1f MB\n",
                         millisecondsSinceStart(), double(usage.ru_maxrss) / 1024.0);
+            // Only when it is the last: waiting here would hold back the screen that follows.
+            if (_screen.isEmpty())
+                printDrawn("first frame");
             printLibraries("at the first frame");
             std::fflush(stdout);
             if (_screen.isEmpty())
@@ -103,10 +124,17 @@ private:
             _screenReported = true;
             std::printf("%s painted: %.1f ms after process start\n", qPrintable(_screen),
                         millisecondsSinceStart());
+            printDrawn(qPrintable(_screen));
             printLibraries(qPrintable(QStringLiteral("once %1 painted").arg(_screen)));
             std::fflush(stdout);
             QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
         }
+    }
+
+    static void printDrawn(const char *frame)
+    {
+        if (waitUntilDrawn())
+            std::printf("%s drawn: %.1f ms after process start\n", frame, millisecondsSinceStart());
     }
 
 private:

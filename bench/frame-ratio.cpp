@@ -1,8 +1,11 @@
 // Start-up beside a yardstick: runs talvix-empty-frame (an empty Qt Widgets window) and talvix-first-frame
 // (the App) by turns, each in a fresh process on the same display, and prints each run's time to the first
 // painted frame and peak resident memory, the App's time to its sign-in screen, their medians and the App's
-// ratios to the empty window. Taking
-// turns spreads the machine's ups and downs over both. Run it offscreen and under X11:
+// ratios to the empty window. Under X11 it also gives each program's last frame (the empty window's only
+// one, the App's sign-in screen) once the server has drawn it, and their ratio: the App's sign-in screen
+// cannot be painted before the server has drawn its first frame, while the empty window's time ends before
+// the server draws its own. Taking turns spreads the machine's ups and downs over both. Run it offscreen and
+// under X11:
 //   QT_QPA_PLATFORM=offscreen talvix-frame-ratio
 //   QT_QPA_PLATFORM=xcb xvfb-run -a talvix-frame-ratio
 // Usage: talvix-frame-ratio [runs] (default 15, after one run of each that is not counted).
@@ -23,7 +26,13 @@ struct Sample
     double ms = 0;
     double mb = 0;
     double signInMs = 0; // the App's sign-in screen
+    double drawnMs = 0;  // the last frame, once the X server has drawn it; 0 elsewhere
 };
+
+double matched(const QString &out, const QString &pattern)
+{
+    return QRegularExpression(pattern).match(out).captured(1).toDouble();
+}
 
 std::optional<Sample> measure(const QString &program)
 {
@@ -42,9 +51,9 @@ std::optional<Sample> measure(const QString &program)
         QRegularExpression(QStringLiteral("peak resident memory: ([0-9.]+) MB")).match(out);
     if (!frame.hasMatch() || !memory.hasMatch())
         return std::nullopt;
-    const QRegularExpressionMatch signIn =
-        QRegularExpression(QStringLiteral("loginScreen painted: ([0-9.]+) ms")).match(out);
-    return Sample{frame.captured(1).toDouble(), memory.captured(1).toDouble(), signIn.captured(1).toDouble()};
+    return Sample{frame.captured(1).toDouble(), memory.captured(1).toDouble(),
+                  matched(out, QStringLiteral("loginScreen painted: ([0-9.]+) ms")),
+                  matched(out, QStringLiteral("drawn: ([0-9.]+) ms"))};
 }
 
 double median(QList<double> values)
@@ -65,9 +74,9 @@ int main(int argc, char *argv[])
 
     std::printf("platform: %s\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))));
-    std::printf("%4s %14s %14s %14s %14s %14s\n", "run", "empty ms", "Talvix ms", "empty MB", "Talvix MB",
-                "sign-in ms");
-    QList<double> emptyMs, talvixMs, emptyMb, talvixMb, signInMs;
+    std::printf("%4s %14s %14s %14s %14s %14s %14s %14s\n", "run", "empty ms", "Talvix ms", "empty MB",
+                "Talvix MB", "sign-in ms", "empty drawn", "sign-in drawn");
+    QList<double> emptyMs, talvixMs, emptyMb, talvixMb, signInMs, emptyDrawn, signInDrawn;
     for (int run = 0; run <= runs; ++run) {
         const std::optional<Sample> a = measure(empty);
         const std::optional<Sample> b = measure(talvix);
@@ -83,13 +92,20 @@ int main(int argc, char *argv[])
         emptyMb << a->mb;
         talvixMb << b->mb;
         signInMs << b->signInMs;
-        std::printf("%4d %14.1f %14.1f %14.1f %14.1f %14.1f\n", run, a->ms, b->ms, a->mb, b->mb, b->signInMs);
+        emptyDrawn << a->drawnMs;
+        signInDrawn << b->drawnMs;
+        std::printf("%4d %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f\n", run, a->ms, b->ms, a->mb, b->mb,
+                    b->signInMs, a->drawnMs, b->drawnMs);
     }
     const double frames = median(talvixMs) / median(emptyMs);
     const double memory = median(talvixMb) / median(emptyMb);
-    std::printf("%4s %14.1f %14.1f %14.1f %14.1f %14.1f\n", "med", median(emptyMs), median(talvixMs),
-                median(emptyMb), median(talvixMb), median(signInMs));
+    std::printf("%4s %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f\n", "med", median(emptyMs),
+                median(talvixMs), median(emptyMb), median(talvixMb), median(signInMs), median(emptyDrawn),
+                median(signInDrawn));
     std::printf("Talvix to the empty window: first frame %.2fx, peak memory %.2fx; sign-in screen %.2fx\n",
                 frames, memory, median(signInMs) / median(emptyMs));
+    if (median(emptyDrawn) > 0 && median(signInDrawn) > 0)
+        std::printf("Each program's last frame once the X server has drawn it: sign-in screen %.2fx\n",
+                    median(signInDrawn) / median(emptyDrawn));
     return 0;
 }
