@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen talvix-frame-ratio
 //   QT_QPA_PLATFORM=xcb xvfb-run -a talvix-frame-ratio
 // Usage: talvix-frame-ratio [runs] (default 15, after one run of each that is not counted).
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -56,6 +57,12 @@ std::optional<Sample> measure(const QString &program)
                   matched(out, QStringLiteral("drawn: ([0-9.]+) ms"))};
 }
 
+// A drawn time, or "-" where the display has no server to ask (offscreen).
+QByteArray drawnCell(double ms)
+{
+    return ms > 0 ? QByteArray::number(ms, 'f', 1) : QByteArrayLiteral("-");
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -94,14 +101,14 @@ int main(int argc, char *argv[])
         signInMs << b->signInMs;
         emptyDrawn << a->drawnMs;
         signInDrawn << b->drawnMs;
-        std::printf("%4d %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f\n", run, a->ms, b->ms, a->mb, b->mb,
-                    b->signInMs, a->drawnMs, b->drawnMs);
+        std::printf("%4d %14.1f %14.1f %14.1f %14.1f %14.1f %14s %14s\n", run, a->ms, b->ms, a->mb, b->mb,
+                    b->signInMs, drawnCell(a->drawnMs).constData(), drawnCell(b->drawnMs).constData());
     }
     const double frames = median(talvixMs) / median(emptyMs);
     const double memory = median(talvixMb) / median(emptyMb);
-    std::printf("%4s %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f %14.1f\n", "med", median(emptyMs),
-                median(talvixMs), median(emptyMb), median(talvixMb), median(signInMs), median(emptyDrawn),
-                median(signInDrawn));
+    std::printf("%4s %14.1f %14.1f %14.1f %14.1f %14.1f %14s %14s\n", "med", median(emptyMs),
+                median(talvixMs), median(emptyMb), median(talvixMb), median(signInMs),
+                drawnCell(median(emptyDrawn)).constData(), drawnCell(median(signInDrawn)).constData());
     std::printf("Talvix to the empty window: first frame %.2fx, peak memory %.2fx; sign-in screen %.2fx\n",
                 frames, memory, median(signInMs) / median(emptyMs));
     if (median(emptyDrawn) > 0 && median(signInDrawn) > 0)
