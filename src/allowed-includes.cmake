@@ -4,7 +4,7 @@
 
 # base: core and the platform seams, then the app-wide state, the request helper, the service areas.
 allow(core)
-allow(platform)
+allow(platform core)
 allow(state core platform)
 allow(services core platform state)
 set(below_areas core platform state services)

@@ -26,6 +26,13 @@
 #include "widgets/form-banner.h"
 #include "widgets/navigator.h"
 
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -49,6 +56,10 @@ Reply backWith(const QByteArray &fragment)
                  .contentType = {},
                  .headers = {{"Location", "http://127.0.0.1:53131/callback#" + fragment}}};
 }
+
+// While set, a bind to the Google port fails as where the loopback address is missing, not as on a taken
+// port.
+std::atomic<bool> loopbackMissing = false;
 
 bool portIsFree()
 {
@@ -477,6 +488,7 @@ void GoogleTest::googleButtons_data()
         row("signed in", "");
         row("no tokens", "Google sign-in failed. Please try again.");
         row("port busy", "Google sign-in failed. Please try again.");
+        row("no loopback address", "Connection error. Check your server.");
         row("timed out", "Google sign-in timed out. Please try again.");
         row("no browser", "Connection error. Check your server.");
     }
@@ -502,7 +514,9 @@ void GoogleTest::googleButtons()
     QWidget *screen = openScreen(registering);
     QVERIFY(screen);
 
+    loopbackMissing = outcome == QLatin1String("no loopback address");
     QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("googleButton")), Qt::LeftButton);
+    loopbackMissing = false;
 
     if (error.isEmpty()) {
         QTRY_VERIFY(qobject_cast<HomeShell *>(topContent()));
@@ -541,3 +555,17 @@ void GoogleTest::secondClickWhileWaiting()
 
 TALVIX_TEST(talvix::GoogleTest);
 #include "google-test.moc"
+
+// This program's bind(), which Qt's sockets call in place of the C library's: it fails as `loopbackMissing`
+// says.
+extern "C" int bind(int socket, const sockaddr *address, socklen_t length) noexcept
+{
+    using Bind = int (*)(int, const sockaddr *, socklen_t);
+    static const auto next = reinterpret_cast<Bind>(dlsym(RTLD_NEXT, "bind"));
+    if (talvix::loopbackMissing && address->sa_family == AF_INET &&
+        ntohs(reinterpret_cast<const sockaddr_in *>(address)->sin_port) == talvix::AuthService::kGooglePort) {
+        errno = EADDRNOTAVAIL;
+        return -1;
+    }
+    return next(socket, address, length);
+}

@@ -1470,9 +1470,12 @@ private slots:
         for (auto it = held.cbegin(); it != held.cend(); ++it) {
             const bool stays = std::any_of(after.cbegin(), after.cend(),
                                            [&](const QString &record) { return key(record) == it.key(); });
-            QCOMPARE(bool(it.value()), stays);
+            // A row that goes leaves at once, and is deleted once the event loop is back.
+            QCOMPARE(bool(it.value()) && rows->isAncestorOf(it.value()), stays);
             if (stays)
                 QVERIFY(rows->rows().contains(it.value().data()));
+            else
+                QTRY_VERIFY(!it.value());
         }
         if (focused)
             QVERIFY(focused->hasFocus());

@@ -462,7 +462,9 @@ private slots:
         } else {
             QVERIFY(findShown(QStringLiteral("accountSection")));
             QCOMPARE(text(QStringLiteral("marginUsage")).left(3), usage);
-            QCOMPARE(bool(account), usage == QStringLiteral("40%")); // drawn again only when it changed
+            // Drawn again only when it changed.
+            QCOMPARE(account.data() == find(QStringLiteral("accountSection")),
+                     usage == QStringLiteral("40%"));
         }
 
         card->setAccount({{}, 600, 400}); // back as it was

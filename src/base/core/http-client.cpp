@@ -1,7 +1,6 @@
 #include "http-client.h"
 
 #include <QByteArrayList>
-#include <QCoreApplication>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -12,6 +11,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include "core/app-scoped.h"
 #include "core/errors.h"
 #include "core/in-worker.h"
 
@@ -157,10 +157,11 @@ QNetworkAccessManager &HttpClient::manager()
         auto *m = new QNetworkAccessManager;
         m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         m->setAutoDeleteReplies(false);
-        // The manager outlives the application, but its worker thread must not: left running, it may handle
-        // a socket's event after the application object is gone, which crashes the exit. Clearing the
-        // connection cache ends that thread while the application is still there.
-        qAddPostRoutine([] { manager().clearConnectionCache(); });
+        // Never deleted: a call still waiting for its reply then stays waiting, never resumed into what went
+        // with the application. Its worker thread must not outlive the application, though: left running, it
+        // may handle a socket's event after the application object is gone, which crashes the exit. Clearing
+        // the connection cache ends that thread.
+        endWithApplication([] { manager().clearConnectionCache(); });
         return m;
     }();
     return *instance;

@@ -4,8 +4,9 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QTimer>
+
+#include "core/app-scoped.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -73,19 +74,19 @@ constexpr std::chrono::milliseconds kQuietBeforeReturning{500};
 
 void returnWhenQuiet() // on the application's thread
 {
-    static QPointer<QTimer> quiet;
-    if (!quiet) {
-        quiet = new QTimer(QCoreApplication::instance());
-        quiet->setSingleShot(true);
-        quiet->setInterval(kQuietBeforeReturning);
-        QObject::connect(quiet, &QTimer::timeout, quiet, [] {
+    static AppScoped<QTimer> quiet([] {
+        auto *timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setInterval(kQuietBeforeReturning);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
             if (QThreadPool::globalInstance()->activeThreadCount() > 0)
-                quiet->start();
+                timer->start();
             else
                 QThreadPool::globalInstance()->start([] { malloc_trim(0); });
         });
-    }
-    quiet->start();
+        return timer;
+    });
+    quiet.get().start();
 }
 #endif
 } // namespace

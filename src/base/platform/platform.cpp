@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include "core/app-scoped.h"
 #include "platform/desktop-notifications.h"
 #include "platform/image-chooser.h"
 #include "platform/local-authenticator.h"
@@ -30,8 +31,8 @@ struct Registry
 
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static AppScoped<Registry> r([] { return new Registry; });
+    return r.get();
 }
 
 template <typename T> T &registered(const std::shared_ptr<T> &facility, const char *name)

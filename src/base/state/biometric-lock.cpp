@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/app-scoped.h"
 #include "platform/local-authenticator.h"
 #include "platform/platform.h"
 #include "state/session.h"
@@ -19,8 +20,8 @@ const QString kUnlockReason = QStringLiteral("Unlock Talvix");
 
 BiometricLock &BiometricLock::instance()
 {
-    static BiometricLock lock;
-    return lock;
+    static AppScoped<BiometricLock> lock([] { return new BiometricLock; });
+    return lock.get();
 }
 
 QCoro::Task<> BiometricLock::init()

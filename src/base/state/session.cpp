@@ -1,11 +1,13 @@
 #include "session.h"
 
+#include "core/app-scoped.h"
+
 namespace talvix {
 
 Session &Session::instance()
 {
-    static Session session;
-    return session;
+    static AppScoped<Session> session([] { return new Session; });
+    return session.get();
 }
 
 void Session::setSignedIn(bool signedIn)

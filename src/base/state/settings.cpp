@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "core/app-scoped.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
@@ -9,8 +10,8 @@ namespace talvix {
 
 Settings &Settings::instance()
 {
-    static Settings settings;
-    return settings;
+    static AppScoped<Settings> settings([] { return new Settings; });
+    return settings.get();
 }
 
 template <typename T> std::optional<T> Setting<T>::stored() const

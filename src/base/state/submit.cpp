@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/app-scoped.h"
 #include "state/session.h"
 #include "state/token-provider.h"
 #include "state/unknown-sends.h"
@@ -45,8 +46,9 @@ Submit &Submit::of(const QString &key)
         return true;
     }();
     Q_UNUSED(followsSessions);
-    // Gone with the application object.
-    auto *submit = new Submit(QCoreApplication::instance());
+    // Ended with the application, before it takes down what they use.
+    static AppScoped<QObject> owner([] { return new QObject; });
+    auto *submit = new Submit(&owner.get());
     submit->_key = key;
     submits.insert(key, submit);
     connect(submit, &QObject::destroyed, [key] { shared().remove(key); });
@@ -55,8 +57,8 @@ Submit &Submit::of(const QString &key)
 
 SubmitOutcomes &Submit::outcomes()
 {
-    static SubmitOutcomes told;
-    return told;
+    static AppScoped<SubmitOutcomes> told([] { return new SubmitOutcomes; });
+    return told.get();
 }
 
 QJsonObject Submit::pendingSent() const

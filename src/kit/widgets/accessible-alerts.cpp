@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QWidget>
 
+#include "core/app-scoped.h"
 #include "widgets/accessible-role.h"
 
 namespace talvix {
@@ -34,8 +35,8 @@ void notify(QWidget *view, const QString &text)
 
 AccessibleAlerts &AccessibleAlerts::instance()
 {
-    static AccessibleAlerts alerts;
-    return alerts;
+    static AppScoped<AccessibleAlerts> alerts([] { return new AccessibleAlerts; });
+    return alerts.get();
 }
 
 void AccessibleAlerts::announce(QWidget *view, const QString &text)

@@ -8,20 +8,20 @@ namespace talvix {
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        discardView(item->widget());
         delete item;
     }
 }
 
-void clearLayoutLater(QLayout *layout)
+void discardView(QWidget *view)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        QWidget *view = item->widget();
-        view->hide();
-        view->setParent(nullptr);
-        view->deleteLater();
-        delete item;
-    }
+    if (!view)
+        return;
+    view->setParent(nullptr);
+    view->hide();
+    view->deleteLater();
 }
 
 } // namespace talvix

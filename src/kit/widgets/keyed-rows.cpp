@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QVBoxLayout>
 
+#include "widgets/clear-layout.h"
+
 namespace talvix {
 
 KeyedRows::KeyedRows(int spacing, QWidget *parent) : QWidget(parent), _layout(new QVBoxLayout(this))
@@ -14,7 +16,7 @@ KeyedRows::KeyedRows(int spacing, QWidget *parent) : QWidget(parent), _layout(ne
 void KeyedRows::clear()
 {
     for (const Held &held : std::as_const(_held))
-        delete held.row;
+        discardView(held.row);
     _held.clear();
 }
 
@@ -49,7 +51,7 @@ QList<QWidget *> KeyedRows::_arrange(QStringList keys, const std::function<QWidg
         rows << row;
     }
     for (QWidget *gone : std::as_const(left))
-        delete gone;
+        discardView(gone);
     _place(rows);
     _held = std::move(now);
     return rows;

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
@@ -63,8 +64,10 @@ void PaintedButton::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     _spaceFromUser = space && event->spontaneous(); // a tool's press comes as a space bar of the app's own
+    const QPointer self(this); // the click may rebuild what holds the button, and delete it
     click();
-    _spaceFromUser = false;
+    if (self)
+        _spaceFromUser = false;
 }
 
 void PaintedButton::stepChoice()

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QWidget>
 
+#include "core/app-scoped.h"
 #include "core/detach.h"
 #include "core/http-client.h"
 #include "services/api-client.h"
@@ -26,8 +27,8 @@ RemoteImages::RemoteImages()
 
 RemoteImages &RemoteImages::instance()
 {
-    static RemoteImages images;
-    return images;
+    static AppScoped<RemoteImages> images([] { return new RemoteImages; });
+    return images.get();
 }
 
 bool RemoteImages::isFetchable(const QUrl &url)

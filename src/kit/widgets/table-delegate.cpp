@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "core/app-scoped.h"
 #include "state/session.h"
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
@@ -37,12 +38,30 @@ size_t qHash(const LaidOutKey &key, size_t seed = 0)
     return qHashMulti(seed, key.text, key.font);
 }
 
+struct LaidOut
+{
+    QHash<LaidOutKey, std::shared_ptr<QTextLayout>> layouts;
+    QMetaObject::Connection dropAtSignOut;
+
+    ~LaidOut() { QObject::disconnect(dropAtSignOut); }
+};
+
+// The layouts hold font engines: they go with the application, before Qt's fonts do.
+QHash<LaidOutKey, std::shared_ptr<QTextLayout>> &laidOutCache()
+{
+    static AppScoped<LaidOut> kept([] {
+        auto *made = new LaidOut;
+        // The texts are the user's figures: they go with the user.
+        made->dropAtSignOut =
+            QObject::connect(&Session::instance(), &Session::signedOut, [made] { made->layouts.clear(); });
+        return made;
+    });
+    return kept.get().layouts;
+}
+
 const QTextLayout &laidOut(const QString &text, const QFont &font)
 {
-    static QHash<LaidOutKey, std::shared_ptr<QTextLayout>> cache;
-    // The texts are the user's figures: they go with the user.
-    static const QMetaObject::Connection dropAtSignOut =
-        QObject::connect(&Session::instance(), &Session::signedOut, [] { cache.clear(); });
+    QHash<LaidOutKey, std::shared_ptr<QTextLayout>> &cache = laidOutCache();
     LaidOutKey key{text, font};
     if (const auto found = cache.constFind(key); found != cache.cend())
         return **found;

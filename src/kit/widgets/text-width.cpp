@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QThread>
 
+#include "core/app-scoped.h"
+
 namespace talvix {
 
 namespace {
@@ -17,6 +19,8 @@ struct Widths
     qsizetype count = 0;
     QMetaObject::Connection fontsWatch;
 
+    ~Widths() { QObject::disconnect(fontsWatch); }
+
     void clear()
     {
         byFont.clear();
@@ -24,15 +28,17 @@ struct Widths
     }
 };
 
+// Its fonts go with the application, before Qt's font engines do.
 Widths &widths()
 {
-    static Widths remembered;
-    if (!remembered.fontsWatch) {
+    static AppScoped<Widths> remembered([] { return new Widths; });
+    Widths &known = remembered.get();
+    if (!known.fontsWatch) {
         // A font added or removed can change the face a family stands for, and so every width.
-        remembered.fontsWatch = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
-                                                 [] { widths().clear(); });
+        known.fontsWatch = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                                            [] { widths().clear(); });
     }
-    return remembered;
+    return known;
 }
 } // namespace
 

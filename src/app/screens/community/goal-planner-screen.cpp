@@ -466,7 +466,7 @@ void GoalPlannerScreen::_refresh()
     if (rebuild) {
         _planShown = _working;
         QLayout *layout = _planPage->layout();
-        clearLayoutLater(layout);
+        clearLayout(layout);
         layout->addWidget(_buildPlanView());
         setPageName(_planPage, QStringLiteral("Your plan, %1 a month from %2")
                                    .arg(money(_working->goalUsd), money(_working->startingBalanceUsd)));

@@ -11,6 +11,7 @@
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
 #include "widgets/card.h"
+#include "widgets/clear-layout.h"
 #include "widgets/donut-painter.h"
 #include "widgets/refresh-button.h"
 #include "widgets/remote-icon.h"
@@ -239,8 +240,9 @@ void AllocationChart::_build()
                                            : plural(_data->walletCount, QStringLiteral("wallet")))
                                 : QStringLiteral("On-chain breakdown"));
 
-    delete _donut;
-    delete _side;
+    // Retry, among what goes, may be the control whose press rebuilds the card.
+    discardView(_donut);
+    discardView(_side);
     _side = new QWidget;
     _sideColumn = new QVBoxLayout(_side);
     _sideColumn->setContentsMargins(0, 0, 0, 0);

@@ -316,7 +316,7 @@ void IdeaComposer::_refreshAssetPicker()
 {
     _clearCoin->setVisible(!_coin->text().isEmpty());
     _coinSpinner->setVisible(_searchTimer->isActive() || _coinSearch.isLoading());
-    clearLayoutLater(_resultRows);
+    clearLayout(_resultRows);
     const bool found = _coinResults && !_coinResults->isEmpty();
     if (found) {
         for (const MarketAsset &asset : std::as_const(*_coinResults)) {
@@ -333,7 +333,7 @@ void IdeaComposer::_refreshAssetPicker()
 void IdeaComposer::_refreshImageAttach()
 {
     QLayout *holder = _imageAttach->layout();
-    clearLayoutLater(holder);
+    clearLayout(holder);
     const std::optional<QUrl> existing = _existingImageUrl();
     if (!_localPath && !(existing && !_removed)) {
         auto *attach = new AttachBox;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include "core/app-scoped.h"
 #include "core/detach.h"
 #include "screens/markets/chart-view.h"
 #include "services/markets/chart.service.h"
@@ -33,11 +34,11 @@ QString programPath()
 
 ChartHost &ChartHost::instance()
 {
-    static ChartHost *host = new ChartHost(QCoreApplication::instance());
-    return *host;
+    static AppScoped<ChartHost> host([] { return new ChartHost; });
+    return host.get();
 }
 
-ChartHost::ChartHost(QObject *parent) : QObject(parent)
+ChartHost::ChartHost()
 {
     _grace.setSingleShot(true);
     _grace.setInterval(60s);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "core/app-scoped.h"
 #include "services/markets/chart-host-messages.h"
 
 class QProcess;
@@ -43,7 +44,8 @@ public:
     qint64 processId() const;
 
 private:
-    explicit ChartHost(QObject *parent);
+    friend class AppScoped<ChartHost>;
+    ChartHost();
     ~ChartHost() override;
 
     struct Page

@@ -189,7 +189,7 @@ void SupportScreen::_showTickets(const TicketPage &page)
         if (card && card->hasFocus())
             focusedId = card->property("ticketId").toString();
     }
-    clearLayoutLater(_cards);
+    clearLayout(_cards);
     for (const Ticket &ticket : page.data) {
         QWidget *card = _ticketCard(ticket);
         _cards->addWidget(card);

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/detach.h"
@@ -92,10 +91,7 @@ public:
         auto *close = new IconButton(QStringLiteral("close"), 14, QStringLiteral("Remove tag ") + tag);
         close->setObjectName(QStringLiteral("removeTag"));
         close->setColourRole([](const AppColors &) { return AppColors::accent(); });
-        connect(close, &QAbstractButton::clicked, this, [remove = std::move(remove)] {
-            // Later: the chip goes away with the rebuild.
-            QTimer::singleShot(0, remove);
-        });
+        connect(close, &QAbstractButton::clicked, this, std::move(remove));
         row->addWidget(close);
     }
 

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "core/app-scoped.h"
 #include "core/detach.h"
 #include "core/errors.h"
 #include "platform/platform.h"
@@ -69,7 +70,7 @@ struct TokenState
     // The last renewal met passing trouble: the session stays, but its calls cannot go until one gets
     // through.
     bool renewalStalled = false;
-    QTimer *watch = nullptr;
+    std::unique_ptr<QTimer> watch;
     std::chrono::milliseconds watchInterval{15000};
     std::shared_ptr<RefreshFlight> inFlight;
     std::function<void()> onSessionExpired;
@@ -84,8 +85,8 @@ struct TokenState
 
 TokenState &state()
 {
-    static TokenState instance;
-    return instance;
+    static AppScoped<TokenState> instance([] { return new TokenState; });
+    return instance.get();
 }
 
 bool hasText(const std::optional<QString> &text)
@@ -476,17 +477,16 @@ void AuthService::_ensureSessionWatch()
     TokenState &s = state();
     if (s.watch || !hasText(s.refreshToken))
         return;
-    s.watch = new QTimer;
+    s.watch = std::make_unique<QTimer>();
     s.watch->setInterval(s.watchInterval);
-    QObject::connect(s.watch, &QTimer::timeout, [] { detach(getValidToken(true)); });
+    QObject::connect(s.watch.get(), &QTimer::timeout, [] { detach(getValidToken(true)); });
     s.watch->start();
 }
 
 void AuthService::_stopSessionWatch()
 {
     TokenState &s = state();
-    delete s.watch;
-    s.watch = nullptr;
+    s.watch.reset();
 }
 
 QCoro::Task<> AuthService::logout()

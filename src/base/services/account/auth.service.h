@@ -126,7 +126,8 @@ private:
     static void _stopSessionWatch();
     // (start, expiry) of a token in seconds since the epoch.
     static std::optional<std::pair<qint64, qint64>> _window(const std::optional<QString> &token);
-    // The tokens the loopback page receives; none when the hand-over carried no access token.
+    // Listens on the loopback page and stores the tokens it receives. Every failure, a failed listen
+    // included, comes back as the result: the button waiting on it must not wait for good.
     static QCoro::Task<ApiResult<>> _signInThrough(LoopbackPage &page);
 };
 

@@ -27,12 +27,6 @@ const QString kGoogleTimedOutText = QStringLiteral("Google sign-in timed out. Pl
 QCoro::Task<ApiResult<>> AuthService::loginWithGoogle()
 {
     const auto page = std::make_unique<LoopbackPage>(kGooglePort);
-    if (page->listen() == LoopbackPage::Bind::busy) {
-        qWarning().noquote() << "❌ Port" << kGooglePort << "is busy — another sign-in running?";
-        co_return ApiFailure{ApiFailureKind::refused, kGoogleFailedText};
-    }
-    qInfo().noquote()
-        << QStringLiteral("🌐 Waiting for the Google sign-in on http://127.0.0.1:%1 ...").arg(kGooglePort);
     const ApiResult<> signedIn = co_await _signInThrough(*page);
     page->close();
     co_return signedIn;
@@ -41,6 +35,12 @@ QCoro::Task<ApiResult<>> AuthService::loginWithGoogle()
 QCoro::Task<ApiResult<>> AuthService::_signInThrough(LoopbackPage &page)
 {
     try {
+        if (page.listen() == LoopbackPage::Bind::busy) {
+            qWarning().noquote() << "❌ Port" << kGooglePort << "is busy — another sign-in running?";
+            co_return ApiFailure{ApiFailureKind::refused, kGoogleFailedText};
+        }
+        qInfo().noquote()
+            << QStringLiteral("🌐 Waiting for the Google sign-in on http://127.0.0.1:%1 ...").arg(kGooglePort);
         const ApiRequest start = ApiRequest::get(kGooglePath);
         const QString address = ApiClient::account().url(start).toString();
         co_await openUrl(address);
@@ -52,7 +52,7 @@ QCoro::Task<ApiResult<>> AuthService::_signInThrough(LoopbackPage &page)
             co_return ApiFailure{ApiFailureKind::refused, kGoogleFailedText};
         co_await storeSession(tokens->accessToken, tokens->refreshToken, true);
     } catch (const std::exception &e) {
-        // The browser could not be opened, or the session not stored.
+        // The page could not listen, the browser could not be opened, or the session not stored.
         qWarning().noquote() << "❌ Google login error:" << e.what();
         co_return ApiFailure{ApiFailureKind::noReply, kConnectionErrorText};
     }

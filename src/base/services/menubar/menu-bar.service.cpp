@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "core/app-scoped.h"
 #include "core/bundled-image.h"
 #include "core/detach.h"
 #include "core/method-channel.h"
@@ -72,8 +73,8 @@ QString sourceLabel(const QString &label, bool current)
 
 MenuBarService &MenuBarService::instance()
 {
-    static MenuBarService service;
-    return service;
+    static AppScoped<MenuBarService> service([] { return new MenuBarService; });
+    return service.get();
 }
 
 MenuBarService::MenuBarService()

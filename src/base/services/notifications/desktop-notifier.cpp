@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include "core/app-scoped.h"
 #include "core/detach.h"
 #include "platform/desktop-notifications.h"
 #include "platform/platform.h"
@@ -26,9 +27,8 @@ bool isOlder(const AppNotification &a, const AppNotification &b)
 
 DesktopNotifier &DesktopNotifier::instance()
 {
-    // Never destroyed: it lives as long as the process, its poller with it.
-    static DesktopNotifier *notifier = new DesktopNotifier(std::chrono::seconds(20));
-    return *notifier;
+    static AppScoped<DesktopNotifier> notifier([] { return new DesktopNotifier(std::chrono::seconds(20)); });
+    return notifier.get();
 }
 
 DesktopNotifier::DesktopNotifier(std::chrono::milliseconds interval, QObject *parent)

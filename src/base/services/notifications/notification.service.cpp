@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 
+#include "core/app-scoped.h"
 #include "services/api-client.h"
 #include "services/shared-texts.h"
 #include "state/session.h"
@@ -54,8 +55,8 @@ UnreadCount::UnreadCount()
 
 UnreadCount &NotificationService::unreadCount()
 {
-    static UnreadCount count;
-    return count;
+    static AppScoped<UnreadCount> count([] { return new UnreadCount; });
+    return count.get();
 }
 
 QCoro::Task<> NotificationService::refreshUnreadCount()

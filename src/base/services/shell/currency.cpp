@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/app-scoped.h"
 #include "core/number-text.h"
 #include "services/markets/market.service.h"
 #include "state/settings.h"
@@ -21,8 +22,8 @@ QString fixed(double value, int decimals)
 
 Currency &Currency::notifier()
 {
-    static Currency instance;
-    return instance;
+    static AppScoped<Currency> instance([] { return new Currency; });
+    return instance.get();
 }
 
 QCoro::Task<> Currency::init()

@@ -1,11 +1,13 @@
 #include "source-mode.h"
 
+#include "core/app-scoped.h"
+
 namespace talvix {
 
 SourceMode &SourceMode::instance()
 {
-    static SourceMode mode;
-    return mode;
+    static AppScoped<SourceMode> mode([] { return new SourceMode; });
+    return mode.get();
 }
 
 void SourceMode::set(bool exchange)

@@ -1,13 +1,14 @@
 #include "theme-controller.h"
 
+#include "core/app-scoped.h"
 #include "state/settings.h"
 
 namespace talvix {
 
 ThemeController &ThemeController::instance()
 {
-    static ThemeController controller;
-    return controller;
+    static AppScoped<ThemeController> controller([] { return new ThemeController; });
+    return controller.get();
 }
 
 void ThemeController::setMode(ThemeMode mode)
