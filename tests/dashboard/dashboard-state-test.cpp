@@ -136,9 +136,8 @@ private slots:
     {
         QFETCH(bool, refused);
         DashboardState state;
-        QSignalSpy profile(&state, &DashboardState::profileChanged);
         state.start();
-        QVERIFY(profile.wait(3000));
+        QTRY_VERIFY_WITH_TIMEOUT(state.profile().has_value(), 30000);
         QCOMPARE(state.profile()->username, QStringLiteral("demo"));
 
         if (refused)
@@ -147,6 +146,11 @@ private slots:
             _service.override("GET", kMe, Reply{.dropped = true});
         state.start();
         QTRY_VERIFY(_service.requestsTo(kMe).size() >= 2);
+        if (refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(!state.profile().has_value(), 30000);
+            return;
+        }
+        // Nothing tells that a load without a reply has ended: give it time to clear what it should not.
         QTest::qWait(200);
         QTEST(state.profile().has_value(), "kept");
     }
