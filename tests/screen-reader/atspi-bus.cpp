@@ -121,6 +121,31 @@ bool AtSpiBus::listenToChanges(QString *error)
     return true;
 }
 
+bool AtSpiBus::listenToText(QString *error)
+{
+    if (!listenTo(QStringLiteral("object:text-changed"), error))
+        return false;
+    _bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                 QStringLiteral("TextChanged"), this, SLOT(onTextChanged(QDBusMessage)));
+    return true;
+}
+
+QList<AtSpiBus::TextReport> AtSpiBus::takeTextReports()
+{
+    flush();
+    QCoreApplication::processEvents();
+    return std::exchange(_textReports, {});
+}
+
+void AtSpiBus::onTextChanged(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (message.service() != _service || arguments.size() < 4)
+        return;
+    _textReports.append({message.path(), arguments.at(0).toString(),
+                         arguments.at(3).value<QDBusVariant>().variant().toString()});
+}
+
 QString AtSpiBus::findApplication()
 {
     const QDBusMessage children = _bus.call(

@@ -69,8 +69,21 @@ public:
     // The changes the bridge reported since the last call, in order; focus changes are not among them.
     QList<ChangeReport> takeChangeReports();
 
+    // Listens to the text typed into or erased from fields as well, as a screen reader does.
+    bool listenToText(QString *error);
+    // Text inserted into or removed from an object, as the bridge reported it.
+    struct TextReport
+    {
+        QString path;
+        QString change; // "insert" or "delete"
+        QString text;   // what the report carries
+    };
+    // The text changes the bridge reported since the last call, in order.
+    QList<TextReport> takeTextReports();
+
 private slots:
     void onStateChanged(const QDBusMessage &message);
+    void onTextChanged(const QDBusMessage &message);
     void onPropertyChange(const QDBusMessage &message);
 
 private:
@@ -88,6 +101,7 @@ private:
     QStringList _reports; // where the focus went, in order, since the last look
     bool _listensToChanges = false;
     QList<ChangeReport> _changeReports;
+    QList<TextReport> _textReports;
 };
 
 } // namespace talvix::testing

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QHash>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -108,6 +110,62 @@ bool statesToldAlready(QAccessibleEvent *event)
     return same;
 }
 
+// A field in password mode, whose text events Qt's line edit fills with the characters typed though the field
+// shows none of them.
+bool isSecret(QAccessibleEvent *event)
+{
+    QAccessibleInterface *field = event->accessibleInterface();
+    return field && field->state().passwordEdit;
+}
+
+// `length` characters as the secret field shows them: its bullets, or nothing when it shows nothing.
+QString shownAs(QAccessibleEvent *event, qsizetype length)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(event->object());
+    if (edit && edit->echoMode() == QLineEdit::NoEcho)
+        return {};
+    const QChar bullet =
+        edit ? QChar(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit))
+             : QChar(0x25CF);
+    return QString(length, bullet);
+}
+
+// Passes on a text event of a secret field with what the field shows in place of the characters: a screen
+// reader still hears that something was typed or erased, never what.
+void passShown(QAccessibleEvent *event)
+{
+    QObject *field = event->object();
+    if (!field)
+        return; // told of an interface alone, which cannot be told again without its text
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *told = static_cast<QAccessibleTextInsertEvent *>(event);
+        QAccessibleTextInsertEvent shown(field, told->changePosition(),
+                                         shownAs(event, told->textInserted().size()));
+        shown.setCursorPosition(told->cursorPosition());
+        pass(&shown);
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *told = static_cast<QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent shown(field, told->changePosition(),
+                                         shownAs(event, told->textRemoved().size()));
+        shown.setCursorPosition(told->cursorPosition());
+        pass(&shown);
+        break;
+    }
+    default: {
+        const auto *told = static_cast<QAccessibleTextUpdateEvent *>(event);
+        QAccessibleTextUpdateEvent shown(field, told->changePosition(),
+                                         shownAs(event, told->textRemoved().size()),
+                                         shownAs(event, told->textInserted().size()));
+        shown.setCursorPosition(told->cursorPosition());
+        pass(&shown);
+        break;
+    }
+    }
+}
+
 void gate(QAccessibleEvent *event)
 {
     if (!QAccessible::isActive())
@@ -132,6 +190,14 @@ void gate(QAccessibleEvent *event)
     case QAccessible::StateChanged:
         if (statesToldAlready(event) || offScreen(event))
             return;
+        break;
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+        if (isSecret(event)) {
+            passShown(event);
+            return;
+        }
         break;
     case QAccessible::TextCaretMoved:
     case QAccessible::TextSelectionChanged:

@@ -8,7 +8,8 @@ namespace talvix {
 // name, a description, a value or a state set again to what it already was as a change; a screen reader goes
 // through each report, asking the app about it, and one that falls behind on a burst of them drops what comes
 // meanwhile without a word, announcements included. The gate passes on only what changed since it last passed
-// on, and nothing of a view off screen, which a screen reader reads afresh when it shows.
+// on, and nothing of a view off screen, which a screen reader reads afresh when it shows. A text event of a
+// field in password mode carries what the field shows (its bullets, or nothing), never the characters typed.
 void gateAccessibleUpdates();
 
 // Holds back the caret and the selection of `field` until it is released with a null field (a field taking
