@@ -145,14 +145,25 @@ void AuthTest::getValidToken_data()
     QTest::addColumn<bool>("givesFreshToken");
     QTest::addColumn<int>("refreshRequests");
     QTest::addColumn<int>("hookRuns");
+    QTest::addColumn<QByteArray>("refreshBody"); // empty: the fresh tokens
 
-    QTest::newRow("no token") << false << qint64(600) << 200 << false << 0 << 0;
-    QTest::newRow("40 s left: as is") << true << qint64(40) << 200 << false << 0 << 0;
-    QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0;
-    QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0;
-    QTest::newRow("refresh refused: session ends") << true << qint64(10) << 401 << false << 1 << 1;
-    QTest::newRow("refresh 503: session kept") << true << qint64(10) << 503 << false << 1 << 0;
-    QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0;
+    QTest::newRow("no token") << false << qint64(600) << 200 << false << 0 << 0 << QByteArray();
+    QTest::newRow("40 s left: as is") << true << qint64(40) << 200 << false << 0 << 0 << QByteArray();
+    QTest::newRow("30 s left: refreshed") << true << qint64(30) << 200 << true << 1 << 0 << QByteArray();
+    QTest::newRow("no exp: refreshed") << true << kNoClaim << 200 << true << 1 << 0 << QByteArray();
+    QTest::newRow("refresh refused: session ends")
+        << true << qint64(10) << 401 << false << 1 << 1 << QByteArray();
+    QTest::newRow("refresh 503: session kept")
+        << true << qint64(10) << 503 << false << 1 << 0 << QByteArray();
+    QTest::newRow("refresh 201 accepted") << true << qint64(-5) << 201 << true << 1 << 0 << QByteArray();
+    // An accepted reply that reads but holds no token is the service's answer; one that cannot be read was
+    // spoilt on the way.
+    QTest::newRow("accepted without a token: session ends")
+        << true << qint64(10) << 200 << false << 1 << 1 << QByteArray(R"({"data":{"ok":true}})");
+    QTest::newRow("accepted, cut JSON: session kept")
+        << true << qint64(10) << 200 << false << 1 << 0 << QByteArray(R"({"data":{"access_tok)");
+    QTest::newRow("accepted, no JSON: session kept")
+        << true << qint64(10) << 200 << false << 1 << 0 << QByteArray("<html>gateway</html>");
 }
 
 void AuthTest::getValidToken()
@@ -163,6 +174,7 @@ void AuthTest::getValidToken()
     QFETCH(bool, givesFreshToken);
     QFETCH(int, refreshRequests);
     QFETCH(int, hookRuns);
+    QFETCH(QByteArray, refreshBody);
 
     const QString old = token(expiresIn == kNoClaim ? kNoClaim : now() + expiresIn);
     const QString fresh = token(now() + 900, now(), QStringLiteral("s-2"));
@@ -171,6 +183,8 @@ void AuthTest::getValidToken()
     _service.override("POST", kRefreshPath, [&](const RecordedRequest &) {
         Reply reply = refreshed(fresh);
         reply.status = refreshStatus;
+        if (!refreshBody.isEmpty())
+            reply.body = refreshBody;
         return reply;
     });
 

@@ -7,6 +7,7 @@
 #include "core/detach.h"
 #include "core/errors.h"
 #include "fixtures/await.h"
+#include "fixtures/cut-reply-server.h"
 #include "fixtures/fakes.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
@@ -739,6 +740,10 @@ void ApiTest::resultOfEveryCall_data()
     QTest::newRow("signed out: nothing sent") << "none" << 200 << record << false << signedOut << expired;
     QTest::newRow("no reply") << "current" << -1 << QByteArray() << false << int(ApiFailureKind::noReply)
                               << QStringLiteral("Connection error. Check your server.");
+    // The status and the length it announced, then the connection ends: no reply, not one of a wrong shape.
+    QTest::newRow("cut short") << "current" << -2 << QByteArray(R"({"data":{"id":7)") << false
+                               << int(ApiFailureKind::noReply)
+                               << QStringLiteral("Connection error. Check your server.");
     QTest::newRow("not JSON") << "current" << 200 << QByteArray("<html>") << false << wrongShape
                               << QStringLiteral("Unexpected response. Please try again.");
     QTest::newRow("data of the wrong type")
@@ -764,8 +769,14 @@ void ApiTest::resultOfEveryCall()
                 AuthService::storeSession(token(QStringLiteral("next")), QStringLiteral("refresh-9"), false));
         return Reply{.status = status, .body = body};
     });
-    if (status < 0)
+    if (status == -1)
         reachNobody();
+    testing::CutReplyServer cutting("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body,
+                                    testing::CutReplyServer::Then::hangUp);
+    if (status == -2) {
+        QVERIFY(cutting.listen());
+        reachPort(cutting.port());
+    }
     const ApiRequest request = ApiRequest::get(kProbePath);
 
     std::optional<ApiFailure> failure;

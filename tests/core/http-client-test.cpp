@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "fixtures/await.h"
+#include "fixtures/cut-reply-server.h"
 #include "fixtures/test-run.h"
 #include "stand-in.h"
 
@@ -110,6 +112,9 @@ private slots:
     void droppedSecondRequestOnAKeptConnection();
     void deadline_data();
     void deadline();
+    void cutReplyIsNoReply_data();
+    void cutReplyIsNoReply();
+    void noRequestWaitsForGood();
     void redirects_data();
     void redirects();
 
@@ -375,6 +380,93 @@ void HttpTest::deadline()
     QCOMPARE(_service->requestsTo(QStringLiteral("/slow")).size(), 1);
     QTest::qWait(delayMs + 100);
     QCOMPARE(await(HttpClient::get(url(QStringLiteral("/api/3004/assets/fiat-rate")))).status, 200);
+}
+
+void HttpTest::cutReplyIsNoReply_data()
+{
+    using testing::CutReplyServer;
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<CutReplyServer::Then>("then");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<int>("status"); // 0: no reply
+    QTest::addColumn<QByteArray>("body");
+
+    const auto hangUp = CutReplyServer::Then::hangUp;
+    const auto stall = CutReplyServer::Then::stall;
+    const int patient = testing::kPatience; // only the cut can end these early
+    const QByteArray announced =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray part(40, 'x');
+
+    QTest::newRow("closed before the status") << QByteArray() << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("closed inside the status line")
+        << QByteArray("HTTP/1.1 20") << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("cut after the headers") << announced << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("cut mid-body") << announced + part << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("error status cut mid-body")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 100\r\n\r\n") + part << hangUp
+        << patient << 0 << QByteArray();
+    QTest::newRow("chunked, cut inside a chunk")
+        << chunked + "28\r\n" + part + "\r\n28\r\nxxxx" << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("chunked, last chunk missing") << chunked + "28\r\n" + part + "\r\n"
+                                                 << hangUp << patient << 0 << QByteArray();
+    QTest::newRow("stalled before the status") << QByteArray() << stall << 200 << 0 << QByteArray();
+    QTest::newRow("stalled mid-body") << announced + part << stall << 200 << 0 << QByteArray();
+    QTest::newRow("stalled before the last chunk") << chunked + "28\r\n" + part + "\r\n"
+                                                   << stall << 200 << 0 << QByteArray();
+
+    // Whole replies, also those the connection's end completes.
+    QTest::newRow("whole, with its length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n") + part << hangUp << patient << 200
+        << part;
+    QTest::newRow("whole, chunked") << chunked + "28\r\n" + part + "\r\n0\r\n\r\n"
+                                    << hangUp << patient << 200 << part;
+    QTest::newRow("whole, ended by closing")
+        << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + part << hangUp << patient << 200
+        << part;
+    QTest::newRow("whole error status")
+        << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 40\r\n\r\n") + part << hangUp << patient
+        << 404 << part;
+}
+
+// A reply is taken only whole: whatever ends it early, the call has no reply.
+void HttpTest::cutReplyIsNoReply()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(testing::CutReplyServer::Then, then);
+    QFETCH(int, deadlineMs);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    if (status == 0 && then == testing::CutReplyServer::Then::hangUp && answer.contains("chunked"))
+        QSKIP("Qt 6.4 may finish a chunked reply whose connection closes as though its last chunk had come, "
+              "and no public API tells the two apart");
+    testing::CutReplyServer server(answer, then);
+    QVERIFY(server.listen());
+    const auto call = [&] {
+        return HttpClient::get(server.url(), {}, std::chrono::milliseconds(deadlineMs));
+    };
+
+    if (status == 0) {
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(call()));
+        return;
+    }
+    const HttpResponse response = await(call());
+    QCOMPARE(response.status, status);
+    QCOMPARE(response.body, body);
+}
+
+// A request that names no deadline has the standard one.
+void HttpTest::noRequestWaitsForGood()
+{
+    testing::CutReplyServer server(QByteArray(), testing::CutReplyServer::Then::stall);
+    QVERIFY(server.listen());
+    const auto restore =
+        qScopeGuard([was = HttpClient::standardDeadline] { HttpClient::standardDeadline = was; });
+    HttpClient::standardDeadline = std::chrono::milliseconds(200);
+
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(HttpClient::get(server.url())));
+    QCOMPARE(server.requests, 1);
 }
 
 void HttpTest::redirects_data()

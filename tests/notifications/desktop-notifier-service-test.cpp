@@ -10,10 +10,12 @@
 #include "notifications-tests.h"
 #include "platform/dbus-desktop-notifications.h"
 #include "platform/platform.h"
+#include "services/account/auth.service.h"
 #include "services/notifications/desktop-notifier.h"
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "state/biometric-lock.h"
+#include "state/session.h"
 
 #include <memory>
 
@@ -185,6 +187,40 @@ private slots:
         await(notifier.poll());
         QCOMPARE(_platform.notifications->banners, QStringList{"T: Body a"});
         QCOMPARE(notifier.lastSeen(), seen.addSecs(60).toMSecsSinceEpoch());
+    }
+
+    // Banners live outside the window: a poll whose call meets a refused renewal of the session leaves the
+    // session to the calls the user makes.
+    void pollNeverEndsTheSession_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("the feed") << kFeed;
+        QTest::newRow("the unread count") << QStringLiteral("/api/3003/notifications/unread-count");
+    }
+
+    void pollNeverEndsTheSession()
+    {
+        QFETCH(QString, refused);
+        const QString refreshPath = QStringLiteral("/api/3001/auth/refresh");
+        const QDateTime seen = QDateTime::currentDateTimeUtc().addSecs(-600);
+        _service.override("GET", kFeed,
+                          Reply::json(QJsonObject{{"data", QJsonArray{entry("a", seen.addSecs(60))}}}));
+        _service.override("GET", refused, Reply::message(401, QStringLiteral("Unauthorized")));
+        _service.override("POST", refreshPath, Reply::message(401, QStringLiteral("Invalid refresh token")));
+        int expired = 0;
+        QObject watcher;
+        connect(&Session::instance(), &Session::expired, &watcher, [&expired] { ++expired; });
+        DesktopNotifier notifier(1h);
+        notifier.remember(seen.toMSecsSinceEpoch());
+
+        await(notifier.poll());
+        QTRY_COMPARE(_service.requestsTo(refused).size(), 1);
+        QTRY_COMPARE(_service.requestsTo(refreshPath).size(), 1);
+        // Joins the renewal under way, so it ends first.
+        QVERIFY(!await(AuthService::getValidToken(false)));
+
+        QVERIFY(Session::instance().isSignedIn());
+        QCOMPARE(expired, 0);
     }
 
     void signedOutSendsNothing()

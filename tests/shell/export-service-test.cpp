@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "fixtures/await.h"
+#include "fixtures/cut-reply-server.h"
 #include "fixtures/export-sample.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/temporary-home.h"
@@ -134,6 +135,53 @@ private slots:
         ExportService::timeout = 150ms;
         _service.override("POST", kExportPath, Reply{.status = 200, .body = "PK", .delay = 2s});
         QCOMPARE(exportOne(QStringLiteral("late")).error, QStringLiteral("Could not reach the server."));
+    }
+
+    // Only a whole reply becomes a file: one cut short or stalled leaves nothing in the folder, not even
+    // part of the bytes under another name.
+    void onlyAWholeReplyIsSaved_data()
+    {
+        using testing::CutReplyServer;
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<CutReplyServer::Then>("then");
+        QTest::addColumn<bool>("saved");
+
+        const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                   "Content-Length: 5000\r\n\r\n";
+        const QByteArray start = "PK\x03\x04" + QByteArray(196, 'w');
+        QTest::newRow("cut after the headers") << headers << CutReplyServer::Then::hangUp << false;
+        QTest::newRow("cut mid-body") << headers + start << CutReplyServer::Then::hangUp << false;
+        QTest::newRow("stalled mid-body") << headers + start << CutReplyServer::Then::stall << false;
+        QTest::newRow("whole") << "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + start
+                               << CutReplyServer::Then::hangUp << true;
+    }
+
+    void onlyAWholeReplyIsSaved()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(testing::CutReplyServer::Then, then);
+        QFETCH(bool, saved);
+        testing::CutReplyServer server(answer, then);
+        QVERIFY(server.listen());
+        reachPort(server.port());
+        ExportService::timeout = 300ms; // only the stalled reply waits for it
+
+        const ExportResult result = exportOne(QStringLiteral("cut"));
+
+        QCOMPARE(server.requests, 1);
+        const QStringList left =
+            QDir(_home.downloads())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!saved) {
+            QCOMPARE(result.error.value_or(QString()), QStringLiteral("Could not reach the server."));
+            QCOMPARE(left, QStringList());
+            return;
+        }
+        QVERIFY(result.succeeded());
+        QCOMPARE(left, QStringList{QStringLiteral("cut.xlsx")});
+        QFile file(*result.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), answer.mid(answer.indexOf("\r\n\r\n") + 4));
     }
 
     // A name that is taken, by a file or by a link, moves to the next counter; nothing in the way is

@@ -193,6 +193,25 @@ private slots:
         QCOMPARE(_load->finished, _load->started);
     }
 
+    // A load that never ends holds the poller only until its deadline: the ticks after it load again.
+    void aLoadPastItsDeadlineIsGivenUp()
+    {
+        _load->hold = true;
+        Poller poller(kInterval, [this] { return _load->run(); });
+        poller.setLoadDeadline(3 * kInterval);
+        poller.start();
+        QTRY_COMPARE(_load->started, 1);
+        QTRY_VERIFY(_load->started >= 2);
+        QCOMPARE(_load->finished, 0);
+
+        _load->hold = false;
+        _load->release();
+        QTRY_VERIFY(_load->finished >= 1);
+        QTRY_VERIFY(!poller.isLoading());
+        const int runs = _load->started;
+        QTRY_VERIFY(_load->started > runs); // polling goes on
+    }
+
     void pollNowRestartsTheRhythm()
     {
         Poller poller(10s, [this] { return _load->run(); });

@@ -32,6 +32,7 @@
 #include "screens/trading/trade-settings-screen.h"
 #include "screens/trading/trading-desk.h"
 #include "screens/trading/unrealized-pnl-card.h"
+#include "services/api-client.h"
 #include "services/exchange/exchange-account.h"
 #include "services/shared-texts.h"
 #include "services/trading/trade-desk.h"
@@ -485,6 +486,29 @@ private slots:
         _service.clearOverrides();
         QTRY_COMPARE(shownText(QStringLiteral("bookMark")), QStringLiteral("Live"));
         QTRY_VERIFY(warning->isVisible());
+    }
+
+    // A book poll that never answers holds the polls only until its deadline: the mark stops saying "Live",
+    // the polls go on, and the first book that comes back makes it live again.
+    void stalledBookPollIsGivenUp()
+    {
+        TradePanel *panel = openPanel({holding(QStringLiteral("USDT"), 1000)});
+        QVERIFY(panel);
+        TradeDesk &desk = panel->desk();
+        QTRY_COMPARE(shownText(QStringLiteral("bookMark")), QStringLiteral("Live"));
+        const auto restore =
+            qScopeGuard([was = ApiRequest::liveDeadline] { ApiRequest::liveDeadline = was; });
+        ApiRequest::liveDeadline = 300ms;
+        const QString books = spotPath(QStringLiteral("orderbook"));
+
+        _service.override("GET", route(QStringLiteral("orderbook")), Reply{.delay = 1h}); // never, here
+        const qsizetype before = _service.requestsTo(books).size();
+        QTRY_VERIFY(!desk.bookIsCurrent());
+        QTRY_VERIFY(_service.requestsTo(books).size() >= before + 2);
+        QVERIFY(shownText(QStringLiteral("bookMark")).startsWith(QStringLiteral("Last updated ")));
+
+        _service.clearOverrides();
+        QTRY_COMPARE(shownText(QStringLiteral("bookMark")), QStringLiteral("Live"));
     }
 
     // The two sides of the book stand side by side from a card 620 px wide on, one under the other below.

@@ -149,7 +149,32 @@ bool atMostOnce(const QByteArray &method)
     return method == "POST" || method == "PATCH" || method == "DELETE";
 }
 
+// Whether the error a reply ended with is the one Qt gives a whole reply of its status (a 404 reads
+// ContentNotFoundError, another origin's redirect InsecureRedirectError). Any other error after the status
+// (the connection closed before the announced length or the last chunk, a body that does not decode) ended
+// the reply early.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
+{
+    using E = QNetworkReply;
+    if (error == E::NoError)
+        return true;
+    if (error == E::InsecureRedirectError || error == E::TooManyRedirectsError)
+        return status >= 300 && status < 400; // a redirect not followed is the answer
+    if (status < 400)
+        return false;
+    if (error == E::ProxyAuthenticationRequiredError)
+        return status == 407;
+    if (error == E::ProtocolInvalidOperationError)
+        return true; // 400, 418
+    const bool content =
+        error >= E::ContentAccessDenied && error <= E::UnknownContentError && error != E::ContentReSendError;
+    const bool server = error >= E::InternalServerError && error <= E::UnknownServerError;
+    return content || server;
+}
+
 } // namespace
+
+std::chrono::milliseconds HttpClient::standardDeadline{30000};
 
 QNetworkAccessManager &HttpClient::manager()
 {
@@ -193,14 +218,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     bool timedOut = false;
     QTimer deadline;
-    if (request.deadline) {
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply] {
-            timedOut = true;
-            reply->abort();
-        });
-        deadline.start(*request.deadline);
-    }
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(request.deadline.value_or(standardDeadline));
 
     bool tooLarge = false;
     if (request.maxBytes) {
@@ -217,6 +240,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     auto *body = new ArrivingBody(reply);
     co_await qCoro(reply).waitForFinished();
+    deadline.stop();
 
     if (timedOut)
         throw NetworkError("request timed out");
@@ -225,8 +249,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString().toStdString());
+    if (!isStatusError(reply->error(), status.toInt()))
+        throw NetworkError("reply cut short: " + reply->errorString().toStdString());
     auto reading = body->all();
     const QByteArray whole = co_await std::move(reading);
+    // Qt ends a reply whose connection closes with the data still unread without an error: the length it
+    // announced tells (none is left once Qt decompressed the body).
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && whole.size() < announced.toLongLong() && status.toInt() != 204 &&
+        status.toInt() != 304)
+        throw NetworkError("reply cut short: " + std::to_string(whole.size()) + " of " +
+                           std::to_string(announced.toLongLong()) + " bytes");
     co_return HttpResponse{status.toInt(), whole};
 }
 

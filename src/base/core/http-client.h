@@ -27,20 +27,25 @@ struct HttpRequest
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
-    // A deadline for the whole exchange, not an inactivity timer.
+    // A deadline for the whole exchange, not an inactivity timer; none stands for standardDeadline.
     std::optional<std::chrono::milliseconds> deadline;
     // A reply body larger than this is not read: the call fails with NetworkError.
     std::optional<qint64> maxBytes;
 };
 
-// Sends requests through the one app-wide network manager. Any HTTP reply, whatever its status, is a
-// response; no reply at all throws NetworkError. Redirects are followed only within the same origin, so a
-// bearer header never travels to another host. POST, PATCH and DELETE go out at most once: a connection
-// lost after sending fails the call, where Qt would send the request again.
+// Sends requests through the one app-wide network manager. Any whole HTTP reply, whatever its status, is a
+// response; no reply at all throws NetworkError, and so does one cut short (shorter than it announced, a
+// chunked body without its end, a network error after the status) or not whole by its deadline. Redirects are
+// followed only within the same origin, so a bearer header never travels to another host. POST, PATCH and
+// DELETE go out at most once: a connection lost after sending fails the call, where Qt would send the request
+// again.
 class HttpClient
 {
 public:
     static QNetworkAccessManager &manager();
+
+    // The deadline of a request that names none: no request waits for good (tests shorten it).
+    static std::chrono::milliseconds standardDeadline;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 

@@ -94,6 +94,9 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
 
 } // namespace
 
+std::chrono::milliseconds ApiRequest::liveDeadline{10000};
+std::chrono::milliseconds ApiRequest::historyDeadline{120000};
+
 ApiRequest &ApiRequest::query(const QString &name, const QString &value)
 {
     _query.append({name, value});

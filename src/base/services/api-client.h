@@ -47,6 +47,15 @@ public:
         remove, // DELETE
     };
 
+    // Deadlines fitted to what a call carries (tests shorten them). A request that names none has
+    // HttpClient::standardDeadline (30 s): a record, a page, a send.
+    // A figure polled every few seconds (an order book, open orders): 10 s, so that a view that says it is
+    // live stops saying so soon after its polls stop answering.
+    static std::chrono::milliseconds liveDeadline;
+    // A history that grows with the user's data (closed positions, past orders, transfers, a chart's range,
+    // every market of an exchange): 120 s.
+    static std::chrono::milliseconds historyDeadline;
+
     static ApiRequest get(ApiPath path) { return ApiRequest(Method::get, std::move(path)); }
     static ApiRequest post(ApiPath path) { return ApiRequest(Method::post, std::move(path)); }
     static ApiRequest put(ApiPath path) { return ApiRequest(Method::put, std::move(path)); }
@@ -63,7 +72,8 @@ public:
     ApiRequest &body(const QJsonObject &body);
     ApiRequest &body(const QJsonArray &body);
     ApiRequest &header(const QByteArray &name, const QByteArray &value);
-    // A time limit for the whole exchange; past it the call throws NetworkError.
+    // A time limit for the whole exchange, in place of the standard one; past it the call throws
+    // NetworkError.
     ApiRequest &deadline(std::chrono::milliseconds deadline);
     // Sent without any bearer token (sign-in, registration, uploads).
     ApiRequest &noAuth();
@@ -72,6 +82,13 @@ public:
     // When the token must be refreshed and the refresh is refused, the session stays as it is instead of
     // ending (getValidToken's triggerOnExpiry false): the call then finds no token.
     ApiRequest &keepSessionOnExpiry();
+    // What a refused renewal met by a call does to the session. Work outside the window (desktop banners,
+    // the tray's total) keeps it and leaves the end to the calls the user makes and the session's watch.
+    enum class OnRefusedRenewal
+    {
+        endSession,
+        keepSession, // as keepSessionOnExpiry()
+    };
     // The query is written the way a web form writes it: a space becomes "+" instead of "%20".
     ApiRequest &formQuery();
     // Carries the user's bearer token when there is one, and goes out without it otherwise; a refused

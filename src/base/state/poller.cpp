@@ -10,6 +10,8 @@
 
 namespace talvix {
 
+std::chrono::milliseconds Poller::defaultLoadDeadline = std::chrono::minutes(3);
+
 Poller::Poller(std::chrono::milliseconds interval, Load load, QObject *owner)
     : QObject(owner), _interval(interval), _load(std::move(load)), _owner(owner)
 {
@@ -114,9 +116,16 @@ QCoro::Task<> Poller::_run()
 {
     QPointer self(this);
     _loading = true;
+    const quint64 run = ++_runs;
     _sinceLoad.start();
     if (_running)
         _timer.start(_interval);
+    QTimer::singleShot(_loadDeadline, this, [this, run] {
+        if (run != _runs || !_loading)
+            return;
+        qWarning().noquote() << "❌ Poll error: no answer within" << _loadDeadline.count() << "ms; given up";
+        _loading = false; // the next tick loads again
+    });
     // A copy: the load keeps running if the poller goes away meanwhile.
     const Load load = _load;
     try {
@@ -124,8 +133,8 @@ QCoro::Task<> Poller::_run()
     } catch (const std::exception &e) {
         qWarning().noquote() << "❌ Poll error:" << e.what();
     }
-    if (!self)
-        co_return;
+    if (!self || run != _runs)
+        co_return; // given up, and a later load is under way
     _loading = false;
     emit loaded();
 }

@@ -14,7 +14,8 @@ namespace talvix {
 
 // Runs one load again and again, every `interval`, while it may: it was started, its owner is shown
 // (when it has one), somebody is signed in and the app is not locked (unless it runs while locked). A load
-// never overlaps the one before it. When the poller may run again after a pause in which a load fell due, it
+// never overlaps the one before it, unless that one outlived its deadline: it is then given up, and the
+// next tick loads again. When the poller may run again after a pause in which a load fell due, it
 // loads once at once to catch up, then keeps its rhythm from there; a sign-in always makes a load due, and
 // so does a renewal of the session that got through after passing trouble.
 class Poller : public QObject
@@ -38,6 +39,11 @@ public:
     void setInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds interval() const { return _interval; }
 
+    // How long a load may run before it is given up: 3 min, past the deadlines of the calls a load makes,
+    // so that only a load that waits on something else for good (a keychain, a lost signal) is given up.
+    static std::chrono::milliseconds defaultLoadDeadline;
+    void setLoadDeadline(std::chrono::milliseconds deadline) { _loadDeadline = deadline; }
+
     // Loads at once unless a load is running; the next tick then comes a full interval later.
     void pollNow();
 
@@ -58,6 +64,7 @@ private:
     bool _mayRun() const;
 
     std::chrono::milliseconds _interval;
+    std::chrono::milliseconds _loadDeadline = defaultLoadDeadline;
     Load _load;
     QPointer<QObject> _owner;
     QTimer _timer;
@@ -67,6 +74,7 @@ private:
     bool _shown = true;
     bool _running = false;
     bool _loading = false;
+    quint64 _runs = 0; // loads started: only the latest one, not given up, ends the loading
 };
 
 } // namespace talvix

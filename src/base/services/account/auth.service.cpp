@@ -376,11 +376,21 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
     const QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
     const ApiRequest request = ApiRequest::post(kRefreshPath).noAuth().body(body).deadline(timeout);
     static const CallTexts texts{.what = QStringLiteral("Refresh"), .logged = LoggedBody::messageOnly};
-    const auto readTokens = [](const ApiReply &reply) { return SessionTokens::read(reply.dataObject()); };
-    const ApiResult<SessionTokens> tokens =
+    // A body that is no JSON object was garbled on the way, and fails the read; one that reads but holds no
+    // token is the service's answer.
+    const auto readTokens = [](const ApiReply &reply) -> std::optional<SessionTokens> {
+        [[maybe_unused]] const JsonReader readable = reply.bodyObject();
+        try {
+            return SessionTokens::read(reply.dataObject());
+        } catch (const JsonTypeError &) {
+            return std::nullopt;
+        }
+    };
+    const ApiResult<std::optional<SessionTokens>> tokens =
         co_await ApiClient::account().read(request, texts, readTokens, Accepts::okOrCreated);
-    // No reply, or none within the deadline, or a passing trouble: the session stays for the next try.
-    if (!tokens && !tokens.failedWith(ApiFailureKind::wrongShape)) {
+    // No reply, none within the deadline, one that cannot be read, or a passing trouble: the session stays
+    // for the next try.
+    if (!tokens) {
         outcome.refused =
             tokens.failedWith(ApiFailureKind::refused) && !isPassingTrouble(tokens.failure().status);
         if (!outcome.refused && s.epoch == epoch)
@@ -391,14 +401,15 @@ QCoro::Task<AuthService::Refresh> AuthService::_doRefresh()
         qInfo().noquote() << "🔄 Refresh answered after the session ended; its tokens are dropped.";
         co_return outcome;
     }
-    if (!tokens) {
+    if (!*tokens) {
         // Accepted, but without a token to go on with: the session cannot be renewed.
         outcome.refused = true;
         co_return outcome;
     }
-    co_await _store(tokens->accessToken, tokens->refreshToken, s.rememberMe, true);
+    const SessionTokens renewed = **tokens;
+    co_await _store(renewed.accessToken, renewed.refreshToken, s.rememberMe, true);
     qInfo().noquote() << "✅ Token refreshed";
-    outcome.token = tokens->accessToken;
+    outcome.token = renewed.accessToken;
     co_return outcome;
 }
 

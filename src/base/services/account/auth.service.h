@@ -41,9 +41,9 @@ public:
     static QCoro::Task<std::optional<QString>> getToken();
     // An access token that is good for at least 30 s more and that the service has not refused, refreshed
     // first when needed; none when signed out or when the refresh fails. A refresh that gets no answer, an
-    // answer past its deadline, a 5xx, 408 or 429 keeps the session for the next try; any other answer that
-    // is not an accepted reply with a readable token is a refusal, which ends the session when
-    // `triggerOnExpiry` is set.
+    // answer past its deadline, a 5xx, 408 or 429, or an accepted answer that cannot be read (cut or garbled)
+    // keeps the session for the next try; any other status, or an accepted answer that reads but holds no
+    // token, is a refusal, which ends the session when `triggerOnExpiry` is set.
     static QCoro::Task<std::optional<QString>> getValidToken(bool triggerOnExpiry = true);
 
     // After the service answered 401 to `token`, sent for the session of `epoch`: renews that session (one

@@ -120,7 +120,8 @@ QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectio
     static const CallTexts texts{.what = QStringLiteral("Open orders"),
                                  .refused = kOrdersFailedText,
                                  .noReply = kConnectionErrorBriefText};
-    ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orders")));
+    ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orders")))
+                             .deadline(ApiRequest::liveDeadline);
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
     return ApiClient::exchange().object<ExchangeOrders>(request, texts);
@@ -129,7 +130,8 @@ QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectio
 QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Transfers"), .refused = kTransfersFailedText};
-    const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("transfers")));
+    const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("transfers")))
+                                   .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts, listIn<TransferEntry>(QStringLiteral("transfers")));
 }
 
@@ -174,7 +176,9 @@ QCoro::Task<ApiResult<WalletChartData>> ExchangeService::networthHistory(QString
     static const CallTexts texts{.what = QStringLiteral("Net worth history"),
                                  .refused = kNetworthFailedText,
                                  .noReply = kNetworthFailedText};
-    const ApiRequest request = ApiRequest::get(kNetworthPath).query(QStringLiteral("type"), type);
+    const ApiRequest request = ApiRequest::get(kNetworthPath)
+                                   .query(QStringLiteral("type"), type)
+                                   .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().object<WalletChartData>(request, texts);
 }
 
@@ -182,7 +186,8 @@ QCoro::Task<ApiResult<QList<Market>>> ExchangeService::markets(QString connectio
 {
     static const CallTexts texts{.what = QStringLiteral("Markets"), .refused = kMarketsFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("markets")))
-                                   .query(QStringLiteral("quote"), QStringLiteral("USDT"));
+                                   .query(QStringLiteral("quote"), QStringLiteral("USDT"))
+                                   .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts, listIn<Market>(QStringLiteral("markets")));
 }
 
@@ -191,8 +196,9 @@ QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionI
     static const CallTexts texts{.what = QStringLiteral("Order book"),
                                  .refused = kPricesFailedText,
                                  .noReply = kConnectionErrorBriefText};
-    const ApiRequest request =
-        ApiRequest::get(connectionPath(connectionId, QStringLiteral("orderbook"))).query(kSymbol, symbol);
+    const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orderbook")))
+                                   .query(kSymbol, symbol)
+                                   .deadline(ApiRequest::liveDeadline);
     return ApiClient::exchange().object<OrderBook>(request, texts);
 }
 
@@ -229,7 +235,8 @@ QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(Q
     static const CallTexts texts{.what = QStringLiteral("Trade history"),
                                  .refused = kTradeHistoryFailedText,
                                  .noReply = kTradeHistoryFailedText};
-    ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("order-history")));
+    ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("order-history")))
+                             .deadline(ApiRequest::historyDeadline);
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
     return ApiClient::exchange().read(request, texts, listIn<TradeHistoryEntry>(QStringLiteral("trades")));
@@ -258,7 +265,8 @@ QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHis
                                  .refused = kPositionHistoryFailedText,
                                  .noReply = kPositionHistoryUnreachableText};
     const ApiRequest request =
-        ApiRequest::get(connectionPath(connectionId, QStringLiteral("position-history")));
+        ApiRequest::get(connectionPath(connectionId, QStringLiteral("position-history")))
+            .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts,
                                       listIn<PositionHistoryEntry>(QStringLiteral("positions")));
 }
@@ -268,7 +276,8 @@ QCoro::Task<ApiResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString conne
     static const CallTexts texts{
         .what = QStringLiteral("PnL calendar"), .refused = kPnlFailedText, .noReply = kPnlUnreachableText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("pnl-calendar")))
-                                   .query(kDays, QStringLiteral("182"));
+                                   .query(kDays, QStringLiteral("182"))
+                                   .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts, listIn<PnlDay>(QStringLiteral("days")));
 }
 
@@ -277,7 +286,9 @@ QCoro::Task<ApiResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int
     static const CallTexts texts{.what = QStringLiteral("Leaderboard"),
                                  .refused = kLeaderboardFailedText,
                                  .noReply = kLeaderboardUnreachableText};
-    const ApiRequest request = ApiRequest::get(kLeaderboardPath).query(kDays, QString::number(days));
+    const ApiRequest request = ApiRequest::get(kLeaderboardPath)
+                                   .query(kDays, QString::number(days))
+                                   .deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts, listIn<LeaderboardEntry>(QStringLiteral("entries")));
 }
 

@@ -65,18 +65,19 @@ QCoro::Task<> DesktopNotifier::banner(QString title, QString body)
 QCoro::Task<> DesktopNotifier::poll()
 {
     QPointer self(this);
-    // A refresh that fails here leaves the session to the calls the user makes.
+    // A refresh that fails here, or a renewal refused, leaves the session to the calls the user makes.
+    constexpr auto keep = NotificationService::OnRefusedRenewal::keepSession;
     const std::optional<QString> token = co_await AuthService::getValidToken(false);
     if (!self || !token || token->isEmpty())
         co_return;
     NotificationService service;
-    const ApiResult<NotificationPage> page = co_await service.list(1, false);
+    const ApiResult<NotificationPage> page = co_await service.list(1, false, keep);
     if (!self || !page)
         co_return;
     emit polled();
     if (page->data.isEmpty())
         co_return;
-    detach(NotificationService::refreshUnreadCount());
+    detach(NotificationService::refreshUnreadCount(keep));
     QList<AppNotification> fresh;
     for (const AppNotification &item : page->data) {
         if (item.createdMs() > _lastSeen)

@@ -59,10 +59,12 @@ UnreadCount &NotificationService::unreadCount()
     return count.get();
 }
 
-QCoro::Task<> NotificationService::refreshUnreadCount()
+QCoro::Task<> NotificationService::refreshUnreadCount(OnRefusedRenewal rule)
 {
     static const CallTexts texts{.what = QStringLiteral("Unread count")};
-    const ApiRequest request = ApiRequest::get(kUnreadCountPath);
+    ApiRequest request = ApiRequest::get(kUnreadCountPath);
+    if (rule == OnRefusedRenewal::keepSession)
+        request.keepSessionOnExpiry();
     const ApiResult<QJsonValue> count =
         co_await ApiClient::notifications().read(request, texts, [](const ApiReply &reply) {
             return reply.bodyObject().objectOrEmpty(QStringLiteral("data")).value(QStringLiteral("count"));
@@ -71,18 +73,21 @@ QCoro::Task<> NotificationService::refreshUnreadCount()
         unreadCount().setValue(int(std::clamp(count->toDouble(), double(INT_MIN), double(INT_MAX))));
 }
 
-QCoro::Task<ApiResult<NotificationPage>> NotificationService::list(int page, bool unreadOnly)
+QCoro::Task<ApiResult<NotificationPage>> NotificationService::list(int page, bool unreadOnly,
+                                                                   OnRefusedRenewal rule)
 {
     // The feed has always read a reply it cannot use as a connection error, and a lost session as a refusal.
     static const CallTexts texts{.what = QStringLiteral("Notifications"),
                                  .refused = kLoadFailedText,
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kLoadFailedText};
-    const ApiRequest request = ApiRequest::get(kNotificationsPath)
-                                   .query(QStringLiteral("page"), QString::number(page))
-                                   .query(QStringLiteral("limit"), QStringLiteral("20"))
-                                   .query(QStringLiteral("unreadOnly"),
-                                          unreadOnly ? QStringLiteral("true") : QStringLiteral("false"));
+    ApiRequest request = ApiRequest::get(kNotificationsPath)
+                             .query(QStringLiteral("page"), QString::number(page))
+                             .query(QStringLiteral("limit"), QStringLiteral("20"))
+                             .query(QStringLiteral("unreadOnly"),
+                                    unreadOnly ? QStringLiteral("true") : QStringLiteral("false"));
+    if (rule == OnRefusedRenewal::keepSession)
+        request.keepSessionOnExpiry();
     return ApiClient::notifications().read(request, texts, [page](const ApiReply &reply) {
         return NotificationPage::read(reply.dataObject(), page);
     });

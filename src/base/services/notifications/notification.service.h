@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/api-result.h"
+#include "services/api-client.h"
 #include "services/notifications/notification-models.h"
 
 namespace talvix {
@@ -34,11 +35,14 @@ class NotificationService
 public:
     static UnreadCount &unreadCount();
 
+    using OnRefusedRenewal = ApiRequest::OnRefusedRenewal;
+
     // Reads the unread count into `unreadCount`; every failure is logged and leaves it as it was.
-    static QCoro::Task<> refreshUnreadCount();
+    static QCoro::Task<> refreshUnreadCount(OnRefusedRenewal rule = OnRefusedRenewal::endSession);
 
     // One page of 20.
-    QCoro::Task<ApiResult<NotificationPage>> list(int page = 1, bool unreadOnly = false);
+    QCoro::Task<ApiResult<NotificationPage>> list(int page = 1, bool unreadOnly = false,
+                                                  OnRefusedRenewal rule = OnRefusedRenewal::endSession);
     // The service takes each with 200 only; an empty id sends nothing.
     QCoro::Task<ApiResult<>> markRead(QString id);
     QCoro::Task<ApiResult<>> markAllRead();

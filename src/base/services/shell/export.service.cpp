@@ -12,6 +12,8 @@
 #include "services/shared-texts.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,29 +69,43 @@ std::optional<ExportService::Folder> ExportService::targetDir()
 std::optional<QString> ExportService::writeUnique(const QString &dir, const QString &baseName,
                                                   const QByteArray &bytes, const QString &extension)
 {
+    // The bytes go into a hidden file of their own first, so that a write cut short (a full disk, the app
+    // ending) never leaves a file under the name the user looks for.
+    QByteArray part = QFile::encodeName(dir + QStringLiteral("/.") + baseName + extension) + ".XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    const auto discard = [&part] { ::unlink(part.constData()); };
+    if (!written) {
+        discard();
+        return std::nullopt;
+    }
     for (qint64 counter = 0;; ++counter) {
         const QString name = counter == 0 ? baseName : QStringLiteral("%1-%2").arg(baseName).arg(counter);
         const QString path = dir + QLatin1Char('/') + name + extension;
         const QByteArray native = QFile::encodeName(path);
-        // Exclusive: a file, a directory or a link already at this name is never opened, so nothing that
+        // Exclusive: a file, a directory or a link already at this name is never replaced, so nothing that
         // appeared meanwhile is overwritten and no link leads the bytes elsewhere.
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            if (errno == EINTR) {
-                --counter;
-                continue;
+        if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, native.constData(), RENAME_NOREPLACE) == 0)
+            return path;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot rename without replacing: a new link fails the same way on a name
+            // taken.
+            if (::link(part.constData(), native.constData()) == 0) {
+                discard();
+                return path;
             }
-            return std::nullopt;
         }
-        bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        written = ::close(fd) == 0 && written;
-        if (!written) {
-            ::unlink(native.constData());
-            return std::nullopt;
+        if (errno == EEXIST)
+            continue;
+        if (errno == EINTR) {
+            --counter;
+            continue;
         }
-        return path;
+        discard();
+        return std::nullopt;
     }
 }
 

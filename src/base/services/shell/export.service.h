@@ -50,8 +50,9 @@ public:
     // Downloads, created when missing; else Documents; none when neither is known.
     static std::optional<Folder> targetDir();
     // Writes the bytes to a new file in `dir` named after `baseName` and `extension` (with "-1", "-2", …
-    // before the extension when taken), created exclusively and never through a link; the full path, or
-    // none when it could not be written.
+    // before the extension when taken), written whole to a hidden file first and then moved under a name
+    // still free, never replacing anything and never through a link; the full path, or none when it could
+    // not be written (nothing is left then).
     static std::optional<QString> writeUnique(const QString &dir, const QString &baseName,
                                               const QByteArray &bytes,
                                               const QString &extension = QStringLiteral(".xlsx"));

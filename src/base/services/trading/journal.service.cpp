@@ -60,7 +60,8 @@ JournalEntry JournalEntry::read(const JsonReader &json)
 QCoro::Task<ApiResult<JournalService::Journal>> JournalService::list(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Journal")};
-    const ApiRequest request = ApiRequest::get(journalPath(connectionId));
+    const ApiRequest request =
+        ApiRequest::get(journalPath(connectionId)).deadline(ApiRequest::historyDeadline);
     return ApiClient::exchange().read(request, texts, readJournal);
 }
 

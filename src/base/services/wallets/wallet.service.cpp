@@ -167,8 +167,9 @@ QCoro::Task<ApiResult<WalletChartData>> WalletService::balanceHistory(QString ty
 {
     static const CallTexts texts{
         .what = QStringLiteral("Wallet chart"), .refused = kChartFailedText, .noReply = kChartFailedText};
-    ApiRequest request =
-        ApiRequest::get(walletsPath({QStringLiteral("history")})).query(QStringLiteral("type"), type);
+    ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("history")}))
+                             .query(QStringLiteral("type"), type)
+                             .deadline(ApiRequest::historyDeadline);
     if (walletId)
         request.query(QStringLiteral("walletId"), *walletId);
     return ApiClient::wallets().object<WalletChartData>(request, texts);
