@@ -24,6 +24,7 @@
 #include "widgets/confirm-dialog.h"
 #include "widgets/progress-ring.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace talvix {
@@ -129,44 +130,38 @@ TradingApp::TradingApp(QWidget *parent)
 void TradingApp::syncLock()
 {
     const bool locked = BiometricLock::locked();
-    _navigator->setVisible(!locked);
     if (locked && !_lock) {
-        _takeDownScreens();
+        // What was typed stays, but nothing of the session can be seen, reached or read while locked.
+        _navigator->setWithheld(true);
         _lock = new LockScreen(this);
         _lock->setGeometry(rect());
         _lock->show();
         _lock->raise();
         _lock->setFocus();
     } else if (!locked && _lock) {
+        _showScreens();
         // Hidden at once: its first check may still be queued, and a hidden lock view asks nothing.
         _lock->hide();
         _lock->deleteLater();
         _lock = nullptr;
-        _rebuildScreens();
+        if (!Session::instance().isSignedIn() && std::exchange(expiredWhileLocked(), false)) {
+            if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
+                snackBars->showSnackBar(kYourSessionExpiredText, AppColors::notice(), 4000);
+        }
     }
 }
 
-void TradingApp::_takeDownScreens()
+void TradingApp::_showScreens()
 {
-    // Nothing of the session may stay behind the lock, not even hidden, where any accessibility client
-    // could walk it: every route goes, and the tab open is built again after unlocking.
-    _tabAtLock = Tab::dashboard;
-    for (Route *route : _navigator->routes()) {
-        if (auto *shell = qobject_cast<HomeShell *>(route->content()))
-            _tabAtLock = shell->currentTab();
-    }
-    detach(_navigator->pushAndRemoveAll(new PageRoute(new QWidget)));
-}
-
-void TradingApp::_rebuildScreens()
-{
-    const bool signedIn = Session::instance().isSignedIn();
-    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeShell(_tabAtLock)) : new LoginScreen;
-    detach(_navigator->pushAndRemoveAll(new PageRoute(next)));
-    if (!signedIn && std::exchange(expiredWhileLocked(), false)) {
-        if (SnackBarHost *snackBars = scaffoldMessengerKey().current())
-            snackBars->showSnackBar(kYourSessionExpiredText, AppColors::notice(), 4000);
-    }
+    const QList<Route *> routes = _navigator->routes();
+    const bool home = std::any_of(routes.cbegin(), routes.cend(), [](const Route *route) {
+        return qobject_cast<HomeShell *>(route->content());
+    });
+    if (!Session::instance().isSignedIn())
+        detach(_navigator->pushAndRemoveAll(new PageRoute(new LoginScreen)));
+    else if (!home)
+        detach(_navigator->pushAndRemoveAll(new PageRoute(new HomeShell(Tab::dashboard))));
+    _navigator->setWithheld(false);
 }
 
 void TradingApp::fadeOutOldLook()

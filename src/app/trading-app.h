@@ -26,14 +26,14 @@ protected:
 private:
     void fadeOutOldLook();
     void applyTheme();
-    // A fresh lock view each time the app locks; the screens below are taken down while it is up.
+    // A fresh lock view each time the app locks; the screens below are kept as they were, withheld while it
+    // is up.
     void syncLock();
-    void _takeDownScreens();
-    // The home shell on the tab that was open, or the sign-in screen when the session ended meanwhile.
-    void _rebuildScreens();
+    // The screens as the lock found them; the home shell when it came before any (a locked start), or the
+    // sign-in screen when the session ended meanwhile.
+    void _showScreens();
 
     Navigator *_navigator;
-    Tab _tabAtLock = Tab::dashboard;
     SnackBarHost *_snackBars;
     QPointer<LockScreen> _lock;
 };

@@ -365,6 +365,26 @@ private slots:
         QVERIFY(_planner->currentPlan());
     }
 
+    // A balance picked while the save before it is on its way (its answer lost, so it is looked for) is saved
+    // once that one has ended: the plan picked last is the one stored and shown.
+    void balancePickedWhileSaving()
+    {
+        QVERIFY(openPlanner());
+        _service.dropReplies("POST", kGoalPath);
+        click("preset-$10K");
+        click("preset-$1K");
+        _planner->startOver();
+        click("preset-$20K");
+        click("preset-$10K");
+        _service.clearOverrides();
+        const InvestmentGoal last{20000, 10000};
+        QTRY_COMPARE(_planner->currentPlan(), std::optional<InvestmentGoal>(last));
+        QCOMPARE(goalCalls("POST").size(), 2);
+        QCOMPARE(_service.data().goals.goals.value(kDemoId).goalUsd, 20000.0);
+        QCOMPARE(_service.data().goals.goals.value(kDemoId).startingBalanceUsd, 10000.0);
+        QCOMPARE(_planner->step(), GoalPlannerScreen::Step::plan);
+    }
+
     // Closing the planner right after the balance still stores the plan.
     void saveOutlivesThePage()
     {

@@ -460,32 +460,45 @@ private slots:
     void windowShortcuts_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("tab"); // -1: the palette opens
-        QTest::newRow("Ctrl+3") << int(Qt::Key_3) << int(Tab::markets);
-        QTest::newRow("Ctrl+7") << int(Qt::Key_7) << int(Tab::settings);
-        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << -1;
+        QTest::addColumn<bool>("onPage"); // the field on a page opened over a tab, else on the tab itself
+        QTest::addColumn<int>("tab");     // -1: the palette opens; -2: the page stays as it was
+        QTest::newRow("Ctrl+3 in a tab") << int(Qt::Key_3) << false << int(Tab::markets);
+        QTest::newRow("Ctrl+7 in a tab") << int(Qt::Key_7) << false << int(Tab::settings);
+        QTest::newRow("Ctrl+3 on a page over a tab") << int(Qt::Key_3) << true << -2;
+        QTest::newRow("Ctrl+K on a page over a tab") << int(Qt::Key_K) << true << -1;
     }
 
-    // The shortcuts act from a text field of a page opened over a tab: a tab shows in place of the page.
+    // The shell's keys act from a text field: the tab keys from one of the tabs, where a tab shows in its
+    // place; on a page opened over a tab they belong to the page, which stays with what was typed. Ctrl+K
+    // opens the palette from anywhere.
     void windowShortcuts()
     {
         QFETCH(int, key);
+        QFETCH(bool, onPage);
         QFETCH(int, tab);
         signIn();
         QVERIFY(openHome({1400, 900}));
         QVERIFY(activate(_app.get()));
         Route *home = navigator()->top();
         auto *page = new QWidget;
-        auto *field = new QLineEdit(page);
+        auto *field = new QLineEdit(onPage ? page : _shell->tabScreen(Tab::dashboard));
         field->setAccessibleName(QStringLiteral("Search"));
-        detach(navigator()->push(new PageRoute(page)));
+        field->show();
+        if (onPage)
+            detach(navigator()->push(new PageRoute(page)));
+        else
+            delete page;
+        Route *fieldRoute = navigator()->top();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("abc"));
         field->setCursorPosition(0); // where Ctrl+K would delete the line in the field
         press(key, Qt::ControlModifier);
         if (tab < 0) {
-            QTRY_VERIFY(_app->findChild<CommandPalette *>());
+            if (tab == -1)
+                QTRY_VERIFY(_app->findChild<CommandPalette *>());
             QCOMPARE(field->text(), QStringLiteral("abc"));
+            QCOMPARE(navigator()->routes().indexOf(fieldRoute), 1);
+            QCOMPARE(_shell->currentTab(), Tab::dashboard);
             return;
         }
         QTRY_COMPARE(navigator()->top(), home);

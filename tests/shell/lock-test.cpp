@@ -1,5 +1,8 @@
+#include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,10 +20,12 @@
 #include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
 #include "screens/shell/owner-password-prompt.h"
+#include "screens/support/ticket-detail-screen.h"
 #include "services/account/auth.service.h"
 #include "services/shared-texts.h"
 #include "services/shell/auto-launch.service.h"
 #include "services/shell/theme-controller.h"
+#include "stand-in.h"
 #include "state/biometric-lock.h"
 #include "state/session.h"
 #include "trading-app.h"
@@ -60,6 +65,14 @@ QStringList namedOutside(QObject *root, const QWidget *allowed)
         named << QStringLiteral("%1 %2").arg(int(node.role)).arg(node.name);
     }
     return named;
+}
+// What a field holds.
+QString typedIn(const QWidget *field)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    const auto *area = qobject_cast<const QPlainTextEdit *>(field);
+    return area ? area->toPlainText() : QString();
 }
 } // namespace
 
@@ -212,9 +225,9 @@ private slots:
         }
     }
 
-    // "Lock now" takes the session's screens down: nothing of them stays in the tree, even hidden, where any
-    // accessibility client could walk it. Unlocking builds them again on the tab that was open.
-    void lockTakesTheScreensDown()
+    // "Lock now" keeps the session's screens as they were, but nothing of them in the tree, even hidden,
+    // where any accessibility client could walk it. Unlocking shows them again on the tab that was open.
+    void lockKeepsTheScreensOutOfReach()
     {
         signIn();
         QVERIFY(openHome({1100, 800}));
@@ -228,22 +241,102 @@ private slots:
                         return node.name == QStringLiteral("TOTAL NET WORTH");
                     }).object);
 
+        const QPointer<HomeShell> shell = _shell;
         _platform.authenticator->hold = true;
         BiometricLock::setLocked(true);
         auto *lock = _app->findChild<LockScreen *>();
         QVERIFY(lock);
-        QTRY_VERIFY(!_app->findChild<HomeShell *>());
+        QTRY_VERIFY(lock->isBusy());
         QCOMPARE(namedOutside(_app.get(), lock), QStringList());
+        QVERIFY(shell);
 
         _platform.authenticator->hold = false;
         _platform.authenticator->release();
         QTRY_VERIFY(!BiometricLock::locked());
-        HomeShell *shell = nullptr;
-        QTRY_VERIFY((shell = _app->findChild<HomeShell *>()) && shell->isVisible());
+        QTRY_VERIFY(shell && shell->isVisible());
+        QCOMPARE(_app->findChild<HomeShell *>(), shell.data());
         QCOMPARE(shell->currentTab(), Tab::markets);
         shell->select(Tab::dashboard);
         dashboard = qobject_cast<DashboardScreen *>(shell->tabScreen(Tab::dashboard));
         QTRY_COMPARE(dashboard->state().source(), connection);
+    }
+
+    // What was typed stays where it was through the app's own actions: the lock, which keeps the screens as
+    // they were while nothing of them can be read, reached or typed into, and the tab keys, which belong to
+    // the tabs and leave a page opened over one as it is.
+    void whatWasTypedStays_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("locks"); // else Ctrl+2
+        for (const char *form : {"withdrawal", "reply"}) {
+            QTest::addRow("%s, locked and unlocked", form) << QString(form) << true;
+            QTest::addRow("%s, Ctrl+2", form) << QString(form) << false;
+        }
+    }
+
+    void whatWasTypedStays()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, locks);
+        signIn();
+        QVERIFY(openHome({1100, 800}));
+        QVERIFY(activate(_app.get()));
+        QPointer<QWidget> field;
+        if (form == QLatin1String("withdrawal")) {
+            _shell->select(Tab::wallets);
+            QWidget *card = nullptr;
+            QTRY_VERIFY((card = _app->findChild<QWidget *>(QStringLiteral("walletCard-w-6"))) &&
+                        card->isVisible());
+            QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")),
+                              Qt::LeftButton);
+            QTRY_COMPARE(top()->objectName(), QStringLiteral("withdrawDialog"));
+            auto *address = top()->findChild<QLineEdit *>(QStringLiteral("destinationField"));
+            QTRY_VERIFY(address->isVisible());
+            address->setFocus();
+            QTest::keyClicks(address, QStringLiteral("0x1234567890abcdef1234567890abcdef12345678"));
+            field = top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("0.25"));
+        } else {
+            QString ticket;
+            for (const standin::DemoTicket &each : std::as_const(_service.data().support.tickets)) {
+                if (each.status == QLatin1String("open"))
+                    ticket = each.id;
+            }
+            detach(navigator()->push(new PageRoute(new TicketDetailScreen(ticket))));
+            QTRY_VERIFY((field = top()->findChild<QPlainTextEdit *>(QStringLiteral("replyField"))) &&
+                        field->isVisible());
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("Still there?"));
+        }
+        const Tab tab = _shell->currentTab();
+        const QPointer<QWidget> page = top();
+        const QString typed = typedIn(field);
+        QVERIFY(!typed.isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), field.data());
+
+        if (locks) {
+            _platform.authenticator->hold = true;
+            BiometricLock::setLocked(true);
+            auto *lock = _app->findChild<LockScreen *>();
+            QVERIFY(lock);
+            QTRY_VERIFY(lock->isBusy());
+            QCOMPARE(namedOutside(_app.get(), lock), QStringList());
+            QWidget *keys = QApplication::focusWidget();
+            QVERIFY(!navigator()->isAncestorOf(keys));
+            QTest::keyClick(keys ? keys : _app.get(), Qt::Key_Escape);
+            QTest::keyClicks(keys ? keys : _app.get(), QStringLiteral("9"));
+            _platform.authenticator->hold = false;
+            _platform.authenticator->release();
+            QTRY_VERIFY(!BiometricLock::locked());
+        } else {
+            QTest::keyClick(field, Qt::Key_2, Qt::ControlModifier);
+        }
+        QVERIFY(field);
+        QCOMPARE(top(), page.data());
+        QCOMPARE(typedIn(field), typed);
+        QCOMPARE(_shell->currentTab(), tab);
+        QTRY_COMPARE(QApplication::focusWidget(), field.data());
     }
 
     // A session that ends while the app is locked is told once someone can see it: after unlocking.

@@ -5,6 +5,7 @@
 
 #include "core/app-scoped.h"
 #include "widgets/accessible-role.h"
+#include "widgets/navigator.h"
 
 namespace talvix {
 
@@ -43,6 +44,8 @@ void AccessibleAlerts::announce(QWidget *view, const QString &text)
 {
     view->setAccessibleName(text);
     view->setAccessibleDescription(text);
+    if (Navigator::withholds(view))
+        return;
     QAccessibleEvent event(view, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
     notify(view, text);
@@ -51,8 +54,15 @@ void AccessibleAlerts::announce(QWidget *view, const QString &text)
 
 void AccessibleAlerts::say(QWidget *view, const QString &text)
 {
+    if (Navigator::withholds(view))
+        return;
     notify(view, text);
     emit instance().announced(view, text);
+}
+
+void AccessibleAlerts::forgetNotices(QWidget *window)
+{
+    qDeleteAll(window->findChildren<QWidget *>(kNoticeName, Qt::FindDirectChildrenOnly));
 }
 
 } // namespace talvix

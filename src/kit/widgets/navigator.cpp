@@ -12,6 +12,7 @@
 
 #include <climits>
 
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/accessible-updates.h"
 #include "widgets/focus-before-caret.h"
@@ -188,6 +189,32 @@ QAccessibleInterface *routeFactory(const QString &, QObject *object)
     auto *route = qobject_cast<Route *>(object);
     return route ? new RouteAccessible(route) : nullptr;
 }
+
+// A withheld navigator holds nothing for screen readers: not even hidden may its screens be walked.
+class NavigatorAccessible : public QAccessibleWidget
+{
+public:
+    explicit NavigatorAccessible(Navigator *navigator) : QAccessibleWidget(navigator) {}
+
+    int childCount() const override { return withheld() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return withheld() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return withheld() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    bool withheld() const { return static_cast<Navigator *>(widget())->isWithheld(); }
+};
+
+QAccessibleInterface *navigatorFactory(const QString &, QObject *object)
+{
+    auto *navigator = qobject_cast<Navigator *>(object);
+    return navigator ? new NavigatorAccessible(navigator) : nullptr;
+}
 } // namespace
 
 namespace {
@@ -275,6 +302,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
 {
     static const bool readable = [] {
         QAccessible::installFactory(routeFactory);
+        QAccessible::installFactory(navigatorFactory);
         QAccessible::installFactory(stackFactory);
         qApp->installEventFilter(new FocusReasonWatch(qApp));
         return true;
@@ -308,6 +336,50 @@ Navigator *Navigator::of(const QWidget *view)
             return navigator;
     }
     return nullptr;
+}
+
+bool Navigator::withholds(const QWidget *view)
+{
+    for (const Navigator *navigator = of(view); navigator; navigator = of(navigator)) {
+        if (navigator->isWithheld())
+            return true;
+    }
+    return false;
+}
+
+void Navigator::setWithheld(bool withheld)
+{
+    if (withheld == _withheld)
+        return;
+    _withheld = withheld;
+    if (withheld) {
+        QWidget *focused = QApplication::focusWidget();
+        _heldFocus = isAncestorOf(focused) ? focused : nullptr;
+        AccessibleAlerts::forgetNotices(window());
+        hide();
+        // Qt passes the keyboard on only when something else in the window takes it: keys must not reach
+        // a field out of sight.
+        if (_heldFocus && _heldFocus->hasFocus())
+            _heldFocus->clearFocus();
+        return;
+    }
+    Route *route = top();
+    QWidget *back = _heldFocus;
+    _heldFocus = nullptr;
+    const bool returns = route && back && (back == route || route->isAncestorOf(back)) &&
+                         back->isVisibleTo(this) && back->isEnabled();
+    // Before the routes show, so that none of them starts the keyboard elsewhere as it does when shown.
+    if (returns)
+        back->setFocus(Qt::OtherFocusReason);
+    show();
+    if (returns) {
+        if (!back->hasFocus())
+            back->setFocus(Qt::OtherFocusReason);
+        reportFocusBack(back);
+    } else if (route) {
+        route->setFocus(Qt::OtherFocusReason);
+        focusStart(route);
+    }
 }
 
 Route *Navigator::routeOf(const QWidget *view)
@@ -421,7 +493,8 @@ void Navigator::insert(Route *route)
     relayout();
     if (!route->isDialog())
         nameByHeading(route->content());
-    route->setFocus();
+    if (!_withheld)
+        route->setFocus();
     // Once the route and what it shows on arrival are in place.
     QTimer::singleShot(0, route, [this, route] { focusStart(route); });
     emit changed();
@@ -525,6 +598,10 @@ void Navigator::settleFocus(QWidget *before)
     Route *now = top();
     if (!now)
         return;
+    if (_withheld) {
+        _heldFocus = before; // once released
+        return;
+    }
     if (before && (before == now || now->isAncestorOf(before)) && before->isVisible() &&
         before->isEnabled()) {
         before->setFocus(Qt::OtherFocusReason);
@@ -537,6 +614,15 @@ void Navigator::settleFocus(QWidget *before)
 
 void Navigator::guardFocus(QWidget *old, QWidget *now)
 {
+    if (_withheld && now && isAncestorOf(now)) {
+        // Asked for in code while out of sight: it takes the keyboard once released.
+        _heldFocus = now;
+        if (old && !isAncestorOf(old))
+            old->setFocus(Qt::OtherFocusReason);
+        else
+            now->clearFocus();
+        return;
+    }
     if (now && isAncestorOf(now)) {
         _lastFocus.clear();
         for (QWidget *w = now; w && w != this; w = w->parentWidget())

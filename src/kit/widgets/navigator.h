@@ -139,6 +139,14 @@ public:
     void goBack();
     bool canPop() const { return _routes.size() > 1; }
 
+    // Withheld (the app locked over it), the navigator keeps every route as it was, out of sight: nothing of
+    // it takes the keyboard or the pointer, screen readers find nothing in it and hear nothing of it.
+    // Released, the keyboard returns to the control that had it, or starts on the route on top.
+    void setWithheld(bool withheld);
+    bool isWithheld() const { return _withheld; }
+    // Whether `view` lies in a withheld navigator.
+    static bool withholds(const QWidget *view);
+
     QList<Route *> routes() const;
     Route *top() const { return _routes.isEmpty() ? nullptr : _routes.last().data(); }
     // The route that holds `view`.
@@ -173,6 +181,8 @@ private:
     // window: where the keyboard goes when that control is deleted.
     QList<QPointer<QWidget>> _lastFocus;
     int _lastFocusAt = 0;
+    bool _withheld = false;
+    QPointer<QWidget> _heldFocus; // what takes the keyboard again once released
 };
 
 // The root navigator, for what has no view of its own to start from (the toast, the session-expired hook).

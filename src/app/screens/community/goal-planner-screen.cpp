@@ -34,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace talvix {
 
@@ -231,6 +232,8 @@ GoalPlannerScreen::GoalPlannerScreen(QWidget *parent)
     // A plan only sets what the service holds: sending it again, while it is not known whether it went
     // through, doubles nothing.
     _saving->setAsker(this, [](Submit::Question) -> QCoro::Task<bool> { co_return true; });
+    // From the event loop: the save that ended is still telling how.
+    connect(_saving, &Submit::stateChanged, this, &GoalPlannerScreen::_saveNext, Qt::QueuedConnection);
     const QJsonObject pending = _saving->pendingSent();
     if (!pending.isEmpty()) {
         // A save whose outcome a screen gone before could not tell is the user's: looked for again here.
@@ -509,11 +512,30 @@ void GoalPlannerScreen::pickBalance(double amount)
     if (!_working)
         return;
     const InvestmentGoal goal{_working->goalUsd, amount};
+    if (_saving->isBusy()) {
+        // One save at a time: this plan, the one picked last, follows the one on its way.
+        _next = goal;
+        _working = goal;
+        _stepTwo = false;
+        _refresh();
+        return;
+    }
     // Another plan takes the place of one whose outcome is unknown: what the first was to set no longer
     // matters.
     if (_saving->isUnsettled() && _saving->pendingSent() != sentGoal(goal))
         _saving->forgetUnsettled();
     detach(_pick(goal));
+}
+
+void GoalPlannerScreen::_saveNext()
+{
+    if (!_next || _saving->isBusy())
+        return;
+    const InvestmentGoal goal = *std::exchange(_next, std::nullopt);
+    if (_saving->isUnsettled() && _saving->pendingSent() != sentGoal(goal))
+        _saving->forgetUnsettled();
+    if (!_saving->isUnsettled())
+        detach(_save(goal));
 }
 
 QCoro::Task<> GoalPlannerScreen::_pick(InvestmentGoal goal)

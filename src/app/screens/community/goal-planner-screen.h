@@ -71,6 +71,8 @@ private:
     // Sends `goal` unless a save is on its way; while one's outcome is unknown, looks for it first.
     QCoro::Task<> _pick(InvestmentGoal goal);
     QCoro::Task<> _save(InvestmentGoal goal);
+    // Saves the plan picked while the save before was on its way, now that it has ended.
+    void _saveNext();
     void _saved(const InvestmentGoal &goal, const Settled<InvestmentGoal> &settled);
 
     std::optional<InvestmentGoal> _current;
@@ -79,6 +81,7 @@ private:
     std::optional<InvestmentGoal> _planShown; // what the plan view was built for
     Submit *_saving; // the user's: one save at a time, looked for in the goal when its reply is lost
     std::optional<InvestmentGoal> _unsaved; // the save the note tells of
+    std::optional<InvestmentGoal> _next;    // picked while a save was on its way: saved once it has ended
     // Without a goal the service refuses the load: every failure reads as no plan.
     Load<InvestmentGoal> _plan{[] { return GoalPlannerService::load(); },
                                [this](const InvestmentGoal &plan) { _showPlan(plan); }};

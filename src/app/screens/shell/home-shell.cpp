@@ -215,8 +215,9 @@ void HomeShell::_addShortcuts(Navigator *navigator)
     for (const Qt::Modifier command : {Qt::CTRL, Qt::META}) {
         _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key_K), this,
                                         [this] { openPalette(); });
+        // The tab keys are the shell's own: a page opened over it keeps them, and what was typed there.
         for (int tab = 0; tab < kTabCount; ++tab)
-            _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
+            _shortcuts << addWindowShortcut(this, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
                                             [this, tab] { _show(Tab(tab)); });
     }
     // Over a dialog the keys belong to the dialog.
@@ -259,7 +260,7 @@ void HomeShell::showEvent(QShowEvent *event)
     Navigator *navigator = Navigator::of(this);
     if (navigator && _shortcuts.isEmpty())
         _addShortcuts(navigator);
-    // Shown, also again once the lock lifts: the keyboard starts on the tab.
+    // Shown, also again as what lay over it goes: the keyboard starts on the tab unless it is there already.
     const QWidget *focused = window()->focusWidget();
     if (!focused || !isAncestorOf(focused))
         focusPageStart(tabScreen(_currentTab));

@@ -18,8 +18,9 @@ class FadeSlideIn;
 class Navigator;
 
 // The signed-in user's screen: seven tab screens, each made on its first visit and kept alive from then
-// on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7 and Ctrl/Cmd-K,
-// which act anywhere in the window, also on a page opened over a tab (which they close) or in a text field.
+// on (state, loads and timers included), the floating dock, and the keys Ctrl/Cmd-1 to 7, which act
+// anywhere in the shell, also in a text field, and Ctrl/Cmd-K, which acts anywhere in the window (its tab
+// commands close a page opened over a tab).
 // Assistive tools find the palette as an action of the shell ("Open command palette", Ctrl+K).
 class HomeShell : public QWidget
 {

@@ -39,8 +39,9 @@ PriceAlert PriceAlert::read(const JsonReader &json)
     alert.symbol = json.anyAsLine(QStringLiteral("symbol"));
     alert.targetPrice = json.number(QStringLiteral("targetPrice"));
     alert.direction = json.anyAsText(QStringLiteral("direction"), QStringLiteral("above"));
+    // The user's own note, which a look after a lost reply compares with what was sent: read whole.
     if (json.has(QStringLiteral("note")))
-        alert.note = json.anyAsLine(QStringLiteral("note"));
+        alert.note = json.anyAsText(QStringLiteral("note"));
     alert.active = json.flag(QStringLiteral("active"));
     alert.priceAtCreation = numberOrNone(json, QStringLiteral("priceAtCreation"));
     alert.triggeredPrice = numberOrNone(json, QStringLiteral("triggeredPrice"));
