@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -93,6 +95,17 @@ void keepLoadedLibraries()
 bool type(const QStringList &keys)
 {
     return QProcess::execute(QStringLiteral("xdotool"), keys) == 0;
+}
+
+// Whether a chart page's web view has put the surface it draws on (a QQuickWidget) into the window: what
+// would have Qt make a raster window anew. It comes as the page starts, long before the page has loaded,
+// which under a software renderer on a busy machine can take minutes.
+bool webSurfaceIn(const QWidget *page)
+{
+    const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget *widget) {
+        return widget->inherits("QQuickWidget") && widget->isVisible();
+    });
 }
 } // namespace
 
@@ -237,7 +250,7 @@ private slots:
 
         auto *page = new AssetChartScreen(testing::bitcoin());
         detach(navigatorKey().current()->push(new PageRoute(page)));
-        QTRY_VERIFY(page->findChild<ChartView *>() && page->findChild<ChartView *>()->hasFinished());
+        QTRY_VERIFY(webSurfaceIn(page));
         QVERIFY(shown);
         QCOMPARE(_window->windowHandle(), shown.data());
         QTRY_COMPARE(windowOn(screen()), before);

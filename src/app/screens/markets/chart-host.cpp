@@ -22,7 +22,7 @@ namespace {
 // A host that does not end within this once asked to is ended by force.
 constexpr auto kEndWithin = 5s;
 
-// The host lies in a folder beside the App library, in the build tree as installed.
+// The host lies beside the App library, in the build tree as installed.
 QString programPath()
 {
     Dl_info library{};

@@ -20,7 +20,7 @@ namespace talvix {
 namespace {
 std::chrono::milliseconds loadDeadline = std::chrono::seconds(30);
 
-// The modules lie in a folder beside the App library, in the build tree as installed.
+// The modules lie beside the App library, in the build tree as installed.
 QString modulePath(const char *module)
 {
     Dl_info library{};
