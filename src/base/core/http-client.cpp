@@ -249,7 +249,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString().toStdString());
-    if (!isStatusError(reply->error(), status.toInt()))
+    // After a redirect followed, Qt may leave an error of the connection it left on a reply that came whole.
+    if (reply->url() == request.url && !isStatusError(reply->error(), status.toInt()))
         throw NetworkError("reply cut short: " + reply->errorString().toStdString());
     auto reading = body->all();
     const QByteArray whole = co_await std::move(reading);
