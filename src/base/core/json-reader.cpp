@@ -42,13 +42,20 @@ std::optional<QDateTime> parseUtcSeconds(QStringView text)
         text[length - 1] != u'Z' || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
         text[13] != u':' || text[16] != u':')
         return std::nullopt;
-    const int milliseconds = fraction > 0 ? digitsAt(text, 20, fraction) * (fraction == 1   ? 100
-                                                                            : fraction == 2 ? 10
-                                                                                            : 1)
-                                          : 0;
-    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
-    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
-    if (milliseconds < 0 || !date.isValid() || !time.isValid())
+    const int fractionDigits = fraction > 0 ? digitsAt(text, 20, fraction) : 0;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    // -1 is no digit: QDate takes it as a year before year 1.
+    if (std::min({fractionDigits, year, month, day, hour, minute, second}) < 0)
+        return std::nullopt;
+    const int milliseconds = fractionDigits * (fraction == 1 ? 100 : fraction == 2 ? 10 : 1);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milliseconds);
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
 }
@@ -288,7 +295,7 @@ std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
         return utc;
     static const QRegularExpression pattern(
         QStringLiteral(
-            R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),
+            R"(^([0-9]{4}-[0-9]{2}-[0-9]{2})(?:[T ]([0-9]{2}:[0-9]{2}(?::[0-9]{2})?)(?:[.,]([0-9]+))?)?\s*(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())
