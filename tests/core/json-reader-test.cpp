@@ -23,7 +23,7 @@ JsonReader readerOf(const QByteArray &member)
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON %s", json.constData());
-    return JsonReader(doc.object());
+    return JsonReader::parse(json);
 }
 
 template <typename T> QVariant toVariant(const T &value)
@@ -382,7 +382,7 @@ void JsonReaderTest::idElseUnderscoreId()
 {
     QFETCH(QByteArray, object);
     QFETCH(QString, id);
-    const JsonReader reader(QJsonDocument::fromJson(object).object());
+    const JsonReader reader = JsonReader::parse(object);
 
     QCOMPARE(reader.anyAsText(reader.pick({"id", "_id"}), QStringLiteral("null")), id);
 }

@@ -242,7 +242,12 @@ void ReplyReaderTest::reads_data()
     row("two documents", "data object", kProbe + kProbe, fails("data", "an object"));
     row("a comment", "data object", "/* */" + kProbe, fails("data", "an object"));
     row("single quotes", "message", "{'message':'x'}", QStringLiteral("fallback"));
-    row("a control character in a text", "message", "{\"message\":\"a\tb\"}", QStringLiteral("a\tb"));
+    row("a control character in a text", "message", "{\"message\":\"a\tb\"}", QStringLiteral("fallback"));
+    row("a lone surrogate escaped", "message", R"({"message":"a\ud800"})", QStringLiteral("fallback"));
+    row("a number without digits after its point", "message", R"({"message":"x","n":1.})",
+        QStringLiteral("fallback"));
+    row("an integer past 64 bits", "message", R"({"message":"x","n":18446744073709551616})",
+        QStringLiteral("fallback"));
     row("invalid UTF-8", "message", "{\"message\":\"a\xff\"}", QStringLiteral("fallback"));
 
     // Nesting: as deep as a reader allows, and one deeper.

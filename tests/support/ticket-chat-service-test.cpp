@@ -194,7 +194,8 @@ private slots:
     {
         QFETCH(QString, frame);
         const std::optional<ChatEvent> event = ChatEvent::decode(frame);
-        QTEST(event ? event->event + ' ' + QJsonDocument(event->data).toJson(QJsonDocument::Compact)
+        QTEST(event ? event->event + ' ' +
+                          (event->data.isObject() ? event->data.toText() : QStringLiteral("{}"))
                     : QStringLiteral("dropped"),
               "event");
     }
