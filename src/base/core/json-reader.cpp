@@ -80,8 +80,11 @@ bool sameKey(std::string_view sent, QStringView key)
 {
     if (sent.size() < std::size_t(key.size()))
         return false;
-    if (sent.size() > std::size_t(key.size()))
-        return QAnyStringView::equal(QUtf8StringView(sent.data(), qsizetype(sent.size())), key);
+    if (sent.size() > std::size_t(key.size())) {
+        // Longer only by characters past ASCII, which the app's own names rarely hold.
+        const bool ascii = std::all_of(sent.begin(), sent.end(), [](char c) { return uchar(c) < 0x80; });
+        return !ascii && QAnyStringView::equal(QUtf8StringView(sent.data(), qsizetype(sent.size())), key);
+    }
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (char16_t(uchar(sent[i])) != key[qsizetype(i)].unicode())
             return false;
