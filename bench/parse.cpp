@@ -112,6 +112,7 @@ BENCHMARK(qtDocument)->Unit(benchmark::kMillisecond)->MinTime(2);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    body(); // made before any measure
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
