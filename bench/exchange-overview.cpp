@@ -113,7 +113,7 @@ const Replies &replies()
 
 JsonReader dataOf(const QByteArray &reply)
 {
-    return JsonReader(QJsonDocument::fromJson(reply).object().value(QStringLiteral("data")).toObject());
+    return JsonReader::parse(reply).objectOrEmpty(QStringLiteral("data"));
 }
 
 struct Screen

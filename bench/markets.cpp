@@ -58,9 +58,7 @@ const QByteArray &reply()
 
 MarketPage parse()
 {
-    const QJsonObject data =
-        QJsonDocument::fromJson(reply()).object().value(QStringLiteral("data")).toObject();
-    return MarketPage::read(JsonReader(data), 1);
+    return MarketPage::read(JsonReader::parse(reply()).objectOrEmpty(QStringLiteral("data")), 1);
 }
 
 // The markets screen at a desktop size, its table filled.

@@ -56,9 +56,7 @@ const QByteArray &reply()
 
 WalletTransactionPage parse()
 {
-    const QJsonObject data =
-        QJsonDocument::fromJson(reply()).object().value(QStringLiteral("data")).toObject();
-    return WalletTransactionPage::read(JsonReader(data), 1);
+    return WalletTransactionPage::read(JsonReader::parse(reply()).objectOrEmpty(QStringLiteral("data")), 1);
 }
 
 // The transactions page of one wallet, shown at a desktop size, its table filled.

@@ -62,17 +62,20 @@ standin::Handler takesOnly(const QString &accepted)
     };
 }
 
-// What a reader gave, as compact JSON; "throws" when it threw JsonTypeError, "-" for undefined.
+// What a reader gave, as compact JSON (a single value inside a list); "throws" when it threw JsonTypeError,
+// "-" for missing.
 template <typename Read> QString shown(Read read)
 {
     try {
-        const QJsonValue value = read();
-        if (value.isUndefined())
+        const JsonValue value = read();
+        if (value.type() == JsonValue::Type::missing)
             return QStringLiteral("-");
-        const QJsonDocument doc = value.isArray()    ? QJsonDocument(value.toArray())
-                                  : value.isObject() ? QJsonDocument(value.toObject())
-                                                     : QJsonDocument(QJsonArray{value});
-        return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+        if (value.isList() || value.isObject())
+            return value.toText();
+        if (value.isText())
+            return QString::fromUtf8(
+                QJsonDocument(QJsonArray{value.toString()}).toJson(QJsonDocument::Compact));
+        return '[' + value.toText() + ']';
     } catch (const JsonTypeError &) {
         return QStringLiteral("throws");
     }
@@ -236,10 +239,11 @@ void ApiTest::statusesAndReaders()
     QTEST(reply.ok(), "ok");
     QTEST(shown([&] { return reply.data(); }), "data");
     QTEST(shown([&] { return reply.dataOrBody(); }), "dataOrBody");
-    QTEST(shown([&] { return QJsonValue(reply.dataObject().object()); }), "dataObject");
-    QTEST(shown([&] { return QJsonValue(reply.dataList()); }), "dataList");
-    QTEST(shown([&] { return QJsonValue(reply.payload().object()); }), "payload");
-    QTEST(shown([&] { return QJsonValue(reply.bodyObject().object()); }), "bodyObject");
+    // A reader of an object, when it reads at all, reads the value it is named for.
+    QTEST(shown([&] { return reply.dataObject(), reply.data(); }), "dataObject");
+    QTEST(shown([&] { return reply.dataList(); }), "dataList");
+    QTEST(shown([&] { return reply.payload(), reply.dataOrBody(); }), "payload");
+    QTEST(shown([&] { return reply.bodyObject(), reply.json(); }), "bodyObject");
 }
 
 void ApiTest::messageRules_data()

@@ -23,7 +23,7 @@ JsonReader readerOf(const QByteArray &member)
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON %s", json.constData());
-    return JsonReader(doc.object());
+    return JsonReader::parse(json);
 }
 
 template <typename T> QVariant toVariant(const T &value)
@@ -382,7 +382,7 @@ void JsonReaderTest::idElseUnderscoreId()
 {
     QFETCH(QByteArray, object);
     QFETCH(QString, id);
-    const JsonReader reader(QJsonDocument::fromJson(object).object());
+    const JsonReader reader = JsonReader::parse(object);
 
     QCOMPARE(reader.anyAsText(reader.pick({"id", "_id"}), QStringLiteral("null")), id);
 }
@@ -416,6 +416,18 @@ void JsonReaderTest::times_data()
     row("+02:00", "\"2024-03-05T14:30:15+02:00\"", utc(2024, 3, 5, 12, 30, 15));
     row("-0530 across midnight", "\"2024-03-05T20:00:00-0530\"", utc(2024, 3, 6, 1, 30));
     row("garbage", "\"yesterday\"", {});
+    row("letters for the year, Z", "\"abcd-03-05T14:30:15Z\"", {});
+    row("letters for the year", "\"abcd-03-05T14:30:15\"", {});
+    row("a letter in the month, Z", "\"2024-0x-05T14:30:15Z\"", {});
+    row("a letter in the seconds, Z", "\"2024-03-05T14:30:1xZ\"", {});
+    row("a letter in the fraction, Z", "\"2024-03-05T14:30:15.1x3Z\"", {});
+    row("a blank for a digit, Z", "\"2024-03-05T14:30: 5Z\"", {});
+    row("a sign for the year, Z", "\"-024-03-05T14:30:15Z\"", {});
+    row("other digits for the year, Z", "\"\u0662\u0660\u0662\u0664-03-05T14:30:15Z\"", {});
+    row("other digits for the day", "\"2024-03-\u0660\u0665\"", {});
+    row("other digits in the offset", "\"2024-03-05T14:30:15+\u0660\u0662:00\"", {});
+    row("year 1, Z", "\"0001-01-01T00:00:00Z\"", utc(1, 1, 1, 0, 0));
+    row("year 0, Z", "\"0000-01-01T00:00:00Z\"", {});
     row("no such day", "\"2024-02-30\"", {});
     row("no such hour", "\"2024-03-05T25:00:00\"", {});
     row("empty", "\"\"", {});

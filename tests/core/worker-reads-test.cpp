@@ -3,7 +3,6 @@
 #include <QTest>
 #include <QThread>
 
-#include "core/json-chunks.h"
 #include "exchange/exchange-replies.h"
 #include "fixtures/await.h"
 #include "fixtures/service-fixture.h"
@@ -28,7 +27,7 @@ const QString kProbe = QStringLiteral("/api/3001/probe");
 
 template <typename T> using Call = std::function<QCoro::Task<ApiResult<T>>()>;
 
-// How a reply is read: on this thread, in a worker, or in a worker parsed and read in pieces on every core.
+// How a reply is read: on this thread, in a worker, or in a worker with its lists read in pieces on every core.
 enum class Way
 {
     here,
@@ -39,7 +38,6 @@ enum class Way
 void readThatWay(Way way)
 {
     ApiClient::workerReadBytes = way == Way::here ? std::numeric_limits<qsizetype>::max() : 0;
-    JsonChunks::pieceBytes = way == Way::inPieces ? 512 : std::numeric_limits<qsizetype>::max() / 2;
     JsonReader::piecedListItems = way == Way::inPieces ? 2 : std::numeric_limits<qsizetype>::max();
 }
 
@@ -86,7 +84,6 @@ class WorkerReadsTest : public QObject, public testing::ServiceFixture
 
 private:
     const qsizetype _workerBytes = ApiClient::workerReadBytes;
-    const qsizetype _pieceBytes = JsonChunks::pieceBytes;
     const qsizetype _piecedItems = JsonReader::piecedListItems;
 
 private slots:
@@ -95,7 +92,6 @@ private slots:
     void cleanup()
     {
         ApiClient::workerReadBytes = _workerBytes;
-        JsonChunks::pieceBytes = _pieceBytes;
         JsonReader::piecedListItems = _piecedItems;
         QVERIFY(tearDown());
     }
@@ -192,7 +188,7 @@ private slots:
         const ApiRequest request = ApiRequest::get(ApiPath{QStringLiteral("probe")});
         const auto reader = [&readOn](const ApiReply &reply) {
             readOn = QThread::currentThread();
-            return reply.dataList().size();
+            return reply.dataList().items().size();
         };
         const ApiResult<qsizetype> read = await(ApiClient::account().read(request, texts, reader));
         QVERIFY(read);

@@ -19,6 +19,7 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "dashboard-tests.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
@@ -722,7 +723,7 @@ private slots:
         alert.triggeredPrice = 0.00012345;
         QCOMPARE(PriceAlertsCard::subtitle(alert), QStringLiteral("Fired at $0.0001"));
         const PriceAlert read = PriceAlert::read(
-            JsonReader(QJsonObject{{"id", 7}, {"active", "true"}, {"direction", "sideways"}}));
+            testing::readerOf(QJsonObject{{"id", 7}, {"active", "true"}, {"direction", "sideways"}}));
         QCOMPARE(read.id, QStringLiteral("7"));
         QVERIFY(!read.active);
         QVERIFY(!read.isAbove());

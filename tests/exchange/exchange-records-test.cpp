@@ -5,6 +5,7 @@
 #include "core/json-reader.h"
 #include "core/value-history.h"
 #include "exchange-replies.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/test-run.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
@@ -235,7 +236,7 @@ private:
         const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
         QVERIFY2(doc.isObject(), qPrintable(error.errorString()));
         QVERIFY(readers().contains(record));
-        const JsonReader reader(doc.object());
+        const JsonReader reader = JsonReader::parse(json);
         if (expected == kThrows)
             QVERIFY_THROWS_EXCEPTION(JsonTypeError, readers().value(record)(reader));
         else
@@ -448,7 +449,7 @@ private slots:
 
     void bookParse()
     {
-        const OrderBook book = OrderBook::read(JsonReader(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
+        const OrderBook book = OrderBook::read(testing::readerOf(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
         QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
         QCOMPARE(book.buyPrice, 50010.0);
         QCOMPARE(book.sellPrice, 49990.0);
@@ -465,7 +466,7 @@ private slots:
                  (QStringList{QStringLiteral("autoBreakeven"), QStringLiteral("breakevenTriggerPct"),
                               QStringLiteral("pnlMoves"), QStringLiteral("pnlStepPct"),
                               QStringLiteral("positionClose"), QStringLiteral("positionOpen")}));
-        QCOMPARE(shown(AlertPrefs::read(JsonReader(json))), shown(prefs));
+        QCOMPARE(shown(AlertPrefs::read(testing::readerOf(json))), shown(prefs));
         QVERIFY(json.value(QStringLiteral("pnlStepPct")).isDouble());
         QVERIFY(json.value(QStringLiteral("autoBreakeven")).isBool());
     }

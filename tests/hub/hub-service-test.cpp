@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "core/json-reader.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/await.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
@@ -161,7 +162,7 @@ private slots:
                                {"imageToken", ""},
                                {"assetSymbol", "BTC"},
                                {"createdAt", "2026-03-05T09:07:00Z"}};
-        const Idea read = Idea::read(JsonReader(json));
+        const Idea read = Idea::read(testing::readerOf(json));
         QCOMPARE(read.id, QString("42"));
         QCOMPARE(read.category, IdeaCategory::feature);
         QCOMPARE(read.status, IdeaStatus::inProgress);
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(read.assetSymbol, std::optional<QString>("BTC"));
         QCOMPARE(read.createdAt->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::UTC));
 
-        const Idea bare = Idea::read(JsonReader(QJsonObject{{"imageToken", "f/1"}, {"createdAt", "soon"}}));
+        const Idea bare = Idea::read(testing::readerOf(QJsonObject{{"imageToken", "f/1"}, {"createdAt", "soon"}}));
         QCOMPARE(bare.status, IdeaStatus::open);
         QCOMPARE(bare.id, QString());
         QVERIFY(!bare.assetSymbol);
@@ -204,7 +205,7 @@ private slots:
         QFETCH(bool, mine);
         const QString title(JsonReader::kLineLength + 1, QLatin1Char('t'));
         const QString description(JsonReader::kParagraphLength + 1, QLatin1Char('d'));
-        const Idea read = Idea::read(JsonReader(QJsonObject{
+        const Idea read = Idea::read(testing::readerOf(QJsonObject{
             {"title", title}, {"description", description}, {"username", title}, {"isMine", mine}}));
         QCOMPARE(read.title, mine ? title : JsonReader::shown(title, JsonReader::kLineLength));
         QCOMPARE(read.description,

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/await.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
@@ -93,7 +94,7 @@ private slots:
     void ticketReads()
     {
         QFETCH(QJsonObject, json);
-        const Ticket ticket = Ticket::read(JsonReader(json));
+        const Ticket ticket = Ticket::read(testing::readerOf(json));
         QStringList messages;
         for (const TicketMessage &message : ticket.messages)
             messages << QStringLiteral("%1 %2 %3")
@@ -123,7 +124,7 @@ private slots:
     void ticketRefusesWrongTypes()
     {
         QFETCH(QJsonObject, json);
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Ticket::read(JsonReader(json)));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Ticket::read(testing::readerOf(json)));
     }
 
     // The demo account's tickets, newest first, and the first page only.

@@ -194,7 +194,8 @@ private slots:
     {
         QFETCH(QString, frame);
         const std::optional<ChatEvent> event = ChatEvent::decode(frame);
-        QTEST(event ? event->event + ' ' + QJsonDocument(event->data).toJson(QJsonDocument::Compact)
+        QTEST(event ? event->event + ' ' +
+                          (event->data.isObject() ? event->data.toText() : QStringLiteral("{}"))
                     : QStringLiteral("dropped"),
               "event");
     }
@@ -247,7 +248,7 @@ private slots:
         server.send(R"({"event":"status","data":{"status":"closed"}})");
         QTRY_COMPARE(_events.size(), 2);
         QCOMPARE(_events.at(0).event, QString("typing"));
-        QCOMPARE(_events.at(1).data.value("status").toString(), QString("closed"));
+        QCOMPARE(_events.at(1).data.toObject().value("status").toString(), QString("closed"));
     }
 
     // Failed attempts wait 2, 4, 8, 16, then 30 s each; an open that drops starts again at 2 s. The

@@ -2,6 +2,7 @@
 // the service once and shows in the thread once.
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,7 +83,12 @@ private:
         }
     }
 
-    void echo() { _chat->onChatEvent({"message", {{"ticketId", kId}, {"message", storedReply()}}}); }
+    void echo()
+    {
+        const QJsonObject frame{{"event", "message"},
+                                {"data", QJsonObject{{"ticketId", kId}, {"message", storedReply()}}}};
+        _chat->onChatEvent(*ChatEvent::decode(QString::fromUtf8(QJsonDocument(frame).toJson())));
+    }
 
     int copies() const
     {

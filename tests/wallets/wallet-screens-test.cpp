@@ -781,7 +781,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         const WalletTransaction tx =
-            WalletTransaction::read(JsonReader(QJsonDocument::fromJson(json).object()));
+            WalletTransaction::read(JsonReader::parse(json));
         QTEST(WalletTransactionsScreen::formatTime(tx), "text");
     }
 

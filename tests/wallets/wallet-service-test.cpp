@@ -21,7 +21,7 @@ const QString kWallets = QStringLiteral("/api/3005/web3/wallets");
 
 JsonReader object(const QByteArray &json)
 {
-    return JsonReader(QJsonDocument::fromJson(json).object());
+    return JsonReader::parse(json);
 }
 
 QString opt(const std::optional<qint64> &value)

@@ -1,21 +1,100 @@
 #include "json-reader.h"
 
-#include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include "core/errors.h"
 #include "core/number-text.h"
+#include "core/text-pool.h"
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <numeric>
+#include <type_traits>
+#include <vector>
 
 namespace talvix {
 
 namespace {
-bool present(const QJsonValue &v)
+namespace dom = simdjson::dom;
+
+static_assert(sizeof(dom::element) == 16 && std::is_trivially_copyable_v<dom::element>);
+
+// How deep lists and objects may nest in a reply; deeper, it is no JSON the app reads.
+constexpr std::size_t kDeepest = 1024;
+
+// The parse of one JSON text: what its values point into.
+struct Parse
 {
-    return !v.isUndefined() && !v.isNull();
+    dom::document document;
+};
+
+dom::element elementOf(const std::array<std::byte, 16> &stored)
+{
+    dom::element element;
+    std::memcpy(static_cast<void *>(&element), stored.data(), sizeof element);
+    return element;
+}
+
+std::array<std::byte, 16> stored(const dom::element &element)
+{
+    std::array<std::byte, 16> bytes;
+    std::memcpy(bytes.data(), static_cast<const void *>(&element), sizeof element);
+    return bytes;
+}
+
+JsonValue::Type typeOf(const dom::element &element)
+{
+    switch (element.type()) {
+    case dom::element_type::ARRAY:
+        return JsonValue::Type::list;
+    case dom::element_type::OBJECT:
+        return JsonValue::Type::object;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+        return JsonValue::Type::number;
+    case dom::element_type::STRING:
+        return JsonValue::Type::text;
+    case dom::element_type::BOOL:
+        return JsonValue::Type::boolean;
+    case dom::element_type::NULL_VALUE:
+        return JsonValue::Type::null;
+    }
+    return JsonValue::Type::missing;
+}
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Whether a member's name as sent (UTF-8) is `key`. Equal lengths can only hold ASCII on both sides, and the
+// UTF-8 of a text is never shorter than its UTF-16.
+bool sameKey(std::string_view sent, QStringView key)
+{
+    if (sent.size() < std::size_t(key.size()))
+        return false;
+    if (sent.size() > std::size_t(key.size())) {
+        // Longer only by characters past ASCII, which the app's own names rarely hold.
+        const bool ascii = std::all_of(sent.begin(), sent.end(), [](char c) { return uchar(c) < 0x80; });
+        return !ascii && QAnyStringView::equal(QUtf8StringView(sent.data(), qsizetype(sent.size())), key);
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (char16_t(uchar(sent[i])) != key[qsizetype(i)].unicode())
+            return false;
+    }
+    return true;
+}
+
+bool present(const JsonValue &v)
+{
+    return v.isPresent();
 }
 
 // The number the `count` characters of `text` from `at` write; -1 when one of them is no digit.
@@ -42,13 +121,20 @@ std::optional<QDateTime> parseUtcSeconds(QStringView text)
         text[length - 1] != u'Z' || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
         text[13] != u':' || text[16] != u':')
         return std::nullopt;
-    const int milliseconds = fraction > 0 ? digitsAt(text, 20, fraction) * (fraction == 1   ? 100
-                                                                            : fraction == 2 ? 10
-                                                                                            : 1)
-                                          : 0;
-    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
-    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
-    if (milliseconds < 0 || !date.isValid() || !time.isValid())
+    const int fractionDigits = fraction > 0 ? digitsAt(text, 20, fraction) : 0;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    // -1 is no digit: QDate takes it as a year before year 1.
+    if (std::min({fractionDigits, year, month, day, hour, minute, second}) < 0)
+        return std::nullopt;
+    const int milliseconds = fractionDigits * (fraction == 1 ? 100 : fraction == 2 ? 10 : 1);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milliseconds);
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
 }
@@ -80,60 +166,83 @@ QString JsonReader::pick(std::initializer_list<const char *> keys) const
 
 bool JsonReader::has(const QString &key) const
 {
-    return present(_object.value(key));
+    return member(key).isPresent();
+}
+
+JsonValue JsonReader::value(const QString &key) const
+{
+    JsonValue v = member(key);
+    v._parse = _object._parse;
+    return v;
+}
+
+JsonValue JsonReader::member(QStringView key) const
+{
+    if (!_object.isObject())
+        return {};
+    // Of a member given twice the last counts, as it always did.
+    std::optional<dom::element> found;
+    const dom::object object = elementOf(_object._element).get_object().value_unsafe();
+    for (const dom::key_value_pair field : object) {
+        if (sameKey(field.key, key))
+            found = field.value;
+    }
+    if (!found)
+        return {};
+    return JsonValue(stored(*found), typeOf(*found), nullptr);
 }
 
 double JsonReader::numberOr0(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
-    return v.isDouble() ? v.toDouble() : 0;
+    const JsonValue v = member(key);
+    return v.isNumber() ? v.toNumber() : 0;
 }
 
 double JsonReader::number(const QString &key, double fallback) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return fallback;
-    if (!v.isDouble())
+    if (!v.isNumber())
         throwTypeError(key, QStringLiteral("a number"));
-    return v.toDouble();
+    return v.toNumber();
 }
 
 qint64 JsonReader::integer(const QString &key, qint64 fallback) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return fallback;
-    if (!v.isDouble())
+    if (!v.isNumber())
         throwTypeError(key, QStringLiteral("a number"));
-    return truncated(v.toDouble());
+    return truncated(v.toNumber());
 }
 
 double JsonReader::numberOrDefault(const QString &key, double fallback) const
 {
-    const QJsonValue v = _object.value(key);
-    return v.isDouble() ? v.toDouble() : fallback;
+    const JsonValue v = member(key);
+    return v.isNumber() ? v.toNumber() : fallback;
 }
 
 double JsonReader::money(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return 0;
-    if (v.isDouble())
-        return v.toDouble();
+    if (v.isNumber())
+        return v.toNumber();
     bool ok = false;
-    const double parsed = toText(v).trimmed().toDouble(&ok);
+    const double parsed = v.toText().trimmed().toDouble(&ok);
     // "nan" and "inf" parse, but are no decimal amount.
     return ok && std::isfinite(parsed) ? parsed : 0;
 }
 
 double JsonReader::figure(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
-    bool ok = v.isDouble();
-    double read = v.toDouble();
-    if (v.isString())
+    const JsonValue v = member(key);
+    bool ok = v.isNumber();
+    double read = v.toNumber();
+    if (v.isText())
         read = v.toString().trimmed().toDouble(&ok);
     if (!ok || !isRealFigure(read))
         throwTypeError(key, QStringLiteral("a number"));
@@ -142,9 +251,9 @@ double JsonReader::figure(const QString &key) const
 
 double JsonReader::figureOr0(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
-    bool parsed = v.isDouble();
-    const double read = parsed ? v.toDouble() : toText(v).trimmed().toDouble(&parsed);
+    const JsonValue v = member(key);
+    bool parsed = v.isNumber();
+    const double read = parsed ? v.toNumber() : v.toText().trimmed().toDouble(&parsed);
     if (!parsed)
         return 0;
     if (!isRealFigure(read))
@@ -159,18 +268,18 @@ QString JsonReader::text(const QString &key, const QString &fallback) const
 
 std::optional<QString> JsonReader::optionalText(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return std::nullopt;
-    if (!v.isString())
+    if (!v.isText())
         throwTypeError(key, QStringLiteral("a text"));
     return v.toString();
 }
 
 QString JsonReader::anyAsText(const QString &key, const QString &fallback) const
 {
-    const QJsonValue v = _object.value(key);
-    return present(v) ? toText(v) : fallback;
+    const JsonValue v = member(key);
+    return present(v) ? v.toText() : fallback;
 }
 
 QString JsonReader::line(const QString &key, const QString &fallback) const
@@ -208,25 +317,26 @@ QString JsonReader::shown(const QString &text, qsizetype length)
 
 bool JsonReader::flag(const QString &key) const
 {
-    return _object.value(key) == QJsonValue(true);
+    const JsonValue v = member(key);
+    return v.type() == JsonValue::Type::boolean && elementOf(v._element).get_bool().value_unsafe();
 }
 
 bool JsonReader::flagOrDefault(const QString &key, bool fallback) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return fallback;
-    if (!v.isBool())
+    if (v.type() != JsonValue::Type::boolean)
         throwTypeError(key, QStringLiteral("true or false"));
-    return v.toBool();
+    return elementOf(v._element).get_bool().value_unsafe();
 }
 
 std::optional<QDateTime> JsonReader::localTime(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return std::nullopt;
-    auto time = parseIsoTime(toText(v));
+    auto time = parseIsoTime(v.toText());
     if (time)
         time = time->toLocalTime();
     return time;
@@ -234,52 +344,146 @@ std::optional<QDateTime> JsonReader::localTime(const QString &key) const
 
 std::optional<QDateTime> JsonReader::timeAsSent(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return std::nullopt;
-    if (!v.isString())
+    if (!v.isText())
         throwTypeError(key, QStringLiteral("a text"));
     return parseIsoTime(v.toString());
 }
 
 JsonReader JsonReader::objectOrEmpty(const QString &key) const
 {
-    return JsonReader(_object.value(key).toObject());
+    return value(key).toObject();
 }
 
-QJsonArray JsonReader::listMember(const QString &key) const
+JsonValue JsonReader::listMember(const QString &key) const
 {
-    const QJsonValue v = _object.value(key);
+    const JsonValue v = member(key);
     if (!present(v))
         return {};
-    if (!v.isArray())
+    if (!v.isList())
         throwTypeError(key, QStringLiteral("a list"));
-    return v.toArray();
+    return v;
 }
 
-QString JsonReader::toText(const QJsonValue &value)
+JsonValue JsonValue::parse(const QByteArray &json)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        // A whole number read back from its qint64 keeps all the digits an id may have.
-        const double d = value.toDouble();
+    auto parse = std::make_shared<Parse>();
+    // Parsed in place when the bytes are followed by room enough of their own allocation for the parser's
+    // wide reads; else the parser copies them.
+    const bool roomAfter = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    dom::parser parser;
+    dom::element root;
+    // simdjson counts the root object as a level of its own: 1,024 nested lists and objects under an object,
+    // as before, and no more.
+    if (parser.allocate(std::size_t(json.size()), kDeepest + 1) ||
+        parser
+            .parse_into_document(parse->document, reinterpret_cast<const uint8_t *>(json.constData()),
+                                 std::size_t(json.size()), !roomAfter)
+            .get(root))
+        return {};
+    return JsonValue(stored(root), typeOf(root), std::move(parse));
+}
+
+double JsonValue::toNumber() const
+{
+    return isNumber() ? elementOf(_element).get_double().value_unsafe() : 0;
+}
+
+QString JsonValue::toString() const
+{
+    return isText() ? textOf(elementOf(_element).get_string().value_unsafe()) : QString();
+}
+
+QString JsonValue::toText() const
+{
+    const dom::element element = elementOf(_element);
+    switch (_type) {
+    case Type::text:
+        return toString();
+    case Type::boolean:
+        return element.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::number: {
+        // An integer keeps all the digits an id may have; a whole number past them reads as a double.
+        if (element.type() == dom::element_type::INT64) {
+            const int64_t whole = element.get_int64().value_unsafe();
+            if (std::abs(double(whole)) < 9e18)
+                return QString::number(whole);
+        }
+        const double d = toNumber();
         if (std::trunc(d) == d && std::abs(d) < 9e18)
-            return QString::number(value.toInteger());
+            return QString::number(qint64(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    case Type::null:
+    case Type::missing:
         return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case Type::list:
+    case Type::object:
+        return textOf(simdjson::minify(element));
     }
     return {};
+}
+
+JsonReader JsonValue::toObject() const
+{
+    return isObject() ? JsonReader(*this) : JsonReader();
+}
+
+QList<JsonValue> JsonValue::items() const
+{
+    QList<JsonValue> list = JsonReader::borrowedItems(*this);
+    for (JsonValue &item : list)
+        item._parse = _parse;
+    return list;
+}
+
+JsonReader JsonReader::parse(const QByteArray &json)
+{
+    const JsonValue root = JsonValue::parse(json);
+    if (!root.isObject())
+        throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
+    return JsonReader(root);
+}
+
+QList<JsonValue> JsonReader::borrowedItems(const JsonValue &list)
+{
+    QList<JsonValue> items;
+    if (!list.isList())
+        return items;
+    const dom::array array = elementOf(list._element).get_array().value_unsafe();
+    items.reserve(qsizetype(array.size()));
+    for (const dom::element item : array)
+        items.append(JsonValue(stored(item), typeOf(item), nullptr));
+    return items;
+}
+
+void JsonReader::inPieces(qsizetype count, qsizetype pieces,
+                          const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work)
+{
+    std::vector<qsizetype> order(std::size_t(std::max<qsizetype>(pieces, 1)));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<std::exception_ptr> errors(order.size());
+    TextPool *const shared = TextPool::current();
+    const qsizetype each = count / qsizetype(order.size());
+    const qsizetype longer = count % qsizetype(order.size()); // the first pieces take one more
+    QtConcurrent::blockingMap(order, [&](qsizetype piece) {
+        const qsizetype from = piece * each + std::min(piece, longer);
+        const qsizetype to = from + each + (piece < longer ? 1 : 0);
+        try {
+            std::optional<TextPool> pool;
+            if (shared)
+                pool.emplace(shared);
+            work(piece, from, to);
+        } catch (...) {
+            errors[std::size_t(piece)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
 }
 
 std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
@@ -288,7 +492,7 @@ std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)
         return utc;
     static const QRegularExpression pattern(
         QStringLiteral(
-            R"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?)?\s*(Z|[+-]\d{2}(?::?\d{2})?)?$)"),
+            R"(^([0-9]{4}-[0-9]{2}-[0-9]{2})(?:[T ]([0-9]{2}:[0-9]{2}(?::[0-9]{2})?)(?:[.,]([0-9]+))?)?\s*(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())

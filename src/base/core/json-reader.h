@@ -1,33 +1,96 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QThread>
 
-#include "core/json-chunks.h"
-
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace talvix {
 
+class JsonReader;
+
+// One value of a JSON text parsed once (simdjson): missing (no such member, or no JSON at all), null, a
+// boolean, a number, a text, a list or an object. A value keeps the parse it reads from while it lives.
+class JsonValue
+{
+public:
+    enum class Type
+    {
+        missing,
+        null,
+        boolean,
+        number,
+        text,
+        list,
+        object,
+    };
+
+    JsonValue() = default;
+    // `json` parsed as a whole; missing when it is no JSON text (cut, garbled, nested deeper than 1,024
+    // lists and objects).
+    static JsonValue parse(const QByteArray &json);
+
+    Type type() const { return _type; }
+    // Neither missing nor null.
+    bool isPresent() const { return _type != Type::missing && _type != Type::null; }
+    bool isNumber() const { return _type == Type::number; }
+    bool isText() const { return _type == Type::text; }
+    bool isList() const { return _type == Type::list; }
+    bool isObject() const { return _type == Type::object; }
+
+    // A number's value; 0 for anything else.
+    double toNumber() const;
+    // A text's value; empty for anything else.
+    QString toString() const;
+    // In its text form: a text as is, a whole number as its digits, a boolean as true or false, null (and
+    // missing) as null, a list or an object as compact JSON.
+    QString toText() const;
+    // An object's members; an empty object for anything else.
+    JsonReader toObject() const;
+    // A list's items, in order; none for anything else.
+    QList<JsonValue> items() const;
+
+private:
+    friend class JsonReader;
+
+    // simdjson::dom::element, kept opaque: its header is heavy for every file that reads JSON.
+    using Element = std::array<std::byte, 16>;
+    JsonValue(const Element &element, Type type, std::shared_ptr<const void> parse)
+        : _element(element), _type(type), _parse(std::move(parse))
+    {}
+    // The same value, without keeping the parse: for a reader that lives only inside a call that keeps it.
+    JsonValue borrowed() const { return JsonValue(_element, _type, nullptr); }
+
+    Element _element{};
+    Type _type = Type::missing;
+    std::shared_ptr<const void> _parse;
+};
+
 // Reads the members of one JSON object by the reading rules every record uses. A JSON null counts as a
-// missing member everywhere. A member of a type the rule refuses throws JsonTypeError.
+// missing member everywhere; of a member given twice, the last counts. A member of a type the rule refuses
+// throws JsonTypeError.
 class JsonReader
 {
 public:
-    explicit JsonReader(QJsonObject object) : _object(std::move(object)) {}
+    // An object without members.
+    JsonReader() = default;
+    // The object `json` holds; JsonTypeError when it is no JSON object.
+    static JsonReader parse(const QByteArray &json);
 
     // The first of the keys whose member is present (not missing, not null), else the last key.
     QString pick(std::initializer_list<const char *> keys) const;
     bool has(const QString &key) const;
-    QJsonValue value(const QString &key) const { return _object.value(key); }
-    const QJsonObject &object() const { return _object; }
+    JsonValue value(const QString &key) const;
 
     double numberOr0(const QString &key) const;
     double number(const QString &key, double fallback = 0) const;
@@ -81,18 +144,20 @@ public:
         return objectListStrict(key, read);
     }
 
-    // A list of at least this many items is read in pieces on every core (JsonChunks::inPieces), so `read`
-    // reads nothing but its item.
+    // A list of at least this many items is read in pieces on every core (inPieces), so `read` reads nothing
+    // but its item.
     static inline qsizetype piecedListItems = 4096;
 
-    // Items of an array become records in order; strict refuses non-object items, lenient skips them.
-    template <typename Read> static auto readObjectList(const QJsonArray &items, Read read, bool strict)
+    // Items of a list become records in order; strict refuses non-object items, lenient skips them. The
+    // reader `read` is given lives for that call only.
+    template <typename Read> static auto readObjectList(const JsonValue &list, Read read, bool strict)
     {
-        using Record = decltype(read(JsonReader(QJsonObject())));
+        using Record = decltype(read(std::declval<const JsonReader &>()));
+        const QList<JsonValue> items = borrowedItems(list);
         if (items.size() < piecedListItems)
             return readObjects<Record>(items, 0, items.size(), read, strict);
         QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
-        JsonChunks::inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
+        inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
             pieces[piece] = readObjects<Record>(items, from, to, read, strict);
         });
         QList<Record> records;
@@ -102,33 +167,45 @@ public:
         return records;
     }
 
-    // A JSON value in its text form: a string as is, an integer as its digits, a boolean as true or false.
-    static QString toText(const QJsonValue &value);
     // ISO-8601 date and time: a date alone, T or a blank between date and time, optional fractional
     // seconds, an optional Z or numeric offset. Without a zone the time is local.
     static std::optional<QDateTime> parseIsoTime(const QString &text);
     [[noreturn]] static void throwTypeError(const QString &key, const QString &expected);
 
+    // Runs `work(piece, from, to)` for `pieces` consecutive ranges of [0, count) at once on the shared thread
+    // pool, this thread taking its share, and returns once all are done. A piece runs with a text pool that
+    // shares the texts of this thread's (TextPool::shared). What a piece throws is thrown here: that of the
+    // first piece that threw, as a loop over all of them would.
+    static void inPieces(qsizetype count, qsizetype pieces,
+                         const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work);
+
 private:
-    QJsonArray listMember(const QString &key) const;
+    friend class JsonValue;
+
+    explicit JsonReader(JsonValue object) : _object(std::move(object)) {}
+
+    // The member `key`, borrowing this reader's hold on the parse.
+    JsonValue member(QStringView key) const;
+    JsonValue listMember(const QString &key) const;
+    static QList<JsonValue> borrowedItems(const JsonValue &list);
 
     template <typename Record, typename Read>
-    static QList<Record> readObjects(const QJsonArray &items, qsizetype from, qsizetype to, const Read &read,
-                                     bool strict)
+    static QList<Record> readObjects(const QList<JsonValue> &items, qsizetype from, qsizetype to,
+                                     const Read &read, bool strict)
     {
         QList<Record> records;
         records.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) {
-            const QJsonValue item = items.at(i);
+            const JsonValue &item = items.at(i);
             if (item.isObject())
-                records.append(read(JsonReader(item.toObject())));
+                records.append(read(JsonReader(item)));
             else if (strict)
                 throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
         }
         return records;
     }
 
-    QJsonObject _object;
+    JsonValue _object; // an object, or missing for one without members
 };
 
 } // namespace talvix

@@ -10,7 +10,7 @@ PnlDay PnlDay::read(const JsonReader &json)
 {
     static const QRegularExpression dayPattern(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
     const QString key = QStringLiteral("date");
-    const QString day = JsonReader::toText(json.value(key));
+    const QString day = json.value(key).toText();
     const auto midnight = dayPattern.match(day).hasMatch()
                               ? JsonReader::parseIsoTime(day + QStringLiteral("T00:00:00Z"))
                               : std::nullopt;

@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/http-client.h"
-#include "core/json-chunks.h"
 #include "state/api-config.h"
 #include "state/token-provider.h"
 
@@ -13,12 +12,6 @@
 namespace talvix {
 
 namespace {
-
-QJsonValue member(const QByteArray &body, QLatin1String key)
-{
-    const QJsonDocument doc = JsonChunks::parse(body);
-    return doc.isObject() ? doc.object().value(key) : QJsonValue(QJsonValue::Undefined);
-}
 
 QPair<QByteArray, QByteArray> bearerHeader(const QString &token)
 {
@@ -185,64 +178,67 @@ QByteArray ApiRequest::methodName() const
     return {};
 }
 
-QJsonValue ApiReply::data() const
+const JsonValue &ApiReply::json() const
 {
-    return member(body, QLatin1String("data"));
+    if (!parsed)
+        parsed = JsonValue::parse(body);
+    return *parsed;
 }
 
-QJsonValue ApiReply::dataOrBody() const
+JsonValue ApiReply::data() const
 {
-    const QJsonDocument doc = JsonChunks::parse(body);
-    if (doc.isArray())
-        return doc.array();
-    if (!doc.isObject())
-        return QJsonValue(QJsonValue::Undefined);
-    const QJsonValue data = doc.object().value(QLatin1String("data"));
-    return data.isUndefined() || data.isNull() ? QJsonValue(doc.object()) : data;
+    return json().toObject().value(QStringLiteral("data"));
 }
 
 JsonReader ApiReply::bodyObject() const
 {
-    const QJsonDocument doc = JsonChunks::parse(body);
-    if (!doc.isObject())
+    if (!json().isObject())
         JsonReader::throwTypeError(QStringLiteral("reply"), QStringLiteral("an object"));
-    return JsonReader(doc.object());
+    return json().toObject();
 }
 
 JsonReader ApiReply::dataObject() const
 {
-    const QJsonValue value = data();
+    const JsonValue value = data();
     if (!value.isObject())
         JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-    return JsonReader(value.toObject());
+    return value.toObject();
 }
 
-QJsonArray ApiReply::dataList() const
+JsonValue ApiReply::dataList() const
 {
-    const QJsonValue value = data();
-    if (!value.isArray())
+    JsonValue value = data();
+    if (!value.isList())
         JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("a list"));
-    return value.toArray();
+    return value;
+}
+
+JsonValue ApiReply::dataOrBody() const
+{
+    const JsonValue value = data();
+    if (value.isPresent() || !(json().isObject() || json().isList()))
+        return value;
+    return json();
 }
 
 JsonReader ApiReply::payload() const
 {
-    const QJsonValue value = dataOrBody();
+    const JsonValue value = dataOrBody();
     if (!value.isObject())
         JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-    return JsonReader(value.toObject());
+    return value.toObject();
 }
 
 QString ApiReply::message(const QString &fallback) const
 {
-    const QJsonValue value = member(body, QLatin1String("message"));
-    if (value.isString())
+    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    if (value.isText())
         return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
-    if (!value.isArray())
+    if (!value.isList())
         return fallback;
     QStringList lines;
-    for (const QJsonValue &item : value.toArray())
-        lines << JsonReader::toText(item);
+    for (const JsonValue &item : value.items())
+        lines << item.toText();
     return JsonReader::shown(lines.join(QLatin1Char('\n')), JsonReader::kParagraphLength);
 }
 
@@ -254,18 +250,19 @@ QString ApiReply::nonEmptyMessage(const QString &fallback) const
 
 QString ApiReply::firstLine(const QString &fallback) const
 {
-    const QJsonValue value = member(body, QLatin1String("message"));
-    if (value.isString() && !value.toString().isEmpty())
+    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    if (value.isText() && !value.toString().isEmpty())
         return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
-    if (value.isArray() && !value.toArray().isEmpty())
-        return JsonReader::shown(JsonReader::toText(value.toArray().first()), JsonReader::kParagraphLength);
+    const QList<JsonValue> lines = value.items();
+    if (!lines.isEmpty())
+        return JsonReader::shown(lines.first().toText(), JsonReader::kParagraphLength);
     return fallback;
 }
 
 std::optional<QString> ApiReply::messageText() const
 {
-    const QJsonValue value = member(body, QLatin1String("message"));
-    if (!value.isString())
+    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    if (!value.isText())
         return std::nullopt;
     return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
 }

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -156,16 +155,19 @@ struct ApiReply
     // 200 or 201.
     bool ok() const { return status == 200 || status == 201; }
 
-    // The body's `data` member; undefined when it has none or the body is no JSON object.
-    QJsonValue data() const;
-    // `data`, or the whole body (object or list) when `data` is missing or null.
-    QJsonValue dataOrBody() const;
+    // The body parsed, once for all the readers below (the body is not changed after the first); missing
+    // when it is no JSON.
+    const JsonValue &json() const;
+    // The body's `data` member; missing when it has none or the body is no JSON object.
+    JsonValue data() const;
     // The body, which must be a JSON object.
     JsonReader bodyObject() const;
     // `data`, which must be an object.
     JsonReader dataObject() const;
     // `data`, which must be a list.
-    QJsonArray dataList() const;
+    JsonValue dataList() const;
+    // `data`, or the whole body (object or list) when `data` is missing or null.
+    JsonValue dataOrBody() const;
     // dataOrBody, which must be an object.
     JsonReader payload() const;
 
@@ -183,6 +185,8 @@ struct ApiReply
 
     // "❌ <what> failed: <status> <body>"; with messageOnly the service's message stands for the body.
     void logRefused(const QString &what, LoggedBody logged = LoggedBody::whole) const;
+
+    mutable std::optional<JsonValue> parsed{}; // json(), once asked for
 };
 
 // "❌ <what> error: <error>", for a call that turns a thrown failure into its own answer.

@@ -444,8 +444,7 @@ QCoro::Task<> WalletTransactionsScreen::sync()
     if (result) {
         const QJsonObject &counts = *result;
         const auto count = [&counts](const char *key) {
-            const QJsonValue value = counts.value(QLatin1String(key));
-            return value.isUndefined() || value.isNull() ? QStringLiteral("0") : JsonReader::toText(value);
+            return counts.value(QLatin1String(key)).toString(QStringLiteral("0"));
         };
         snack(QStringLiteral("Synced — %1 fetched, %2 new").arg(count("fetched"), count("inserted")), false);
         co_await load();

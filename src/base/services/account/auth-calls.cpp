@@ -68,19 +68,19 @@ SessionTokens readSession(const ApiReply &reply)
 
 QStringList readBackupCodes(const ApiReply &reply)
 {
-    const QJsonValue codes = unwrapped(reply).value(QStringLiteral("backupCodes"));
-    if (!codes.isArray())
+    const JsonValue codes = unwrapped(reply).value(QStringLiteral("backupCodes"));
+    if (!codes.isList())
         JsonReader::throwTypeError(QStringLiteral("backupCodes"), QStringLiteral("a list"));
     QStringList list;
-    for (const QJsonValue &item : codes.toArray())
-        list << JsonReader::toText(item);
+    for (const JsonValue &item : codes.items())
+        list << item.toText();
     return list;
 }
 
 QString readResetToken(const ApiReply &reply)
 {
-    const QJsonValue token = reply.data().toObject().value(QLatin1String("resetToken"));
-    if (!token.isString() || token.toString().isEmpty())
+    const JsonValue token = reply.data().toObject().value(QStringLiteral("resetToken"));
+    if (!token.isText() || token.toString().isEmpty())
         JsonReader::throwTypeError(QStringLiteral("resetToken"), QStringLiteral("a text"));
     return token.toString();
 }

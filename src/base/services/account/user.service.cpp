@@ -194,8 +194,7 @@ QCoro::Task<ApiResult<QList<FollowedTrader>>> UserService::listFollowing()
     const ApiRequest request = ApiRequest::get(kFollowingPath).deadline(timeout);
     return ApiClient::account().read(request, texts, [](const ApiReply &reply) {
         // Anything but a list counts as following nobody; items that are not objects are skipped.
-        const QJsonArray data = reply.bodyObject().value(kDataKey).toArray();
-        return JsonReader::readObjectList(data, FollowedTrader::read, false);
+        return JsonReader::readObjectList(reply.bodyObject().value(kDataKey), FollowedTrader::read, false);
     });
 }
 

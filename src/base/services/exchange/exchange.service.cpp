@@ -54,8 +54,8 @@ ApiPath connectionPath(const QString &connectionId, const QString &tail)
 template <typename T> auto listIn(QString member)
 {
     return [member](const ApiReply &reply) {
-        const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
-        return JsonReader::readObjectList(data.toObject().value(member).toArray(), T::read, false);
+        const JsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+        return JsonReader::readObjectList(data.toObject().value(member), T::read, false);
     };
 }
 

@@ -27,19 +27,12 @@ ApiRequest hubRequest(ApiRequest request)
     return request;
 }
 
-bool isJson(const QByteArray &body)
-{
-    QJsonParseError error{};
-    QJsonDocument::fromJson(body, &error);
-    return error.error == QJsonParseError::NoError;
-}
-
 // A call whose answer is one idea. An accepted reply in JSON that holds none reads as the service's message,
 // as a refusal does; the service may have done what was asked all the same.
 QCoro::Task<ApiResult<Idea>> sendForIdea(ApiRequest request, CallTexts texts)
 {
     const auto read = [refused = texts.refused](const ApiReply &reply) -> ApiResult<Idea> {
-        if (isJson(reply.body) && !reply.data().isObject()) {
+        if (reply.json().type() != JsonValue::Type::missing && !reply.data().isObject()) {
             ApiFailure noIdea{ApiFailureKind::wrongShape, reply.message(refused), reply.status};
             return noIdea;
         }

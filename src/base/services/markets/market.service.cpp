@@ -38,8 +38,7 @@ QCoro::Task<std::optional<double>> MarketService::fiatRate()
     const ApiRequest request = ApiRequest::get(kFiatRatePath).noAuth();
     const ApiResult<double> rate =
         co_await ApiClient::markets().read(request, texts, [](const ApiReply &reply) {
-            const QJsonValue value = reply.data().toObject().value(QLatin1String("tmnPerUsd"));
-            return value.isDouble() ? value.toDouble() : 0.0;
+            return reply.data().toObject().value(QStringLiteral("tmnPerUsd")).toNumber();
         });
     // Any failure means "no rate": amounts stay in dollars.
     if (!rate || *rate <= 0)
@@ -52,9 +51,8 @@ QCoro::Task<ApiResult<QList<PriceAlert>>> MarketService::listAlerts()
     static const CallTexts texts{.what = QStringLiteral("Price alerts")};
     const ApiRequest request = ApiRequest::get(kAlertsPath);
     return ApiClient::markets().read(request, texts, [](const ApiReply &reply) {
-        const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
-        return data.isArray() ? JsonReader::readObjectList(data.toArray(), PriceAlert::read, true)
-                              : QList<PriceAlert>();
+        const JsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+        return data.isList() ? JsonReader::readObjectList(data, PriceAlert::read, true) : QList<PriceAlert>();
     });
 }
 

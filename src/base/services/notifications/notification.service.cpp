@@ -65,12 +65,14 @@ QCoro::Task<> NotificationService::refreshUnreadCount(OnRefusedRenewal rule)
     ApiRequest request = ApiRequest::get(kUnreadCountPath);
     if (rule == OnRefusedRenewal::keepSession)
         request.keepSessionOnExpiry();
-    const ApiResult<QJsonValue> count =
+    const ApiResult<std::optional<double>> count =
         co_await ApiClient::notifications().read(request, texts, [](const ApiReply &reply) {
-            return reply.bodyObject().objectOrEmpty(QStringLiteral("data")).value(QStringLiteral("count"));
+            const JsonValue value =
+                reply.bodyObject().objectOrEmpty(QStringLiteral("data")).value(QStringLiteral("count"));
+            return value.isNumber() ? std::optional<double>(value.toNumber()) : std::nullopt;
         });
-    if (count && count->isDouble())
-        unreadCount().setValue(int(std::clamp(count->toDouble(), double(INT_MIN), double(INT_MAX))));
+    if (count && *count)
+        unreadCount().setValue(int(std::clamp(**count, double(INT_MIN), double(INT_MAX))));
 }
 
 QCoro::Task<ApiResult<NotificationPage>> NotificationService::list(int page, bool unreadOnly,

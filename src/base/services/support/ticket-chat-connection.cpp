@@ -31,37 +31,37 @@ void logConnectFailure(const QString &failure)
 
 std::optional<ChatEvent> ChatEvent::decode(const QString &frame)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8());
-    if (!doc.isObject())
+    const JsonValue whole = JsonValue::parse(frame.toUtf8());
+    if (!whole.isObject())
         return std::nullopt;
-    const QJsonObject object = doc.object();
-    const QJsonValue event = object.value(QLatin1String("event"));
-    const QJsonValue data = object.value(QLatin1String("data"));
-    if (!data.isUndefined() && !data.isObject())
+    const JsonReader object = whole.toObject();
+    const JsonValue event = object.value(QStringLiteral("event"));
+    const JsonValue data = object.value(QStringLiteral("data"));
+    if (data.type() != JsonValue::Type::missing && !data.isObject())
         return std::nullopt;
-    return ChatEvent{event.isUndefined() ? QString() : JsonReader::toText(event), data.toObject()};
+    return ChatEvent{event.type() == JsonValue::Type::missing ? QString() : event.toText(), data};
 }
 
 std::optional<ChatNews> ChatNews::read(const ChatEvent &event)
 {
-    const QJsonObject &data = event.data;
+    const JsonReader data = event.data.toObject();
     const auto textOf = [&data](const char *key) -> std::optional<QString> {
-        const QJsonValue value = data.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
+        const JsonValue value = data.value(QLatin1String(key));
+        if (!value.isPresent())
             return std::nullopt;
-        return JsonReader::toText(value);
+        return value.toText();
     };
     const std::optional<QString> status = textOf("status");
     ChatNews news;
     news.status = status ? std::optional<TicketStatus>(ticketStatusOf(*status)) : std::nullopt;
     if (event.event == QLatin1String("message")) {
-        const QJsonValue message = data.value(QLatin1String("message"));
+        const JsonValue message = data.value(QStringLiteral("message"));
         if (!message.isObject())
             return std::nullopt;
         news.kind = Kind::message;
         news.ticketId = textOf("ticketId");
         try {
-            news.message = TicketMessage::read(JsonReader(message.toObject()));
+            news.message = TicketMessage::read(message.toObject());
         } catch (const JsonTypeError &) {
             return std::nullopt; // a message that cannot be read is left out
         }

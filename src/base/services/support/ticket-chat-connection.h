@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/json-reader.h"
 #include "services/support/support-models.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ namespace talvix {
 struct ChatEvent
 {
     QString event;
-    QJsonObject data;
+    JsonValue data; // an object, or missing
 
     // A text frame holding a JSON object whose `data`, when present, is an object; none for any other.
     static std::optional<ChatEvent> decode(const QString &frame);

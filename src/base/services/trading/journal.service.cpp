@@ -16,27 +16,27 @@ ApiPath journalPath(const QString &connectionId)
 }
 
 // A member that must be a list when present; missing and null give the empty list.
-QJsonArray listOrNull(const QJsonObject &object, const QString &key)
+QList<JsonValue> listOrNull(const JsonReader &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isNull() && !value.isUndefined() && !value.isArray())
+    const JsonValue value = object.value(key);
+    if (value.isPresent() && !value.isList())
         JsonReader::throwTypeError(key, QStringLiteral("a list"));
-    return value.toArray();
+    return value.items();
 }
 
 // The journal in the `data` of an accepted reply; a reply of another shape throws.
 JournalService::Journal readJournal(const ApiReply &reply)
 {
     JournalService::Journal journal;
-    const QJsonValue data = reply.bodyObject().value(QStringLiteral("data"));
-    if (data.isNull() || data.isUndefined())
+    const JsonValue data = reply.bodyObject().value(QStringLiteral("data"));
+    if (!data.isPresent())
         return journal;
     if (!data.isObject())
         JsonReader::throwTypeError(QStringLiteral("data"), QStringLiteral("an object"));
-    for (const QJsonValue &item : listOrNull(data.toObject(), QStringLiteral("entries"))) {
+    for (const JsonValue &item : listOrNull(data.toObject(), QStringLiteral("entries"))) {
         if (!item.isObject())
             continue;
-        const JsonReader record(item.toObject());
+        const JsonReader record = item.toObject();
         journal.insert(record.anyAsText(QStringLiteral("tradeId")), JournalEntry::read(record));
     }
     return journal;
@@ -52,8 +52,8 @@ JournalEntry JournalEntry::read(const JsonReader &json)
 {
     JournalEntry entry;
     entry.note = json.anyAsText(QStringLiteral("note"));
-    for (const QJsonValue &tag : listOrNull(json.object(), QStringLiteral("tags")))
-        entry.tags << JsonReader::toText(tag);
+    for (const JsonValue &tag : listOrNull(json, QStringLiteral("tags")))
+        entry.tags << tag.toText();
     return entry;
 }
 

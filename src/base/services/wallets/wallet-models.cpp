@@ -13,10 +13,10 @@ constexpr qint64 kLargestSeconds = 99999999999; // a larger timestamp is in mill
 // A whole number when the member is a JSON number; anything else is none.
 std::optional<qint64> integerIfNumber(const JsonReader &json, const QString &key)
 {
-    const QJsonValue value = json.value(key);
-    if (!value.isDouble())
+    const JsonValue value = json.value(key);
+    if (!value.isNumber())
         return std::nullopt;
-    const double d = value.toDouble();
+    const double d = value.toNumber();
     if (!std::isfinite(d))
         return std::nullopt;
     return qint64(std::trunc(d));
@@ -153,10 +153,11 @@ HeldAsset HeldAsset::read(const JsonReader &json)
     asset.percent = json.money(QStringLiteral("percent"));
     const QString networks = QStringLiteral("networks");
     if (json.has(networks)) {
-        if (!json.value(networks).isArray())
+        const JsonValue list = json.value(networks);
+        if (!list.isList())
             JsonReader::throwTypeError(networks, QStringLiteral("a list"));
-        for (const QJsonValue &network : json.value(networks).toArray())
-            asset.networks << JsonReader::shown(JsonReader::toText(network), JsonReader::kLineLength);
+        for (const JsonValue &network : list.items())
+            asset.networks << JsonReader::shown(network.toText(), JsonReader::kLineLength);
     }
     asset.icon = json.anyAsText(QStringLiteral("icon"));
     asset.color = json.anyAsText(QStringLiteral("color"));

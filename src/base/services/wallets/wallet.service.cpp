@@ -68,12 +68,28 @@ QCoro::Task<ApiResult<>> change(ApiRequest request, const CallTexts &texts, Acce
     });
 }
 
+// What the wallet screens read of an action's reply: a send's hash and destination when they are texts, a
+// sync's counts in their text form.
+QJsonObject actionReply(const JsonReader &data)
+{
+    QJsonObject kept;
+    for (const QString &key : {QStringLiteral("txHash"), QStringLiteral("to")}) {
+        if (const JsonValue value = data.value(key); value.isText())
+            kept.insert(key, value.toString());
+    }
+    for (const QString &key : {QStringLiteral("fetched"), QStringLiteral("inserted")}) {
+        if (const JsonValue value = data.value(key); value.isPresent())
+            kept.insert(key, value.toText());
+    }
+    return kept;
+}
+
 // An action whose reply carries a data object, which it must.
 QCoro::Task<ApiResult<QJsonObject>> action(ApiRequest request, const CallTexts &texts)
 {
     return forWallet(std::move(request), texts, [](const ApiRequest &request, const CallTexts &texts) {
         return ApiClient::wallets().read(
-            request, texts, [](const ApiReply &reply) { return reply.dataObject().object(); },
+            request, texts, [](const ApiReply &reply) { return actionReply(reply.dataObject()); },
             Accepts::okOrCreated);
     });
 }
@@ -297,10 +313,10 @@ QCoro::Task<QList<NetworkInfo>> WalletService::supportedNetworks()
             ApiRequest::get(walletsPath({QStringLiteral("meta"), QStringLiteral("networks")}));
         const ApiReply reply = co_await ApiClient::wallets().send(request);
         if (reply.status == 200) {
-            const QJsonValue data = reply.bodyObject().value(kData);
-            if (data.isArray() && !data.toArray().isEmpty()) {
+            const JsonValue data = reply.bodyObject().value(kData);
+            if (!data.items().isEmpty()) {
                 const QList<NetworkInfo> networks =
-                    JsonReader::readObjectList(data.toArray(), NetworkInfo::read, false);
+                    JsonReader::readObjectList(data, NetworkInfo::read, false);
                 networkCache() = NetworkCache{true, networks};
                 co_return networks;
             }

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "core/errors.h"
-#include "core/json-chunks.h"
 #include "core/json-reader.h"
 #include "core/text-pool.h"
 #include "fixtures/test-run.h"
@@ -28,7 +27,7 @@ Item readItem(const JsonReader &json)
 }
 
 // The items of `list` read with JsonReader::readObjectList, or the failure's text.
-std::pair<QList<Item>, QString> readItems(const QJsonArray &list, bool strict, qsizetype piecedFrom)
+std::pair<QList<Item>, QString> readItems(const JsonValue &list, bool strict, qsizetype piecedFrom)
 {
     JsonReader::piecedListItems = piecedFrom;
     const TextPool pool;
@@ -40,38 +39,35 @@ std::pair<QList<Item>, QString> readItems(const QJsonArray &list, bool strict, q
 }
 } // namespace
 
-// A long reply parsed and read in pieces on every core gives what one piece would, and fails as it would.
-class JsonChunksTest : public QObject
+// A reply is JSON or nothing, and a long list read in pieces on every core gives what one loop would, and
+// fails as it would.
+class JsonParseTest : public QObject
 {
     Q_OBJECT
 
 private:
-    const qsizetype _pieceBytes = JsonChunks::pieceBytes;
     const qsizetype _piecedItems = JsonReader::piecedListItems;
 
 private slots:
-    void cleanup()
-    {
-        JsonChunks::pieceBytes = _pieceBytes;
-        JsonReader::piecedListItems = _piecedItems;
-    }
+    void cleanup() { JsonReader::piecedListItems = _piecedItems; }
 
-    void sameAsWhole_data();
-    void sameAsWhole()
+    void parsesJsonOnly_data();
+    void parsesJsonOnly()
     {
         QFETCH(QByteArray, json);
         QFETCH(bool, parses);
-        const QJsonDocument whole = QJsonDocument::fromJson(json);
-        QCOMPARE(!whole.isNull(), parses);
-        for (const qsizetype bytes : {1, 3, 8}) {
-            JsonChunks::pieceBytes = bytes;
-            const QJsonDocument pieces = JsonChunks::parse(json);
-            QCOMPARE(pieces.isNull(), whole.isNull());
-            QCOMPARE(pieces, whole);
-        }
+        QCOMPARE(JsonValue::parse(json).type() != JsonValue::Type::missing, parses);
     }
 
-    // A heavy trader's list, in pieces of the size replies are cut into.
+    // Of a member given twice, the last counts.
+    void lastOfTwice()
+    {
+        const JsonReader reader = JsonReader::parse(R"({"data":[1,2,3],"data":0,"n":1,"n":[{"a":1}]})");
+        QCOMPARE(reader.number(QStringLiteral("data")), 0.0);
+        QCOMPARE(reader.value(QStringLiteral("n")).items().size(), 1);
+    }
+
+    // A heavy trader's list, read in pieces.
     void longList()
     {
         QJsonArray positions;
@@ -85,10 +81,19 @@ private slots:
             {QStringLiteral("data"), QJsonObject{{QStringLiteral("positions"), positions}}},
             {QStringLiteral("total"), 20000}};
         const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Indented);
-        JsonChunks::pieceBytes = 64 * 1024;
-        QVERIFY(json.size() > 16 * JsonChunks::pieceBytes);
-        QCOMPARE(JsonChunks::parse(json), QJsonDocument(body));
-        QVERIFY(JsonChunks::parse(json.chopped(3)).isNull());
+        JsonReader::piecedListItems = 2;
+        const TextPool pool;
+        const JsonReader read = JsonReader::parse(json).objectOrEmpty(QStringLiteral("data"));
+        const QList<QString> notes =
+            read.objectListStrict(QStringLiteral("positions"), [](const JsonReader &item) {
+                return item.text(QStringLiteral("id")) + item.text(QStringLiteral("note")) +
+                       QString::number(item.number(QStringLiteral("pnl"))) +
+                       item.value(QStringLiteral("tags")).toText();
+            });
+        QCOMPARE(notes.size(), 20000);
+        QCOMPARE(notes.at(7), QStringLiteral("T7],[{\"7\\-898.25[7,\"a,b\"]"));
+        QCOMPARE(notes.last(), QStringLiteral("T19999],[{\"19999\\4099.75[19999,\"a,b\"]"));
+        QCOMPARE(JsonValue::parse(json.chopped(3)).type(), JsonValue::Type::missing);
     }
 
     void readsAsALoop_data();
@@ -96,7 +101,8 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(bool, strict);
-        const QJsonArray list = QJsonDocument::fromJson(json).array();
+        const JsonValue list = JsonValue::parse(json);
+        QVERIFY(list.isList());
         const auto loop = readItems(list, strict, std::numeric_limits<qsizetype>::max());
         for (const qsizetype from : {1, 2, 5}) {
             const auto pieces = readItems(list, strict, from);
@@ -114,7 +120,8 @@ private slots:
                 QJsonObject{{QStringLiteral("n"), i}, {QStringLiteral("name"), i % 2 ? "odd" : "even"}});
         JsonReader::piecedListItems = 1;
         const TextPool pool;
-        const QList<Item> items = JsonReader::readObjectList(list, readItem, true);
+        const QList<Item> items =
+            JsonReader::readObjectList(JsonValue::parse(QJsonDocument(list).toJson()), readItem, true);
         QCOMPARE(items.size(), list.size());
         for (const Item &item : items)
             QCOMPARE(item.name.constData(),
@@ -122,7 +129,7 @@ private slots:
     }
 };
 
-void JsonChunksTest::sameAsWhole_data()
+void JsonParseTest::parsesJsonOnly_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("parses");
@@ -162,11 +169,11 @@ void JsonChunksTest::sameAsWhole_data()
     fails("list alone, more after it", "[1, 2, 3] 4");
     fails("a bare word as an item", R"({"data":[1,nope,3]})");
     fails("a member without its value", R"({"data":[{"a":},1]})");
-    fails("a marker's place taken by two values", R"({"data":[1,2] [3,4]})");
+    fails("two values in one place", R"({"data":[1,2] [3,4]})");
     fails("nested too deep", "[1," + QByteArray(3000, '[') + QByteArray(3000, ']') + ",2]");
 }
 
-void JsonChunksTest::readsAsALoop_data()
+void JsonParseTest::readsAsALoop_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("strict");
@@ -185,5 +192,5 @@ void JsonChunksTest::readsAsALoop_data()
 
 } // namespace talvix
 
-TALVIX_TEST(talvix::JsonChunksTest);
-#include "json-chunks-test.moc"
+TALVIX_TEST(talvix::JsonParseTest);
+#include "json-parse-test.moc"
