@@ -12,6 +12,7 @@
 #include "core/json-reader.h"
 #include "core/pnl-day.h"
 #include "core/record-page.h"
+#include "core/text-pool.h"
 #include "core/value-history.h"
 #include "services/account/auth-models.h"
 #include "services/account/user-models.h"
@@ -174,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     reply.status = 200;
     reply.body = QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     try {
+        // As the request helper reads a reply: texts that repeat across its records kept once.
+        const talvix::TextPool pool;
         talvix::readerAt(data[0])(reply);
     } catch (const talvix::JsonTypeError &) {
         // A reply of the wrong shape: the failure a reader may give.
