@@ -312,6 +312,8 @@ void AuthTest::sessionWindow_data()
     QTest::newRow("expired") << token(now() - 10, now() - 900) << qint64(0) << 0.0;
     QTest::newRow("no exp") << token(kNoClaim, now()) << qint64(-1) << -1.0;
     QTest::newRow("exp 0") << token(0, now()) << qint64(-1) << -1.0;
+    QTest::newRow("exp beyond integers")
+        << standin::Jwt::sign(QJsonObject{{QStringLiteral("exp"), 1e300}}) << qint64(-1) << -1.0;
     QTest::newRow("not a JWT") << QStringLiteral("opaque-token") << qint64(-1) << -1.0;
 }
 

@@ -256,6 +256,9 @@ private slots:
             << "WalletTransaction"
             << QByteArray(R"({"blockNumber":"12","blockTimestamp":null,"value":"2.000"})")
             << "|in||2|none|none";
+        QTest::newRow("tx block beyond integers")
+            << "WalletTransaction" << QByteArray(R"({"blockNumber":1e300,"blockTimestamp":-1e19})")
+            << "|in||0|none|none";
         QTest::newRow("tx hash a number") << "WalletTransaction" << QByteArray(R"({"txHash":5})") << "throws";
 
         QTest::newRow("summary") << "WalletSummary"

@@ -139,14 +139,23 @@ std::optional<QDateTime> parseUtcSeconds(QStringView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+// The largest double below 2^63, which every qint64 conversion holds.
+constexpr double kWholeLimit = 9.2e18;
+
 qint64 truncated(double d)
 {
     if (std::isnan(d))
         return 0;
-    constexpr double limit = 9.2e18;
-    return static_cast<qint64>(std::trunc(std::clamp(d, -limit, limit)));
+    return static_cast<qint64>(std::trunc(std::clamp(d, -kWholeLimit, kWholeLimit)));
 }
 } // namespace
+
+std::optional<qint64> JsonReader::wholeNumber(double number)
+{
+    if (!std::isfinite(number) || std::abs(number) > kWholeLimit)
+        return std::nullopt;
+    return static_cast<qint64>(std::trunc(number));
+}
 
 void JsonReader::throwTypeError(const QString &key, const QString &expected)
 {

@@ -167,6 +167,9 @@ public:
         return records;
     }
 
+    // A number cut toward zero to a whole one; none when it is not finite or lies beyond qint64, whose
+    // conversion would be undefined.
+    static std::optional<qint64> wholeNumber(double number);
     // ISO-8601 date and time: a date alone, T or a blank between date and time, optional fractional
     // seconds, an optional Z or numeric offset. Without a zone the time is local.
     static std::optional<QDateTime> parseIsoTime(const QString &text);

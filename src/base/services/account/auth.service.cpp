@@ -11,13 +11,13 @@
 #include "core/app-scoped.h"
 #include "core/detach.h"
 #include "core/errors.h"
+#include "core/json-reader.h"
 #include "platform/platform.h"
 #include "platform/secure-store.h"
 #include "services/api-client.h"
 #include "state/session.h"
 #include "state/settings.h"
 
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -214,9 +214,8 @@ bool AuthService::_isExpired(const QString &token)
 {
     const std::optional<QJsonObject> claims = _decodeClaims(token);
     const QJsonValue exp = claims ? claims->value(QLatin1String("exp")) : QJsonValue();
-    if (!exp.isDouble())
-        return true;
-    return nowSeconds() >= static_cast<qint64>(std::trunc(exp.toDouble())) - 30;
+    const std::optional<qint64> end = exp.isDouble() ? JsonReader::wholeNumber(exp.toDouble()) : std::nullopt;
+    return !end || nowSeconds() >= *end - 30;
 }
 
 std::optional<std::pair<qint64, qint64>> AuthService::_window(const std::optional<QString> &token)
@@ -227,12 +226,13 @@ std::optional<std::pair<qint64, qint64>> AuthService::_window(const std::optiona
     if (!claims)
         return std::nullopt;
     const QJsonValue exp = claims->value(QLatin1String("exp"));
-    const qint64 end = exp.isDouble() ? static_cast<qint64>(std::trunc(exp.toDouble())) : 0;
-    if (end == 0)
+    const std::optional<qint64> end = exp.isDouble() ? JsonReader::wholeNumber(exp.toDouble()) : std::nullopt;
+    if (!end || *end == 0)
         return std::nullopt;
     const QJsonValue iat = claims->value(QLatin1String("iat"));
-    const qint64 start = iat.isDouble() ? static_cast<qint64>(std::trunc(iat.toDouble())) : end - 300;
-    return std::pair{start, end};
+    const std::optional<qint64> start =
+        iat.isDouble() ? JsonReader::wholeNumber(iat.toDouble()) : std::nullopt;
+    return std::pair{start.value_or(*end - 300), *end};
 }
 
 std::optional<std::chrono::seconds> AuthService::sessionRemaining()

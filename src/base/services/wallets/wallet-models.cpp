@@ -10,16 +10,13 @@ namespace talvix {
 namespace {
 constexpr qint64 kLargestSeconds = 99999999999; // a larger timestamp is in milliseconds
 
-// A whole number when the member is a JSON number; anything else is none.
+// A whole number when the member is a JSON number that one can hold; anything else is none.
 std::optional<qint64> integerIfNumber(const JsonReader &json, const QString &key)
 {
     const JsonValue value = json.value(key);
     if (!value.isNumber())
         return std::nullopt;
-    const double d = value.toNumber();
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return qint64(std::trunc(d));
+    return JsonReader::wholeNumber(value.toNumber());
 }
 
 QString nameOr(const QString &label, const QString &network)
