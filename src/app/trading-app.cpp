@@ -97,12 +97,16 @@ private:
         if (!signedIn && Session::instance().isSignedIn())
             co_await AuthService::expireSession();
         BiometricLock::startWith(signedIn);
-        // Replaced or removed while checking; or locked, and the lock builds the screens once it opens.
-        if (!self || BiometricLock::locked())
-            co_return;
+        if (!self)
+            co_return; // replaced or removed while checking
         Navigator *navigator = Navigator::of(this);
         if (!navigator)
             co_return;
+        if (BiometricLock::locked()) {
+            // Its work is done: the lock builds the screens once it opens.
+            detach(navigator->pushReplacement(new PageRoute(new QWidget)));
+            co_return;
+        }
         QWidget *next = signedIn ? static_cast<QWidget *>(new HomeShell(Tab::dashboard)) : new LoginScreen;
         detach(navigator->pushReplacement(new PageRoute(next)));
     }

@@ -792,7 +792,7 @@ private:
             QCOMPARE(_service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size(),
                      syncs + (walletSend ? 1 : 0));
             QCOMPARE(sends(a), 1);
-            QVERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(a.name)));
+            QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(a.name)));
             clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
             const QHash<QString, QPair<QString, QString>> reviews{
                 {"withdrawal", {"reviewSendDialog", "reviewConfirm"}},
@@ -1045,7 +1045,7 @@ private slots:
             QTRY_COMPARE(said(name), withNote(success(name), a));
         } else {
             QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
-            QVERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(name)));
+            QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(name)));
             clickAt(findOnTop(QStringLiteral("confirmCancelButton")), 1);
             QTRY_VERIFY(!onTop(QStringLiteral("confirmDialog")));
             QTRY_COMPARE(said(name), unknownText(a));

@@ -1224,7 +1224,7 @@ private slots:
         click(QStringLiteral("withdrawSubmit"));
         QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmDialog")));
         QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("transfers"))).size(), 1);
-        QVERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("100 USDT")));
+        QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("100 USDT")));
         click(QStringLiteral("confirmCancelButton"));
         QTRY_VERIFY(!find<QWidget>(QStringLiteral("confirmDialog")));
         QCOMPARE(card->errorLine(), std::optional<QString>(error));
