@@ -142,6 +142,13 @@ private slots:
         checkRule([](const JsonReader &r) { return r.figure(kKey); });
     }
 
+    // A sum of holdings is a headline figure that cannot be below 0 either.
+    void holdings_data();
+    void holdings()
+    {
+        checkRule([](const JsonReader &r) { return r.holdings(kKey); });
+    }
+
     // A figure beside a headline reads as money, but one that cannot be real is not 0: it throws.
     void figureOr0_data();
     void figureOr0()
@@ -350,6 +357,19 @@ void JsonReaderTest::figure_data()
     refuses("a thousand trillion", "1e15");
     refuses("past it, below", "-1e300");
     refuses("past it, as text", "\"1e300\"");
+}
+
+void JsonReaderTest::holdings_data()
+{
+    ruleColumns();
+    reads("number", "12.5", 12.5);
+    reads("zero", "0", 0.0);
+    reads("text", "\"7\"", 7.0);
+    refuses("below 0", "-1");
+    refuses("just below 0", "-0.01");
+    refuses("below 0 as text", "\"-1\"");
+    refuses("missing", kMissing);
+    refuses("past a thousand trillion", "1e300");
 }
 
 void JsonReaderTest::figureOr0_data()

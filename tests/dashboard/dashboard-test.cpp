@@ -690,6 +690,31 @@ private slots:
         QCOMPARE(coinAmountText(1234.56789), QStringLiteral("1234.5679"));
     }
 
+    // An alert's target that cannot be a price is not known: "—", never "-$1.00", also to a screen reader.
+    void alertTargetThatCannotBeReal_data()
+    {
+        QTest::addColumn<double>("target");
+        QTest::newRow("below 0") << -1.0;
+        QTest::newRow("1e300") << 1e300;
+    }
+
+    void alertTargetThatCannotBeReal()
+    {
+        QFETCH(double, target);
+        const QJsonObject alert{{"_id", "a1"},
+                                {"symbol", "BTC"},
+                                {"targetPrice", target},
+                                {"direction", "above"},
+                                {"active", true}};
+        _service.override("GET", kAlerts,
+                          Reply{.body = QJsonDocument(QJsonObject{{"data", QJsonArray{alert}}}).toJson()});
+        auto *card = openAlone(new PriceAlertsCard);
+        QTRY_COMPARE(card->alerts().size(), 1);
+        QCOMPARE(textsOf(card, QStringLiteral("alertPrice")), QStringList{QStringLiteral("—")});
+        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("removeAlert"))->accessibleName(),
+                 QStringLiteral("Remove the BTC above — alert"));
+    }
+
     // The alert card lists the service's alerts; a fired one says at which price, with its badge.
     void alertList()
     {

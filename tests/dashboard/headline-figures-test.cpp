@@ -315,10 +315,10 @@ private slots:
         checkKnownAgain(shownIn, card);
     }
 
-    // A figure the service sends that cannot be real (past a thousand trillion either way, or NaN or Infinity
-    // as some JSON writers spell them) is not known, like one that did not come: it reads "—" (or, for a
-    // sum, what the parts that loaded add up to), says why with "Retry", and comes back by itself once the
-    // service sends a real one, nobody pressing "Retry".
+    // A figure the service sends that cannot be real (past a thousand trillion either way, NaN or Infinity
+    // as some JSON writers spell them, or a sum of holdings below 0) is not known, like one that did not
+    // come: it reads "—" (or, for a sum, what the parts that loaded add up to), says why with "Retry", and
+    // comes back by itself once the service sends a real one, nobody pressing "Retry".
     void figuresThatCannotBeReal_data()
     {
         QTest::addColumn<QString>("view");
@@ -369,7 +369,11 @@ private slots:
              "Exchange: —", unexpected},
         };
         for (const Place &p : places) {
-            for (const char *value : {"1e300", "-1e300", "NaN", "Infinity"})
+            QList<const char *> values{"1e300", "-1e300", "NaN", "Infinity"};
+            // A sum of holdings cannot be below 0.
+            if (p.member == QLatin1String("totalUsd") || p.member == QLatin1String("totalValueUsd"))
+                values << "-1";
+            for (const char *value : std::as_const(values))
                 QTest::addRow("%s, %s", p.name, value) << p.view << p.card << p.path << p.data << p.member
                                                        << QByteArray(value) << p.figure << p.note;
         }
@@ -582,6 +586,82 @@ private slots:
         }
         QTRY_VERIFY(!failed());
         QTRY_VERIFY(_service.requestsTo(path).size() > asked);
+    }
+
+    // A point of a value history that cannot be real is left out, and the card says so: it neither draws a
+    // spike nor flattens the real points, and the latest value and the change are the real ones'.
+    void chartPointsThatCannotBeReal_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QByteArray>("value");
+        for (const char *card : {"Portfolio Value", "Net Worth"}) {
+            for (const char *value : {"1e300", "-1"})
+                QTest::addRow("%s, %s", card, value) << QString::fromLatin1(card) << QByteArray(value);
+        }
+    }
+
+    void chartPointsThatCannotBeReal()
+    {
+        QFETCH(QString, card);
+        QFETCH(QByteArray, value);
+        const bool wallets = card == QLatin1String("Portfolio Value");
+        const QString path = wallets ? QStringLiteral("/api/3005/web3/wallets/history")
+                                     : QStringLiteral("/api/3006/exchange/networth/history");
+        _service.override(
+            "GET", path,
+            Reply{.body = "{\"data\":{\"points\":[{\"t\":1000,\"usd\":100},{\"t\":2000,\"usd\":" + value +
+                          "},{\"t\":3000,\"usd\":110}]}}"});
+        QWidget *view = wallets ? static_cast<QWidget *>(new WalletChart({})) : new NetWorthChart;
+        auto *page = new ScrollColumn(900);
+        page->column()->addWidget(view);
+        page->column()->addStretch(1);
+        QVERIFY(showPage(page, {1000, 900}));
+        QTRY_COMPARE(textOf(view, QStringLiteral("chartValue")), QStringLiteral("$110.00"));
+        QCOMPARE(view->findChild<QWidget *>(QStringLiteral("chartChange"))->accessibleName(),
+                 QStringLiteral("Up $10.00 (10.00%)"));
+        auto *leftOut = view->findChild<QWidget *>(QStringLiteral("chartLeftOut"));
+        QVERIFY(leftOut && leftOut->isVisible());
+        QCOMPARE(textOf(view, QStringLiteral("chartLeftOut")),
+                 QStringLiteral("1 point could not be read as a real value and is left out."));
+    }
+
+    // The Allocation total is a sum of holdings: one missing, not a number or not real is a reply of the
+    // wrong shape, never "$0.00" nor a bare "—"; the card says why with "Retry" and comes back by itself.
+    void allocationTotalThatCannotBeReal_data()
+    {
+        QTest::addColumn<QByteArray>("total"); // as it stands in the JSON text; empty: missing
+        QTest::newRow("1e300") << QByteArray("1e300");
+        QTest::newRow("below 0") << QByteArray("-1");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("text") << QByteArray("\"lots\"");
+        QTest::newRow("missing") << QByteArray();
+    }
+
+    void allocationTotalThatCannotBeReal()
+    {
+        QFETCH(QByteArray, total);
+        const auto restore = qScopeGuard([] { UnknownRetry::interval = 30s; });
+        UnknownRetry::interval = 150ms;
+        const QString path = QStringLiteral("/api/3005/web3/wallets/allocation");
+        const QJsonObject segment{{"symbol", "ETH"}, {"valueUsd", 10}, {"percent", 100}};
+        const QJsonObject data{{"walletCount", 1}, {"dustCount", 0}, {"segments", QJsonArray{segment}}};
+        _service.override("GET", path,
+                          total.isEmpty() ? Reply::json(data)
+                                          : withFigure(data, QStringLiteral("totalUsd"), total));
+        auto *card = new AllocationChart;
+        auto *page = new ScrollColumn(900);
+        page->column()->addWidget(card);
+        page->column()->addStretch(1);
+        QVERIFY(showPage(page, {1000, 900}));
+        QTRY_COMPARE(card->error(), std::optional<QString>(kUnexpectedResponseText));
+        QVERIFY(findShown<QAbstractButton>(QStringLiteral("allocationRetry")));
+        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("allocationDonut"))->accessibleName(),
+                 QStringLiteral("Allocation, total —"));
+
+        _service.clearOverrides();
+        QTRY_VERIFY(card->data() && !card->error());
+        QVERIFY(
+            card->findChild<QWidget *>(QStringLiteral("allocationDonut"))->accessibleName().contains('$'));
     }
 
     // While the dashboard stays on screen, what it does not know loads again by itself: the wallets'

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 
@@ -197,6 +198,42 @@ private slots:
         clickHeader("price");
         await(_screen->load());
         QCOMPARE(shownNames(), (QStringList{"alpha", "Bravo", "Charlie"}));
+    }
+
+    // Names sort by the character codes of their lower-cased texts, the same on every computer: an accented
+    // letter after "z", "10x" before "9x".
+    void namesSortByCharacterCodes()
+    {
+        // A locale's order would put "É" with "e" and "9x" before "10x".
+        const QLocale locale;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&locale] { QLocale::setDefault(locale); });
+        _service.override("GET", kAssets,
+                          page({asset(1, "Zeta", 5), asset(2, "9x", 5), asset(3, "Émile", 5),
+                                asset(4, "10x", 5), asset(5, "beta", 5)}));
+        QVERIFY(openScreen());
+        clickHeader("name");
+        QCOMPARE(shownNames(), (QStringList{"10x", "9x", "beta", "Zeta", "Émile"}));
+    }
+
+    // The "#" column keeps its narrow width at any width of the table; the other columns share the rest.
+    void rankColumnIsNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow window, table scrolls") << 700;
+        QTest::newRow("wide window") << 1400;
+    }
+
+    void rankColumnIsNarrow()
+    {
+        QFETCH(int, width);
+        QVERIFY(openScreen(width));
+        TableView *table = _screen->table();
+        const int rank = table->tableModel()->columnOf(QStringLiteral("rank"));
+        QCOMPARE(table->columnWidth(rank), 48);
+        const int name = table->tableModel()->columnOf(QStringLiteral("name"));
+        const int price = table->tableModel()->columnOf(QStringLiteral("price"));
+        QVERIFY(qAbs(table->columnWidth(name) * 2 - table->columnWidth(price) * 3) <= 3); // shares 3 and 2
     }
 
     // A descending sort is the ascending one reversed: assets of equal price come in the reverse of the order

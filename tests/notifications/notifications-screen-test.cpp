@@ -457,6 +457,24 @@ private slots:
         QTRY_COMPARE(body()->state(), LoadStateView::State::empty);
     }
 
+    // A delete whose reply is lost may have been done: no toast says either way, and the list and the count,
+    // loaded again, show that it went.
+    void removeWithoutAReply()
+    {
+        QVERIFY(openTab());
+        QTRY_VERIFY(!cards().isEmpty());
+        const int total = textOf("notificationsTotal").split(QLatin1Char(' ')).first().toInt();
+        QVERIFY(total > 1);
+        const qsizetype loads = feedRequests().size();
+        _service.dropReplies("DELETE", kFeed + "/:id");
+        QTest::mouseClick(cards().first()->findChild<QWidget *>(QStringLiteral("deleteButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(textOf("notificationsTotal"), QStringLiteral("%1 notifications").arg(total - 1));
+        QVERIFY(feedRequests().size() > loads);
+        QVERIFY(!_alerts.contains(QStringLiteral("Could not delete the notification")));
+        QVERIFY(!_alerts.contains(QStringLiteral("Notification deleted")));
+    }
+
     void loadErrors_data()
     {
         QTest::addColumn<bool>("reachable");

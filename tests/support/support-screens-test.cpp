@@ -30,6 +30,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
+#include "widgets/progress-ring.h"
 #include "widgets/snack-bar.h"
 #include "widgets/text-view.h"
 
@@ -486,6 +487,21 @@ private slots:
         QVERIFY(find<QAbstractButton>("sendButton")->isEnabled());
     }
 
+    // A reply over the chat shows in the thread as soon as support has it: the send button waits for it
+    // without a spinner.
+    void liveReplyShowsNoSpinner()
+    {
+        TicketChat::echoTimeout = 3600s;
+        _service.data().support.echoAfter = 3600s;
+        QVERIFY(openTicket(kWaiting));
+        write("Hello?");
+        click("sendButton");
+        QTRY_COMPARE(framesOf("message"), 1);
+        auto *send = find<QAbstractButton>("sendButton");
+        QVERIFY(!send->isEnabled()); // one reply at a time
+        QVERIFY(send->findChild<ProgressRing *>()->isHidden());
+    }
+
     // The chat took a reply but did not confirm it: the thread is loaded again, and only a reply missing
     // there goes through the reply call. Either way the service holds it once and the thread shows it once,
     // also when the chat's copy comes late.
@@ -736,6 +752,18 @@ private slots:
         click("backButton");
         QTRY_VERIFY(!find("ticketDetailScreen"));
         QTRY_COMPARE(_service.requestsTo(kTicketsPath).size(), 2); // the list loads again
+    }
+
+    // A close whose reply is lost is not reported: the ticket, loaded again, shows that it closed.
+    void closeWithoutAReply()
+    {
+        QVERIFY(openTicket(kWaiting));
+        _service.dropReplies("PATCH", kTicketsPath + "/:id/close");
+        click("closeTicketButton");
+        QTRY_VERIFY(shown("closedBand"));
+        QCOMPARE(textOf("ticketStatus"), QString("Closed"));
+        QCOMPARE(snackBarText(), QString());
+        QCOMPARE(toastText(), QString());
     }
 
     // Closed elsewhere: the service's status frame closes it here as well.

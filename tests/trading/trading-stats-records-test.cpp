@@ -3,6 +3,7 @@
 
 #include "closed-trades.h"
 #include "fixtures/test-run.h"
+#include "services/trading/trade-history.h"
 #include "services/trading/trading-stats.h"
 
 #include <limits>
@@ -234,6 +235,44 @@ private slots:
         QCOMPARE(tags.at(0).pnl, 2.0);
         QCOMPARE(tags.at(1).tag, QStringLiteral("scalp"));
         QCOMPARE(tags.at(1).count, 1);
+    }
+
+    // A trade whose P&L, fee or funding cannot be real counts in no figure (it would be a win that swamps
+    // every ratio, and print hundreds of digits) and is named among the uncounted instead.
+    void tradesThatCannotBeReal_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<double>("value");
+        QTest::newRow("P&L of 1e300") << "pnl" << 1e300;
+        QTest::newRow("P&L not a number") << "pnl" << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("fee of -1e300") << "fee" << -1e300;
+        QTest::newRow("funding infinite") << "funding" << std::numeric_limits<double>::infinity();
+    }
+
+    void tradesThatCannotBeReal()
+    {
+        QFETCH(QString, member);
+        QFETCH(double, value);
+        PositionHistoryEntry unreal = trade(7, 3, QStringLiteral("ETHUSDT"));
+        (member == QLatin1String("pnl")   ? unreal.pnl
+         : member == QLatin1String("fee") ? unreal.fee
+                                          : unreal.funding) = value;
+        TradeHistory history;
+        history.history = {unreal, trade(-3, 1), trade(6, 0)};
+        history.journal =
+            JournalService::Journal{{"T3", JournalEntry{"", {"fomo"}}}, {"T1", JournalEntry{"", {"fomo"}}}};
+        const ClosedTrades trades = ClosedTrades::from(history);
+        QCOMPARE(trades.closed.size(), 3); // all of them exported as sent
+        QCOMPARE(trades.uncounted.size(), 1);
+        QCOMPARE(trades.uncounted.first().symbol, QStringLiteral("ETHUSDT"));
+        QCOMPARE(trades.stats.wins, 1);
+        QCOMPARE(trades.stats.losses, 1);
+        QCOMPARE(trades.stats.netPnl, 3.0);
+        QCOMPARE(trades.stats.profitFactor(), std::optional<double>(2.0));
+        QCOMPARE(trades.stats.riskReward(), std::optional<double>(2.0));
+        QCOMPARE(trades.stats.equity, (QList<double>{0, 6, 3}));
+        QCOMPARE(trades.tags.size(), 1);
+        QCOMPARE(trades.tags.first().count, 1);
     }
 
     // A long curve is thinned for drawing to each run's lowest and highest point, in their order, with its

@@ -461,8 +461,8 @@ private slots:
     }
 
     // A book that the polls after it did not bring again is what the market was: its mark reads when it came
-    // instead of "Live", and the off-market warning waits for a current book. Once the polls bring the
-    // book again, both are back.
+    // instead of "Live". The off-market warning stays through one failed poll and waits for a current book
+    // after a second. Once the polls bring the book again, both are back.
     void staleBook()
     {
         TradePanel *panel = openPanel({holding(QStringLiteral("USDT"), 1000)});
@@ -473,9 +473,19 @@ private slots:
         auto *warning = findShown<QWidget>(QStringLiteral("buyOffMarket"));
         QTRY_VERIFY(warning->isVisible());
 
+        // What the card shows as the first failed poll is told (the card follows the desk before this does).
+        std::optional<bool> keptThroughOne;
+        QObject listening;
+        connect(&desk, &TradeDesk::bookChanged, &listening, [&] {
+            if (!keptThroughOne && !desk.bookIsCurrent())
+                keptThroughOne = warning->isVisible() && desk.figures(true).offMarketNotice().has_value();
+        });
         _service.override("GET", route(QStringLiteral("orderbook")),
                           Reply::message(500, QStringLiteral("down")));
-        QTRY_VERIFY(!desk.bookIsCurrent());
+        QTRY_VERIFY(keptThroughOne.has_value());
+        QVERIFY(*keptThroughOne);
+        QTRY_VERIFY(!warning->isVisible());
+        QVERIFY(!desk.bookIsCurrent());
         QVERIFY(desk.book().has_value());
         QCOMPARE(shownText(QStringLiteral("bookMark")),
                  QStringLiteral("Last updated ") + desk.bookTime()->toString(QStringLiteral("HH:mm:ss")));
@@ -615,6 +625,35 @@ private slots:
         QFETCH(double, pct);
         QVERIFY2(qAbs(panel->desk().figures(buy).pct - pct) < 0.05,
                  qPrintable(QString::number(panel->desk().figures(buy).pct)));
+    }
+
+    // While the account's balances are not known, what an order can spend is not 0 but unknown: "Avail —",
+    // the share controls off, and the risk calculator gets no balance; once they load, the balance shows.
+    void availWhileBalancesUnknown()
+    {
+        fixMarkets(_service);
+        _service.override("GET", route(QStringLiteral("balances")),
+                          Reply::message(500, QStringLiteral("down")));
+        auto *scroll = new ScrollColumn(1200);
+        auto *account = new ExchangeAccount(connection(kSpot));
+        account->setParent(scroll);
+        await(account->load());
+        QVERIFY(!account->balances());
+        auto *panel = new TradePanel(*account);
+        scroll->column()->addWidget(panel);
+        scroll->column()->addStretch(1);
+        QVERIFY(showPage(scroll, kPanelSize));
+        QTRY_VERIFY(panel->desk().market());
+        QCOMPARE(text(QStringLiteral("buyAvail")), QStringLiteral("Avail — USDT"));
+        QCOMPARE(text(QStringLiteral("sellAvail")), QStringLiteral("Avail — BTC"));
+        QVERIFY(!panel->desk().figures(true).avail);
+        QVERIFY(!findShown<QWidget>(QStringLiteral("buyChip50"))->isEnabled());
+
+        fixBalances(_service, {holding(QStringLiteral("USDT"), 1000)});
+        await(account->load());
+        QTRY_COMPARE(text(QStringLiteral("buyAvail")), QStringLiteral("Avail 1000.00 USDT"));
+        QCOMPARE(text(QStringLiteral("sellAvail")), QStringLiteral("Avail 0 BTC")); // none held: known, 0
+        QVERIFY(findShown<QWidget>(QStringLiteral("buyChip50"))->isEnabled());
     }
 
     // A limit order rests: it shows among the open orders; a cancel takes it off, and the balances follow.

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -29,6 +30,7 @@
 #include "screens/wallets/wallet-transactions-screen.h"
 #include "screens/wallets/wallets-screen.h"
 #include "screens/wallets/withdraw-dialog.h"
+#include "services/shared-texts.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
 #include "services/wallets/known-send-addresses.h"
@@ -46,6 +48,7 @@
 #include "widgets/table-proxy.h"
 #include "widgets/table-search-field.h"
 #include "widgets/text-view.h"
+#include "widgets/unknown-retry.h"
 
 #include <memory>
 
@@ -373,6 +376,22 @@ private slots:
         }
     }
 
+    // A list whose reply could not be read comes back by itself once the service answers well, nobody
+    // pressing "Retry": the tab polls nothing else.
+    void walletsListBackByItself()
+    {
+        const auto restore = qScopeGuard([] { UnknownRetry::interval = 30s; });
+        UnknownRetry::interval = 150ms;
+        _service.override("GET", kWallets, Reply{.status = 200, .body = "{\"data\":{\"wallets\":1}}"});
+        WalletsScreen *screen = openWallets();
+        QVERIFY(screen);
+        auto *body = screen->findChild<LoadStateView *>(QStringLiteral("walletsBody"));
+        QTRY_COMPARE(body->message(), kUnexpectedResponseText);
+        _service.clearOverrides();
+        QTRY_VERIFY(screen->wallets() && screen->wallets()->size() == 6);
+        QCOMPARE(body->state(), LoadStateView::State::content);
+    }
+
     void txShort_data()
     {
         QTest::addColumn<QJsonObject>("result");
@@ -417,8 +436,9 @@ private slots:
                                  << "Wallet deleted" << 5;
         QTest::newRow("refused") << "refused"
                                  << "Could not delete the wallet." << 6;
+        // Deleted, but its reply lost: no toast, and the list loaded again shows it gone.
         QTest::newRow("no reply") << "no reply"
-                                  << "Connection error. Check your server." << 6;
+                                  << "" << 5;
     }
 
     void deleteWallet()
@@ -434,17 +454,17 @@ private slots:
                  QStringLiteral("\"BNB trading\" and all of its stored transactions will be removed. This "
                                 "cannot be undone."));
         if (answer == QLatin1String("no reply"))
-            reachNobody();
+            _service.dropReplies("DELETE", kWallets + QStringLiteral("/:id"));
         click(top(), answer == QLatin1String("cancel") ? QStringLiteral("deleteCancel")
                                                        : QStringLiteral("deleteConfirm"));
         QFETCH(QString, toast);
         QTRY_COMPARE(toastText(), toast);
-        reachStandIn();
-        QTRY_VERIFY(!screen->isLoading());
         QFETCH(int, wallets);
-        QCOMPARE(int(screen->wallets()->size()), wallets);
+        QTRY_COMPARE(int(screen->wallets()->size()), wallets);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(toastText(), toast);
         QCOMPARE(int(_service.requestsTo(kWallets + QStringLiteral("/w-2")).size()),
-                 answer == QLatin1String("cancel") || answer == QLatin1String("no reply") ? 0 : 1);
+                 answer == QLatin1String("cancel") ? 0 : 1);
     }
 
     void addWalletChecks_data()
@@ -535,6 +555,31 @@ private slots:
             _service.requestsTo(kWallets + QStringLiteral("/generate")).first().body.toObject();
         QCOMPARE(body, (QJsonObject{{"network", "BSC"}, {"label", QString(80, QLatin1Char('g'))}}));
         WalletService::resetNetworkCache();
+    }
+
+    // A Generate whose reply was lost, sent while the wallet list could not be read: once the list reads and
+    // holds a deposit wallet of the network and label sent, "Check again" finds it generated, and nothing is
+    // sent again nor asked.
+    void lostGenerateJudgedOnceTheListReads()
+    {
+        WalletsScreen *screen = openWallets();
+        QVERIFY(screen);
+        click(screen, QStringLiteral("addWalletButton"));
+        QTRY_VERIFY(shown(QStringLiteral("generateSegment")));
+        click(top(), QStringLiteral("generateSegment"));
+        type(top(), QStringLiteral("walletLabelField"), QStringLiteral("Cold vault"));
+        _service.override("GET", kWallets, Reply::message(503, QStringLiteral("Service Unavailable")));
+        _service.dropReplies("POST", kWallets + QStringLiteral("/generate"));
+        click(top(), QStringLiteral("walletFormSubmit"));
+        auto *submit = top()->findChild<QAbstractButton *>(QStringLiteral("walletFormSubmit"));
+        QTRY_COMPARE(submit->text(), QStringLiteral("Check again"));
+
+        _service.clearOverrides();
+        click(top(), QStringLiteral("walletFormSubmit"));
+        QTRY_VERIFY(!find(QStringLiteral("walletFormDialog")) || find(QStringLiteral("confirmDialog")));
+        QVERIFY(!find(QStringLiteral("confirmDialog"))); // not "Send again?"
+        QCOMPARE(_service.requestsTo(kWallets + QStringLiteral("/generate")).size(), 1);
+        QTRY_COMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("7 wallets added"));
     }
 
     void renameWallet()

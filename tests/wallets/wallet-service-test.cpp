@@ -321,10 +321,17 @@ private slots:
         QTest::newRow("history points an object")
             << "WalletChartData" << QByteArray(R"({"points":{}})") << "throws";
 
-        QTest::newRow("only dust") << "WalletAllocation" << QByteArray(R"({"dustCount":2})") << "0|1|1";
-        QTest::newRow("empty, no dust") << "WalletAllocation" << QByteArray(R"({"dustCount":0})") << "0|1|0";
-        QTest::newRow("segments") << "WalletAllocation" << QByteArray(R"({"segments":[{"symbol":"ETH"}]})")
-                                  << "1|0|0";
+        QTest::newRow("only dust") << "WalletAllocation" << QByteArray(R"({"totalUsd":0,"dustCount":2})")
+                                   << "0|1|1";
+        QTest::newRow("empty, no dust")
+            << "WalletAllocation" << QByteArray(R"({"totalUsd":0,"dustCount":0})") << "0|1|0";
+        QTest::newRow("segments") << "WalletAllocation"
+                                  << QByteArray(R"({"totalUsd":5,"segments":[{"symbol":"ETH"}]})") << "1|0|0";
+        // Its total is a sum of holdings: never 0 for want of one.
+        QTest::newRow("allocation without a total")
+            << "WalletAllocation" << QByteArray(R"({"segments":[{"symbol":"ETH"}]})") << "throws";
+        QTest::newRow("allocation total below 0")
+            << "WalletAllocation" << QByteArray(R"({"totalUsd":-1,"segments":[]})") << "throws";
 
         QTest::newRow("network defaults")
             << "NetworkInfo" << QByteArray(R"({"network":"BSC"})") << "BSC|ETH|evm";

@@ -106,6 +106,9 @@ template <typename T> struct Reconcile
     OutcomeWords words{};
     std::function<QCoro::Task<Looked<T>>()> look;
     Effect effect = Effect::newRecord;
+    // What was sent tells its record apart from any earlier one (a deposit wallet by its network and label):
+    // when what was there before the send could not be read, the one record holding it is the send's.
+    bool sentIsDistinct = false;
     Absence absence = Absence::proves;
     // A state's: the key of the record it changes. Only that record seen without what was sent proves the
     // send not done; a look that did not see it (the record past the page read) proves nothing.

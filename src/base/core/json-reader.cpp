@@ -258,6 +258,14 @@ double JsonReader::figure(const QString &key) const
     return read;
 }
 
+double JsonReader::holdings(const QString &key) const
+{
+    const double sum = figure(key);
+    if (!isRealAmount(sum))
+        throwTypeError(key, QStringLiteral("a sum of holdings"));
+    return sum;
+}
+
 double JsonReader::figureOr0(const QString &key) const
 {
     const JsonValue v = member(key);

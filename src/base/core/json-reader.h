@@ -103,6 +103,9 @@ public:
     // never one of 0. So does a number that cannot be a real figure (core/number-text.h): it would stand
     // for nothing.
     double figure(const QString &key) const;
+    // A headline sum of holdings (a total balance or value), read as a figure: below 0 it cannot be real
+    // either, and throws.
+    double holdings(const QString &key) const;
     // A figure shown beside a headline (a share of it): read as money is, but one that cannot be a real
     // figure throws, as a headline's does.
     double figureOr0(const QString &key) const;

@@ -137,6 +137,11 @@ bool isRealFigure(double value)
     return std::isfinite(value) && std::abs(value) < kLargestFigure;
 }
 
+bool isRealAmount(double value)
+{
+    return isRealFigure(value) && value >= 0;
+}
+
 QString withDollarSign(const QString &figureText)
 {
     if (figureText == noFigure())

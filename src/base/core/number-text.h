@@ -32,6 +32,9 @@ QString trimmedFixed(double value, int decimals);
 
 // Whether `value` can be a figure the app shows.
 bool isRealFigure(double value);
+// Whether `value` can be what is held or what something costs (a sum of holdings, a price): a real figure,
+// never below 0.
+bool isRealAmount(double value);
 // "$" before a figure's text, after its minus sign: "-2.50" gives "-$2.50"; "—" stays "—".
 QString withDollarSign(const QString &figureText);
 

@@ -1,6 +1,7 @@
 #include "value-history.h"
 
 #include "core/json-reader.h"
+#include "core/number-text.h"
 
 namespace talvix {
 
@@ -13,6 +14,9 @@ WalletChartData WalletChartData::read(const JsonReader &json)
         return WalletChartPoint{QDateTime::fromMSecsSinceEpoch(point.integer(QStringLiteral("t"))),
                                 point.number(QStringLiteral("usd"))};
     });
+    const qsizetype read = chart.points.size();
+    chart.points.removeIf([](const WalletChartPoint &point) { return !isRealAmount(point.usd); });
+    chart.leftOut = int(read - chart.points.size());
     return chart;
 }
 

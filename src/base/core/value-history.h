@@ -19,6 +19,9 @@ struct WalletChartData
 {
     bool syncing = false;
     QList<WalletChartPoint> points;
+    // Points whose value cannot be a sum of holdings (not finite, past any real amount, below 0): not in
+    // `points`, as one would flatten every real one.
+    int leftOut = 0;
 
     static WalletChartData read(const JsonReader &json);
 };

@@ -317,8 +317,10 @@ template <typename T> struct Submit::PendingOf : Pending
         }
         int fresh = 0;
         bool unclear = false;
+        const bool distinct = !before && lookup.sentIsDistinct && looked->matching.size() == 1;
         for (const Match<T> &match : looked->matching) {
-            const bool isNew = lookup.effect == Effect::state || (before && !before->contains(match.key));
+            const bool isNew =
+                lookup.effect == Effect::state || distinct || (before && !before->contains(match.key));
             if (isNew && ++fresh > (lookup.effect == Effect::state ? 0 : unaccounted)) {
                 settled.how = Settled<T>::How::done;
                 settled.value = match.record;

@@ -144,6 +144,8 @@ void LoadStateView::follow(LoadSlot &load)
     connect(&load, &LoadSlot::showFailure, this, &LoadStateView::showError);
     connect(&load, &LoadSlot::showContent, this, &LoadStateView::showContent);
     connect(this, &LoadStateView::retry, &load, &LoadSlot::start);
+    // An error view nobody polls would stay up after the service answers again.
+    setRetriesWhileShown(true);
 }
 
 void LoadStateView::setRetriesWhileShown(bool retries)

@@ -36,7 +36,8 @@ public:
     // `content` is shown in the content state.
     explicit LoadStateView(QWidget *content, QWidget *parent = nullptr);
 
-    // Shows the states of `load` from now on; "Retry" starts it again.
+    // Shows the states of `load` from now on; "Retry" starts it again, and so does the view by itself while
+    // the failure shows (setRetriesWhileShown).
     void follow(LoadSlot &load);
 
     // Skeleton rows instead of the spinner: a circle and three bars each, `rows` of them.
@@ -53,9 +54,9 @@ public:
     // A load followed that starts again while its failure shows ("Retry") keeps the failure's text, its
     // "Retry" busy, until the answer comes. A load dropped first (another range, say) shows the spinner.
     void setKeepsFailureUntilAnswer(bool keeps) { _keepsFailureUntilAnswer = keeps; }
-    // For a card without a poll of its own: while its failure shows, it asks again as "Retry" does, on screen
-    // every UnknownRetry::interval and at once each time it is shown again. The failure stays shown until
-    // the answer, and is read out again only when it changed.
+    // While its failure shows, it asks again as "Retry" does, on screen every UnknownRetry::interval and at
+    // once each time it is shown again. The failure stays shown until the answer, and is read out again only
+    // when it changed. On once it follows a load; a view whose screen polls anyway turns it off.
     void setRetriesWhileShown(bool retries);
 
     // `caption` shows under the spinner (the skeleton shows none).

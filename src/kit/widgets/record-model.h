@@ -175,11 +175,14 @@ private:
             };
         }
         std::function<QVariant(int)> sortValue;
+        bool byCodes = false;
         if (arrangement.column >= 0 && arrangement.column < shown.size()) {
-            if (const auto &key = columns.at(shown.at(arrangement.column)).sortKey)
+            const TableColumn<Row> &sorted = columns.at(shown.at(arrangement.column));
+            if (const auto &key = sorted.sortKey)
                 sortValue = [&rows, &key](int row) { return key(rows.at(row)); };
+            byCodes = sorted.sortsByCodes;
         }
-        return arrange(int(rows.size()), arrangement, matches, sortValue);
+        return arrange(int(rows.size()), arrangement, matches, sortValue, byCodes);
     }
 
     // For each row held, the index of the given row with its key, or -1 when its key is gone.
@@ -288,9 +291,10 @@ private:
         QList<Column> shown;
         for (const TableColumn<Row> &column : columns) {
             if (column.flex > 0)
-                shown << Column{column.id,          column.header,    column.accessibleHeader,
-                                column.flex,        column.alignment, bool(column.sortKey),
-                                bool(column.paint), column.firstOrder};
+                shown << Column{
+                    column.id,         column.header,    column.accessibleHeader, column.flex,
+                    column.fixedWidth, column.alignment, bool(column.sortKey),    bool(column.paint),
+                    column.firstOrder};
         }
         return shown;
     }

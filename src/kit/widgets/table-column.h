@@ -39,11 +39,15 @@ template <typename Row> struct TableColumn
     QString accessibleHeader{};
     // The column's share of the table's width; 0 keeps it off screen.
     int flex = 0;
+    // A width of its own in pixels instead of a share (a narrow "#"); it is shown while `flex` is above 0.
+    int fixedWidth = 0;
     Qt::Alignment alignment = Qt::AlignLeft;
     // The cell's text: drawn unless `paint` is given, and always what screen readers read.
     std::function<QString(const Row &)> text{};
     // A number sorts numerically, a text by the user's locale; a column without one is not sortable.
     std::function<QVariant(const Row &)> sortKey{};
+    // Texts sort by their character codes instead, the same on every computer.
+    bool sortsByCodes = false;
     // The order a first tap on the caption sorts in: from the highest unless set.
     Qt::SortOrder firstOrder = Qt::DescendingOrder;
     // The text the table's search looks in (case does not matter); a column without one is not searched.

@@ -15,13 +15,16 @@ struct SortKey
 {
     double number = 0;
     std::optional<QCollatorSortKey> text;
+    std::optional<QString> codes;
 };
 
-// Below 0 when `a` sorts before `b`: texts by the collator, anything else by its number.
+// Below 0 when `a` sorts before `b`: texts by the collator or by their codes, anything else by its number.
 int compare(const SortKey &a, const SortKey &b)
 {
     if (a.text && b.text)
         return a.text->compare(*b.text);
+    if (a.codes && b.codes)
+        return a.codes->compare(*b.codes);
     return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
 }
 } // namespace
@@ -60,7 +63,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 
 QList<int> TableModel::arrange(int rowCount, const Arrangement &arrangement,
                                const std::function<bool(int)> &matches,
-                               const std::function<QVariant(int)> &sortValue)
+                               const std::function<QVariant(int)> &sortValue, bool byCodes)
 {
     QList<int> order;
     order.reserve(rowCount);
@@ -77,10 +80,12 @@ QList<int> TableModel::arrange(int rowCount, const Arrangement &arrangement,
     keys.reserve(size_t(order.size()));
     for (const int row : std::as_const(order)) {
         const QVariant value = sortValue(row);
-        if (value.typeId() == QMetaType::QString)
-            keys.push_back({0, collator.sortKey(value.toString())});
+        if (value.typeId() != QMetaType::QString)
+            keys.push_back({value.toDouble(), std::nullopt, std::nullopt});
+        else if (byCodes)
+            keys.push_back({0, std::nullopt, value.toString()});
         else
-            keys.push_back({value.toDouble(), std::nullopt});
+            keys.push_back({0, collator.sortKey(value.toString()), std::nullopt});
     }
     std::vector<int> places(keys.size());
     std::iota(places.begin(), places.end(), 0);

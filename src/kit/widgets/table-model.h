@@ -37,6 +37,7 @@ public:
         QString header;
         QString accessibleHeader; // read where no caption is painted
         int flex = 1;
+        int fixedWidth = 0; // pixels; 0: its share of the width
         Qt::Alignment alignment = Qt::AlignLeft;
         bool sortable = false;
         bool painted = false; // drawn by its own painter
@@ -92,11 +93,11 @@ protected:
     TableModel(QList<Column> columns, QList<ExportColumn> exports, QObject *parent);
 
     // The rows of `rowCount` that `arrangement` shows, in order: those `matches` lets through (every row
-    // without it), by `sortValue` (a number, or a text to compare by the locale; the model's order without
-    // it).
+    // without it), by `sortValue` (a number, or a text to compare by the locale, or by its character codes
+    // with `byCodes`; the model's order without it).
     static QList<int> arrange(int rowCount, const Arrangement &arrangement,
                               const std::function<bool(int row)> &matches,
-                              const std::function<QVariant(int row)> &sortValue);
+                              const std::function<QVariant(int row)> &sortValue, bool byCodes = false);
 
 private:
     QList<Column> _columns;

@@ -297,19 +297,27 @@ void TableView::fitColumns()
 {
     const QList<TableModel::Column> &columns = _model->columns();
     int shares = 0;
+    int fixed = 0;
     int last = -1;
     for (int i = 0; i < int(columns.size()); ++i) {
-        if (!isColumnHidden(i)) {
+        if (isColumnHidden(i))
+            continue;
+        if (columns.at(i).fixedWidth > 0)
+            fixed += columns.at(i).fixedWidth;
+        else
             shares += columns.at(i).flex;
-            last = i;
-        }
+        last = i;
     }
     const int total = tableWidth();
+    const int shared = qMax(0, total - fixed);
     int used = 0;
     for (int i = 0; i <= last; ++i) {
         if (isColumnHidden(i))
             continue;
-        const int width = i == last ? total - used : total * columns.at(i).flex / qMax(1, shares);
+        const int own = columns.at(i).fixedWidth;
+        const int width = i == last ? total - used
+                          : own > 0 ? own
+                                    : shared * columns.at(i).flex / qMax(1, shares);
         setColumnWidth(i, width);
         used += width;
     }

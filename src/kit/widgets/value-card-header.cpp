@@ -57,6 +57,9 @@ ValueCardHeader::ValueCardHeader(const QString &icon, const QString &title, cons
     changeRow->addWidget(_period);
     changeRow->addStretch(1);
     titles->addWidget(_valueRow);
+    _leftOut = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.55); });
+    _leftOut->setObjectName(QStringLiteral("chartLeftOut"));
+    titles->addWidget(_leftOut);
     _row->addWidget(_titleBlock, 1);
 
     auto *buttons = new QHBoxLayout(_rangeRow);
@@ -88,8 +91,13 @@ void ValueCardHeader::setRange(const QString &key)
     }
 }
 
-void ValueCardHeader::setPoints(const QList<WalletChartPoint> &points)
+void ValueCardHeader::setPoints(const QList<WalletChartPoint> &points, int leftOut)
 {
+    _leftOut->setText(
+        leftOut == 1
+            ? QStringLiteral("1 point could not be read as a real value and is left out.")
+            : QStringLiteral("%1 points could not be read as real values and are left out.").arg(leftOut));
+    _leftOut->setVisible(leftOut > 0);
     _emptyLine->setVisible(points.isEmpty());
     _value->setVisible(!points.isEmpty());
     _valueRow->setVisible(!points.isEmpty());

@@ -36,8 +36,9 @@ public:
     // Marks the range shown; a click on a button reports it through rangeChosen and never unchecks it.
     void setRange(const QString &key);
     // The history shown: the last point's value, and the change from the first with its percentage (0 when
-    // the first is not above 0). No points shows the empty line.
-    void setPoints(const QList<WalletChartPoint> &points);
+    // the first is not above 0). No points shows the empty line. Points left out of the history as not real
+    // are said under it.
+    void setPoints(const QList<WalletChartPoint> &points, int leftOut = 0);
 
     // Whether the range buttons stand under the title.
     bool isWrapped() const;
@@ -61,6 +62,7 @@ private:
     QWidget *_valueRow;
     ChangePill *_change;
     TextView *_period;
+    TextView *_leftOut;
     QList<QAbstractButton *> _buttons;
 };
 

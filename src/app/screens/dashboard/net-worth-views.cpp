@@ -241,7 +241,7 @@ void NetWorthChart::_build()
 {
     const QList<WalletChartPoint> points = _data ? _data->points : QList<WalletChartPoint>();
     _header->setRange(_type);
-    _header->setPoints(points);
+    _header->setPoints(points, _data ? _data->leftOut : 0);
     // The clock labels the day's points; every other range is labelled by date.
     _chart->setPoints(points, _type == QLatin1String("1d") ? QStringLiteral("24h") : _type);
     if (const std::optional<QString> failure = error())

@@ -36,6 +36,7 @@ namespace {
 constexpr int kMaxWidth = 1000;
 constexpr int kDockRoom = 110;
 constexpr int kTableWidth = 760;
+constexpr int kRankWidth = 48;
 constexpr int kIcon = 28;
 
 QJsonValue number(double value)
@@ -68,6 +69,7 @@ QList<TableColumn<MarketAsset>> columns()
         {.id = QStringLiteral("rank"),
          .header = QStringLiteral("#"),
          .flex = 1,
+         .fixedWidth = kRankWidth,
          .text = [](const Row &a) { return QString::number(a.rank); },
          .sortKey = [](const Row &a) { return QVariant(double(a.rank)); },
          .firstOrder = Qt::AscendingOrder,
@@ -83,6 +85,7 @@ QList<TableColumn<MarketAsset>> columns()
          .flex = 3,
          .text = [](const Row &a) { return a.name + QStringLiteral(", ") + a.symbol; },
          .sortKey = [](const Row &a) { return QVariant(a.name.toLower()); },
+         .sortsByCodes = true,
          .firstOrder = Qt::AscendingOrder,
          .search = [](const Row &a) { return a.name; },
          .exportAs = ExportColumn{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("text")},

@@ -250,6 +250,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     _body = new LoadStateView(list);
     _body->setObjectName(QStringLiteral("notificationsBody"));
     _body->follow(_feed);
+    _body->setRetriesWhileShown(false); // the notifier's polls load it again
     column->addWidget(_body);
     column->addStretch(1);
     scroll->setWidget(page);
@@ -579,6 +580,12 @@ QCoro::Task<> NotificationsScreen::_delete(AppNotification item)
     const ApiResult<> done = co_await std::move(removing);
     if (!self)
         co_return;
+    if (!done && done.failure().kind == ApiFailureKind::noReply) {
+        // It may have gone all the same: the list and the count show whether it did.
+        _feed.start();
+        detach(NotificationService::refreshUnreadCount());
+        co_return;
+    }
     if (!done) {
         AppToast::error(QStringLiteral("Could not delete the notification"));
         co_return;

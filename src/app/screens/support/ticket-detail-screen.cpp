@@ -199,7 +199,8 @@ QWidget *messageRow(const TicketMessage &message, int bubbleWidth)
     return row;
 }
 
-// The round accent button that sends the reply; a white spinner while a reply is on its way.
+// The round accent button that sends the reply: off while one is on its way, with a white spinner in place of
+// its icon while that goes through the reply call (one over the chat shows in the thread at once).
 class SendButton : public PaintedButton
 {
 public:
@@ -215,11 +216,11 @@ public:
         _spinner->hide();
     }
 
-    void setBusy(bool busy)
+    void setWaiting(bool waiting, bool spins)
     {
-        _busy = busy;
-        _spinner->setVisible(busy);
-        setEnabled(!busy);
+        _spins = waiting && spins;
+        _spinner->setVisible(_spins);
+        setEnabled(!waiting);
         update();
     }
 
@@ -230,15 +231,15 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const bool lit = underMouse() || hasFocus();
-        p.setBrush(lit && !_busy ? AppColors::accent().lighter(112) : AppColors::accent());
+        p.setBrush(lit && isEnabled() ? AppColors::accent().lighter(112) : AppColors::accent());
         p.drawEllipse(QRectF(rect()));
-        if (!_busy)
+        if (!_spins)
             Icon::paint(p, QRectF(rect()).adjusted(12, 12, -12, -12), QStringLiteral("send"), Qt::white);
     }
 
 private:
     ProgressRing *_spinner;
-    bool _busy = false;
+    bool _spins = false;
 };
 } // namespace
 
@@ -473,7 +474,7 @@ void TicketDetailScreen::_refresh()
     _typing->setVisible(typing);
     _replyArea->setVisible(_chat->ticket() && !closed);
     _closedBand->setVisible(closed);
-    static_cast<SendButton *>(_sendButton)->setBusy(_chat->isSending());
+    static_cast<SendButton *>(_sendButton)->setWaiting(_chat->isSending(), _chat->isSendingByCall());
 }
 
 void TicketDetailScreen::resizeEvent(QResizeEvent *event)

@@ -362,7 +362,7 @@ QCoro::Task<> OrderBookCard::_openRiskCalculator()
 {
     const std::optional<Market> &market = _desk.market();
     const OrderFigures buy = _desk.figures(true); // a buy spends the market's quote asset
-    const std::optional<double> account = market ? std::optional<double>(buy.avail) : std::nullopt;
+    const std::optional<double> account = market ? buy.avail : std::nullopt;
     const std::optional<double> entry = market ? std::optional<double>(market->price) : std::nullopt;
     return showRiskCalculator(this, account, entry, buy.quote);
 }

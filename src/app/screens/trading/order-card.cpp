@@ -263,7 +263,8 @@ OrderCard::OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent)
     _slider->setAccessibleName(title + QStringLiteral(" share of balance, in percent"));
     connect(_slider, &BalanceSlider::picked, this, [this](double share) {
         const OrderFigures f = _desk.figures(_isBuy);
-        _amount->edit()->setText(f.amountFor(share * (f.avail > 0 ? f.avail : 1)));
+        const double avail = f.avail.value_or(0);
+        _amount->edit()->setText(f.amountFor(share * (avail > 0 ? avail : 1)));
     });
     column->addWidget(_slider);
     auto *chips = new QHBoxLayout;
@@ -274,8 +275,8 @@ OrderCard::OrderCard(TradeDesk &desk, bool isBuy, QWidget *parent)
         chip->setObjectName(side + QStringLiteral("Chip") + QString::number(percent));
         connect(chip, &QAbstractButton::clicked, this, [this, percent] {
             const OrderFigures f = _desk.figures(_isBuy);
-            if (f.avail > 0)
-                _amount->edit()->setText(f.amountFor(f.avail * percent / 100));
+            if (f.avail.value_or(0) > 0)
+                _amount->edit()->setText(f.amountFor(*f.avail * percent / 100));
         });
         chips->addWidget(chip);
         _chips << chip;
@@ -324,7 +325,8 @@ void OrderCard::refresh()
         _amount->edit()->setText(entry.amount);
     const OrderFigures f = _desk.figures(_isBuy);
     const QString asset = _isBuy ? f.quote : f.base;
-    _avail->setText(QStringLiteral("Avail ") + shortFigureText(f.avail) + QLatin1Char(' ') + asset);
+    _avail->setText(QStringLiteral("Avail ") + (f.avail ? shortFigureText(*f.avail) : QStringLiteral("—")) +
+                    QLatin1Char(' ') + asset);
     _priceBlock->setVisible(_desk.isLimit());
     _priceLabel->setText(QStringLiteral("PRICE (") + f.quote + QLatin1Char(')'));
     const std::optional<QString> notice = f.offMarketNotice();
@@ -332,12 +334,13 @@ void OrderCard::refresh()
     if (notice)
         _notice->setText(*notice);
     _amountLabel->setText(QStringLiteral("AMOUNT (") + f.base + QLatin1Char(')'));
-    _slider->setEnabled(f.avail > 0);
-    _slider->setShare(f.used / (f.avail > 0 ? f.avail : 1));
+    const double avail = f.avail.value_or(0);
+    _slider->setEnabled(avail > 0);
+    _slider->setShare(f.used / (avail > 0 ? avail : 1));
     const long chosen = std::lround(f.pct);
     const QList<int> percents{25, 50, 75, 100};
     for (qsizetype i = 0; i < _chips.size(); ++i) {
-        _chips.at(i)->setEnabled(f.avail > 0);
+        _chips.at(i)->setEnabled(avail > 0);
         _chips.at(i)->setChecked(percents.at(i) == chosen);
     }
     _total->setText(QStringLiteral("≈ ") + shortFigureText(f.amount * f.price) + QLatin1Char(' ') + f.quote);

@@ -11,6 +11,7 @@
 
 #include "core/detach.h"
 #include "core/number-text.h"
+#include "core/short-date-time.h"
 #include "screens/community/achievements-screen.h"
 #include "screens/community/trader-card-screen.h"
 #include "screens/community/wrapped-screen.h"
@@ -455,6 +456,22 @@ QWidget *exposureTile(const QString &label, double value, const QColor &colour)
     return tile;
 }
 
+// Names the trades the figures leave out, each by its symbol and time: at most three, then how many more.
+QString uncountedText(const QList<PositionHistoryEntry> &uncounted)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList named;
+    for (const PositionHistoryEntry &entry : uncounted.mid(0, 3)) {
+        const std::optional<QDateTime> &time = timeKey(entry);
+        named << (time ? entry.symbol + QLatin1Char(' ') + shortDateTime(time->toLocalTime(), now)
+                       : entry.symbol);
+    }
+    if (uncounted.size() > 3)
+        named << QStringLiteral("%1 more").arg(uncounted.size() - 3);
+    return QStringLiteral("Not counted, as their P&L, fee or funding cannot be real: ") +
+           named.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 QWidget *column(int spacing)
 {
     auto *widget = new QWidget;
@@ -574,7 +591,6 @@ TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidge
     _state = new LoadStateView(content);
     _state->setObjectName(QStringLiteral("tradingStatsBody"));
     _state->setSpinnerSize(20);
-    _state->setRetriesWhileShown(true);
     _state->follow(_history);
     layout->addWidget(_state);
     connect(&Currency::notifier(), &Currency::changed, this, &TradingStatsCard::_refresh);
@@ -695,6 +711,11 @@ QWidget *TradingStatsCard::_buildBody()
             dotLabel(QStringLiteral("Even ") + QString::number(s.breakeven), AppColors::of(this).text(0.3)));
     legendRow->addStretch(1);
     add(body, legend);
+    if (!_trades.uncounted.isEmpty()) {
+        auto *uncounted = text(uncountedText(_trades.uncounted), TextView::font(12), 0.6, 3);
+        uncounted->setObjectName(QStringLiteral("statsUncounted"));
+        add(body, uncounted);
+    }
 
     const auto section = [body](const QString &title) {
         body->layout()->addItem(new QSpacerItem(0, 6));

@@ -67,7 +67,6 @@ WalletChart::WalletChart(QList<Wallet> wallets, QWidget *parent)
     _body->setErrorIcon(QString());
     _body->setFixedStateHeight(kBodyHeight);
     _body->setKeepsFailureUntilAnswer(true);
-    _body->setRetriesWhileShown(true);
     _body->follow(_history);
     column->addWidget(_body);
     connect(&Currency::notifier(), &Currency::changed, this, &WalletChart::_refresh);
@@ -148,7 +147,7 @@ void WalletChart::_refresh()
 {
     const QList<WalletChartPoint> points = _data ? _data->points : QList<WalletChartPoint>();
     _header->setRange(_range);
-    _header->setPoints(points);
+    _header->setPoints(points, _data ? _data->leftOut : 0);
 
     if (!_data) {
         if (!_history.failure()) // a failure stays shown with its "Retry" until the answer

@@ -61,6 +61,9 @@ Reconcile<Accepted> walletReconcile(bool generated, QString network, QString add
         reconcile.words = {.done = QStringLiteral("was generated"),
                            .notDone = QStringLiteral("was not generated"),
                            .again = QStringLiteral("You can try again.")};
+    // A labelled deposit wallet is taken to be the only one of its label on its network; unnamed ones often
+    // are not.
+    reconcile.sentIsDistinct = generated && !label.isEmpty();
     reconcile.look = [=] {
         const auto match = [=](const Wallet &wallet) -> std::optional<Accepted> {
             if (wallet.network.compare(network, Qt::CaseInsensitive) != 0)

@@ -317,6 +317,11 @@ QCoro::Task<> WalletsScreen::confirmDelete(Wallet wallet)
     const ApiResult<> removed = co_await _service.remove(wallet.id);
     if (!self)
         co_return;
+    if (!removed && removed.failure().kind == ApiFailureKind::noReply) {
+        // It may have gone all the same: the list shows whether it did.
+        co_await load();
+        co_return;
+    }
     if (!removed) {
         AppToast::error(removed.failure().text);
         co_return;

@@ -41,7 +41,7 @@ ExchangeHolding ExchangeHolding::read(const JsonReader &json)
 ExchangeBalances ExchangeBalances::read(const JsonReader &json)
 {
     return {
-        json.figure(QStringLiteral("totalValueUsd")),
+        json.holdings(QStringLiteral("totalValueUsd")),
         json.objectListStrict(QStringLiteral("balances"), ExchangeHolding::read),
         json.localTime(QStringLiteral("fetchedAt")),
     };

@@ -1,6 +1,7 @@
 #include "market-models.h"
 
 #include "core/json-reader.h"
+#include "core/number-text.h"
 
 #include <cmath>
 
@@ -38,6 +39,8 @@ PriceAlert PriceAlert::read(const JsonReader &json)
     alert.id = json.anyAsText(json.pick({"_id", "id"}));
     alert.symbol = json.anyAsLine(QStringLiteral("symbol"));
     alert.targetPrice = json.number(QStringLiteral("targetPrice"));
+    if (!isRealAmount(alert.targetPrice))
+        alert.targetPrice = NAN; // shown as not known, never as a price below 0
     alert.direction = json.anyAsText(QStringLiteral("direction"), QStringLiteral("above"));
     // The user's own note, which a look after a lost reply compares with what was sent: read whole.
     if (json.has(QStringLiteral("note")))

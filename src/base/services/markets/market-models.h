@@ -34,7 +34,7 @@ struct PriceAlert
 {
     QString id;
     QString symbol;
-    double targetPrice = 0;
+    double targetPrice = 0; // NaN when what was sent cannot be a price
     QString direction = QStringLiteral("above");
     std::optional<QString> note;
     bool active = false;

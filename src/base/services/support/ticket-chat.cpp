@@ -126,6 +126,7 @@ QCoro::Task<> TicketChat::_sendReply(QString text, bool live)
         _replied(text, live, settled);
     };
     const QString id = _ticketId;
+    _sendingLive = live;
     Intent<Ticket> intent =
         live ? Intent<Ticket>([this, text] { return _sendLive(text); }) : _service.reply(id, text);
     QCoro::Task<> sending = _replies->send(std::move(intent), reconcile, this, replied);
@@ -287,6 +288,10 @@ QCoro::Task<> TicketChat::_close()
     const ApiResult<Ticket> closed = co_await std::move(closing);
     if (!self)
         co_return;
+    if (closed.failedWith(ApiFailureKind::noReply)) {
+        _ticketLoad.start(); // it may have closed all the same: the ticket shows whether it did
+        co_return;
+    }
     if (!closed) {
         emit closeFailed(closed.failure().text, !closed.failedWith(ApiFailureKind::noReply) &&
                                                     !closed.failedWith(ApiFailureKind::wrongShape));

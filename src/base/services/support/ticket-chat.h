@@ -41,6 +41,9 @@ public:
     bool isSupportTyping() const { return _supportTyping; }
     // A reply is on its way, or is looked for in the thread: the next one waits.
     bool isSending() const { return _replies->isBusy(); }
+    // The same, through the reply call: what the user waits for. A reply over the chat shows in the thread
+    // as soon as support has it.
+    bool isSendingByCall() const { return isSending() && !_sendingLive; }
 
     // Sends the reply `text` (trimmed), unless it is empty or one is still on its way. While it cannot be
     // told whether the last one arrived, the thread is looked at again instead.
@@ -74,7 +77,8 @@ signals:
     // service answered that it took nothing.
     void replyFailed(const QString &text, bool refused);
     void closeSucceeded();
-    // `answered`: the service refused; otherwise no answer came.
+    // `answered`: the service refused; otherwise its answer could not be read. A close without a reply is not
+    // told: the ticket, loaded again, shows whether it closed.
     void closeFailed(const QString &text, bool answered);
 
 private:
@@ -111,6 +115,7 @@ private:
     Submit *_replies;                  // the ticket's
     Submit *_closing;                  // one close at a time
     std::optional<Outgoing> _outgoing; // until the thread shows it
+    bool _sendingLive = false;         // the last reply went over the chat
     QPointer<QTimer> _echoWait;        // runs while a reply sent over the chat waits for its echo
     bool _echoed = false;
     TicketChatConnection *_connection = nullptr;

@@ -45,7 +45,7 @@ QString OrderFigures::amountFor(double spend) const
 
 std::optional<QString> OrderFigures::offMarketNotice() const
 {
-    if (!limit || !bookCurrent || ref <= 0 || price <= 0)
+    if (!limit || !bookRecent || ref <= 0 || price <= 0)
         return std::nullopt;
     const double diff = price - mid;
     const double share = std::abs(diff / mid * 100);
@@ -262,21 +262,25 @@ void TradeDesk::_takeBook(const OrderBook &book)
     _book = book;
     _bookTime = QDateTime::currentDateTime();
     _bookCurrent = true;
+    _bookMisses = 0;
     _bookError.reset();
     emit bookChanged();
 }
 
 void TradeDesk::_bookFailed(const ApiFailure &failure)
 {
-    // The book shown stays, but no longer stands for the market now.
+    // The book shown stays, but no longer is the market now; past one failed poll, not even nearly.
     const bool wasCurrent = std::exchange(_bookCurrent, false);
+    const bool wasRecent = bookIsRecent();
+    ++_bookMisses;
+    const bool changed = wasCurrent || wasRecent != bookIsRecent();
     if (refusedAsUnknown(failure)) {
         _unknown.insert(_marketSymbol());
-        if (wasCurrent)
+        if (changed)
             emit bookChanged();
         return;
     }
-    if (failure.text != _bookError || wasCurrent) {
+    if (failure.text != _bookError || changed) {
         _bookError = failure.text;
         emit bookChanged();
     }
@@ -322,17 +326,22 @@ OrderFigures TradeDesk::figures(bool isBuy) const
     f.ref = _book ? (isBuy ? _book->buyPrice : _book->sellPrice) : 0;
     f.mid = _book && _book->buyPrice > 0 && _book->sellPrice > 0 ? (_book->buyPrice + _book->sellPrice) / 2
                                                                  : f.ref;
-    f.bookCurrent = bookIsCurrent();
+    f.bookRecent = bookIsRecent();
     f.price = _isLimit ? readNumber(entry(isBuy).price).value_or(f.ref) : f.ref;
     f.amount = readNumber(entry(isBuy).amount).value_or(0);
     const QString wanted = (isBuy ? f.quote : f.base).toUpper();
-    const QList<ExchangeHolding> holdings = _account ? _account->holdings() : QList<ExchangeHolding>();
-    const auto held = std::find_if(holdings.cbegin(), holdings.cend(), [&wanted](const ExchangeHolding &h) {
-        return h.asset.toUpper() == wanted;
-    });
-    f.avail = held != holdings.cend() ? held->free : 0;
-    f.used = std::clamp(isBuy ? f.amount * f.price : f.amount, 0.0, f.avail > 0 ? f.avail : 1.0);
-    f.pct = f.avail > 0 ? std::clamp(f.used / f.avail * 100, 0.0, 100.0) : 0;
+    if (_account && _account->balances()) {
+        const QList<ExchangeHolding> holdings = _account->holdings();
+        const auto held =
+            std::find_if(holdings.cbegin(), holdings.cend(),
+                         [&wanted](const ExchangeHolding &h) { return h.asset.toUpper() == wanted; });
+        f.avail = held != holdings.cend() ? held->free : 0;
+        if (!isRealAmount(*f.avail))
+            f.avail.reset();
+    }
+    const double avail = f.avail.value_or(0);
+    f.used = std::clamp(isBuy ? f.amount * f.price : f.amount, 0.0, avail > 0 ? avail : 1.0);
+    f.pct = avail > 0 ? std::clamp(f.used / avail * 100, 0.0, 100.0) : 0;
     return f;
 }
 

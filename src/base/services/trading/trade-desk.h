@@ -30,19 +30,21 @@ struct OrderFigures
     QString quote;
     QString base;
     int amountPrecision = 6;
-    double ref = 0;           // the book's price for the card's side; 0 without a book
-    double mid = 0;           // halfway between the book's two prices when it has both, else ref
-    bool bookCurrent = false; // the book is the one the last poll brought
-    double price = 0;         // the limit price as typed, else ref
-    double amount = 0;        // the amount as typed; 0 when it is no number
-    double avail = 0;         // the free balance the order spends: quote for Buy, base for Sell
-    double used = 0;          // the part of avail the amount spends
-    double pct = 0;           // used as a share of avail, 0..100
+    double ref = 0;          // the book's price for the card's side; 0 without a book
+    double mid = 0;          // halfway between the book's two prices when it has both, else ref
+    bool bookRecent = false; // the book is the one the last poll brought, or the one before (bookIsRecent)
+    double price = 0;        // the limit price as typed, else ref
+    double amount = 0;       // the amount as typed; 0 when it is no number
+    // The free balance the order spends (quote for Buy, base for Sell); none while the balances are not
+    // known, which is never a balance of 0.
+    std::optional<double> avail;
+    double used = 0; // the part of avail the amount spends
+    double pct = 0;  // used as a share of avail, 0..100
 
     // The amount text that spends `spend` of the balance (the slider, the chips).
     QString amountFor(double spend) const;
     // The amber notice of a limit price 2 % or more off the market; none otherwise, and none while the
-    // market is known only from a book that is not current.
+    // market is known only from a book that is not recent.
     std::optional<QString> offMarketNotice() const;
 };
 
@@ -93,6 +95,8 @@ public:
     const std::optional<QString> &bookError() const { return _bookError; }
     // Whether the book held is the one the last poll brought: false once a poll after it failed.
     bool bookIsCurrent() const { return _book && _bookCurrent; }
+    // Whether the book held still stands for the market: current, or before a single failed poll.
+    bool bookIsRecent() const { return _book && _bookMisses <= 1; }
     // When the book held came; none without one.
     const std::optional<QDateTime> &bookTime() const { return _bookTime; }
     QCoro::Task<> loadBook();
@@ -192,6 +196,7 @@ private:
     std::optional<QString> _bookError;
     std::optional<QDateTime> _bookTime;
     bool _bookCurrent = false;
+    int _bookMisses = 0; // polls failed since the book held came
     bool _isLimit = true;
     std::array<OrderEntry, 2> _entries; // Buy, Sell
     std::optional<ExchangeOrders> _orders;

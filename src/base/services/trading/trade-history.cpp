@@ -1,6 +1,7 @@
 #include "trade-history.h"
 
 #include "core/in-worker.h"
+#include "core/number-text.h"
 
 #include <utility>
 
@@ -29,12 +30,27 @@ ClosedTrades ClosedTrades::from(TradeHistory loaded)
     // Taken, not copied: a long history held nowhere else loses its open positions in place.
     trades.closed = std::move(loaded.history);
     trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
-    trades.stats = Stats::from(trades.closed);
-    trades.tags = Stats::byTag(trades.closed, loaded.journal.value_or(JournalService::Journal()));
+    const auto counts = [](const PositionHistoryEntry &e) {
+        return isRealFigure(e.pnl) && isRealFigure(e.fee) && isRealFigure(e.funding);
+    };
+    for (const PositionHistoryEntry &entry : std::as_const(trades.closed)) {
+        if (!counts(entry))
+            trades.uncounted << entry;
+    }
+    {
+        // Shares the trades until one is left out; gone before their ids are cleared, which would copy them.
+        QList<PositionHistoryEntry> counted = trades.closed;
+        if (!trades.uncounted.isEmpty())
+            counted.removeIf([&counts](const PositionHistoryEntry &e) { return !counts(e); });
+        trades.stats = Stats::from(counted);
+        trades.tags = Stats::byTag(counted, loaded.journal.value_or(JournalService::Journal()));
+    }
     trades.curve = thinnedCurve(trades.stats.equity);
     // The ids were read while the reply's parse filled the workers' heaps, so they lie scattered through them
     // and would keep megabytes from going back; what is kept of the trades (figures, export) needs none.
     for (PositionHistoryEntry &entry : trades.closed)
+        entry.id = QString();
+    for (PositionHistoryEntry &entry : trades.uncounted)
         entry.id = QString();
     return trades;
 }

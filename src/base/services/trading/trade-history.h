@@ -31,6 +31,9 @@ struct TradeHistory
 struct ClosedTrades
 {
     QList<PositionHistoryEntry> closed; // in the order the service sent them, without their ids
+    // Those of them whose P&L, fee or funding cannot be real: left out of every figure, which one would
+    // swamp, and named instead.
+    QList<PositionHistoryEntry> uncounted;
     Stats stats;
     QList<TagStat> tags;
     QList<CurvePoint> curve;

@@ -94,7 +94,7 @@ WalletTransaction WalletTransaction::read(const JsonReader &json)
 WalletSummary WalletSummary::read(const JsonReader &json)
 {
     WalletSummary summary;
-    summary.totalUsd = json.figure(QStringLiteral("totalUsd"));
+    summary.totalUsd = json.holdings(QStringLiteral("totalUsd"));
     summary.change24hUsd = json.figure(QStringLiteral("change24hUsd"));
     summary.change24hPercent = json.figure(QStringLiteral("change24hPercent"));
     summary.assetCount = int(json.integer(QStringLiteral("assetCount")));
@@ -134,7 +134,7 @@ WalletBalances WalletBalances::read(const JsonReader &json)
 
 AllWalletBalances AllWalletBalances::read(const JsonReader &json)
 {
-    return {json.figure(QStringLiteral("totalUsd")),
+    return {json.holdings(QStringLiteral("totalUsd")),
             json.objectListStrict(QStringLiteral("wallets"), WalletBalances::read)};
 }
 
@@ -180,7 +180,7 @@ AllocationSegment AllocationSegment::read(const JsonReader &json)
 WalletAllocation WalletAllocation::read(const JsonReader &json)
 {
     WalletAllocation allocation;
-    allocation.totalUsd = json.money(QStringLiteral("totalUsd"));
+    allocation.totalUsd = json.holdings(QStringLiteral("totalUsd"));
     allocation.walletCount = int(json.integer(QStringLiteral("walletCount")));
     allocation.segments = json.objectListStrict(QStringLiteral("segments"), AllocationSegment::read);
     allocation.dustCount = int(json.integer(QStringLiteral("dustCount")));

@@ -106,7 +106,8 @@ struct WalletBalances
     static WalletBalances read(const JsonReader &json);
 };
 
-// Every wallet's balances; a reply without the total is of the wrong shape.
+// Every wallet's balances; a reply without the total, or one that cannot be a sum of holdings, is of the
+// wrong shape.
 struct AllWalletBalances
 {
     double totalUsd = 0;
@@ -151,6 +152,8 @@ struct AllocationSegment
     static AllocationSegment read(const JsonReader &json);
 };
 
+// How the on-chain holdings split; a reply whose total is missing or cannot be a sum of holdings is of the
+// wrong shape.
 struct WalletAllocation
 {
     double totalUsd = 0;
