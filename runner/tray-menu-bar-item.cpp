@@ -5,6 +5,7 @@
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QTimer>
 
 namespace talvix {
 
@@ -22,6 +23,16 @@ QString menuText(QString label)
 TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
 {
     _tray.setContextMenu(_menu.get());
+    connect(_menu.get(), &QMenu::aboutToShow, this, [this] { _open = true; });
+    connect(_menu.get(), &QMenu::aboutToHide, this, [this] {
+        _open = false;
+        if (!_rebuildWhenClosed)
+            return;
+        QTimer::singleShot(0, this, [this] { // once the menu has closed
+            if (!_open && _rebuildWhenClosed)
+                rebuild();
+        });
+    });
     connect(&_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A right click opens the context menu by itself.
         if (reason == QSystemTrayIcon::Trigger)
@@ -54,13 +65,52 @@ void TrayMenuBarItem::setTitle(const QString &title)
 
 void TrayMenuBarItem::setMenu(const QList<MenuItem> &items)
 {
+    _items = items;
+    if (update(_menu.get(), items))
+        return;
+    // A menu rebuilt while it is open closes under the pointer (a tray host closes it when its layout
+    // changes): a change of its entries waits until it closes.
+    if (_open)
+        _rebuildWhenClosed = true;
+    else
+        rebuild();
+}
+
+void TrayMenuBarItem::rebuild()
+{
+    _rebuildWhenClosed = false;
     // clear() drops the actions only: the sub-menus it made stay its children until deleted.
     const QList<QMenu *> submenus = _menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     _menu->clear();
     qDeleteAll(submenus);
-    fill(_menu.get(), items);
+    fill(_menu.get(), _items);
 }
 
+bool TrayMenuBarItem::update(QMenu *menu, const QList<MenuItem> &items)
+{
+    const QList<QAction *> actions = menu->actions();
+    if (actions.size() != items.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MenuItem &item = items.at(i);
+        QAction *action = actions.at(i);
+        if (action->data().toString() != item.key || action->isSeparator() != item.isSeparator() ||
+            (action->menu() != nullptr) != !item.submenu.isEmpty())
+            return false;
+        if (action->menu() && !update(action->menu(), item.submenu))
+            return false;
+    }
+    // The same entries: only their texts and states change, which an open menu shows as they come.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MenuItem &item = items.at(i);
+        if (item.isSeparator())
+            continue;
+        QAction *action = actions.at(i);
+        action->setText(menuText(item.label));
+        action->setEnabled(!item.disabled);
+    }
+    return true;
+}
 void TrayMenuBarItem::popUpMenu()
 {
     _menu->popup(QCursor::pos());
@@ -73,11 +123,13 @@ void TrayMenuBarItem::fill(QMenu *menu, const QList<MenuItem> &items)
             menu->addSeparator();
         } else if (!item.submenu.isEmpty()) {
             QMenu *sub = menu->addMenu(menuText(item.label));
+            sub->menuAction()->setData(item.key);
             sub->setEnabled(!item.disabled);
             fill(sub, item.submenu);
         } else {
             QAction *action = menu->addAction(menuText(item.label));
             action->setEnabled(!item.disabled);
+            action->setData(item.key);
             const QString key = item.key;
             connect(action, &QAction::triggered, this, [this, key] { emit itemClicked(key); });
         }

@@ -26,8 +26,14 @@ public:
     const QMenu &contextMenu() const { return *_menu; }
 
 private:
+    void rebuild();
+    // Brings the menu's entries to `items` in place; false when the entries themselves differ.
+    bool update(QMenu *menu, const QList<MenuItem> &items);
     void fill(QMenu *menu, const QList<MenuItem> &items);
 
+    QList<MenuItem> _items;
+    bool _open = false;
+    bool _rebuildWhenClosed = false;
     std::unique_ptr<QMenu> _menu;
     QSystemTrayIcon _tray;
 };

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -745,6 +746,16 @@ void AccountDialogsTest::revoke()
     QTRY_COMPARE(_window->findChildren<QWidget *>(QStringLiteral("sessionCard")).size(), 3);
     QWidget *target = _window->findChildren<QWidget *>(QStringLiteral("sessionCard")).at(card);
     const QString device = target->accessibleName();
+    // Each card's button says which device it ends.
+    QSet<QString> ends;
+    for (const QWidget *each : _window->findChildren<QWidget *>(QStringLiteral("sessionCard"))) {
+        const QString name =
+            each->findChild<QAbstractButton *>(QStringLiteral("revokeButton"))->accessibleName();
+        QVERIFY2(name.startsWith(QStringLiteral("Revoke session on ") + each->accessibleName()),
+                 qPrintable(name));
+        ends << name;
+    }
+    QCOMPARE(ends.size(), 3);
 
     QTest::mouseClick(target->findChild<QAbstractButton *>(QStringLiteral("revokeButton")), Qt::LeftButton);
     QTRY_VERIFY(qobject_cast<ConfirmDialog *>(top()));

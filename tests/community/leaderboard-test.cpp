@@ -1,6 +1,8 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,6 +153,55 @@ private slots:
         QVERIFY(seven.object);
         QVERIFY(!seven.state.checked);
         QVERIFY(!LeaderboardScreen::medalColour(4));
+    }
+
+    // A refresh updates the rows by trader: the focus stays on its trader's row wherever that row goes, and
+    // passes to the row taking its place when its trader left the board.
+    void refreshKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("same rows") << "deltahedge" << QStringList{"alpha", "beta", "deltahedge"}
+                                   << "deltahedge";
+        QTest::newRow("reordered") << "deltahedge" << QStringList{"deltahedge", "alpha", "beta"}
+                                   << "deltahedge";
+        QTest::newRow("focused row gone") << "beta" << QStringList{"alpha", "deltahedge"} << "deltahedge";
+        QTest::newRow("last row gone") << "deltahedge" << QStringList{"alpha", "beta"} << "beta";
+    }
+
+    void refreshKeepsTheFocus()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QStringList, next);
+        QFETCH(QString, after);
+        const auto boardOf = [](const QStringList &traders) {
+            QJsonArray entries;
+            for (qsizetype i = 0; i < traders.size(); ++i)
+                entries << entryJson(traders.at(i), i + 1, 100.0 - double(i), 1);
+            return board(entries);
+        };
+        _service.override("GET", kBoardPath, boardOf({"alpha", "beta", "deltahedge"}));
+        QVERIFY(openBoard());
+        const auto tileOf = [this](const QString &trader) {
+            for (QWidget *tile : _screen->findChildren<QWidget *>("leaderboardRow")) {
+                if (tile->accessibleName() == trader)
+                    return tile;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QWidget *tile = tileOf(focused);
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tile->hasFocus());
+        const QPointer<QWidget> kept = tileOf(after);
+
+        _service.override("GET", kBoardPath, boardOf(next));
+        await(_screen->load());
+        QCOMPARE(names(_screen->rows()), next);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), after);
+        QCOMPARE(QApplication::focusWidget(), kept.data()); // the same row, not one made anew
+        QCOMPARE(text(kept, "rankText"), QStringLiteral("#%1").arg(next.indexOf(after) + 1));
     }
 
     // Of overlapping loads only the one for the window chosen last applies: a late answer for the window

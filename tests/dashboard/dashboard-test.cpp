@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -43,6 +44,7 @@
 #include "services/menubar/menu-bar.service.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
+#include "services/trading/trade-desk.h"
 #include "services/wallets/wallet.service.h"
 #include "state/settings.h"
 #include "widgets/accessible-alerts.h"
@@ -274,6 +276,28 @@ private slots:
         QCOMPARE(storedSource(), kOnChain);
         QVERIFY(!SourceMode::isExchange());
         QCOMPARE(screen->findChildren<QAbstractButton *>(QRegularExpression("^dashboardTab-")).size(), 1);
+    }
+
+    // A connection renamed on the service reaches the overview that stays on it and its trading desk (the
+    // names of their export sheets) once the sources are listed again.
+    void renamedConnectionReachesTheDesk()
+    {
+        DashboardScreen *screen = openDashboard();
+        QVERIFY(screen);
+        detach(screen->onSourceSelected(kFutures));
+        QTRY_VERIFY(screen->findChild<ExchangeOverview *>());
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("dashboardTab-2")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(screen->findChild<TradeDesk *>());
+        const QPointer<ExchangeOverview> overview = screen->findChild<ExchangeOverview *>();
+        for (standin::DemoConnection &connection : _service.data().exchange.connections) {
+            if (connection.id == kFutures)
+                connection.label = QStringLiteral("Swing desk");
+        }
+        await(screen->state().loadSources());
+        QTRY_COMPARE(overview->account().connection().label, QStringLiteral("Swing desk"));
+        QCOMPARE(screen->findChild<ExchangeOverview *>(), overview.data());
+        QCOMPARE(screen->findChild<TradeDesk *>()->connection().label, QStringLiteral("Swing desk"));
     }
 
     // A screen reader opens the source menu from the pill, reads every entry with its checked state and

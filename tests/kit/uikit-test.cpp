@@ -1,9 +1,12 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -1511,6 +1514,51 @@ private slots:
         QCOMPARE(chosen.first().first().toInt(), 2);
         QTRY_VERIFY(!button->menu());
         QVERIFY(!find(QAccessible::MenuItem, QStringLiteral("Oldest")).object);
+    }
+
+    // Space chooses the highlighted entry of a pop-up menu as Return and Enter do, whatever the style; a
+    // repeat of the space bar held down since it opened the menu chooses nothing.
+    void menuChoosesByKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<bool>("chooses");
+        QTest::newRow("Space") << int(Qt::Key_Space) << false << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << false << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Space held down") << int(Qt::Key_Space) << true << false;
+    }
+
+    void menuChoosesByKey()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, repeat);
+        QFETCH(bool, chooses);
+        QWidget window;
+        window.resize(400, 300);
+        auto *button = new DropDownButton({}, &window);
+        button->setChoices({{QStringLiteral("Newest"), {}, 1, true}, {QStringLiteral("Oldest"), {}, 2}});
+        QSignalSpy chosen(button, &DropDownButton::chosen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(button->menu() && button->menu()->activeAction());
+        QMenu *menu = button->menu();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("Oldest"));
+
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                        key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
+        QApplication::sendEvent(menu, &press);
+        if (!chooses) {
+            QVERIFY(menu->isVisible());
+            QCOMPARE(chosen.size(), 0);
+            return;
+        }
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 2);
+        QTRY_VERIFY(!button->menu());
     }
 };
 

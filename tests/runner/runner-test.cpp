@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -332,6 +333,45 @@ private slots:
         const QList<QMenu *> submenus = tray.contextMenu().findChildren<QMenu *>();
         QCOMPARE(submenus.size(), 1);
         QCOMPARE(submenus.first()->actions().last()->text(), QStringLiteral("200"));
+    }
+
+    // A refresh while the menu is open changes its texts in place, the open sub-menu included, and an entry
+    // that comes or goes waits until the menu has closed: nothing is rebuilt under the pointer.
+    void trayMenuOpenAcrossARefresh()
+    {
+        TrayMenuBarItem tray;
+        const auto menuOf = [](const QString &total, const QStringList &sources) {
+            QList<MenuItem> switchTo;
+            for (const QString &source : sources)
+                switchTo.append({QStringLiteral("src:") + source, source});
+            return QList<MenuItem>{{QStringLiteral("total"), total},
+                                   {QStringLiteral("source"), QStringLiteral("Switch to"), false, switchTo},
+                                   {QStringLiteral("quit"), QStringLiteral("Quit Talvix")}};
+        };
+        tray.setMenu(menuOf(QStringLiteral("$1.00"), {QStringLiteral("On-chain")}));
+        auto &menu = const_cast<QMenu &>(tray.contextMenu());
+        const QList<QPointer<QAction>> actions(menu.actions().cbegin(), menu.actions().cend());
+        const QPointer<QMenu> sources = menu.actions().at(1)->menu();
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.setActiveAction(menu.actions().at(1));
+        sources->popup(QPoint(200, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(sources));
+
+        tray.setMenu(menuOf(QStringLiteral("$2.00"), {QStringLiteral("On-chain")}));
+        QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("$2.00"));
+        tray.setMenu(menuOf(QStringLiteral("$3.00"), {QStringLiteral("On-chain"), QStringLiteral("Desk")}));
+        QCoreApplication::processEvents();
+        QVERIFY(menu.isVisible());
+        QVERIFY(sources && sources->isVisible());
+        QCOMPARE(QList<QPointer<QAction>>(menu.actions().cbegin(), menu.actions().cend()), actions);
+        QCOMPARE(sources->actions().size(), 1);
+
+        sources->hide();
+        menu.hide();
+        QTRY_COMPARE(menu.actions().size(), 3);
+        QTRY_VERIFY(menu.actions().at(1)->menu() && menu.actions().at(1)->menu()->actions().size() == 2);
+        QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("$3.00"));
     }
 
     void launchAtLoginWritesTheAutostartEntry()

@@ -34,6 +34,7 @@
 #include "widgets/range-button.h"
 #include "widgets/record-table.h"
 #include "widgets/refresh-button.h"
+#include "widgets/scroll-column.h"
 #include "widgets/social-button.h"
 #include "widgets/switch-button.h"
 #include "widgets/table-search-field.h"
@@ -291,6 +292,39 @@ private slots:
             QCOMPARE(table->currentIndex().row(), row);
             QCOMPARE(table->currentIndex().column(), column);
         }
+    }
+
+    // A table as tall as its rows in a page that scrolls: PageDown and PageUp move the current row by what
+    // shows of the table, and the row they reach is in view.
+    void tablePagesByWhatShows()
+    {
+        RecordTable<Order> *table = orderTable();
+        QList<Order> orders;
+        for (int i = 0; i < 100; ++i)
+            orders.append({QStringLiteral("COIN%1").arg(i), double(i)});
+        table->setRows(orders);
+        auto *scroll = new ScrollColumn(800);
+        scroll->column()->addWidget(table);
+        QVERIFY(showPage(scroll, {900, 600}));
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus() && table->currentIndex().isValid());
+        const auto inView = [table] {
+            const QRect cell = table->visualRect(table->currentIndex());
+            return table->viewport()->visibleRegion().contains(cell);
+        };
+        press(Qt::Key_PageDown);
+        const int firstPage = table->currentIndex().row();
+        QVERIFY2(firstPage > 5 && firstPage < 20, qPrintable(QString::number(firstPage)));
+        QTRY_VERIFY(inView());
+        press(Qt::Key_PageDown);
+        QVERIFY(table->currentIndex().row() > firstPage && table->currentIndex().row() < 40);
+        QTRY_VERIFY(inView());
+        press(Qt::Key_PageUp);
+        press(Qt::Key_PageUp);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QTRY_VERIFY(inView());
     }
 
     // Ctrl+Tab does not walk the cells either.

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,6 +133,12 @@ private slots:
         QCOMPARE(lock->findChild<TextView *>(QStringLiteral("lockMessage"))->text(),
                  QStringLiteral("Authentication failed. Try again."));
         QCOMPARE(announced, 1);
+        // The keyboard is back on the cover, which says what it is as the keyboard comes in.
+        QTRY_COMPARE(QApplication::focusWidget(), unlock);
+        const testing::AccessibleNode cover = testing::findAccessible(
+            _app.get(), [lock](const testing::AccessibleNode &node) { return node.object == lock; });
+        QCOMPARE(cover.role, QAccessible::LayeredPane);
+        QCOMPARE(cover.name, QStringLiteral("Talvix is locked"));
         QVERIFY(BiometricLock::locked());
         testing::saveShot(_app.get(), QStringLiteral("lock-failed"));
 

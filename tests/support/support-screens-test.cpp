@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -70,9 +73,9 @@ private:
     }
 
     // A ticket of the list opened, its thread loaded and its chat live.
-    TicketDetailScreen *openTicket(const QString &subject, bool live = true)
+    TicketDetailScreen *openTicket(const QString &subject, bool live = true, QSize size = {1100, 800})
     {
-        if (!openSupport())
+        if (!openSupport(size))
             return nullptr;
         QAbstractButton *card = nullptr;
         for (QAbstractButton *each : _app->findChildren<QAbstractButton *>("ticketCard")) {
@@ -658,6 +661,41 @@ private slots:
                  QStringLiteral("Ana · Support: On it., ") +
                      TicketDetailScreen::time(QDateTime::fromString("2026-03-05T09:07:00Z", Qt::ISODate)));
         QVERIFY(stops.first().startsWith(QStringLiteral("You: ")));
+    }
+
+    // A message that arrives is added to the thread: the bubble with the focus stays, and so does the view
+    // where the user reads; a view at the thread's end follows it to the new message.
+    void messageArrivesWhileReading()
+    {
+        TicketDetailScreen *screen = openTicket(kLongThread, true, {900, 520});
+        QVERIFY(screen);
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        const QPointer<QWidget> first =
+            find("ticketThread")->findChildren<QWidget *>("messageBubble").first();
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus() && bar->value() < bar->maximum());
+        const int reading = bar->value();
+        const int end = bar->maximum();
+        const QString id = ticketId(kLongThread);
+        const auto supportWrites = [screen, id](const QString &body) {
+            const QJsonObject message{{"sender", "support"}, {"authorName", "Mila"}, {"body", body}};
+            screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", message}}});
+        };
+
+        supportWrites(QStringLiteral("Found it: a cache that was never cleared."));
+        QCOMPARE(thread().size(), 7);
+        QTRY_VERIFY(bar->maximum() > end);
+        QCoreApplication::processEvents();
+        QVERIFY(first && first->hasFocus());
+        QCOMPARE(bar->value(), reading);
+
+        bar->setValue(bar->maximum()); // the user reads the end
+        const int before = bar->maximum();
+        supportWrites(QStringLiteral("A fix is on its way."));
+        QCOMPARE(thread().size(), 8);
+        QTRY_VERIFY(bar->maximum() > before && bar->value() == bar->maximum());
+        QVERIFY(first && first->hasFocus());
     }
 
     // Live frames: only this ticket's messages, a repeat only changes the status, typing ends with a reply.

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -95,11 +96,12 @@ Reply historyReply(const QJsonArray &positions)
     return Reply::json(QJsonObject{{"positions", positions}});
 }
 
-// Runs `seen` each time a view is painted.
+// Runs `seen` each time a view is painted (or gets another event of the type given).
 class PaintWatch : public QObject
 {
 public:
-    PaintWatch(QObject *view, std::function<void()> seen) : _seen(std::move(seen))
+    PaintWatch(QObject *view, std::function<void()> seen, QEvent::Type type = QEvent::Paint)
+        : _type(type), _seen(std::move(seen))
     {
         view->installEventFilter(this);
     }
@@ -107,12 +109,13 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == _type)
             _seen();
         return false;
     }
 
 private:
+    QEvent::Type _type;
     std::function<void()> _seen;
 };
 
@@ -307,6 +310,41 @@ private slots:
         QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("+$0.00"));
         QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$0.00"));
         QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 0 DAYS"));
+    }
+
+    // The calendar is a stop of Tab: the keyboard starts on today, Up and Down go from day to day, Left and
+    // Right by weeks, each day read out as its hover text says, and it stays on the last day shown.
+    void calendarByKeyboard()
+    {
+        const QDate today = QDateTime::currentDateTimeUtc().date();
+        auto *calendar =
+            new PnlCalendar({.days = QList<PnlDay>{day(today, 40, 2), day(today.addDays(-3), -15.5, 1),
+                                                   day(today.addDays(-10), 5, 1)}});
+        QStringList said;
+        QObject listening;
+        connect(&AccessibleAlerts::instance(), &AccessibleAlerts::announced, &listening,
+                [&said](QWidget *, const QString &text) { said << text; });
+        showInPage(calendar);
+        auto *grid = calendar->findChild<QWidget *>(QStringLiteral("pnlGrid"));
+        QVERIFY(grid->focusPolicy() & Qt::TabFocus);
+        grid->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(grid->hasFocus() && !said.isEmpty());
+        const auto dayText = [](const QDate &date, const QString &rest) {
+            return PnlCalendar::key(date) + QStringLiteral(", ") + rest;
+        };
+        QCOMPARE(said.last(), dayText(today, QStringLiteral("+$40.00, 2 trades closed")));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(said.last(), dayText(today.addDays(-3), QStringLiteral("-$15.50, 1 trade closed")));
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(said.last(), dayText(today.addDays(-10), QStringLiteral("+$5.00, 1 trade closed")));
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(said.last(), dayText(today.addDays(-2), QStringLiteral("No trades")));
+        const qsizetype told = said.size();
+        QTest::keyClick(grid, Qt::Key_Right); // a week on is after today
+        QCOMPARE(said.size(), told);
+        QVERIFY(grid->hasFocus());
     }
 
     // Given a connection it loads and reloads; an error shows only while no days are held, and the days
@@ -706,6 +744,48 @@ private slots:
         QTRY_COMPARE(shown, (QStringList{QStringLiteral("%1 positions/%1").arg(all),
                                          QStringLiteral("3 positions/3")}));
         QCOMPARE(screen->entries()->size(), 3);
+    }
+
+    // A row offers screen readers what its keys do: its chart from any cell, its journal note from the
+    // journal's cell.
+    void rowActionsForScreenReaders()
+    {
+        auto *screen = new PositionHistoryScreen(_futures);
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_VERIFY(screen->entries() && screen->table()->shownRowCount() > 0);
+        TableView *table = screen->table();
+        QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(table)->tableInterface();
+        QVERIFY(cells);
+        const int journal = table->tableModel()->columnOf(QStringLiteral("journal"));
+        QAccessibleActionInterface *symbol = cells->cellAt(0, 0)->actionInterface();
+        QVERIFY2(symbol->actionNames().contains(QStringLiteral("Open chart")),
+                 qPrintable(symbol->actionNames().join(", ")));
+        symbol->doAction(QStringLiteral("Open chart"));
+        QTRY_VERIFY(find(QStringLiteral("positionChart")));
+        QAccessibleActionInterface *note = cells->cellAt(0, journal)->actionInterface();
+        QVERIFY2(note->actionNames().contains(QStringLiteral("Open journal note")),
+                 qPrintable(note->actionNames().join(", ")));
+        note->doAction(QStringLiteral("Open journal note"));
+        QTRY_VERIFY(find<JournalSheet>(QStringLiteral("journalSheet")));
+    }
+
+    // "No positions match your search." shows when a search leaves no row, never while a load brings its
+    // rows: a screen reader hears a text that shows.
+    void noMatchOnlyForASearch()
+    {
+        auto *screen = new PositionHistoryScreen(_futures);
+        int shows = 0;
+        PaintWatch counting(
+            screen->findChild<QWidget *>(QStringLiteral("historyNoMatch")), [&shows] { ++shows; },
+            QEvent::Show);
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_VERIFY(screen->entries() && screen->table()->shownRowCount() > 0);
+        await(screen->load());
+        QTRY_VERIFY(screen->entries() && screen->table()->shownRowCount() > 0);
+        QCOMPARE(shows, 0);
+        QTest::keyClicks(find<TableSearchField>(QStringLiteral("historySearch"))->edit(),
+                         QStringLiteral("zzzz"));
+        QTRY_COMPARE(shows, 1);
     }
 
     // The futures demo's year of history, exported through the service.

@@ -35,6 +35,7 @@
 #include "services/api-client.h"
 #include "services/exchange/exchange-account.h"
 #include "services/shared-texts.h"
+#include "services/shell/currency.h"
 #include "services/trading/trade-desk.h"
 #include "trading/desk-replies.h"
 #include "widgets/accessible-alerts.h"
@@ -1284,6 +1285,18 @@ private slots:
         *pnl = -12.25;
         await(overview->account().load(false));
         QCOMPARE(pnls(), (QStringList{"-$12.25", "+$5.20"}));
+        QCOMPARE(views.changes(), QString());
+        QVERIFY(pill->hasFocus());
+
+        // A switch of the display currency reaches every row, the positions being the same.
+        _service.override("GET", QStringLiteral("/api/3004/assets/fiat-rate"),
+                          Reply::json(QJsonObject{{"tmnPerUsd", 100}}));
+        const auto usd = qScopeGuard([] { Currency::reset(); });
+        await(Currency::refreshRate());
+        await(Currency::set(DisplayCurrency::toman));
+        const QStringList toman{Currency::formatSigned(-12.25), Currency::formatSigned(5.2)};
+        QVERIFY(toman.first().contains(QLatin1String("TMN")));
+        QTRY_COMPARE(pnls(), toman);
         QCOMPARE(views.changes(), QString());
         QVERIFY(pill->hasFocus());
     }

@@ -1,5 +1,7 @@
 #include "choice-menu.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -72,11 +74,35 @@ private:
     QAction *_action;
     bool _lit = false;
 };
+
+// Space chooses a menu's highlighted entry as Return does, whatever the style in force says. A repeat is the
+// space bar held down since it opened the menu, and chooses nothing.
+class SpaceChooses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat()) {
+            QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(watched, &returnKey);
+        }
+        return true;
+    }
+};
 } // namespace
 
 ChoiceMenu::ChoiceMenu(const QList<Choice> &choices, QWidget *parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("choiceMenu"));
+    installEventFilter(new SpaceChooses(this));
     // Gone a while after it closed, not at once: the accessibility bridge keeps the key that closed it
     // (Return) until the screen reader has seen it, then hands it back to the menu, and loses it when the
     // menu is gone by then.
@@ -103,6 +129,8 @@ void ChoiceMenu::setChoices(const QList<Choice> &choices)
     if (choices == _choices)
         return;
     _choices = choices;
+    // The entries change under the keyboard: the one it is on stays highlighted where it remains.
+    const QVariant highlighted = activeAction() ? activeAction()->data() : QVariant();
     clear();
     for (const Choice &choice : choices) {
         auto *action = new QWidgetAction(this);
@@ -112,7 +140,10 @@ void ChoiceMenu::setChoices(const QList<Choice> &choices)
         action->setChecked(choice.selected);
         action->setEnabled(choice.enabled);
         action->setDefaultWidget(new ChoiceEntry(choice, action));
+        action->setData(choice.value);
         addAction(action);
+        if (highlighted.isValid() && choice.value == highlighted)
+            setActiveAction(action);
         connect(action, &QAction::triggered, this, [this, value = choice.value] {
             // An entry pressed by a screen reader leaves the menu open; a click has closed it already.
             if (isVisible())

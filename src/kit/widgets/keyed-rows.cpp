@@ -1,11 +1,31 @@
 #include "keyed-rows.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QVBoxLayout>
 
 #include "widgets/clear-layout.h"
 
+#include <algorithm>
+
 namespace talvix {
+
+namespace {
+// Gives the focus to the row, or to the first control in it.
+void focusIn(QWidget *row)
+{
+    if (row->focusPolicy() & Qt::TabFocus) {
+        row->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *inside : row->findChildren<QWidget *>()) {
+        if ((inside->focusPolicy() & Qt::TabFocus) && inside->isEnabled() && !inside->isHidden()) {
+            inside->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+} // namespace
 
 KeyedRows::KeyedRows(int spacing, QWidget *parent) : QWidget(parent), _layout(new QVBoxLayout(this))
 {
@@ -50,10 +70,18 @@ QList<QWidget *> KeyedRows::_arrange(QStringList keys, const std::function<QWidg
         now.append({keys.at(i), row});
         rows << row;
     }
+    // The focus in a row that goes passes to the row that takes its place, as in a list.
+    qsizetype focusedGone = -1;
+    for (qsizetype i = 0; i < _held.size() && focusedGone < 0; ++i) {
+        if (left.contains(_held.at(i).key) && _held.at(i).row->isAncestorOf(QApplication::focusWidget()))
+            focusedGone = i;
+    }
     for (QWidget *gone : std::as_const(left))
         discardView(gone);
     _place(rows);
     _held = std::move(now);
+    if (focusedGone >= 0 && !rows.isEmpty())
+        focusIn(rows.at(std::min(focusedGone, rows.size() - 1)));
     return rows;
 }
 

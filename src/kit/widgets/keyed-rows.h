@@ -15,7 +15,8 @@ namespace talvix {
 // A column of row views, one per record, kept by the record's key from one refresh to the next: the row of a
 // key that stays is brought to its record in place, a new key gets a new row at its place, and the row of a
 // key gone is deleted. So a poll that brings the same records makes nothing anew and tells screen readers
-// nothing, and the focus in a row and a screen reader's place in the list survive it.
+// nothing, and the focus in a row and a screen reader's place in the list survive it; the focus in a row that
+// goes passes to the row that takes its place.
 class KeyedRows : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -11,10 +12,12 @@
 #include "core/in-worker.h"
 #include "core/number-text.h"
 #include "state/poller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
 #include "widgets/bordered-box.h"
+#include "widgets/focus-ring.h"
 #include "widgets/progress-ring.h"
 #include "widgets/text-view.h"
 
@@ -142,8 +145,10 @@ public:
 
     PnlGrid()
     {
+        setObjectName(QStringLiteral("pnlGrid"));
         setAccessibleRole(this, QAccessible::Chart);
         setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus); // the arrows go from day to day
     }
 
     void setDays(const QList<PnlDay> &days)
@@ -193,6 +198,39 @@ protected:
 
     void resizeEvent(QResizeEvent *) override { describe(); }
 
+    // Up and Down go to the day before and after, Left and Right a week back and on, as the cells stand.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        static const QHash<int, int> steps{
+            {Qt::Key_Up, -1}, {Qt::Key_Down, 1}, {Qt::Key_Left, -7}, {Qt::Key_Right, 7}};
+        const auto step = steps.constFind(event->key());
+        if (step == steps.cend() || (event->modifiers() & ~Qt::KeypadModifier)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const Frame f = frame();
+        const QDate next = current(f).addDays(*step);
+        if (next < f.firstMonday || next > f.today)
+            return; // stays on the first or last day shown
+        _current = next;
+        tellCurrent();
+        update();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        tellCurrent();
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        QToolTip::hideText();
+        update();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const AppColors colors = AppColors::of(this);
@@ -227,6 +265,8 @@ protected:
                 }
             }
         }
+        if (hasFocus())
+            paintFocusRing(p, cellBox(f, current(f)).adjusted(-2, -2, 2, 2), 4, colors);
     }
 
 private:
@@ -242,6 +282,29 @@ private:
         const int columns = PnlCalendar::weekColumns(width());
         const QDate today = PnlCalendar::today(QDateTime::currentDateTimeUtc());
         return {columns, today, PnlCalendar::firstMonday(today, columns)};
+    }
+
+    static QRectF cellBox(const Frame &f, const QDate &date)
+    {
+        const qint64 offset = f.firstMonday.daysTo(date);
+        return {PnlCalendar::kLabels + qreal(offset / 7) * PnlCalendar::kPitch,
+                kMonthRow + qreal(offset % 7) * PnlCalendar::kPitch, PnlCalendar::kCell, PnlCalendar::kCell};
+    }
+
+    // The day the keyboard is on: today until the arrows moved it, and while the day moved to is shown.
+    QDate current(const Frame &f) const
+    {
+        return _current && *_current >= f.firstMonday && *_current <= f.today ? *_current : f.today;
+    }
+
+    // The day's hover text, shown by its cell and read out.
+    void tellCurrent()
+    {
+        const Frame f = frame();
+        const QDate date = current(f);
+        const QString text = PnlCalendar::hoverText(PnlCalendar::key(date), dayOf(date));
+        AccessibleAlerts::say(this, QString(text).replace(QLatin1Char('\n'), QStringLiteral(", ")));
+        QToolTip::showText(mapToGlobal(cellBox(f, date).bottomRight().toPoint()), text, this);
     }
 
     // What the cells say, for screen readers: the weeks shown and every day with trades in them.
@@ -270,6 +333,7 @@ private:
 
     QHash<QString, PnlDay> _byKey;
     double _scale = 0;
+    std::optional<QDate> _current;
 };
 
 std::chrono::milliseconds PnlCalendar::reloadInterval = 60s;

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "widgets/accessible-alerts.h"
 #include "widgets/sortable-header-view.h"
 #include "widgets/table-accessible.h"
@@ -432,6 +434,19 @@ void TableView::keyPressEvent(QKeyEvent *event)
         event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (press && plain && current.isValid() && _cellActions.contains(current.column())) {
         runCellAction(current);
+        return;
+    }
+    // The table is as tall as its rows inside the page's scroll area: a page is what shows of it, not its
+    // whole height.
+    const bool pageKey = event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp;
+    if (pageKey && plain && current.isValid()) {
+        const bool down = event->key() == Qt::Key_PageDown;
+        const int page = std::max(_rowHeight, viewport()->visibleRegion().boundingRect().height());
+        const QRect at = visualRect(current);
+        int row = down ? rowAt(at.bottom() + page) : rowAt(at.top() - page);
+        if (row < 0)
+            row = down ? _proxy->rowCount() - 1 : firstShownRow();
+        setCurrentIndex(_proxy->index(row, current.column()));
         return;
     }
     const bool atTop = !current.isValid() || current.row() == firstShownRow();

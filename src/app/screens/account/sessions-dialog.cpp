@@ -217,6 +217,10 @@ QWidget *SessionsDialog::_buildCard(const UserSession &session)
     } else {
         auto *revoke = new IconButton(QStringLiteral("logout"), 18, QStringLiteral("Revoke session"));
         revoke->setObjectName(QStringLiteral("revokeButton"));
+        // Every card has one: each says which device it ends, by its address where two read alike.
+        revoke->setAccessibleName(
+            QStringLiteral("Revoke session on ") + session.deviceInfo +
+            (session.ipAddress.isEmpty() ? QString() : QStringLiteral(", ") + session.ipAddress));
         connect(revoke, &QAbstractButton::clicked, this, [this, session] { detach(_revoke(session)); });
         endLayout->addWidget(revoke, 0, Qt::AlignCenter);
     }

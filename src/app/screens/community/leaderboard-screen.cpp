@@ -14,6 +14,7 @@
 #include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-header.h"
 #include "widgets/painted-button.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -58,16 +60,110 @@ protected:
 };
 
 // One ranked trader; the whole row opens the profile. Ranks 1 to 3 have a border in their medal colour.
+// Made once per trader and brought to each refresh's figures in place.
 class EntryTile : public PaintedButton
 {
 public:
-    explicit EntryTile(std::optional<QColor> medal) : _medal(std::move(medal))
+    EntryTile()
     {
         setObjectName(QStringLiteral("leaderboardRow"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover); // repaints as the pointer comes and goes
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        _row = new QHBoxLayout(this);
+
+        _rank = new QWidget;
+        auto *rankRow = new QHBoxLayout(_rank);
+        rankRow->setContentsMargins(0, 0, 0, 0);
+        rankRow->setSpacing(3);
+        _trophy = new IconView(QStringLiteral("emoji_events"), 16);
+        rankRow->addWidget(_trophy);
+        _rankText =
+            new TextView({}, TextView::font(14, QFont::DemiBold), [](const AppColors &) { return QColor(); });
+        _rankText->setObjectName(QStringLiteral("rankText"));
+        rankRow->addWidget(_rankText);
+        rankRow->addStretch(1);
+        _row->addWidget(_rank);
+
+        auto *names = new QVBoxLayout;
+        names->setSpacing(3);
+        _name = new TextView({}, TextView::font(15, QFont::DemiBold),
+                             [](const AppColors &c) { return c.text(); });
+        _name->setObjectName(QStringLiteral("traderName"));
+        names->addWidget(_name);
+        _days = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
+        _days->setObjectName(QStringLiteral("traderDays"));
+        names->addWidget(_days);
+        _row->addLayout(names, 1);
+
+        auto *figures = new QVBoxLayout;
+        figures->setSpacing(3);
+        _amount =
+            new TextView({}, TextView::font(16, QFont::Bold), [this](const AppColors &) { return _colour; });
+        _amount->setObjectName(QStringLiteral("traderPnl"));
+        _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(_amount);
+        _share = new TextView({}, TextView::font(12, QFont::Medium),
+                              [this](const AppColors &) { return AppColors::withOpacity(_colour, 0.7); });
+        _share->setObjectName(QStringLiteral("traderPnlPercent"));
+        _share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(_share);
+        _row->addLayout(figures);
+
+        auto *chevron = new IconView(QStringLiteral("chevron_right"), 20);
+        chevron->setColourRole([](const AppColors &c) { return c.text(0.3); });
+        _row->addWidget(chevron);
+    }
+
+    const QString &username() const { return _username; }
+
+    void set(const LeaderboardEntry &entry, bool compact)
+    {
+        _username = entry.username;
+        if (!_avatar || entry.avatar != _avatarId) {
+            RemoteIcon *avatar = traderAvatar(entry.username, entry.avatar, kAvatar);
+            _row->insertWidget(1, avatar);
+            discardView(_avatar);
+            _avatar = avatar;
+            _avatarId = entry.avatar;
+        }
+        const std::optional<QColor> medal = LeaderboardScreen::medalColour(entry.rank);
+        if (medal != _medal) {
+            _medal = medal;
+            update();
+        }
+        _trophy->setVisible(medal.has_value());
+        if (medal)
+            _trophy->setColor(*medal);
+        _rankText->setFont(TextView::font(14, medal ? QFont::Bold : QFont::DemiBold));
+        _rankText->setColourRole([medal](const AppColors &c) { return medal ? *medal : c.text(0.45); });
+        _rankText->setText(QStringLiteral("#%1").arg(entry.rank));
+
+        _row->setContentsMargins(compact ? 10 : 14, 12, compact ? 8 : 12, 12);
+        _row->setSpacing(compact ? 10 : 12);
+        _rank->setFixedWidth(compact ? 48 : 56);
+
+        const QString result = signedDollarText(entry.pnl);
+        const QString percent = signedPercent(entry.pnlPercent, entry.pnl);
+        const QString days = QStringLiteral("%1W · %2L · %3 days")
+                                 .arg(entry.profitDays)
+                                 .arg(entry.lossDays)
+                                 .arg(entry.tradedDays);
+        setAccessibleName(entry.username);
+        setAccessibleDescription(
+            QStringLiteral("Rank %1, %2, %3, %4").arg(entry.rank).arg(result, percent, days));
+        _name->setText(entry.username);
+        _days->setText(days);
+        const QColor colour = entry.pnl >= 0 ? AppColors::gain() : AppColors::loss();
+        if (colour != _colour) {
+            _colour = colour;
+            _amount->update();
+            _share->update();
+        }
+        _amount->setFont(TextView::font(compact ? 14 : 16, QFont::Bold));
+        _amount->setText(result);
+        _share->setText(percent);
     }
 
 protected:
@@ -83,12 +179,26 @@ protected:
     }
 
 private:
+    QString _username;
+    QString _avatarId;
     std::optional<QColor> _medal;
+    QColor _colour;
+    QHBoxLayout *_row;
+    QWidget *_rank;
+    IconView *_trophy;
+    TextView *_rankText;
+    RemoteIcon *_avatar = nullptr;
+    TextView *_name;
+    TextView *_days;
+    TextView *_amount;
+    TextView *_share;
 };
 
-TextView *coloured(const QString &content, const QFont &font, const QColor &colour)
+// The tile of a row, which plays its entrance inside a FadeSlideIn when it came with the first rows.
+EntryTile *tileOf(QWidget *row)
 {
-    return new TextView(content, font, [colour](const AppColors &) { return colour; });
+    auto *entrance = qobject_cast<FadeSlideIn *>(row);
+    return static_cast<EntryTile *>(entrance ? entrance->child() : row);
 }
 } // namespace
 
@@ -104,11 +214,8 @@ LeaderboardScreen::LeaderboardScreen(QWidget *parent) : QWidget(parent)
     scroll->setObjectName(QStringLiteral("leaderboardScroll"));
     scroll->centred()->setBottomGap(kDockRoom);
     scroll->column()->setContentsMargins(0, 4, 0, 0);
-    auto *list = new QWidget;
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(10);
-    _body = new LoadStateView(list);
+    _list = new KeyedRows(10);
+    _body = new LoadStateView(_list);
     _body->setObjectName(QStringLiteral("leaderboardBody"));
     _body->setErrorIcon(QStringLiteral("emoji_events"));
     connect(_body, &LoadStateView::retry, &_board, &LoadSlot::start);
@@ -163,7 +270,8 @@ void LeaderboardScreen::setWindow(int days)
         return;
     _window = days;
     _rows.reset();
-    _board.drop(); // an answer for the window left behind
+    _board.drop();  // an answer for the window left behind
+    _list->clear(); // the new window's rows play their entrance
     _entrance = true;
     _buildBody();
     _board.start();
@@ -199,88 +307,23 @@ void LeaderboardScreen::_buildBody()
         _body->showEmpty(QStringLiteral("emoji_events"), kEmptyText);
         return;
     }
-    clearLayout(_list);
     const bool compact = _header->isCompact();
-    for (qsizetype i = 0; i < _rows->size(); ++i) {
-        QWidget *tile = _entryTile(_rows->at(i), compact);
-        if (_entrance)
-            tile = new FadeSlideIn(tile, 45ms * std::min<qsizetype>(i, 12), 380ms, 14);
-        _list->addWidget(tile);
-    }
-    _entrance = false;
+    const bool entrance = std::exchange(_entrance, false);
+    int made = 0;
+    _list->setRecords(
+        *_rows, [](const LeaderboardEntry &entry) { return entry.username; },
+        [this, entrance, &made](const LeaderboardEntry &) -> QWidget * {
+            auto *tile = new EntryTile;
+            connect(tile, &QAbstractButton::clicked, this,
+                    [this, tile] { openTraderProfile(this, tile->username(), _window); });
+            if (!entrance)
+                return tile;
+            return new FadeSlideIn(tile, 45ms * std::min(made++, 12), 380ms, 14);
+        },
+        [compact](QWidget *row, const LeaderboardEntry &entry, qsizetype) {
+            tileOf(row)->set(entry, compact);
+        });
     _body->showContent();
-}
-
-QWidget *LeaderboardScreen::_entryTile(const LeaderboardEntry &entry, bool compact)
-{
-    const std::optional<QColor> medal = medalColour(entry.rank);
-    auto *tile = new EntryTile(medal);
-    const QString result = signedDollarText(entry.pnl);
-    const QString percent = signedPercent(entry.pnlPercent, entry.pnl);
-    const QString days =
-        QStringLiteral("%1W · %2L · %3 days").arg(entry.profitDays).arg(entry.lossDays).arg(entry.tradedDays);
-    tile->setAccessibleName(entry.username);
-    tile->setAccessibleDescription(
-        QStringLiteral("Rank %1, %2, %3, %4").arg(entry.rank).arg(result, percent, days));
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(compact ? 10 : 14, 12, compact ? 8 : 12, 12);
-    row->setSpacing(compact ? 10 : 12);
-
-    auto *rank = new QWidget;
-    rank->setFixedWidth(compact ? 48 : 56);
-    auto *rankRow = new QHBoxLayout(rank);
-    rankRow->setContentsMargins(0, 0, 0, 0);
-    rankRow->setSpacing(3);
-    const QString rankText = QStringLiteral("#%1").arg(entry.rank);
-    if (medal) {
-        auto *trophy = new IconView(QStringLiteral("emoji_events"), 16);
-        trophy->setColor(*medal);
-        rankRow->addWidget(trophy);
-        TextView *number = coloured(rankText, TextView::font(14, QFont::Bold), *medal);
-        number->setObjectName(QStringLiteral("rankText"));
-        rankRow->addWidget(number);
-    } else {
-        auto *number = new TextView(rankText, TextView::font(14, QFont::DemiBold),
-                                    [](const AppColors &c) { return c.text(0.45); });
-        number->setObjectName(QStringLiteral("rankText"));
-        rankRow->addWidget(number);
-    }
-    rankRow->addStretch(1);
-    row->addWidget(rank);
-    row->addWidget(traderAvatar(entry.username, entry.avatar, kAvatar));
-
-    auto *names = new QVBoxLayout;
-    names->setSpacing(3);
-    auto *name = new TextView(entry.username, TextView::font(15, QFont::DemiBold),
-                              [](const AppColors &c) { return c.text(); });
-    name->setObjectName(QStringLiteral("traderName"));
-    names->addWidget(name);
-    auto *counts = new TextView(days, TextView::font(12), [](const AppColors &c) { return c.text(0.5); });
-    counts->setObjectName(QStringLiteral("traderDays"));
-    names->addWidget(counts);
-    row->addLayout(names, 1);
-
-    const QColor colour = entry.pnl >= 0 ? AppColors::gain() : AppColors::loss();
-    auto *figures = new QVBoxLayout;
-    figures->setSpacing(3);
-    TextView *amount = coloured(result, TextView::font(compact ? 14 : 16, QFont::Bold), colour);
-    amount->setObjectName(QStringLiteral("traderPnl"));
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    figures->addWidget(amount);
-    TextView *share =
-        coloured(percent, TextView::font(12, QFont::Medium), AppColors::withOpacity(colour, 0.7));
-    share->setObjectName(QStringLiteral("traderPnlPercent"));
-    share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    figures->addWidget(share);
-    row->addLayout(figures);
-
-    auto *chevron = new IconView(QStringLiteral("chevron_right"), 20);
-    chevron->setColourRole([](const AppColors &c) { return c.text(0.3); });
-    row->addWidget(chevron);
-
-    connect(tile, &QAbstractButton::clicked, this,
-            [this, username = entry.username] { openTraderProfile(this, username, _window); });
-    return tile;
 }
 
 void LeaderboardScreen::resizeEvent(QResizeEvent *event)

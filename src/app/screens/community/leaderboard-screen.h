@@ -15,10 +15,10 @@
 #include <optional>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 namespace talvix {
 
+class KeyedRows;
 class LoadStateView;
 class PageHeader;
 class Poller;
@@ -53,7 +53,6 @@ protected:
 private:
     QWidget *_buildTopBar();
     void _buildBody();
-    QWidget *_entryTile(const LeaderboardEntry &entry, bool compact);
     void _showRows(const QList<LeaderboardEntry> &rows);
 
     std::optional<QList<LeaderboardEntry>> _rows;
@@ -67,7 +66,7 @@ private:
     PageHeader *_header = nullptr;
     QList<QAbstractButton *> _windowButtons;
     LoadStateView *_body = nullptr;
-    QVBoxLayout *_list = nullptr;
+    KeyedRows *_list = nullptr;
 };
 
 } // namespace talvix

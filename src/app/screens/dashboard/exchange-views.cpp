@@ -21,9 +21,11 @@ ExchangeViews tradingDeskViews()
 
 QWidget *exchangeOverviewFor(QWidget *current, const ExchangeConnection &connection, int tab)
 {
-    // The same connection keeps its overview, loads and timer included; only the tab changes.
+    // The same connection keeps its overview, loads and timer included; only the tab changes, and its name
+    // where the service renamed it.
     if (auto *overview = qobject_cast<ExchangeOverview *>(current);
         overview && overview->account().connection().id == connection.id) {
+        overview->setConnection(connection);
         overview->setTab(tab);
         return overview;
     }

@@ -24,6 +24,7 @@
 #include "widgets/form-focus.h"
 #include "widgets/icon-button.h"
 #include "widgets/icon.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/load-state-view.h"
 #include "widgets/page-back-button.h"
 #include "widgets/painted-button.h"
@@ -255,21 +256,21 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWid
     _thread->setObjectName(QStringLiteral("ticketThread"));
     _thread->centred()->setBottomGap(16);
     _thread->column()->setContentsMargins(0, 16, 0, 0);
-    auto *bubbles = new QWidget;
+    _bubbles = new KeyedRows(14);
     // The messages are read one after the other as items of a list, from the first.
-    setAccessibleRole(bubbles, QAccessible::List);
-    bubbles->setAccessibleName(QStringLiteral("Messages"));
-    _bubbles = new QVBoxLayout(bubbles);
-    _bubbles->setContentsMargins(0, 0, 0, 0);
-    _bubbles->setSpacing(14);
-    _thread->column()->addWidget(bubbles);
+    setAccessibleRole(_bubbles, QAccessible::List);
+    _bubbles->setAccessibleName(QStringLiteral("Messages"));
+    _thread->column()->addWidget(_bubbles);
     _thread->column()->addStretch(1);
     QScrollBar *bar = _thread->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         if (_followEnd)
             bar->setValue(maximum);
     });
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { _followEnd = false; }); // the user scrolls
+    // The view follows the thread's end while it shows the end; once the user scrolls or moves the focus up,
+    // it stays where they read.
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { _followEnd = value >= bar->maximum(); });
     _body = new LoadStateView(_thread);
     _body->setObjectName(QStringLiteral("ticketBody"));
     _body->setContentsMargins(0, 24, 0, 0);
@@ -316,7 +317,11 @@ void TicketDetailScreen::_followChat()
     TicketChat *chat = _chat.get();
     connect(chat, &TicketChat::threadChanged, this, [this](bool toEnd) {
         _buildThread();
-        if (toEnd)
+        // A message of support does not take the view away from where the user reads; their own does.
+        const std::optional<Ticket> &ticket = _chat->ticket();
+        const bool supportWrote =
+            ticket && !ticket->messages.isEmpty() && ticket->messages.last().isSupport();
+        if (toEnd && (_followEnd || !supportWrote))
             _scrollToBottom();
     });
     connect(chat, &TicketChat::changed, this, &TicketDetailScreen::_refresh);
@@ -448,19 +453,28 @@ void TicketDetailScreen::_refreshConnection()
 
 void TicketDetailScreen::_buildThread()
 {
-    clearLayout(_bubbles);
     const std::optional<Ticket> &ticket = _chat->ticket();
-    if (!ticket)
+    if (!ticket) {
+        _bubbles->clear();
         return;
+    }
+    // A message is made once: one that arrives is added, and the bubbles shown stay, with the focus in one.
     const int bubbleWidth = int(window()->width() * kBubbleShare);
-    QWidget *last = nullptr;
-    for (const TicketMessage &message : std::as_const(ticket->messages))
-        _bubbles->addWidget(last = messageRow(message, bubbleWidth));
+    _bubbles->setRecords(
+        ticket->messages,
+        [](const TicketMessage &message) {
+            return message.sender + QChar(0) + message.authorName + QChar(0) +
+                   (message.createdAt ? message.createdAt->toString(Qt::ISODateWithMs) : QString()) +
+                   QChar(0) + message.body;
+        },
+        [bubbleWidth](const TicketMessage &message) { return messageRow(message, bubbleWidth); },
+        [](QWidget *, const TicketMessage &, qsizetype) {});
     // A reply of support that came since the thread was shown is read out.
     const qsizetype shown = ticket->messages.size();
     if (_messagesShown && shown > *_messagesShown && ticket->messages.last().isSupport())
-        AccessibleAlerts::announce(last, authorOf(ticket->messages.last()) + QStringLiteral(": ") +
-                                             ticket->messages.last().body);
+        AccessibleAlerts::announce(_bubbles->rows().last(), authorOf(ticket->messages.last()) +
+                                                                QStringLiteral(": ") +
+                                                                ticket->messages.last().body);
     _messagesShown = shown;
 }
 

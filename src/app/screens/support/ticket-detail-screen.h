@@ -10,11 +10,11 @@
 
 class QAbstractButton;
 class QHBoxLayout;
-class QVBoxLayout;
 
 namespace talvix {
 
 class IconButton;
+class KeyedRows;
 class LoadStateView;
 class RetryNote;
 class ScrollColumn;
@@ -62,7 +62,7 @@ private:
     IconButton *_closeButton = nullptr;
     LoadStateView *_body = nullptr;
     ScrollColumn *_thread = nullptr;
-    QVBoxLayout *_bubbles = nullptr;
+    KeyedRows *_bubbles = nullptr;
     QWidget *_typing = nullptr;
     TextView *_typingText = nullptr;
     // What the user has seen so far, so that only what changes later is read out.

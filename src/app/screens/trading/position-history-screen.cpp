@@ -183,12 +183,17 @@ QWidget *PositionHistoryScreen::_buildList()
     _table->setMinimumTableWidth(560);
     _table->setHighlight([this](const PositionHistoryEntry &e) { return _expandedKey == keyOf(e); });
     _table->installEventFilter(this);
+    // What the keys do, screen readers offer as the rows' actions: the chart, and in its column the journal.
+    _table->setRowAction(QStringLiteral("Open chart"));
+    _table->setCellAction(QStringLiteral("journal"), QStringLiteral("Open journal note"),
+                          [this](const PositionHistoryEntry &entry) { detach(openJournal(entry)); });
     connect(_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        const PositionHistoryEntry entry = _table->rowAt(index);
-        if (index.column() == _table->tableModel()->columnOf(QStringLiteral("journal")))
-            detach(openJournal(entry));
-        else
-            toggleChart(entry);
+        if (_table->cellActionName(index.column()).isEmpty())
+            toggleChart(_table->rowAt(index));
+    });
+    connect(_table, &TableView::activated, this, [this](const QModelIndex &index) {
+        if (_table->cellActionName(index.column()).isEmpty())
+            toggleChart(_table->rowAt(index));
     });
     connect(_table, &TableView::sorted, this, [this] {
         _sorts.follow(_table);
@@ -202,6 +207,7 @@ QWidget *PositionHistoryScreen::_buildList()
     _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
     _noMatch->setAlignment(Qt::AlignCenter);
     _noMatch->setContentsMargins(0, 24, 0, 24);
+    _noMatch->hide(); // until the rows loaded are in and a search leaves none
     column->addWidget(_noMatch);
     connect(_search, &TableSearchField::changed, _table, &TableView::setQuery);
     sortBy(sortKey());
@@ -514,11 +520,13 @@ void PositionHistoryScreen::_applyCompact()
 
 bool PositionHistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // On the focused row, Enter or the space bar opens the chart as a tap does, and J opens the journal.
+    // On the focused row, Enter or the space bar opens the chart as a tap does (the journal in its column),
+    // and J opens the journal.
     if (watched == _table && event->type() == QEvent::KeyPress) {
         const QModelIndex current = _table->currentIndex();
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (current.isValid() && press && _table->cellActionName(current.column()).isEmpty()) {
             toggleChart(_table->rowAt(current));
             return true;
         }

@@ -241,7 +241,9 @@ public:
 
     void set(const ExchangePosition &position, bool first)
     {
-        if (position == _position && first == _first)
+        // The same position may read otherwise: the display currency changed.
+        const QString pnl = Currency::formatSigned(position.unrealizedPnl);
+        if (position == _position && first == _first && pnl == _pnl->text())
             return;
         const QString symbol = withoutUsdt(position.symbol);
         setObjectName(QStringLiteral("positionRow-") + position.symbol);
@@ -255,7 +257,7 @@ public:
         if (_position && pnlColour(position.unrealizedPnl) != pnlColour(_position->unrealizedPnl))
             _pnl->update();
         _position = position;
-        _pnl->setText(Currency::formatSigned(position.unrealizedPnl));
+        _pnl->setText(pnl);
         _entry->setText(UnrealizedPnlCard::fmtPrice(position.entryPrice));
         _setTargets(position);
         if (first != _first) {

@@ -61,7 +61,14 @@ void ExchangeAccount::start()
 
 void ExchangeAccount::setConnection(const ExchangeConnection &connection)
 {
+    const auto same = [](const ExchangeConnection &a, const ExchangeConnection &b) {
+        return a.id == b.id && a.exchange == b.exchange && a.exchangeName == b.exchangeName &&
+               a.label == b.label && a.apiKeyHint == b.apiKeyHint;
+    };
+    if (same(connection, _connection))
+        return;
     _connection = connection;
+    emit changed(); // a name the views show
 }
 
 QList<ExchangeHolding> ExchangeAccount::holdings() const

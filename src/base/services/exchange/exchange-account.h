@@ -75,8 +75,8 @@ public:
 signals:
     // Loading, the error, the records or why some are not known differ from what views were told last.
     void stateChanged();
-    // The records differ from what views were told last (their times aside), or the display currency
-    // changed: views read them again.
+    // The records differ from what views were told last (their times aside), the display currency changed,
+    // or the connection was renamed: views read them again.
     void changed();
     // A load ended: the times the records were fetched may have moved (after `changed` when anything else
     // of them did).

@@ -68,7 +68,10 @@ TradeDesk::TradeDesk(ExchangeAccount &account, QObject *parent)
     _placing = &Submit::of(connectionKey + QStringLiteral("/order"));
     _canceling = &Submit::of(connectionKey + QStringLiteral("/cancel"));
     connect(_placing, &Submit::stateChanged, this, &TradeDesk::cardsChanged);
-    connect(&account, &ExchangeAccount::changed, this, &TradeDesk::cardsChanged);
+    connect(&account, &ExchangeAccount::changed, this, [this] {
+        _connection = _account->connection(); // renamed on the service
+        emit cardsChanged();
+    });
     for (LoadSlot *load :
          std::initializer_list<LoadSlot *>{&_marketsLoad, &_bookLoad, &_ordersLoad, &_historyLoad})
         load->setRestartsAfterRenewal(false);
