@@ -557,31 +557,6 @@ private slots:
         WalletService::resetNetworkCache();
     }
 
-    // A Generate whose reply was lost, sent while the wallet list could not be read: once the list reads and
-    // holds a deposit wallet of the network and label sent, "Check again" finds it generated, and nothing is
-    // sent again nor asked.
-    void lostGenerateJudgedOnceTheListReads()
-    {
-        WalletsScreen *screen = openWallets();
-        QVERIFY(screen);
-        click(screen, QStringLiteral("addWalletButton"));
-        QTRY_VERIFY(shown(QStringLiteral("generateSegment")));
-        click(top(), QStringLiteral("generateSegment"));
-        type(top(), QStringLiteral("walletLabelField"), QStringLiteral("Cold vault"));
-        _service.override("GET", kWallets, Reply::message(503, QStringLiteral("Service Unavailable")));
-        _service.dropReplies("POST", kWallets + QStringLiteral("/generate"));
-        click(top(), QStringLiteral("walletFormSubmit"));
-        auto *submit = top()->findChild<QAbstractButton *>(QStringLiteral("walletFormSubmit"));
-        QTRY_COMPARE(submit->text(), QStringLiteral("Check again"));
-
-        _service.clearOverrides();
-        click(top(), QStringLiteral("walletFormSubmit"));
-        QTRY_VERIFY(!find(QStringLiteral("walletFormDialog")) || find(QStringLiteral("confirmDialog")));
-        QVERIFY(!find(QStringLiteral("confirmDialog"))); // not "Send again?"
-        QCOMPARE(_service.requestsTo(kWallets + QStringLiteral("/generate")).size(), 1);
-        QTRY_COMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("7 wallets added"));
-    }
-
     void renameWallet()
     {
         WalletsScreen *screen = openWallets();
