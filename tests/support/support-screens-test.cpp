@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,13 @@ namespace talvix {
 using standin::Reply;
 
 namespace {
+
+// A chat frame as the connection decodes it off the wire.
+ChatEvent chatEvent(const QString &event, const QJsonObject &data)
+{
+    const QJsonObject frame{{QStringLiteral("event"), event}, {QStringLiteral("data"), data}};
+    return *ChatEvent::decode(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
 // The demo tickets by subject.
 const QString kWaiting = QStringLiteral("Kestrel API key refused");
 const QString kLongThread = QStringLiteral("Chart page does not load");
@@ -645,7 +653,8 @@ private slots:
                                   {"authorName", "Ana (Support)"},
                                   {"body", "On it."},
                                   {"createdAt", "2026-03-05T09:07:00Z"}};
-        screen->chat()->onChatEvent({"message", {{"ticketId", ticketId(kWaiting)}, {"message", message}}});
+        screen->chat()->onChatEvent(
+            chatEvent("message", {{"ticketId", ticketId(kWaiting)}, {"message", message}}));
         QCOMPARE(thread().last(), QString("Ana · Support: On it."));
         const auto stopsOf = [screen] {
             QStringList names;
@@ -680,7 +689,7 @@ private slots:
         const QString id = ticketId(kLongThread);
         const auto supportWrites = [screen, id](const QString &body) {
             const QJsonObject message{{"sender", "support"}, {"authorName", "Mila"}, {"body", body}};
-            screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", message}}});
+            screen->chat()->onChatEvent(chatEvent("message", {{"ticketId", id}, {"message", message}}));
         };
 
         supportWrites(QStringLiteral("Found it: a cache that was never cleared."));
@@ -708,23 +717,24 @@ private slots:
                                   {"authorName", "Ana"},
                                   {"body", "On it."},
                                   {"createdAt", "2026-03-05T09:07:00Z"}};
-        screen->chat()->onChatEvent({"message", {{"ticketId", "another"}, {"message", message}}});
+        screen->chat()->onChatEvent(chatEvent("message", {{"ticketId", "another"}, {"message", message}}));
         QCOMPARE(thread().size(), 1);
-        screen->chat()->onChatEvent({"typing", {{"from", "user"}}});
+        screen->chat()->onChatEvent(chatEvent("typing", {{"from", "user"}}));
         QVERIFY(!screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
-        screen->chat()->onChatEvent({"typing", {{"from", "support"}}});
+        screen->chat()->onChatEvent(chatEvent("typing", {{"from", "support"}}));
         QVERIFY(screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
-        screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", message}}});
+        screen->chat()->onChatEvent(chatEvent("message", {{"ticketId", id}, {"message", message}}));
         QCOMPARE(thread().size(), 2);
         QCOMPARE(thread().last(), QString("Ana · Support: On it."));
         QVERIFY(!screen->findChild<QWidget *>("supportTyping")->isVisibleTo(screen));
         screen->chat()->onChatEvent(
-            {"message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}});
+            chatEvent("message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}));
         QCOMPARE(thread().size(), 2);
         QCOMPARE(textOf("ticketStatus"), QString("Answered"));
-        screen->chat()->onChatEvent({"message", {{"ticketId", id}, {"message", QJsonObject{{"body", 3}}}}});
+        screen->chat()->onChatEvent(
+            chatEvent("message", {{"ticketId", id}, {"message", QJsonObject{{"body", 3}}}}));
         QCOMPARE(thread().size(), 2);
-        screen->chat()->onChatEvent({"status", {{"status", "closed"}}});
+        screen->chat()->onChatEvent(chatEvent("status", {{"status", "closed"}}));
         QTRY_VERIFY(shown("closedBand"));
         QVERIFY(!shown("replyBar"));
         QVERIFY(!shown("closeTicketButton"));
@@ -745,10 +755,10 @@ private slots:
                                   {"authorName", "Ana"},
                                   {"body", "On it."},
                                   {"createdAt", "2026-03-05T09:07:00Z"}};
-        screen->chat()->onChatEvent({"typing", {{"from", "support"}}});
+        screen->chat()->onChatEvent(chatEvent("typing", {{"from", "support"}}));
         screen->chat()->onChatEvent(
-            {"message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}});
-        screen->chat()->onChatEvent({"status", {{"status", "closed"}}});
+            chatEvent("message", {{"ticketId", id}, {"message", message}, {"status", "answered"}}));
+        screen->chat()->onChatEvent(chatEvent("status", {{"status", "closed"}}));
         QTRY_COMPARE(announced, (QStringList{"Support is typing…", "Ana · Support: On it.",
                                              "Status: Answered", "Status: Closed"}));
     }
