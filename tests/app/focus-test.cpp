@@ -174,7 +174,8 @@ protected:
     {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (event->type() == QEvent::Show && widget && widget->isWindow() && widget != _app.get() &&
-            widget != _window.get() && !qobject_cast<QMenu *>(widget) && !qobject_cast<QDialog *>(widget))
+            widget != _window.get() && !qobject_cast<QMenu *>(widget) && !qobject_cast<QDialog *>(widget) &&
+            widget->windowType() != Qt::ToolTip) // a hover text shown by the keyboard takes no keys
             _strayWindows << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
                                  widget->objectName();
         return false;

@@ -20,9 +20,9 @@
 #include "core/detach.h"
 #include "core/number-text.h"
 #include "dashboard-tests.h"
-#include "fixtures/json-reader-of.h"
 #include "fixtures/accessibility.h"
 #include "fixtures/await.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/shots.h"
 #include "fixtures/test-run.h"
@@ -55,6 +55,7 @@
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -290,10 +291,14 @@ private slots:
                           Qt::LeftButton);
         QTRY_VERIFY(screen->findChild<TradeDesk *>());
         const QPointer<ExchangeOverview> overview = screen->findChild<ExchangeOverview *>();
-        for (standin::DemoConnection &connection : _service.data().exchange.connections) {
-            if (connection.id == kFutures)
-                connection.label = QStringLiteral("Swing desk");
-        }
+        const auto futures = std::find_if(_service.data().exchange.connections.begin(),
+                                          _service.data().exchange.connections.end(),
+                                          [](const standin::DemoConnection &c) { return c.id == kFutures; });
+        QVERIFY(futures != _service.data().exchange.connections.end());
+        const QString label = futures->label;
+        // The stand-in's data outlives this test: the rows after it read the demo names.
+        const auto restore = qScopeGuard([&] { futures->label = label; });
+        futures->label = QStringLiteral("Swing desk");
         await(screen->state().loadSources());
         QTRY_COMPARE(overview->account().connection().label, QStringLiteral("Swing desk"));
         QCOMPARE(screen->findChild<ExchangeOverview *>(), overview.data());

@@ -287,8 +287,10 @@ std::optional<QString> WithdrawCard::check(const QString &address, double amount
 QCoro::Task<> WithdrawCard::confirmAndSubmit()
 {
     const SubmitAttempt go = co_await _send->takes();
+    if (!go) // the card may be gone: nothing of it is touched before this
+        co_return;
     const std::optional<DepositNetwork> network = selectedNetwork();
-    if (!go || !network || !chosenAsset())
+    if (!network || !chosenAsset())
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();

@@ -212,19 +212,22 @@ void HomeShell::_show(Tab tab)
 
 void HomeShell::_addShortcuts(Navigator *navigator)
 {
+    QList<QShortcut *> tabKeys;
     for (const Qt::Modifier command : {Qt::CTRL, Qt::META}) {
         _shortcuts << addWindowShortcut(navigator, QKeySequence(command | Qt::Key_K), this,
                                         [this] { openPalette(); });
-        // The tab keys are the shell's own: a page opened over it keeps them, and what was typed there.
         for (int tab = 0; tab < kTabCount; ++tab)
-            _shortcuts << addWindowShortcut(this, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
-                                            [this, tab] { _show(Tab(tab)); });
+            tabKeys << addWindowShortcut(navigator, QKeySequence(command | Qt::Key(Qt::Key_1 + tab)), this,
+                                         [this, tab] { _show(Tab(tab)); });
     }
-    // Over a dialog the keys belong to the dialog.
-    const auto follow = [this, navigator] {
+    _shortcuts << tabKeys;
+    // Over a dialog the keys belong to the dialog; the tab keys are the shell's own, so a page opened over
+    // it keeps what was typed there.
+    const auto follow = [this, navigator, tabKeys] {
         const bool dialog = navigator->top() && navigator->top()->isDialog();
+        const bool shellOnTop = navigator->top() == Navigator::routeOf(this);
         for (QShortcut *shortcut : std::as_const(_shortcuts))
-            shortcut->setEnabled(!dialog);
+            shortcut->setEnabled(tabKeys.contains(shortcut) ? shellOnTop : !dialog);
     };
     connect(navigator, &Navigator::changed, this, follow);
     follow();

@@ -84,6 +84,13 @@ TicketChat::TicketChat(QString ticketId, QObject *parent)
     });
 }
 
+TicketChat::~TicketChat()
+{
+    // A reply waiting for its echo over the chat ends now, not at its time-out: the echo cannot come.
+    if (_echoWait)
+        _echoWait->start(0);
+}
+
 bool TicketChat::isClosed() const
 {
     return _ticket && _ticket->status == TicketStatus::closed;

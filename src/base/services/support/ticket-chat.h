@@ -30,6 +30,7 @@ class TicketChat : public QObject
 public:
     // Loads the thread and opens the chat.
     explicit TicketChat(QString ticketId, QObject *parent = nullptr);
+    ~TicketChat() override;
 
     // The thread's load, whose loading and failure a view may follow; once the thread shows, a load again
     // leaves it as it is meanwhile and when it fails.
