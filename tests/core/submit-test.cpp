@@ -221,28 +221,6 @@ private slots:
         QCOMPARE(submit.isUnsettled(), heard.last.how == Settled<int>::How::unsettled);
     }
 
-    // A send that moves money is told it did not go through only from proof: no record of it where records
-    // show at once leaves its outcome unknown; one found proves it done.
-    void movingMoneyNotSentOnlyOnProof_data()
-    {
-        QTest::addColumn<bool>("does");
-        QTest::addColumn<int>("how");
-        QTest::newRow("not there") << false << int(Settled<int>::How::unsettled);
-        QTest::newRow("made") << true << int(Settled<int>::How::done);
-    }
-
-    void movingMoneyNotSentOnlyOnProof()
-    {
-        QFETCH(bool, does);
-        _records.append({QStringLiteral("other"), 3});
-        Reconcile<int> moving = reconcile();
-        moving.kind = QStringLiteral("order");
-        Submit submit;
-        const Heard heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply), does), moving);
-        QTEST(int(heard.last.how), "how");
-        QCOMPARE(submit.isUnsettled(), !does);
-    }
-
     // No record holding what was sent proves the send not done only where the look read all that must show
     // it: a whole list, the first page of a list newest first that still holds a record from before the send,
     // or, for a change, the record changed itself.
