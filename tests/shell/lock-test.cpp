@@ -133,12 +133,6 @@ private slots:
         QCOMPARE(lock->findChild<TextView *>(QStringLiteral("lockMessage"))->text(),
                  QStringLiteral("Authentication failed. Try again."));
         QCOMPARE(announced, 1);
-        // The keyboard is back on the cover, which says what it is as the keyboard comes in.
-        QTRY_COMPARE(QApplication::focusWidget(), unlock);
-        const testing::AccessibleNode cover = testing::findAccessible(
-            _app.get(), [lock](const testing::AccessibleNode &node) { return node.object == lock; });
-        QCOMPARE(cover.role, QAccessible::LayeredPane);
-        QCOMPARE(cover.name, QStringLiteral("Talvix is locked"));
         QVERIFY(BiometricLock::locked());
         testing::saveShot(_app.get(), QStringLiteral("lock-failed"));
 

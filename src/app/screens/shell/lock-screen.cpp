@@ -1,6 +1,5 @@
 #include "lock-screen.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -19,7 +18,6 @@
 namespace talvix {
 
 namespace {
-const QString kLockedText = QStringLiteral("Talvix is locked");
 const QString kPromptText = QStringLiteral("Unlock with Touch ID to continue");
 const QString kFailedText = QStringLiteral("Authentication failed. Try again.");
 
@@ -56,13 +54,11 @@ LockScreen::LockScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("lockScreen"));
     setAttribute(Qt::WA_NoMousePropagation);
-    // Screen readers say what covers the window as the keyboard comes into it.
-    setPageName(this, kLockedText);
     auto *column = new QVBoxLayout(this);
     column->addStretch(1);
     column->addWidget(new FingerprintBadge, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    auto *title = new TextView(kLockedText, TextView::font(24, QFont::Bold),
+    auto *title = new TextView(QStringLiteral("Talvix is locked"), TextView::font(24, QFont::Bold),
                                [](const AppColors &c) { return c.text(); });
     title->setAlignment(Qt::AlignHCenter);
     setAccessibleRole(title, QAccessible::Heading);
@@ -80,7 +76,6 @@ LockScreen::LockScreen(QWidget *parent)
     connect(_attempts, &Submit::stateChanged, _unlock, [this] { _unlock->setBusy(isBusy()); });
     column->addWidget(_unlock, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    setFocusProxy(_unlock);
     // The owner is asked once the cover is on screen, not while it is being built.
     QTimer::singleShot(0, this, [this] {
         if (!_askedOnce) {
@@ -119,9 +114,6 @@ QCoro::Task<> LockScreen::_tryUnlock()
         co_return; // the lock opened and its cover went away
     _failed = !unlocked;
     _refresh();
-    // The owner's prompt, a window of its own, took the keyboard: it comes back to the cover.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        _unlock->setFocus(Qt::OtherFocusReason);
 }
 
 void LockScreen::paintEvent(QPaintEvent *)
