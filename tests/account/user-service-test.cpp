@@ -8,8 +8,8 @@
 #include "core/errors.h"
 #include "core/http-client.h"
 #include "core/json-reader.h"
-#include "fixtures/json-reader-of.h"
 #include "fixtures/await.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/service.h"
 #include "fixtures/test-run.h"
@@ -574,7 +574,8 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         const auto list = await(UserService().listSessions());
         QVERIFY(list && list->size() >= 3); // this sign-in and the two demo devices
-        const auto session = UserSession::read(testing::readerOf(QJsonObject{{QStringLiteral("sessionId"), 42}}));
+        const auto session =
+            UserSession::read(testing::readerOf(QJsonObject{{QStringLiteral("sessionId"), 42}}));
         QCOMPARE(session.sessionId, QStringLiteral("42"));
         QCOMPARE(session.deviceInfo, QStringLiteral("Unknown device"));
         QVERIFY(session.createdAt >= before.addSecs(-1));

@@ -27,7 +27,8 @@ const QString kProbe = QStringLiteral("/api/3001/probe");
 
 template <typename T> using Call = std::function<QCoro::Task<ApiResult<T>>()>;
 
-// How a reply is read: on this thread, in a worker, or in a worker with its lists read in pieces on every core.
+// How a reply is read: on this thread, in a worker, or in a worker with its lists read in pieces on every
+// core.
 enum class Way
 {
     here,

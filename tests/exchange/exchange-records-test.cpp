@@ -449,7 +449,8 @@ private slots:
 
     void bookParse()
     {
-        const OrderBook book = OrderBook::read(testing::readerOf(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
+        const OrderBook book =
+            OrderBook::read(testing::readerOf(bookJson(QStringLiteral("BTCUSDT"), 50010, 49990)));
         QCOMPARE(book.symbol, QStringLiteral("BTCUSDT"));
         QCOMPARE(book.buyPrice, 50010.0);
         QCOMPARE(book.sellPrice, 49990.0);

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "core/json-reader.h"
-#include "fixtures/json-reader-of.h"
 #include "fixtures/await.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
 #include "hub-tests.h"
@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(read.assetSymbol, std::optional<QString>("BTC"));
         QCOMPARE(read.createdAt->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::UTC));
 
-        const Idea bare = Idea::read(testing::readerOf(QJsonObject{{"imageToken", "f/1"}, {"createdAt", "soon"}}));
+        const Idea bare =
+            Idea::read(testing::readerOf(QJsonObject{{"imageToken", "f/1"}, {"createdAt", "soon"}}));
         QCOMPARE(bare.status, IdeaStatus::open);
         QCOMPARE(bare.id, QString());
         QVERIFY(!bare.assetSymbol);

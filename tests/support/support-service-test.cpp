@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
-#include "fixtures/json-reader-of.h"
 #include "fixtures/await.h"
+#include "fixtures/json-reader-of.h"
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
 #include "services/support/support.service.h"

@@ -800,8 +800,7 @@ private slots:
     void formatTime()
     {
         QFETCH(QByteArray, json);
-        const WalletTransaction tx =
-            WalletTransaction::read(JsonReader::parse(json));
+        const WalletTransaction tx = WalletTransaction::read(JsonReader::parse(json));
         QTEST(WalletTransactionsScreen::formatTime(tx), "text");
     }
 
