@@ -56,18 +56,11 @@ private:
         QByteArray &pending = _pending[socket];
         pending += socket->readAll();
         for (;;) {
-            const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                return;
-            qsizetype length = 0;
-            for (const QByteArray &line : pending.left(headerEnd).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (pending.size() < headerEnd + 4 + length)
+            const qsizetype whole = testing::wholeRequestSize(pending);
+            if (whole < 0)
                 return;
             methods << pending.left(pending.indexOf(' '));
-            pending.remove(0, headerEnd + 4 + length);
+            pending.remove(0, whole);
             if (_dropped.contains(methods.size() - 1)) {
                 socket->abort();
                 return;

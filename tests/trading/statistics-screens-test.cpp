@@ -769,6 +769,23 @@ private slots:
         QTRY_VERIFY(find<JournalSheet>(QStringLiteral("journalSheet")));
     }
 
+    // A double-click opens the row's chart as one click does; it does not close it again.
+    void doubleClickOpensTheChartOnce()
+    {
+        auto *screen = new PositionHistoryScreen(_futures);
+        QVERIFY(showPage(screen, {1100, 860}));
+        QTRY_VERIFY(screen->entries() && screen->table()->shownRowCount() > 0);
+        TableView *table = screen->table();
+        const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
+        // As the window system sends it: a click, then a second press that is the double-click.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+        const QPointer<QWidget> chart = find(QStringLiteral("positionChart"));
+        QVERIFY(chart);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // a detail taken down goes now
+        QVERIFY(chart);
+    }
+
     // "No positions match your search." shows when a search leaves no row, never while a load brings its
     // rows: a screen reader hears a text that shows.
     void noMatchOnlyForASearch()

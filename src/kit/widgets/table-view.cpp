@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -492,6 +493,14 @@ void TableView::headerKey(QKeyEvent *event)
     default:
         event->ignore();
     }
+}
+
+void TableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Rows that act on a click acted on its first press: the second must not act again, closing what it
+    // opened.
+    const QSignalBlocker quiet(_rowAction.isEmpty() ? nullptr : this);
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void TableView::mousePressEvent(QMouseEvent *event)

@@ -59,7 +59,8 @@ public:
     QString cellActionName(int column) const;
     void runCellAction(const QModelIndex &index);
     // What activating a row does (opens it), named for screen readers: the cells of columns without an
-    // action of their own offer it, and it goes as a click or Enter on the row (`activated`).
+    // action of their own offer it, and it goes as a click or Enter on the row (`activated`). A double-click
+    // is one click: its second press activates nothing.
     void setRowAction(const QString &name) { _rowAction = name; }
     const QString &rowActionName() const { return _rowAction; }
     void runRowAction(const QModelIndex &index) { emit activated(index); }
@@ -126,6 +127,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void fitColumns();

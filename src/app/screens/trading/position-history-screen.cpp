@@ -1,7 +1,6 @@
 #include "position-history-screen.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -193,9 +192,6 @@ QWidget *PositionHistoryScreen::_buildList()
             toggleChart(_table->rowAt(index));
     });
     connect(_table, &TableView::activated, this, [this](const QModelIndex &index) {
-        // A double-click activates as well, after its first click has already toggled the chart.
-        if (QGuiApplication::mouseButtons() != Qt::NoButton)
-            return;
         if (_table->cellActionName(index.column()).isEmpty())
             toggleChart(_table->rowAt(index));
     });
