@@ -19,6 +19,7 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "state/biometric-lock.h"
+#include "state/session.h"
 
 #include <memory>
 
@@ -272,6 +273,42 @@ private slots:
 
         QVERIFY(signOut());
         QCOMPARE(item(_platform.menuBar->menu, "source")->submenu.size(), 1);
+    }
+
+    // The tray's total lives outside the window: a refresh whose call meets a refused renewal of the session
+    // leaves the session to the calls the user makes.
+    void refreshNeverEndsTheSession_data()
+    {
+        QTest::addColumn<bool>("onChain");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("connections") << true << kConnections;
+        QTest::newRow("wallet summary") << true << kSummaryPath;
+        QTest::newRow("held assets") << true << QStringLiteral("/api/3005/web3/wallets/assets");
+        QTest::newRow("balance history") << true << QStringLiteral("/api/3005/web3/wallets/history");
+        QTest::newRow("balances") << false << route(QStringLiteral("balances"));
+        QTest::newRow("positions") << false << route(QStringLiteral("positions"));
+    }
+
+    void refreshNeverEndsTheSession()
+    {
+        QFETCH(bool, onChain);
+        QFETCH(QString, refused);
+        if (!onChain)
+            _platform.preferences->values.insert(kSourceKey, kSpot);
+        signIn();
+        _service.override("GET", refused, standin::Reply::message(401, QStringLiteral("Unauthorized")));
+        _service.override("POST", kRefreshPath,
+                          standin::Reply::message(401, QStringLiteral("Invalid refresh token")));
+        int expired = 0;
+        QObject watcher;
+        connect(&Session::instance(), &Session::expired, &watcher, [&expired] { ++expired; });
+
+        await(MenuBarService::instance().refresh());
+        QVERIFY(!_service.requestsTo(kRefreshPath).isEmpty());
+        QVERIFY(!await(AuthService::getValidToken(false)));
+
+        QVERIFY(Session::instance().isSignedIn());
+        QCOMPARE(expired, 0);
     }
 
     // A sign-in shows the figures at once, not at the next tick.

@@ -350,7 +350,12 @@ QUrl ApiClient::url(const ApiRequest &request) const
 
 QCoro::Task<ApiReply> ApiClient::send(const ApiRequest &request) const
 {
-    return sendRequest(url(request), request);
+    if (_onRefusedRenewal == ApiRequest::OnRefusedRenewal::endSession)
+        return sendRequest(url(request), request);
+    ApiRequest kept = request;
+    kept.keepSessionOnExpiry();
+    const QUrl address = url(kept);
+    return sendRequest(address, std::move(kept));
 }
 
 } // namespace talvix

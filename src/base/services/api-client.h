@@ -256,6 +256,15 @@ public:
     // a shorter one costs the UI thread less than handing it over would.
     static inline qsizetype workerReadBytes = 64 * 1024;
 
+    // The same requests, under `rule` when one meets a refused renewal of the session: what runs outside the
+    // window (the tray's total, desktop banners) asks with keepSession, so that no poll of theirs ends it.
+    constexpr ApiClient onRefusedRenewal(ApiRequest::OnRefusedRenewal rule) const
+    {
+        ApiClient client = *this;
+        client._onRefusedRenewal = rule;
+        return client;
+    }
+
     QString base() const;
     // The full address of a request (path and query); empty for an invalid one. For links that are
     // opened or downloaded elsewhere, such as an image of the file service.
@@ -344,6 +353,7 @@ private:
     constexpr explicit ApiClient(int service) : _service(service) {}
 
     int _service;
+    ApiRequest::OnRefusedRenewal _onRefusedRenewal = ApiRequest::OnRefusedRenewal::endSession;
 };
 
 namespace detail {

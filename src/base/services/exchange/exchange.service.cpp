@@ -69,7 +69,7 @@ QCoro::Task<ApiResult<QList<ExchangeConnection>>> ExchangeService::list()
 {
     static const CallTexts texts{.what = QStringLiteral("Connections")};
     const ApiRequest request = ApiRequest::get(kConnectionsPath);
-    return ApiClient::exchange().list<ExchangeConnection>(request, texts);
+    return _api().list<ExchangeConnection>(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<ExchangeInfo>>> ExchangeService::availableExchanges()
@@ -79,7 +79,7 @@ QCoro::Task<ApiResult<QList<ExchangeInfo>>> ExchangeService::availableExchanges(
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kCatalogFailedText};
     const ApiRequest request = ApiRequest::get(kCatalogPath);
-    return ApiClient::exchange().list<ExchangeInfo>(request, texts);
+    return _api().list<ExchangeInfo>(request, texts);
 }
 
 Intent<> ExchangeService::create(QString exchange, QString apiKey, QString apiSecret, QString label)
@@ -91,28 +91,28 @@ Intent<> ExchangeService::create(QString exchange, QString apiKey, QString apiSe
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(kConnectionsPath).body(body);
-    return ApiClient::exchange().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<>> ExchangeService::remove(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Exchange disconnect"), .refused = kRemoveFailedText};
     const ApiRequest request = ApiRequest::remove(kConnectionsPath + ApiPath{connectionId});
-    return ApiClient::exchange().change(request, texts, Accepts::ok);
+    return _api().change(request, texts, Accepts::ok);
 }
 
 QCoro::Task<ApiResult<ExchangeBalances>> ExchangeService::balances(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("balances")));
-    return ApiClient::exchange().object<ExchangeBalances>(request, texts);
+    return _api().object<ExchangeBalances>(request, texts);
 }
 
 QCoro::Task<ApiResult<ExchangePositions>> ExchangeService::positions(QString connectionId)
 {
     static const CallTexts texts{.what = QStringLiteral("Positions"), .refused = kPositionsFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("positions")));
-    return ApiClient::exchange().object<ExchangePositions>(request, texts);
+    return _api().object<ExchangePositions>(request, texts);
 }
 
 QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectionId, QString symbol)
@@ -124,7 +124,7 @@ QCoro::Task<ApiResult<ExchangeOrders>> ExchangeService::orders(QString connectio
                              .deadline(ApiRequest::liveDeadline);
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return ApiClient::exchange().object<ExchangeOrders>(request, texts);
+    return _api().object<ExchangeOrders>(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString connectionId)
@@ -132,7 +132,7 @@ QCoro::Task<ApiResult<QList<TransferEntry>>> ExchangeService::transfers(QString 
     static const CallTexts texts{.what = QStringLiteral("Transfers"), .refused = kTransfersFailedText};
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("transfers")))
                                    .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().read(request, texts, listIn<TransferEntry>(QStringLiteral("transfers")));
+    return _api().read(request, texts, listIn<TransferEntry>(QStringLiteral("transfers")));
 }
 
 QCoro::Task<ApiResult<QList<DepositAsset>>> ExchangeService::depositAssets(QString connectionId)
@@ -141,7 +141,7 @@ QCoro::Task<ApiResult<QList<DepositAsset>>> ExchangeService::depositAssets(QStri
         .what = QStringLiteral("Deposit assets"), .refused = kAssetsFailedText, .noReply = kAssetsFailedText};
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("deposit-assets")));
-    return ApiClient::exchange().read(request, texts, listIn<DepositAsset>(QStringLiteral("assets")));
+    return _api().read(request, texts, listIn<DepositAsset>(QStringLiteral("assets")));
 }
 
 QCoro::Task<ApiResult<DepositAddressInfo>> ExchangeService::depositAddress(QString connectionId,
@@ -151,7 +151,7 @@ QCoro::Task<ApiResult<DepositAddressInfo>> ExchangeService::depositAddress(QStri
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("deposit-address")))
             .query(QStringLiteral("asset"), asset);
-    return ApiClient::exchange().object<DepositAddressInfo>(request, texts);
+    return _api().object<DepositAddressInfo>(request, texts);
 }
 
 Intent<> ExchangeService::exchangeWithdraw(QString connectionId, QString asset, QString network,
@@ -168,7 +168,7 @@ Intent<> ExchangeService::exchangeWithdraw(QString connectionId, QString asset, 
         body.insert(QStringLiteral("memo"), memo);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("withdraw"))).body(body);
-    return ApiClient::exchange().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletChartData>> ExchangeService::networthHistory(QString type)
@@ -179,7 +179,7 @@ QCoro::Task<ApiResult<WalletChartData>> ExchangeService::networthHistory(QString
     const ApiRequest request = ApiRequest::get(kNetworthPath)
                                    .query(QStringLiteral("type"), type)
                                    .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().object<WalletChartData>(request, texts);
+    return _api().object<WalletChartData>(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<Market>>> ExchangeService::markets(QString connectionId)
@@ -188,7 +188,7 @@ QCoro::Task<ApiResult<QList<Market>>> ExchangeService::markets(QString connectio
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("markets")))
                                    .query(QStringLiteral("quote"), QStringLiteral("USDT"))
                                    .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().read(request, texts, listIn<Market>(QStringLiteral("markets")));
+    return _api().read(request, texts, listIn<Market>(QStringLiteral("markets")));
 }
 
 QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionId, QString symbol)
@@ -199,7 +199,7 @@ QCoro::Task<ApiResult<OrderBook>> ExchangeService::orderbook(QString connectionI
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("orderbook")))
                                    .query(kSymbol, symbol)
                                    .deadline(ApiRequest::liveDeadline);
-    return ApiClient::exchange().object<OrderBook>(request, texts);
+    return _api().object<OrderBook>(request, texts);
 }
 
 Intent<> ExchangeService::placeOrder(QString connectionId, QString symbol, OrderSide side, OrderType type,
@@ -216,7 +216,7 @@ Intent<> ExchangeService::placeOrder(QString connectionId, QString symbol, Order
         body.insert(QStringLiteral("price"), *price);
     const ApiRequest request =
         ApiRequest::post(connectionPath(connectionId, QStringLiteral("orders"))).body(body);
-    return ApiClient::exchange().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 Intent<> ExchangeService::cancelOrder(QString connectionId, QString orderId, QString symbol)
@@ -226,7 +226,7 @@ Intent<> ExchangeService::cancelOrder(QString connectionId, QString orderId, QSt
         ApiRequest::remove(connectionPath(connectionId, QStringLiteral("orders")) + ApiPath{orderId});
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return ApiClient::exchange().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(QString connectionId,
@@ -239,7 +239,7 @@ QCoro::Task<ApiResult<QList<TradeHistoryEntry>>> ExchangeService::orderHistory(Q
                              .deadline(ApiRequest::historyDeadline);
     if (!symbol.isEmpty())
         request.query(kSymbol, symbol);
-    return ApiClient::exchange().read(request, texts, listIn<TradeHistoryEntry>(QStringLiteral("trades")));
+    return _api().read(request, texts, listIn<TradeHistoryEntry>(QStringLiteral("trades")));
 }
 
 QCoro::Task<ApiResult<>> ExchangeService::setPositionTpSl(QString connectionId, QString symbol,
@@ -256,7 +256,7 @@ QCoro::Task<ApiResult<>> ExchangeService::setPositionTpSl(QString connectionId, 
     const ApiRequest request = ApiRequest::post(connectionPath(connectionId, QStringLiteral("positions")) +
                                                 ApiPath{QStringLiteral("tpsl")})
                                    .body(body);
-    return ApiClient::exchange().change(request, texts);
+    return _api().change(request, texts);
 }
 
 QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHistory(QString connectionId)
@@ -267,8 +267,7 @@ QCoro::Task<ApiResult<QList<PositionHistoryEntry>>> ExchangeService::positionHis
     const ApiRequest request =
         ApiRequest::get(connectionPath(connectionId, QStringLiteral("position-history")))
             .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().read(request, texts,
-                                      listIn<PositionHistoryEntry>(QStringLiteral("positions")));
+    return _api().read(request, texts, listIn<PositionHistoryEntry>(QStringLiteral("positions")));
 }
 
 QCoro::Task<ApiResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString connectionId)
@@ -278,7 +277,7 @@ QCoro::Task<ApiResult<QList<PnlDay>>> ExchangeService::pnlCalendar(QString conne
     const ApiRequest request = ApiRequest::get(connectionPath(connectionId, QStringLiteral("pnl-calendar")))
                                    .query(kDays, QStringLiteral("182"))
                                    .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().read(request, texts, listIn<PnlDay>(QStringLiteral("days")));
+    return _api().read(request, texts, listIn<PnlDay>(QStringLiteral("days")));
 }
 
 QCoro::Task<ApiResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int days)
@@ -289,7 +288,7 @@ QCoro::Task<ApiResult<QList<LeaderboardEntry>>> ExchangeService::leaderboard(int
     const ApiRequest request = ApiRequest::get(kLeaderboardPath)
                                    .query(kDays, QString::number(days))
                                    .deadline(ApiRequest::historyDeadline);
-    return ApiClient::exchange().read(request, texts, listIn<LeaderboardEntry>(QStringLiteral("entries")));
+    return _api().read(request, texts, listIn<LeaderboardEntry>(QStringLiteral("entries")));
 }
 
 QCoro::Task<ApiResult<TraderProfile>> ExchangeService::traderProfile(QString username, int days)
@@ -299,21 +298,21 @@ QCoro::Task<ApiResult<TraderProfile>> ExchangeService::traderProfile(QString use
                                  .noReply = kProfileFailedText};
     const ApiRequest request = ApiRequest::get(kLeaderboardPath + ApiPath{QStringLiteral("user"), username})
                                    .query(kDays, QString::number(days));
-    return ApiClient::exchange().object<TraderProfile>(request, texts);
+    return _api().object<TraderProfile>(request, texts);
 }
 
 QCoro::Task<ApiResult<AlertPrefs>> ExchangeService::alertPrefs()
 {
     static const CallTexts texts{.what = QStringLiteral("Alert preferences")};
     const ApiRequest request = ApiRequest::get(kAlertPrefsPath);
-    return ApiClient::exchange().object<AlertPrefs>(request, texts);
+    return _api().object<AlertPrefs>(request, texts);
 }
 
 QCoro::Task<ApiResult<AlertPrefs>> ExchangeService::saveAlertPrefs(AlertPrefs prefs)
 {
     static const CallTexts texts{.what = QStringLiteral("Save alert preferences")};
     const ApiRequest request = ApiRequest::put(kAlertPrefsPath).body(prefs.toJson());
-    return ApiClient::exchange().object<AlertPrefs>(request, texts);
+    return _api().object<AlertPrefs>(request, texts);
 }
 
 } // namespace talvix

@@ -9,6 +9,7 @@
 #include "core/intent.h"
 #include "core/value-history.h"
 #include "core/value-or-error.h"
+#include "services/api-client.h"
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shared-texts.h"
@@ -26,6 +27,11 @@ namespace talvix {
 class ExchangeService
 {
 public:
+    // What a call does to the session when it meets a refused renewal (ApiClient::onRefusedRenewal).
+    explicit ExchangeService(ApiRequest::OnRefusedRenewal rule = ApiRequest::OnRefusedRenewal::endSession)
+        : _rule(rule)
+    {}
+
     // Connections and the catalog: `data` must be a list of objects.
     QCoro::Task<ApiResult<QList<ExchangeConnection>>> list();
     QCoro::Task<ApiResult<QList<ExchangeInfo>>> availableExchanges();
@@ -71,6 +77,11 @@ public:
     QCoro::Task<ApiResult<AlertPrefs>> alertPrefs();
     // Gives what the service stored.
     QCoro::Task<ApiResult<AlertPrefs>> saveAlertPrefs(AlertPrefs prefs);
+
+private:
+    ApiClient _api() const { return ApiClient::exchange().onRefusedRenewal(_rule); }
+
+    ApiRequest::OnRefusedRenewal _rule;
 };
 
 // A call that got no reply, or one it could not read, unlike a refusal: figures that stand for the whole

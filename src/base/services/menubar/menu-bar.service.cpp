@@ -173,7 +173,9 @@ QCoro::Task<> MenuBarService::_update()
     _source = source;
     _onChain = source == Settings::kOnChainSource;
 
-    ExchangeService exchange;
+    // The tray's total is outside the window: no refresh of it ends the session.
+    constexpr auto keep = ApiRequest::OnRefusedRenewal::keepSession;
+    ExchangeService exchange(keep);
     const ApiResult<QList<ExchangeConnection>> connections = co_await exchange.list();
     if (!_loads.isNewest(ticket))
         co_return;
@@ -184,7 +186,7 @@ QCoro::Task<> MenuBarService::_update()
     QString why; // of a total that did not come
     if (_onChain) {
         // Fresh services, each living as long as its call.
-        WalletService summaryService, assetsService, historyService;
+        WalletService summaryService(keep), assetsService(keep), historyService(keep);
         const QString week = QStringLiteral("1w");
         auto summaryCall = summaryService.summary();
         auto assetsCall = assetsService.heldAssets();
@@ -213,7 +215,7 @@ QCoro::Task<> MenuBarService::_update()
             _sparkline = sparkline(values);
         }
     } else {
-        ExchangeService balancesService, positionsService;
+        ExchangeService balancesService(keep), positionsService(keep);
         auto balancesCall = balancesService.balances(source);
         auto positionsCall = positionsService.positions(source);
         const ApiResult<ExchangeBalances> balances = co_await std::move(balancesCall);

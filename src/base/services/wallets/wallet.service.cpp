@@ -153,21 +153,21 @@ QCoro::Task<ApiResult<QList<Wallet>>> WalletService::list()
                                  .message = CallTexts::Message::ignored,
                                  .signedOut = kWalletsFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath());
-    return ApiClient::wallets().list<Wallet>(request, texts);
+    return _api().list<Wallet>(request, texts);
 }
 
 QCoro::Task<ApiResult<AllWalletBalances>> WalletService::allWalletBalances()
 {
     static const CallTexts texts{.what = QStringLiteral("All balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("balances")}));
-    return ApiClient::wallets().object<AllWalletBalances>(request, texts);
+    return _api().object<AllWalletBalances>(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletSummary>> WalletService::summary()
 {
     static const CallTexts texts{.what = QStringLiteral("Wallet summary"), .refused = kSummaryFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("summary")}));
-    return ApiClient::wallets().object<WalletSummary>(request, texts);
+    return _api().object<WalletSummary>(request, texts);
 }
 
 QCoro::Task<ApiResult<HeldAssets>> WalletService::heldAssets()
@@ -175,7 +175,7 @@ QCoro::Task<ApiResult<HeldAssets>> WalletService::heldAssets()
     static const CallTexts texts{
         .what = QStringLiteral("Held assets"), .refused = kAssetsFailedText, .noReply = kAssetsFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("assets")}));
-    return ApiClient::wallets().object<HeldAssets>(request, texts);
+    return _api().object<HeldAssets>(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletChartData>> WalletService::balanceHistory(QString type,
@@ -188,7 +188,7 @@ QCoro::Task<ApiResult<WalletChartData>> WalletService::balanceHistory(QString ty
                              .deadline(ApiRequest::historyDeadline);
     if (walletId)
         request.query(QStringLiteral("walletId"), *walletId);
-    return ApiClient::wallets().object<WalletChartData>(request, texts);
+    return _api().object<WalletChartData>(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletAllocation>> WalletService::allocation()
@@ -198,7 +198,7 @@ QCoro::Task<ApiResult<WalletAllocation>> WalletService::allocation()
                                  .noReply = kAllocationFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({QStringLiteral("allocation")}))
                                    .query(QStringLiteral("limit"), QStringLiteral("12"));
-    return ApiClient::wallets().object<WalletAllocation>(request, texts);
+    return _api().object<WalletAllocation>(request, texts);
 }
 
 QCoro::Task<ApiResult<WalletTransactionPage>> WalletService::transactions(QString walletId, int page)
@@ -210,8 +210,8 @@ QCoro::Task<ApiResult<WalletTransactionPage>> WalletService::transactions(QStrin
     const ApiRequest request = ApiRequest::get(walletsPath({walletId, QStringLiteral("transactions")}))
                                    .query(QStringLiteral("page"), QString::number(page))
                                    .query(QStringLiteral("limit"), QStringLiteral("20"));
-    return forWallet(request, texts, [page](const ApiRequest &request, const CallTexts &texts) {
-        return ApiClient::wallets().read(request, texts, [page](const ApiReply &reply) {
+    return forWallet(request, texts, [page, api = _api()](const ApiRequest &request, const CallTexts &texts) {
+        return api.read(request, texts, [page](const ApiReply &reply) {
             return WalletTransactionPage::read(reply.dataObject(), page);
         });
     });
@@ -221,8 +221,8 @@ QCoro::Task<ApiResult<QList<AssetBalance>>> WalletService::walletBalances(QStrin
 {
     static const CallTexts texts{.what = QStringLiteral("Wallet balances"), .refused = kBalancesFailedText};
     const ApiRequest request = ApiRequest::get(walletsPath({walletId, QStringLiteral("balances")}));
-    return forWallet(request, texts, [](const ApiRequest &request, const CallTexts &texts) {
-        return ApiClient::wallets().read(request, texts, [](const ApiReply &reply) {
+    return forWallet(request, texts, [api = _api()](const ApiRequest &request, const CallTexts &texts) {
+        return api.read(request, texts, [](const ApiReply &reply) {
             return reply.dataObject().objectListStrict(QStringLiteral("balances"), AssetBalance::read);
         });
     });
@@ -235,7 +235,7 @@ Intent<> WalletService::create(QString address, QString label, QString network)
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath()).body(body);
-    return ApiClient::wallets().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 Intent<> WalletService::generate(QString label, QString network)
@@ -245,7 +245,7 @@ Intent<> WalletService::generate(QString label, QString network)
     if (!label.isEmpty())
         body.insert(QStringLiteral("label"), label);
     const ApiRequest request = ApiRequest::post(walletsPath({QStringLiteral("generate")})).body(body);
-    return ApiClient::wallets().changeIntent(request, texts);
+    return _api().changeIntent(request, texts);
 }
 
 QCoro::Task<ApiResult<>> WalletService::updateLabel(QString walletId, QString label)
@@ -311,7 +311,7 @@ QCoro::Task<QList<NetworkInfo>> WalletService::supportedNetworks()
     try {
         const ApiRequest request =
             ApiRequest::get(walletsPath({QStringLiteral("meta"), QStringLiteral("networks")}));
-        const ApiReply reply = co_await ApiClient::wallets().send(request);
+        const ApiReply reply = co_await _api().send(request);
         if (reply.status == 200) {
             const JsonValue data = reply.bodyObject().value(kData);
             if (!data.items().isEmpty()) {
@@ -332,7 +332,7 @@ QCoro::Task<ApiResult<QList<SendAsset>>> WalletService::sendAssets(QString netwo
     static const CallTexts texts{.what = QStringLiteral("Send assets"), .refused = kSendAssetsFailedText};
     const ApiRequest request =
         ApiRequest::get(walletsPath({QStringLiteral("meta"), QStringLiteral("assets")}));
-    return ApiClient::wallets().read(request, texts, [network](const ApiReply &reply) {
+    return _api().read(request, texts, [network](const ApiReply &reply) {
         QList<SendAsset> matching;
         for (const SendAsset &asset : JsonReader::readObjectList(reply.dataList(), SendAsset::read, true)) {
             if (asset.network.toUpper() == network.toUpper())

@@ -10,6 +10,7 @@
 #include "core/intent.h"
 #include "core/value-history.h"
 #include "core/value-or-error.h"
+#include "services/api-client.h"
 #include "services/wallets/wallet-models.h"
 
 #include <optional>
@@ -23,6 +24,11 @@ namespace talvix {
 class WalletService
 {
 public:
+    // What a call does to the session when it meets a refused renewal (ApiClient::onRefusedRenewal).
+    explicit WalletService(ApiRequest::OnRefusedRenewal rule = ApiRequest::OnRefusedRenewal::endSession)
+        : _rule(rule)
+    {}
+
     QCoro::Task<ApiResult<QList<Wallet>>> list();
     QCoro::Task<ApiResult<AllWalletBalances>> allWalletBalances();
     QCoro::Task<ApiResult<WalletSummary>> summary();
@@ -65,6 +71,11 @@ public:
 
     // Forgets the loaded network list (tests).
     static void resetNetworkCache();
+
+private:
+    ApiClient _api() const { return ApiClient::wallets().onRefusedRenewal(_rule); }
+
+    ApiRequest::OnRefusedRenewal _rule;
 };
 
 } // namespace talvix
