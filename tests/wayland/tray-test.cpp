@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "fixtures/test-run.h"
+#include "fixtures/web-engine.h"
 #include "tray-menu-bar-item.h"
 
 namespace {
@@ -80,7 +81,11 @@ private:
 private slots:
     void initTestCase() { QVERIFY(startTray(false)); }
 
-    void cleanupTestCase() { QVERIFY(stopTray()); }
+    void cleanupTestCase()
+    {
+        talvix::testing::keepLoadedLibraries();
+        QVERIFY(stopTray());
+    }
 
     void itemFollowsTheTray_data()
     {

@@ -1,7 +1,8 @@
 // A desktop's tray as applications reach it over D-Bus: it takes the tray's name on the session bus, writes a
 // line "registered <item>" for each icon registered with it and forgets an icon whose owner leaves the bus,
-// until it is ended. Started with --refuse-until-ready, it answers every registration with an error and writes
-// "refused <item>" until it reads the line "ready": a tray that has taken its name before it can hold icons.
+// until it is ended. Started with --refuse-until-ready, it answers every registration with an error and
+// writes "refused <item>" until it reads the line "ready": a tray that has taken its name before it can hold
+// icons.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
