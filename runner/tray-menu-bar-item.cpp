@@ -1,17 +1,80 @@
 #include "tray-menu-bar-item.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QTimer>
+#include <QPointer>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+#include "core/detach.h"
+
+#include <algorithm>
 
 namespace talvix {
 
 namespace {
 // The service of a tray that speaks D-Bus (KDE's, and most others on Wayland).
 const QString kTrayService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kTrayPath = QStringLiteral("/StatusNotifierWatcher");
+
+// A tray that has just come may refuse icons for a moment: the icon is registered again soon, then ever less
+// often while it is still refused.
+constexpr std::chrono::milliseconds kFirstRetry{500};
+constexpr std::chrono::milliseconds kLongestRetry{10000};
+
+QDBusMessage trayProperty(const QString &name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kTrayService, kTrayPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kTrayService << name;
+    return get;
+}
+
+QVariant valueOf(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+// Whether Qt sends this program's tray icons to a tray over D-Bus: it asks the tray this once, as its first
+// icon is made, and uses an X11 tray (if any) when none answers yes.
+bool iconsGoOverDBus()
+{
+    return valueOf(QDBusConnection::sessionBus().call(
+                       trayProperty(QStringLiteral("IsStatusNotifierHostRegistered"))))
+        .toBool();
+}
+
+// Whether the tray holds an icon of this program. It names each icon by the bus name of the connection that
+// registered it (Qt's tray icon has one of its own), maybe followed by a path.
+QCoro::Task<bool> trayHoldsOurIcon()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage reply =
+        co_await bus.asyncCall(trayProperty(QStringLiteral("RegisteredStatusNotifierItems")));
+    QList<QDBusPendingCall> owners;
+    for (const QString &icon : valueOf(reply).toStringList()) {
+        const QString service = icon.section(QLatin1Char('/'), 0, 0);
+        if (!service.isEmpty())
+            owners << bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixProcessID"), service);
+    }
+    for (const QDBusPendingCall &owner : owners) {
+        const QDBusMessage pid = co_await owner;
+        if (pid.type() == QDBusMessage::ReplyMessage &&
+            pid.arguments().value(0).toLongLong() == QCoreApplication::applicationPid())
+            co_return true;
+    }
+    co_return false;
+}
 
 // A menu reads "&" as the mark of a shortcut letter; the labels are plain text.
 QString menuText(QString label)
@@ -20,7 +83,9 @@ QString menuText(QString label)
 }
 } // namespace
 
-TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
+TrayMenuBarItem::TrayMenuBarItem()
+    : _menu(std::make_unique<QMenu>()), _viaDBus(iconsGoOverDBus()), _trayThere(_viaDBus),
+      _backOff(kFirstRetry)
 {
     _tray.setContextMenu(_menu.get());
     connect(_menu.get(), &QMenu::aboutToShow, this, [this] { _open = true; });
@@ -38,10 +103,19 @@ TrayMenuBarItem::TrayMenuBarItem() : _menu(std::make_unique<QMenu>())
         if (reason == QSystemTrayIcon::Trigger)
             emit clicked();
     });
-    auto *trays = new QDBusServiceWatcher(kTrayService, QDBusConnection::sessionBus(),
-                                          QDBusServiceWatcher::WatchForOwnerChange, this);
-    // Qt registers the icon again with a tray that comes back.
-    connect(trays, &QDBusServiceWatcher::serviceOwnerChanged, this, &MenuBarItem::availabilityChanged);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto *trays = new QDBusServiceWatcher(kTrayService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    if (!_viaDBus) {
+        connect(trays, &QDBusServiceWatcher::serviceOwnerChanged, this, &MenuBarItem::availabilityChanged);
+        return;
+    }
+    connect(trays, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &owner) { trayChanged(owner); });
+    for (const char *change : {"StatusNotifierItemRegistered", "StatusNotifierItemUnregistered"})
+        bus.connect(kTrayService, kTrayPath, kTrayService, QLatin1String(change), this,
+                    SLOT(trayIconsChanged(QString)));
+    _retry.setSingleShot(true);
+    connect(&_retry, &QTimer::timeout, this, [this] { detach(look(true)); });
 }
 
 void TrayMenuBarItem::setIcon(const QImage &icon)
@@ -49,13 +123,73 @@ void TrayMenuBarItem::setIcon(const QImage &icon)
     _tray.setIcon(QIcon(QPixmap::fromImage(icon)));
     // Under X11 Qt keeps the icon in whatever tray comes along. Elsewhere it shows one only in a tray that
     // speaks D-Bus and was there when the program started; asked to show one anyway, it warns.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") || isAvailable())
+    if (_viaDBus) {
+        if (_trayThere && !_tray.isVisible())
+            showInTray();
+    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         _tray.show();
+    }
 }
 
 bool TrayMenuBarItem::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return _viaDBus ? _held : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayMenuBarItem::trayChanged(const QString &owner)
+{
+    _trayThere = !owner.isEmpty();
+    ++_looks; // what the tray that went said counts no more
+    _retry.stop();
+    setHeld(false);
+    // Qt registers a shown icon with a tray that comes by itself, once, which the tray may refuse.
+    if (_trayThere && !_tray.icon().isNull())
+        showInTray();
+}
+
+void TrayMenuBarItem::showInTray()
+{
+    _tray.show();
+    _backOff = kFirstRetry;
+    _retry.start(_backOff);
+}
+
+void TrayMenuBarItem::trayIconsChanged(const QString &)
+{
+    if (_tray.isVisible())
+        detach(look(false));
+}
+
+QCoro::Task<> TrayMenuBarItem::look(bool registerAgain)
+{
+    QPointer self(this);
+    const int ticket = ++_looks;
+    const bool held = co_await trayHoldsOurIcon();
+    if (!self || ticket != _looks)
+        co_return;
+    setHeld(held);
+    if (held || !_trayThere) {
+        _retry.stop();
+        _backOff = kFirstRetry;
+        co_return;
+    }
+    if (registerAgain) {
+        // Qt registers an icon shown again with the tray, under a new bus name, which the tray may take now.
+        _tray.hide();
+        _tray.show();
+        _backOff = std::min(_backOff * 2, kLongestRetry);
+        _retry.start(_backOff);
+    } else if (!_retry.isActive()) {
+        _retry.start(_backOff);
+    }
+}
+
+void TrayMenuBarItem::setHeld(bool held)
+{
+    if (held == _held)
+        return;
+    _held = held;
+    emit availabilityChanged();
 }
 
 void TrayMenuBarItem::setTitle(const QString &title)

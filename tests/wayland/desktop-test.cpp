@@ -10,9 +10,6 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include "core/detach.h"
 #include "fixtures/sample-asset.h"
 #include "fixtures/service-fixture.h"
@@ -75,20 +72,6 @@ QRect windowOn(const QImage &shot)
                1;
     };
     return QRect(QPoint(first(columns), first(rows)), QPoint(last(columns), last(rows)));
-}
-
-// Every library loaded now stays loaded to the end. The graphics driver that Mesa loads for Qt's Wayland
-// windows keeps a little memory, and is unloaded before the leak check, which then cannot name it; kept, it
-// is named, and let be.
-void keepLoadedLibraries()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info *library, size_t, void *) {
-            if (*library->dlpi_name)
-                dlopen(library->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 // A key as a keyboard types it: through the X server, whose keys weston hands to the focused window.
@@ -184,7 +167,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        keepLoadedLibraries();
+        testing::keepLoadedLibraries();
         _runner.reset();
         delete _window;
         QVERIFY(tearDown());

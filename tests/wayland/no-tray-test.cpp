@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "fixtures/test-run.h"
+#include "fixtures/web-engine.h"
 #include "tray-menu-bar-item.h"
 
 // Without a tray (Wayland desktops mostly have none) the item says so, and its icon warns of nothing.
@@ -11,6 +12,8 @@ class NoTrayTest : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { talvix::testing::keepLoadedLibraries(); }
+
     void itemWithoutATray()
     {
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
