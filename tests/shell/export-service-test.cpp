@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include "fixtures/await.h"
 #include "fixtures/cut-reply-server.h"
@@ -42,7 +43,7 @@ private:
 
     ExportResult exportOne(const QString &fileName)
     {
-        return await(ExportService().exportXlsx(oneColumn(), oneRow(), QStringLiteral("Sheet"), fileName));
+        return await(ExportService().exportXlsx(oneColumn(), oneRow, QStringLiteral("Sheet"), fileName));
     }
 
 private slots:
@@ -110,9 +111,9 @@ private slots:
         if (status > 0)
             _service.override("POST", kExportPath, Reply{.status = status, .body = "PK-bytes"});
         _service.clearRequests();
-        const QList<QJsonObject> data = rows ? oneRow() : QList<QJsonObject>();
-        const ExportResult result = await(
-            ExportService().exportXlsx(oneColumn(), data, QStringLiteral("My Assets"), QStringLiteral("a")));
+        const QJsonArray data = rows ? oneRow() : QJsonArray();
+        const ExportResult result = await(ExportService().exportXlsx(
+            oneColumn(), [data] { return data; }, QStringLiteral("My Assets"), QStringLiteral("a")));
         QFETCH(int, requests);
         QFETCH(QString, error);
         QCOMPARE(int(_service.requests().size()), requests);
@@ -127,7 +128,25 @@ private slots:
         const QJsonObject body = _service.requests().last().body.toObject();
         QCOMPARE(body.value(QStringLiteral("sheetName")).toString(), QStringLiteral("My Assets"));
         QCOMPARE(body.value(QStringLiteral("columns")).toArray(), asJson(oneColumn()));
-        QCOMPARE(body.value(QStringLiteral("rows")).toArray(), QJsonArray{oneRow().first()});
+        QCOMPARE(body.value(QStringLiteral("rows")).toArray(), oneRow());
+    }
+
+    // A long table's rows are made and written out in a worker: the UI thread only sends the bytes.
+    void rowsAreMadeOffTheUiThread()
+    {
+        QThread *madeOn = nullptr;
+        const ExportResult result = await(ExportService().exportXlsx(
+            oneColumn(),
+            [&madeOn] {
+                madeOn = QThread::currentThread();
+                return oneRow();
+            },
+            QStringLiteral("Sheet"), QStringLiteral("a")));
+        QVERIFY(result.succeeded());
+        QVERIFY(madeOn);
+        QVERIFY(madeOn != qApp->thread());
+        const QJsonObject body = _service.requestsTo(kExportPath).last().body.toObject();
+        QCOMPARE(body.value(QStringLiteral("rows")).toArray(), oneRow());
     }
 
     void noReplyInTime()

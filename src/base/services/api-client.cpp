@@ -25,9 +25,10 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     HttpRequest http;
     http.method = request.methodName();
     http.url = url;
-    if (request.jsonBody()) {
+    if (request.jsonBody() || request.encodedBody()) {
         http.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-        http.body = request.jsonBody()->toJson(QJsonDocument::Compact);
+        http.body = request.encodedBody() ? *request.encodedBody()
+                                          : request.jsonBody()->toJson(QJsonDocument::Compact);
     }
     http.headers += request.headers();
     http.deadline = request.deadline();
@@ -105,6 +106,12 @@ ApiRequest &ApiRequest::body(const QJsonObject &body)
 ApiRequest &ApiRequest::body(const QJsonArray &body)
 {
     _body = QJsonDocument(body);
+    return *this;
+}
+
+ApiRequest &ApiRequest::encodedBody(QByteArray json)
+{
+    _encodedBody = std::move(json);
     return *this;
 }
 

@@ -70,6 +70,8 @@ public:
     // A JSON body, sent with Content-Type application/json.
     ApiRequest &body(const QJsonObject &body);
     ApiRequest &body(const QJsonArray &body);
+    // A JSON body already written, as a long one is, off the UI thread.
+    ApiRequest &encodedBody(QByteArray json);
     ApiRequest &header(const QByteArray &name, const QByteArray &value);
     // A time limit for the whole exchange, in place of the standard one; past it the call throws
     // NetworkError.
@@ -102,6 +104,7 @@ public:
     const ApiPath &path() const { return _path; }
     const QList<QPair<QString, QString>> &queryItems() const { return _query; }
     const std::optional<QJsonDocument> &jsonBody() const { return _body; }
+    const std::optional<QByteArray> &encodedBody() const { return _encodedBody; }
     const QList<QPair<QByteArray, QByteArray>> &headers() const { return _headers; }
     std::optional<std::chrono::milliseconds> deadline() const { return _deadline; }
 
@@ -124,6 +127,7 @@ private:
     ApiPath _path;
     QList<QPair<QString, QString>> _query;
     std::optional<QJsonDocument> _body;
+    std::optional<QByteArray> _encodedBody;
     QList<QPair<QByteArray, QByteArray>> _headers;
     std::optional<std::chrono::milliseconds> _deadline;
     Auth _auth = Auth::session;

@@ -96,18 +96,26 @@ public:
         return {};
     }
 
-    QJsonObject exportRow(int row) const override { return exportRecord(_rows.at(row)); }
-
-    // A record as the export writes it, whether the table holds it or not.
-    QJsonObject exportRecord(const Row &record) const
+    std::function<QJsonArray()> exportJob(QList<int> rows) const override
     {
-        QJsonObject values;
-        for (const TableColumn<Row> &column : _columns) {
-            if (column.exportAs)
-                values.insert(column.exportAs->key, column.exportValue ? column.exportValue(record)
-                                                                       : QJsonValue(column.text(record)));
-        }
-        return values;
+        return exportJob(_columns, _rows, std::move(rows));
+    }
+
+    // The export of `records` under `columns`: those at `order`, or all of them in their order without one.
+    static std::function<QJsonArray()> exportJob(QList<TableColumn<Row>> columns, QList<Row> records,
+                                                 std::optional<QList<int>> order = {})
+    {
+        return [columns = std::move(columns), records = std::move(records), order = std::move(order)] {
+            QJsonArray rows;
+            if (!order) {
+                for (const Row &record : records)
+                    rows.append(exportRecord(columns, record));
+                return rows;
+            }
+            for (const int row : *order)
+                rows.append(exportRecord(columns, records.at(row)));
+            return rows;
+        };
     }
 
     void paintCell(QPainter &painter, const QRectF &box, int row, int column,
@@ -148,6 +156,17 @@ public:
     }
 
 private:
+    static QJsonObject exportRecord(const QList<TableColumn<Row>> &columns, const Row &record)
+    {
+        QJsonObject values;
+        for (const TableColumn<Row> &column : columns) {
+            if (column.exportAs)
+                values.insert(column.exportAs->key, column.exportValue ? column.exportValue(record)
+                                                                       : QJsonValue(column.text(record)));
+        }
+        return values;
+    }
+
     static void releaseLarge(QList<Row> rows)
     {
         if (isLarge(rows.size()))

@@ -255,18 +255,23 @@ int TableView::sourceRow(const QModelIndex &index) const
     return _proxy->mapToSource(_proxy->index(index.row(), 0)).row();
 }
 
+std::function<QJsonArray()> TableView::exportJob() const
+{
+    return _model->exportJob(_proxy->sourceRows());
+}
+
 QList<QJsonObject> TableView::exportRows() const
 {
     QList<QJsonObject> rows;
-    for (const int row : _proxy->sourceRows())
-        rows << _model->exportRow(row);
+    for (const QJsonValue &row : exportJob()())
+        rows << row.toObject();
     return rows;
 }
 
 QCoro::Task<ExportResult> TableView::exportShown(QString sheetName, QString fileName) const
 {
     // Not a coroutine of the view: everything it needs is taken now.
-    return ExportService().exportXlsx(_model->exportColumns(), exportRows(), std::move(sheetName),
+    return ExportService().exportXlsx(_model->exportColumns(), exportJob(), std::move(sheetName),
                                       std::move(fileName));
 }
 

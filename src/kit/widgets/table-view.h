@@ -103,7 +103,9 @@ public:
     // The look the rows are being painted in: found once a paint rather than once a cell.
     AppColors paintColors() const { return _paintColors ? *_paintColors : AppColors::of(this); }
 
-    // The rows shown, in their order, as the export writes them.
+    // The rows shown, in their order, as the export writes them: made when the job runs (in a worker for an
+    // export), or at once.
+    std::function<QJsonArray()> exportJob() const;
     QList<QJsonObject> exportRows() const;
     // Exports the rows shown; the export goes on after the table is closed.
     QCoro::Task<ExportResult> exportShown(QString sheetName, QString fileName) const;

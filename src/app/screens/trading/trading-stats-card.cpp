@@ -862,14 +862,12 @@ QColor TradingStatsCard::marginColour(double usage)
 
 QCoro::Task<ExportResult> TradingStatsCard::exportStats() const
 {
-    const RecordModel<PositionHistoryEntry> sheet(tradeHistoryColumns());
-    QList<QJsonObject> rows;
-    rows.reserve(_trades.closed.size());
-    for (const PositionHistoryEntry &entry : _trades.closed)
-        rows << sheet.exportRecord(entry);
+    const QList<TableColumn<PositionHistoryEntry>> columns = tradeHistoryColumns();
+    const RecordModel<PositionHistoryEntry> sheet(columns);
     // Not a coroutine of the card: everything it needs is taken now.
-    return ExportService().exportXlsx(sheet.exportColumns(), rows, QStringLiteral("Trade History"),
-                                      QStringLiteral("talvix-trade-history"));
+    return ExportService().exportXlsx(
+        sheet.exportColumns(), RecordModel<PositionHistoryEntry>::exportJob(columns, _trades.closed),
+        QStringLiteral("Trade History"), QStringLiteral("talvix-trade-history"));
 }
 
 void TradingStatsCard::paintEvent(QPaintEvent *)

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "core/errors.h"
+#include "core/in-worker.h"
 #include "services/api-client.h"
 #include "services/shared-texts.h"
 
@@ -120,21 +122,29 @@ std::optional<ExportService::SavedPicture> ExportService::savePicture(const QStr
     return SavedPicture{*path, folder->name};
 }
 
-QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,
+QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, ExportRows rows,
                                                     QString sheetName, QString fileName)
 {
-    if (rows.isEmpty())
+    // A long table's rows and their JSON are made and written in a worker, and gone once the body is sent.
+    // Started outside the co_await: GCC 12 destroys a lambda made inside it twice.
+    QCoro::Task<std::optional<QByteArray>> writing =
+        inWorker([columns = std::move(columns), rows = std::move(rows),
+                  sheetName = std::move(sheetName)]() -> std::optional<QByteArray> {
+            const QJsonArray rowList = rows();
+            if (rowList.isEmpty())
+                return std::nullopt;
+            QJsonArray columnList;
+            for (const ExportColumn &column : columns)
+                columnList.append(column.toJson());
+            const QJsonObject whole{{QStringLiteral("sheetName"), sheetName},
+                                    {QStringLiteral("columns"), columnList},
+                                    {QStringLiteral("rows"), rowList}};
+            return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+        });
+    std::optional<QByteArray> body = co_await std::move(writing);
+    if (!body)
         co_return ExportResult::fail(kNothingText);
-    QJsonArray columnList;
-    for (const ExportColumn &column : columns)
-        columnList.append(column.toJson());
-    QJsonArray rowList;
-    for (const QJsonObject &row : rows)
-        rowList.append(row);
-    const QJsonObject body{{QStringLiteral("sheetName"), sheetName},
-                           {QStringLiteral("columns"), columnList},
-                           {QStringLiteral("rows"), rowList}};
-    const ApiRequest request = ApiRequest::post(kExportPath).body(body).deadline(timeout);
+    const ApiRequest request = ApiRequest::post(kExportPath).encodedBody(*std::move(body)).deadline(timeout);
     ApiReply reply;
     try {
         reply = co_await ApiClient::account().send(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include "core/export-column.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace talvix {
@@ -30,10 +32,13 @@ struct ExportResult
 class ExportService
 {
 public:
+    // The rows of an export, made by whichever thread runs it: it holds its own copy of what it reads.
+    using ExportRows = std::function<QJsonArray()>;
+
     // Rows hold a value under each column's key: numbers as numbers, money in US dollars, percentages as
     // percent figures, dates as ISO-8601 text, "" where a value is missing.
-    QCoro::Task<ExportResult> exportXlsx(QList<ExportColumn> columns, QList<QJsonObject> rows,
-                                         QString sheetName, QString fileName);
+    QCoro::Task<ExportResult> exportXlsx(QList<ExportColumn> columns, ExportRows rows, QString sheetName,
+                                         QString fileName);
 
     // The deadline of the export call: 30 s (tests shorten it).
     static std::chrono::milliseconds timeout;
