@@ -40,16 +40,17 @@ Reply historyOf(int count, std::chrono::milliseconds delay = 0ms)
     return reply;
 }
 
-HistoryLoad<TradeHistory>::Make asAnswered()
-{
-    return [](QCoro::Task<ApiResult<TradeHistory>> answer) { return answer; };
-}
-
-// A view of the futures connection's history: the size of each history it was given.
+// A view of the futures connection's history: the size of each history it was given, and how often it
+// fetched one.
 struct HistoryView
 {
     QList<qsizetype> given;
-    HistoryLoad<TradeHistory> load{kFutures, asAnswered(),
+    int fetched = 0;
+    HistoryLoad<TradeHistory> load{kFutures,
+                                   [this](QCoro::Task<ApiResult<TradeHistory>> answer) {
+                                       ++fetched;
+                                       return answer;
+                                   },
                                    [this](const TradeHistory &history) { given << history.history.size(); }};
 };
 
@@ -138,6 +139,7 @@ private slots:
         await(history.load.reload());
         QTRY_COMPARE(statistics.given, (QList<qsizetype>{3, 5}));
         QCOMPARE(history.given, (QList<qsizetype>{3, 5}));
+        QCOMPARE(history.fetched, 2);
         QCOMPARE(historyRequests(), 2);
         HistoryView later;
         later.load.start();
@@ -203,27 +205,32 @@ private slots:
         QCOMPARE(historyRequests(), asked + 1);
     }
 
-    // What one session loaded serves nobody after its sign-out, also when its answer comes after it.
-    void signOutDropsIt_data()
-    {
-        QTest::addColumn<bool>("underWay");
-        QTest::newRow("held") << false;
-        QTest::newRow("under way at the sign-out") << true;
-    }
-
+    // What one session loaded serves nobody after its sign-out.
     void signOutDropsIt()
     {
-        QFETCH(bool, underWay);
-        if (underWay)
-            _service.override("GET", route("position-history"), historyOf(3, 600ms));
-        QCoro::Task<ApiResult<TradeHistory>> first = HistoryStore::instance().ask(kFutures).answer;
-        if (!underWay)
-            QVERIFY(await(std::move(first)));
+        QVERIFY(await(HistoryStore::instance().ask(kFutures).answer));
         QVERIFY(signOut());
         signIn();
-        if (underWay) // answered after the sign-out, whatever it says
-            static_cast<void>(await(std::move(first)));
         QVERIFY(await(HistoryStore::instance().ask(kFutures).answer));
+        QCOMPARE(historyRequests(), 2);
+    }
+
+    // A load of the session before, answered while the new session's own is under way, is held for
+    // nobody: a view asking then joins the new session's load.
+    void earlierSessionAnswersLate()
+    {
+        HistoryStore &store = HistoryStore::instance();
+        _service.override("GET", route("position-history"), historyOf(3, 600ms));
+        QCoro::Task<ApiResult<TradeHistory>> earlier = store.ask(kFutures).answer;
+        QTRY_COMPARE(historyRequests(), 1);
+        QVERIFY(signOut());
+        signIn();
+        _service.override("GET", route("position-history"), historyOf(5, 1500ms));
+        HistoryStore::Ask own = store.ask(kFutures);
+        static_cast<void>(await(std::move(earlier))); // whatever it says after the sign-out
+        HistoryStore::Ask joining = store.ask(kFutures);
+        QCOMPARE(joining.load, own.load);
+        QCOMPARE(await(std::move(joining.answer))->history.size(), 5);
         QCOMPARE(historyRequests(), 2);
     }
 
