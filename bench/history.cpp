@@ -178,7 +178,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (_replied && !_painted && event->type() == QEvent::Paint &&
+        // Statistics made anew while the history loaded is fresh take it without a reply.
+        if (_armed && !_painted && event->type() == QEvent::Paint &&
             watched->objectName() == QLatin1String("winRate"))
             _painted = _clock.elapsed();
         return false;

@@ -71,7 +71,7 @@ private slots:
         QVERIFY(showPage(screen, {1100, 860}));
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(screen->achievements().size(), 11);
-        const TradeRecap recap = *await(TradeRecap::load(kFutures));
+        const TradeRecap recap = *await(TradeRecap::of(TradeHistory::load(kFutures)));
         QCOMPARE(text(QStringLiteral("achievementsCount")),
                  QStringLiteral("%1 of 11 unlocked").arg(recap.unlockedCount()));
         QCOMPARE(_window->findChildren<QWidget *>(QStringLiteral("achievementTile")).size(), 11);

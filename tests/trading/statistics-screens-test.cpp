@@ -30,6 +30,7 @@
 #include "fixtures/test-run.h"
 #include "fixtures/web-engine.h"
 #include "screens/community/achievements-screen.h"
+#include "screens/community/wrapped-screen.h"
 #include "screens/exchange/exchange-overview.h"
 #include "screens/trading/position-history-screen.h"
 #include "screens/trading/statistics-views.h"
@@ -540,6 +541,73 @@ private slots:
                     find(QStringLiteral("positionHistoryButton"))->isVisible());
         click(QStringLiteral("positionHistoryButton"));
         QTRY_VERIFY(qobject_cast<PositionHistoryScreen *>(_navigator->top()->content()));
+    }
+
+    // A tour of every view of the connection's history loads it once: the statistics, the position
+    // history, the statistics made anew, the recap, the achievements, the history again and another
+    // overview of the connection each take the history the first load brought while it is fresh.
+    void tourLoadsTheHistoryOnce()
+    {
+        ExchangeViews views;
+        addStatisticsViews(views);
+        const QString path = futuresPath(QStringLiteral("position-history"));
+        QStringList loads; // the history's requests so far, after each step
+        const auto step = [this, &loads, &path](const char *name) {
+            loads << QLatin1String(name) + QStringLiteral(": ") +
+                         QString::number(_service.requestsTo(path).size());
+        };
+        const auto statisticsShown = [](ExchangeOverview *overview) {
+            return testing::waitFor([overview] {
+                const auto *card = overview->findChild<TradingStatsCard *>();
+                return card && !card->isLoading() && !card->closed().isEmpty();
+            });
+        };
+        const auto openHistory = [this](ExchangeOverview *overview) {
+            overview->setTab(3);
+            const auto shown = [this] {
+                const QWidget *button = findShown(QStringLiteral("positionHistoryButton"));
+                return button && button->isVisible();
+            };
+            if (!testing::waitFor(shown))
+                return false;
+            click(QStringLiteral("positionHistoryButton"));
+            return testing::waitFor([] {
+                auto *screen = qobject_cast<PositionHistoryScreen *>(top());
+                return screen && screen->entries() && !screen->entries()->isEmpty();
+            });
+        };
+
+        auto *overview = new ExchangeOverview(_futures, 0, views);
+        showInPage(overview, {1240, 900});
+        QVERIFY(statisticsShown(overview));
+        step("statistics");
+        QVERIFY(openHistory(overview));
+        step("history");
+        _navigator->pop();
+        QTRY_VERIFY(!qobject_cast<PositionHistoryScreen *>(top()));
+        overview->setTab(0);
+        QVERIFY(statisticsShown(overview));
+        step("statistics anew");
+        click(QStringLiteral("wrappedButton"));
+        QTRY_VERIFY(qobject_cast<WrappedScreen *>(top()) && qobject_cast<WrappedScreen *>(top())->recap());
+        step("recap");
+        _navigator->pop();
+        QTRY_VERIFY(findShown(QStringLiteral("achievementsButton")));
+        click(QStringLiteral("achievementsButton"));
+        QTRY_VERIFY(qobject_cast<AchievementsScreen *>(top()) &&
+                    !qobject_cast<AchievementsScreen *>(top())->achievements().isEmpty());
+        step("achievements");
+        _navigator->pop();
+        QVERIFY(openHistory(overview));
+        step("history again");
+        _navigator->pop();
+        auto *again = new ExchangeOverview(_futures, 0, views);
+        showInPage(again, {1240, 900});
+        QVERIFY(statisticsShown(again));
+        step("another overview");
+        QCOMPARE(loads.join(QStringLiteral(", ")),
+                 QStringLiteral("statistics: 1, history: 1, statistics anew: 1, recap: 1, achievements: 1, "
+                                "history again: 1, another overview: 1"));
     }
 
     // A view made for a connection that is no longer shown drops its late replies: they come after it has

@@ -5,14 +5,14 @@
 #include <QWidget>
 
 #include "services/community/trade-recap.h"
-#include "state/load.h"
+#include "services/trading/history-store.h"
 
 namespace talvix {
 
 class TextView;
 
 // The eleven achievements of one exchange connection as a grid of tiles, with how many are unlocked.
-// Loads the connection's position history once when opened.
+// Takes the connection's position history when opened, from the store while fresh (HistoryStore).
 class AchievementsScreen : public QWidget
 {
     Q_OBJECT
@@ -32,8 +32,8 @@ private:
     QList<Achievement> _achievements;
     TextView *_subtitle;
     QWidget *_grid;
-    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
-                              [this](const TradeRecap &recap) { _showRecap(recap); }};
+    HistoryLoad<TradeRecap> _history{_connectionId, &TradeRecap::of,
+                                     [this](const TradeRecap &recap) { _showRecap(recap); }};
 };
 
 } // namespace talvix

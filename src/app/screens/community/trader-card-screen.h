@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "services/community/trade-recap.h"
-#include "state/load.h"
+#include "services/trading/history-store.h"
 #include "state/submit.h"
 
 namespace talvix {
@@ -51,7 +51,7 @@ private:
 };
 
 // A shareable card of a connection's trade recap, saved as a PNG three times its size into the Downloads
-// folder (Documents when there is none). Loads the position history once when opened.
+// folder (Documents when there is none). Takes the position history when opened (HistoryStore).
 class TraderCardScreen : public QWidget
 {
     Q_OBJECT
@@ -75,8 +75,8 @@ private:
     Submit *_saves; // one save at a time
     TraderCardView *_card;
     PrimaryButton *_saveButton;
-    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
-                              [this](const TradeRecap &recap) { _card->setRecap(recap); }};
+    HistoryLoad<TradeRecap> _history{_connectionId, &TradeRecap::of,
+                                     [this](const TradeRecap &recap) { _card->setRecap(recap); }};
 };
 
 } // namespace talvix

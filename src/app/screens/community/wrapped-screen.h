@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "services/community/trade-recap.h"
-#include "state/load.h"
+#include "services/trading/history-store.h"
 
 #include <optional>
 
@@ -18,8 +18,8 @@ class RecapDots;
 class RecapPager;
 
 // A connection's trade recap as nine full-window pages side by side, swiped (or stepped with the arrow
-// keys) one at a time, with page dots and a close button over them. Loads the position history once when
-// opened; without a closed trade it says there is nothing to wrap up.
+// keys) one at a time, with page dots and a close button over them. Takes the position history when
+// opened (HistoryStore); without a closed trade it says there is nothing to wrap up.
 class WrappedScreen : public QWidget
 {
     Q_OBJECT
@@ -58,8 +58,8 @@ private:
     QWidget *_pageView = nullptr;
     RecapPager *_pager = nullptr;
     RecapDots *_dots = nullptr;
-    Load<TradeRecap> _history{[this] { return TradeRecap::load(_connectionId); },
-                              [this](const TradeRecap &recap) { _show(recap); }};
+    HistoryLoad<TradeRecap> _history{_connectionId, &TradeRecap::of,
+                                     [this](const TradeRecap &recap) { _show(recap); }};
 };
 
 // Full-size pages in a row, one in view; a drag, a sideways wheel or the arrow keys move to the next or the

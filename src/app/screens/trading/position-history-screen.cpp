@@ -110,7 +110,7 @@ PositionHistoryScreen::PositionHistoryScreen(ExchangeConnection connection, QWid
     scroll->column()->addStretch(1);
     layout->addWidget(scroll, 1);
     _refresh();
-    detach(load());
+    _history.start();
 }
 
 QWidget *PositionHistoryScreen::_buildTopBar()
@@ -400,7 +400,7 @@ QCoro::Task<> PositionHistoryScreen::load()
 {
     _entries.reset();
     _refresh();
-    return _history.run();
+    return _history.reload();
 }
 
 void PositionHistoryScreen::_apply(const TradeHistory &loaded)
@@ -489,6 +489,8 @@ QCoro::Task<> PositionHistoryScreen::openJournal(PositionHistoryEntry entry)
         _journal.remove(entry.id);
     else
         _journal.insert(entry.id, *saved);
+    HistoryStore::instance().noteSaved(_connection.id, entry.id,
+                                       saved->isEmpty() ? std::nullopt : std::optional<JournalEntry>(*saved));
     _table->viewport()->update();
 }
 

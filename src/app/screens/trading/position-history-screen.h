@@ -11,9 +11,9 @@
 #include "services/exchange/exchange-models.h"
 #include "services/exchange/trading-models.h"
 #include "services/shell/export.service.h"
+#include "services/trading/history-store.h"
 #include "services/trading/journal.service.h"
 #include "services/trading/trade-history.h"
-#include "state/load.h"
 #include "widgets/record-table.h"
 #include "widgets/sort-choices.h"
 
@@ -32,8 +32,8 @@ class TextView;
 
 // Every position the service has tracked on one exchange connection, open and closed, newest first unless
 // sorted otherwise: searched by symbol, side and status, exported as shown, a position's chart opened under
-// it with a tap, and each trade's journal note opened from its row. Loads when opened, by its refresh and
-// by "Retry".
+// it with a tap, and each trade's journal note opened from its row. Takes the connection's history when
+// opened, from the store while fresh (HistoryStore), and each later one; loads anew by its refresh.
 class PositionHistoryScreen : public QWidget
 {
     Q_OBJECT
@@ -47,6 +47,7 @@ public:
     QString sortKey() const { return _sorts.current().toString(); }
     RecordTable<PositionHistoryEntry> *table() const { return _table; }
 
+    // Loads the history anew, whatever was loaded for the views of the connection a moment ago.
     QCoro::Task<> load();
     QCoro::Task<ExportResult> exportHistory() const;
     // "recent", "oldest", "pnl_desc" or "pnl_asc".
@@ -90,8 +91,9 @@ private:
     bool _journalFailed = false;
     std::optional<QString> _expandedKey;
     SortChoices _sorts;
-    Load<TradeHistory> _history{[id = _connection.id] { return TradeHistory::load(id); },
-                                [this](const TradeHistory &loaded) { _apply(loaded); }};
+    HistoryLoad<TradeHistory> _history{_connection.id,
+                                       [](QCoro::Task<ApiResult<TradeHistory>> answer) { return answer; },
+                                       [this](const TradeHistory &loaded) { _apply(loaded); }};
     bool _compact = false;
 
     CentredColumn *_bar;

@@ -577,8 +577,7 @@ void EquityCurvePainter::paint(QPainter &painter, const QSizeF &size) const
 
 TradingStatsCard::TradingStatsCard(QString connectionId, Account account, QWidget *parent)
     : QWidget(parent), _connectionId(std::move(connectionId)), _account(std::move(account)),
-      _history([id = _connectionId] { return ClosedTrades::load(id); },
-               [this](const ClosedTrades &loaded) { _apply(loaded); })
+      _history(_connectionId, &ClosedTrades::of, [this](const ClosedTrades &loaded) { _apply(loaded); })
 {
     setObjectName(QStringLiteral("tradingStatsCard"));
     auto *layout = new QVBoxLayout(this);

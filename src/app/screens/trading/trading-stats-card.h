@@ -10,9 +10,9 @@
 
 #include "services/exchange/exchange-models.h"
 #include "services/shell/export.service.h"
+#include "services/trading/history-store.h"
 #include "services/trading/trade-history.h"
 #include "services/trading/trading-stats.h"
-#include "state/load.h"
 
 #include <optional>
 
@@ -47,9 +47,9 @@ private:
 // "Trading Stats": what one connection's closed positions add up to (win rate, equity curve, fourteen
 // figures, long against short, P&L by weekday, journal tag and pair) and, from the overview's open
 // positions and USDT holding, the account's margin and exposure. Its header opens the achievements, the
-// recap and the trader card, and exports the closed trades. Loads the history and the journal once when
-// made, their figures worked out in a worker; the account part follows the overview. Money follows the
-// display currency.
+// recap and the trader card, and exports the closed trades. Takes the history and the journal when made
+// (HistoryStore), and each later history of the connection, their figures worked out in a worker; the
+// account part follows the overview. Money follows the display currency.
 class TradingStatsCard : public QWidget
 {
     Q_OBJECT
@@ -106,7 +106,7 @@ private:
     QString _connectionId;
     Account _account;
     ClosedTrades _trades;
-    Load<ClosedTrades> _history;
+    HistoryLoad<ClosedTrades> _history;
 
     QList<QWidget *> _headerButtons;
     LoadStateView *_state;

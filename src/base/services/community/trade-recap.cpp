@@ -90,15 +90,13 @@ TradeRecap TradeRecap::from(const QList<PositionHistoryEntry> &history)
     return r;
 }
 
-QCoro::Task<ApiResult<TradeRecap>> TradeRecap::load(QString connectionId)
+QCoro::Task<ApiResult<TradeRecap>> TradeRecap::of(QCoro::Task<ApiResult<TradeHistory>> answer)
 {
-    ExchangeService service;
-    auto loading = service.positionHistory(connectionId);
-    const ApiResult<QList<PositionHistoryEntry>> answer = co_await std::move(loading);
-    const ApiResult<QList<PositionHistoryEntry>> history = closedTradesOf(answer);
+    const ApiResult<TradeHistory> answered = co_await std::move(answer);
+    const ApiResult<TradeHistory> history = closedTradesOf(answered);
     if (!history)
         co_return history.failure();
-    auto working = inWorker([entries = history.value()] { return from(entries); });
+    auto working = inWorker([entries = history->history] { return from(entries); });
     const TradeRecap recap = co_await std::move(working);
     co_return recap;
 }

@@ -8,6 +8,7 @@
 #include "core/api-result.h"
 
 #include "services/exchange/trading-models.h"
+#include "services/trading/trade-history.h"
 
 #include <optional>
 
@@ -45,9 +46,9 @@ struct TradeRecap
     // Positions in any order; open ones are left out. A trade is timed by its close, else its open; trades
     // with neither come first.
     static TradeRecap from(const QList<PositionHistoryEntry> &history);
-    // The recap of a connection's position history as the service returns it; a refused reply (no token,
-    // another status) counts as no history.
-    static QCoro::Task<ApiResult<TradeRecap>> load(QString connectionId);
+    // The recap of a connection's position history as answered; a refused reply (no token, another
+    // status) counts as no history.
+    static QCoro::Task<ApiResult<TradeRecap>> of(QCoro::Task<ApiResult<TradeHistory>> answer);
 
     // The eleven achievements, always in the same order.
     QList<Achievement> achievements() const;

@@ -55,11 +55,10 @@ ClosedTrades ClosedTrades::from(TradeHistory loaded)
     return trades;
 }
 
-QCoro::Task<ApiResult<ClosedTrades>> ClosedTrades::load(QString connectionId)
+QCoro::Task<ApiResult<ClosedTrades>> ClosedTrades::of(QCoro::Task<ApiResult<TradeHistory>> answer)
 {
-    auto loading = TradeHistory::load(connectionId);
-    ApiResult<TradeHistory> answer = co_await std::move(loading);
-    ApiResult<TradeHistory> loaded = closedTradesOf(std::move(answer));
+    ApiResult<TradeHistory> answered = co_await std::move(answer);
+    ApiResult<TradeHistory> loaded = closedTradesOf(std::move(answered));
     if (!loaded)
         co_return loaded.failure();
     auto working =

@@ -39,8 +39,8 @@ struct ClosedTrades
     QList<CurvePoint> curve;
 
     static ClosedTrades from(TradeHistory loaded);
-    // The history and journal, for figures drawn from closed trades (closedTradesOf).
-    static QCoro::Task<ApiResult<ClosedTrades>> load(QString connectionId);
+    // What a history answered makes, as figures drawn from closed trades count it (closedTradesOf).
+    static QCoro::Task<ApiResult<ClosedTrades>> of(QCoro::Task<ApiResult<TradeHistory>> answer);
 };
 
 } // namespace talvix
