@@ -279,32 +279,35 @@ private:
     std::function<void()> _onOpen;
 };
 
-// The bar: a translucent rounded fill with a hairline border and a soft shadow.
-class Bar : public QWidget
+// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow. The shadow
+// is cast by this box alone, which holds nothing: with the shadow on the bar, a step of the session ring
+// would draw the whole dock again off screen and the page under its shadow.
+class Backdrop : public QWidget
 {
 public:
-    Bar()
+    explicit Backdrop(QWidget *bar) : QWidget(bar->parentWidget()), _bar(bar)
     {
-        setObjectName(QStringLiteral("dockBar"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         _shadow = new ThemedShadow(this, 0.35, 0.1, {0, 8}, 24);
-        _row = new QHBoxLayout(this);
-        _row->setSpacing(0);
-        setScale(1);
+        bar->installEventFilter(this);
+        follow();
     }
-
-    QHBoxLayout *row() const { return _row; }
 
     void setScale(qreal scale)
     {
         _scale = scale;
-        const auto m = [scale](int v) { return qRound(v * scale); };
-        _row->setContentsMargins(m(kBarPadding.left()), m(kBarPadding.top()), m(kBarPadding.right()),
-                                 m(kBarPadding.bottom()));
         _shadow->setOffset(0, 8 * scale);
         update();
     }
 
 protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            follow();
+        return false;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const AppColors colors = AppColors::of(this);
@@ -315,9 +318,40 @@ protected:
     }
 
 private:
+    void follow()
+    {
+        setGeometry(_bar->geometry());
+        stackUnder(_bar);
+    }
+
+    QWidget *_bar;
     ThemedShadow *_shadow;
-    QHBoxLayout *_row;
     qreal _scale = 1;
+};
+
+// The bar: the row of the dock's items over its backdrop.
+class Bar : public QWidget
+{
+public:
+    Bar()
+    {
+        setObjectName(QStringLiteral("dockBar"));
+        _row = new QHBoxLayout(this);
+        _row->setSpacing(0);
+        setScale(1);
+    }
+
+    QHBoxLayout *row() const { return _row; }
+
+    void setScale(qreal scale)
+    {
+        const auto m = [scale](int v) { return qRound(v * scale); };
+        _row->setContentsMargins(m(kBarPadding.left()), m(kBarPadding.top()), m(kBarPadding.right()),
+                                 m(kBarPadding.bottom()));
+    }
+
+private:
+    QHBoxLayout *_row;
 };
 
 } // namespace dock
@@ -330,6 +364,7 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(shadowRoom());
     layout->addWidget(_bar);
+    _backdrop = new dock::Backdrop(_bar);
 
     const auto select = [this](Tab tab) { _onSelect(tab); };
     for (const TabInfo &info : kTabs) {
@@ -399,6 +434,7 @@ void AppDock::fitWidth(int width)
     for (dock::Item *item : std::as_const(_items))
         item->setScale(_scale);
     _bar->setScale(_scale);
+    _backdrop->setScale(_scale);
     _bar->setFixedSize(barSize());
     updateGeometry();
 }
