@@ -476,6 +476,7 @@ int main(int argc, char *argv[])
                           QCoreApplication::exit(1);
                           return;
                       }
+                      std::printf("the window: %d by %d\n", window->width(), window->height());
                       printMemory("after visiting every tab, before any chart page");
                       threaded.run([&service] { service.clearRequests(); });
                       if (screenReader)
