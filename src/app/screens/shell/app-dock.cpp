@@ -1,5 +1,8 @@
 #include "app-dock.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -23,7 +26,6 @@
 #include "widgets/navigator.h"
 #include "widgets/painted-button.h"
 #include "widgets/text-view.h"
-#include "widgets/themed-shadow.h"
 
 namespace talvix {
 
@@ -279,16 +281,16 @@ private:
     std::function<void()> _onOpen;
 };
 
-// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow. The shadow
-// is cast by this box alone, which holds nothing: with the shadow on the bar, a step of the session ring
-// would draw the whole dock again off screen and the page under its shadow.
+// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow, drawn from a
+// picture made once for each size and look. With a shadow effect on the bar, every step of the session ring
+// drew the whole dock again off screen, blurred it and drew the page under its shadow again; under this box
+// it would still blur the box at every step.
 class Backdrop : public QWidget
 {
 public:
-    explicit Backdrop(QWidget *bar) : QWidget(bar->parentWidget()), _bar(bar)
+    Backdrop(QWidget *bar, QMargins room) : QWidget(bar->parentWidget()), _bar(bar), _room(room)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        _shadow = new ThemedShadow(this, 0.35, 0.1, {0, 8}, 24);
         bar->installEventFilter(this);
         follow();
     }
@@ -296,7 +298,6 @@ public:
     void setScale(qreal scale)
     {
         _scale = scale;
-        _shadow->setOffset(0, 8 * scale);
         update();
     }
 
@@ -311,22 +312,73 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        const QColor fill =
-            colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153);
-        paintBorderedBox(p, rect(), fill, colors.text(0.08), qMin(28 * _scale, height() / 2.0));
+        const Look look{
+            .size = size(),
+            .pixelRatio = devicePixelRatioF(),
+            .scale = _scale,
+            .fill =
+                colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153),
+            .border = colors.text(0.08),
+            .shadow = AppColors::withOpacity(Qt::black, colors.isDark ? 0.35 : 0.1),
+        };
+        if (look != _drawn) {
+            _picture = draw(look);
+            _drawn = look;
+        }
+        QPainter(this).drawImage(0, 0, _picture);
     }
 
 private:
+    struct Look
+    {
+        QSize size;
+        qreal pixelRatio = 0;
+        qreal scale = 0;
+        QColor fill;
+        QColor border;
+        QColor shadow;
+        bool operator==(const Look &) const = default;
+    };
+
+    // The box with its shadow, as the drop shadow effect draws them.
+    QImage draw(const Look &look) const
+    {
+        const QRect box = QRect(QPoint(), look.size).marginsRemoved(_room);
+        QImage boxImage(box.size() * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        boxImage.setDevicePixelRatio(look.pixelRatio);
+        boxImage.fill(Qt::transparent);
+        {
+            QPainter p(&boxImage);
+            paintBorderedBox(p, QRect(QPoint(), box.size()), look.fill, look.border,
+                             qMin(28 * look.scale, box.height() / 2.0));
+        }
+        QGraphicsScene scene;
+        QGraphicsPixmapItem *item = scene.addPixmap(QPixmap::fromImage(boxImage));
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setColor(look.shadow);
+        shadow->setOffset(0, 8 * look.scale);
+        shadow->setBlurRadius(24);
+        item->setGraphicsEffect(shadow);
+        QImage picture(look.size * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(look.pixelRatio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        const QRectF whole(QPointF(), QSizeF(look.size));
+        scene.render(&p, whole, whole.translated(-box.topLeft()));
+        return picture;
+    }
+
     void follow()
     {
-        setGeometry(_bar->geometry());
+        setGeometry(_bar->geometry().marginsAdded(_room));
         stackUnder(_bar);
     }
 
     QWidget *_bar;
-    ThemedShadow *_shadow;
+    QMargins _room;
     qreal _scale = 1;
+    Look _drawn;
+    QImage _picture;
 };
 
 // The bar: the row of the dock's items over its backdrop.
@@ -364,7 +416,7 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(shadowRoom());
     layout->addWidget(_bar);
-    _backdrop = new dock::Backdrop(_bar);
+    _backdrop = new dock::Backdrop(_bar, shadowRoom());
 
     const auto select = [this](Tab tab) { _onSelect(tab); };
     for (const TabInfo &info : kTabs) {
