@@ -3,6 +3,7 @@
 
 #include "widgets/fade-slide-in.h"
 
+#include "fixtures/paint-counter.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "screens/account/profile-dialog.h"
@@ -13,20 +14,6 @@ namespace talvix {
 
 namespace {
 const QString kDemoId = QStringLiteral("u-1001");
-
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *view) { view->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 } // namespace
 
 // The dock of the home shell and the profile it opens.
@@ -68,8 +55,8 @@ private slots:
         auto *entrance = shell->findChild<FadeSlideIn *>(QString(), Qt::FindDirectChildrenOnly);
         QTRY_VERIFY(!entrance->graphicsEffect());
         auto *ring = find<QWidget>(QStringLiteral("sessionRing"));
-        PaintCounter ringPaints(ring);
-        PaintCounter tabPaints(find<QWidget>(QStringLiteral("dockTab1")));
+        testing::PaintCounter ringPaints(ring);
+        testing::PaintCounter tabPaints(find<QWidget>(QStringLiteral("dockTab1")));
 
         ring->update();
 
