@@ -281,41 +281,22 @@ private:
     std::function<void()> _onOpen;
 };
 
-// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow, drawn from a
-// picture made once for each size and look. With a shadow effect on the bar, every step of the session ring
-// drew the whole dock again off screen, blurred it and drew the page under its shadow again; under this box
-// it would still blur the box at every step.
-class Backdrop : public QWidget
+// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow, which the dock
+// paints from a picture made once for each size and look. With a shadow effect on the bar, every step of the
+// session ring drew the whole dock again off screen, blurred it and drew the page under its shadow again.
+class Backdrop : public QObject
 {
 public:
-    Backdrop(QWidget *bar, QMargins room) : QWidget(bar->parentWidget()), _bar(bar), _room(room)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        bar->installEventFilter(this);
-        follow();
-    }
+    Backdrop(QMargins room, QObject *owner) : QObject(owner), _room(room) {}
 
-    void setScale(qreal scale)
+    // Paints the box at `bar`, the bar's place in `on`.
+    void paint(QWidget *on, QRect bar, qreal scale)
     {
-        _scale = scale;
-        update();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            follow();
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
+        const AppColors colors = AppColors::of(on);
         const Look look{
-            .size = size(),
-            .pixelRatio = devicePixelRatioF(),
-            .scale = _scale,
+            .size = bar.marginsAdded(_room).size(),
+            .pixelRatio = on->devicePixelRatioF(),
+            .scale = scale,
             .fill =
                 colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153),
             .border = colors.text(0.08),
@@ -325,7 +306,7 @@ protected:
             _picture = draw(look);
             _drawn = look;
         }
-        QPainter(this).drawImage(0, 0, _picture);
+        QPainter(on).drawImage(bar.marginsAdded(_room).topLeft(), _picture);
     }
 
 private:
@@ -368,15 +349,7 @@ private:
         return picture;
     }
 
-    void follow()
-    {
-        setGeometry(_bar->geometry().marginsAdded(_room));
-        stackUnder(_bar);
-    }
-
-    QWidget *_bar;
     QMargins _room;
-    qreal _scale = 1;
     Look _drawn;
     QImage _picture;
 };
@@ -416,7 +389,7 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(shadowRoom());
     layout->addWidget(_bar);
-    _backdrop = new dock::Backdrop(_bar, shadowRoom());
+    _backdrop = new dock::Backdrop(shadowRoom(), this);
 
     const auto select = [this](Tab tab) { _onSelect(tab); };
     for (const TabInfo &info : kTabs) {
@@ -436,6 +409,11 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
         tab->setSelected(tab->tab() == selectedTab, false);
     _showRow();
     connect(&SourceMode::instance(), &SourceMode::changed, this, &AppDock::_showRow);
+}
+
+void AppDock::paintEvent(QPaintEvent *)
+{
+    _backdrop->paint(this, _bar->geometry(), _scale);
 }
 
 void AppDock::showEvent(QShowEvent *event)
@@ -486,7 +464,7 @@ void AppDock::fitWidth(int width)
     for (dock::Item *item : std::as_const(_items))
         item->setScale(_scale);
     _bar->setScale(_scale);
-    _backdrop->setScale(_scale);
+    update();
     _bar->setFixedSize(barSize());
     updateGeometry();
 }

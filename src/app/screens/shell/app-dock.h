@@ -48,6 +48,7 @@ public:
     static std::optional<QString> badgeText(int count);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
