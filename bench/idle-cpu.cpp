@@ -1,23 +1,26 @@
 // Drives the App as a user would, against a stand-in of the web service in the same process: signed in, it
 // visits every tab, comes back to the Overview tab and sits idle with every periodic load of the visited
-// screens running. It prints the processor time used over that span as a share of one core, the longest
-// stretches the UI thread worked on one event meanwhile (its own processor time, which other programs do
-// not lengthen; a frame waits for each, and one at 60 Hz is 16.7 ms), the requests the stand-in answered
-// per minute by path, and the resident and private memory before any chart page, with one open (an asset's
-// chart page), just after it closed, and once the chart host has ended (its grace period shortened to
-// 10 s). The stand-in answers from a thread of its own, so the stretches are the App's alone, while its
-// processor time is counted in, so that figure is an upper bound. The dashboard
-// shows the on-chain wallets, or one of the demo account's exchange connections: "spot" (Main spot) or
-// "futures" (Futures desk), whose figures the stand-in keeps still while nobody trades; with "-moving" after
-// either, its markets take a step every few seconds, as a live exchange's prices move, so that every poll
-// brings new figures. It runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where
-// the graphics stack counts and the chart pages run in the chart host; offscreen they run in the App).
-// With "screen-reader" Qt's accessibility bridge is on, as for a screen reader's user, and
-// talvix-bus-listener (beside this program, in a process of its own) listens to every event on the
-// session's accessibility bus; the tool then also prints the events the bridge told per minute while idle,
-// by kind and by the object that told them. Run it in a D-Bus session of its own, which starts the
-// accessibility bus on demand: dbus-run-session -- xvfb-run -a talvix-idle-cpu 60 futures screen-reader.
-// Usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader] (default 60 onchain).
+// screens running. It prints the processor time used over that span as a share of one core: the process's,
+// the stand-in's thread's, the App's (the difference) and its UI thread's; the longest stretches the UI
+// thread worked on one event meanwhile (its own processor time, which other programs do not lengthen; a
+// frame waits for each, and one at 60 Hz is 16.7 ms), the requests the stand-in answered per minute by path,
+// the widgets painted per minute (what a poll repainted), and the resident and private memory before any
+// chart page, with one open (an asset's chart page), just after it closed, and once the chart host has ended
+// (its grace period shortened to 10 s). The dashboard shows the on-chain wallets, or one of the demo
+// account's exchange connections: "spot" (Main spot) or "futures" (Futures desk), whose figures the stand-in
+// keeps still while nobody trades; with "-moving" after either, its markets take a step every few seconds, as
+// a live exchange's prices move, so that every poll brings new figures. It runs offscreen unless
+// QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a, where the graphics stack counts and the chart pages
+// run in the chart host; offscreen they run in the App). With "screen-reader" Qt's accessibility bridge is
+// on, as for a screen reader's user, and talvix-bus-listener (beside this program, in a process of its own)
+// listens to every event on the session's accessibility bus; the tool then also prints the events the bridge
+// told per minute while idle, by kind and by the object that told them. Run it in a D-Bus session of its own,
+// which starts the accessibility bus on demand: dbus-run-session -- xvfb-run -a talvix-idle-cpu 60 futures
+// screen-reader. With "desktop" it runs as in a user's desktop session: under X11 with the system tray's item
+// of the real program (a tray must be there) and the window at a user's size; bench/idle-desktop starts such
+// a session (an X server, a window manager and a tray) and runs each source with the bridge on and off.
+// Usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader] [desktop]
+// (default 60 onchain).
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QMap>
 #include <QMetaEnum>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -45,6 +49,7 @@
 #include "stand-in.h"
 #include "state/api-config.h"
 #include "threaded-stand-in.h"
+#include "tray-menu-bar-item.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -68,6 +73,8 @@ constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kMarketStepMs = 5000;
 constexpr int kStretchesShown = 5;
 constexpr int kSendersShown = 15;
+constexpr int kPaintedShown = 25;
+constexpr QSize kUserWindowSize(1440, 900);
 const QString kSourceKey = QStringLiteral("dashboard_source");
 
 // Keeps the longest stretches while timing is on.
@@ -97,6 +104,58 @@ private:
     bool _timing = false;
     QList<Stretch> _longest;
     int _overOneFrame = 0;
+};
+
+// Counts the paint events each widget gets while counting is on: what the App repaints at rest.
+class PaintCounter : public QObject
+{
+public:
+    void setCounting(bool counting) { _counting = counting; }
+
+    void print(double seconds) const
+    {
+        QList<std::pair<int, QString>> painted;
+        int total = 0;
+        for (auto it = _counts.cbegin(); it != _counts.cend(); ++it) {
+            painted.append({it.value(), it.key()});
+            total += it.value();
+        }
+        std::sort(painted.begin(), painted.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        const auto perMinute = [seconds](int count) { return count * 60 / seconds; };
+        std::printf("widgets painted per minute while idle: %.1f, the most painted (%d widgets):\n",
+                    perMinute(total), int(painted.size()));
+        for (qsizetype i = 0; i < painted.size() && i < kPaintedShown; ++i)
+            std::printf("  %7.1f %s\n", perMinute(painted.at(i).first), qPrintable(painted.at(i).second));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (_counting && event->type() == QEvent::Paint && watched->isWidgetType())
+            ++_counts[describe(static_cast<QWidget *>(watched))];
+        return false;
+    }
+
+private:
+    // The widget's class and name, and its nearest named ancestor's, which tells one card's from another's.
+    static QString describe(const QWidget *widget)
+    {
+        QString what = QLatin1String(widget->metaObject()->className());
+        if (!widget->objectName().isEmpty())
+            what += QLatin1Char(' ') + widget->objectName();
+        for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty()) {
+                what += QStringLiteral(" in %1 %2")
+                            .arg(QLatin1String(up->metaObject()->className()), up->objectName());
+                break;
+            }
+        }
+        return what;
+    }
+
+    bool _counting = false;
+    QMap<QString, int> _counts;
 };
 
 double cpuSeconds()
@@ -288,16 +347,26 @@ int main(int argc, char *argv[])
     }();
     const int span = arguments.value(0, QStringLiteral("60")).toInt();
     const QString source = arguments.value(1, QStringLiteral("onchain"));
-    const bool screenReader = arguments.value(2) == QLatin1String("screen-reader");
+    const QStringList options = arguments.mid(2);
+    const bool screenReader = options.contains(QLatin1String("screen-reader"));
+    const bool desktop = options.contains(QLatin1String("desktop"));
     const QStringList sources{QStringLiteral("onchain"), QStringLiteral("spot"), QStringLiteral("futures"),
                               QStringLiteral("spot-moving"), QStringLiteral("futures-moving")};
-    if (span <= 0 || !sources.contains(source) || (arguments.size() > 2 && !screenReader)) {
+    if (span <= 0 || !sources.contains(source) || options.size() != int(screenReader) + int(desktop)) {
         std::fprintf(stderr,
-                     "usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader]\n");
+                     "usage: talvix-idle-cpu [seconds] [onchain|spot|futures[-moving]] [screen-reader] "
+                     "[desktop]\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (desktop) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fprintf(stderr, "talvix-idle-cpu: desktop needs an X server (bench/idle-desktop)\n");
+            return 2;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     if (geteuid() == 0) // the web engine's sandbox cannot run as root
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (screenReader) {
@@ -308,6 +377,8 @@ int main(int argc, char *argv[])
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
     TimedApplication app(argc, argv);
+    PaintCounter painted;
+    app.installEventFilter(&painted);
     using namespace talvix;
     BusListener listener;
     if (screenReader && !listener.start()) {
@@ -327,6 +398,17 @@ int main(int argc, char *argv[])
     testing::FakePlatform fakes;
     Platform::registerScreenInfo(std::make_shared<DesktopScreenInfo>());
     Platform::registerWindowManager(std::make_shared<MainWindowManager>(window));
+    if (desktop) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QSystemTrayIcon::isSystemTrayAvailable() && waited.elapsed() < 10000)
+            QThread::msleep(100);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            std::fprintf(stderr, "talvix-idle-cpu: desktop needs a system tray (bench/idle-desktop)\n");
+            return 1;
+        }
+        Platform::registerMenuBarItem(std::make_shared<TrayMenuBarItem>());
+    }
     Runner runner(window);
     testing::signIn(service);
     if (source != QLatin1String("onchain")) {
@@ -354,13 +436,19 @@ int main(int argc, char *argv[])
             steps->start(kMarketStepMs);
         });
     }
-    std::printf("dashboard source: %s; accessibility bridge %s\n", qPrintable(source),
-                screenReader ? "on, a screen reader listening" : "off");
+    std::printf("dashboard source: %s; accessibility bridge %s; %s\n", qPrintable(source),
+                screenReader ? "on, a screen reader listening" : "off",
+                desktop ? "a desktop session with a tray" : qPrintable(QGuiApplication::platformName()));
     detach(talvix::main());
 
     const auto shell = [window] { return window->findChild<HomeShell *>(); };
     QList<std::pair<int, std::function<void()>>> steps;
     int delay = kWarmUpMs;
+    if (desktop) {
+        // As a user leaves it: a size of their own, not the one the App opens at.
+        steps.append({delay, [window] { window->resize(kUserWindowSize); }});
+        delay = 0;
+    }
     for (const TabInfo &info : kTabs) {
         steps.append({delay, [shell, tab = info.tab] {
                           if (HomeShell *home = shell())
@@ -374,6 +462,13 @@ int main(int argc, char *argv[])
                   }});
 
     double cpuAtStart = 0;
+    double uiCpuAtStart = 0;
+    double serviceCpuAtStart = 0;
+    const auto serviceCpuMs = [&threaded] {
+        double ms = 0;
+        threaded.run([&ms] { ms = bench::threadCpuMs(); });
+        return ms;
+    };
     QElapsedTimer wall;
     steps.append({kSettleMs, [&] {
                       if (!shell() || shell()->currentTab() != Tab::dashboard) {
@@ -381,22 +476,32 @@ int main(int argc, char *argv[])
                           QCoreApplication::exit(1);
                           return;
                       }
+                      std::printf("the window: %d by %d\n", window->width(), window->height());
                       printMemory("after visiting every tab, before any chart page");
                       threaded.run([&service] { service.clearRequests(); });
                       if (screenReader)
                           listener.startCounting();
                       app.setTiming(true);
+                      painted.setCounting(true);
+                      serviceCpuAtStart = serviceCpuMs();
+                      uiCpuAtStart = bench::threadCpuMs();
                       cpuAtStart = cpuSeconds();
                       wall.start();
                   }});
     steps.append(
         {span * 1000, [&] {
              const double used = cpuSeconds() - cpuAtStart;
+             const double uiUsed = (bench::threadCpuMs() - uiCpuAtStart) / 1000;
+             const double serviceUsed = (serviceCpuMs() - serviceCpuAtStart) / 1000;
              const double seconds = double(wall.elapsed()) / 1000;
              app.setTiming(false);
+             painted.setCounting(false);
+             const auto share = [seconds](double cpu) { return cpu / seconds * 100; };
              std::printf("idle on the Overview tab for %.1f s, every tab visited: %.3f s of processor "
                          "time, %.2f %% of one core\n",
-                         seconds, used, used / seconds * 100);
+                         seconds, used, share(used));
+             std::printf("  the stand-in's thread %.2f %%; the App %.2f %%, its UI thread %.2f %%\n",
+                         share(serviceUsed), share(used - serviceUsed), share(uiUsed));
              std::printf("UI thread, stretches on one event while idle: %d over %.1f ms of its processor "
                          "time; the longest:\n",
                          app.overOneFrame(), kFrameMs);
@@ -411,6 +516,7 @@ int main(int argc, char *argv[])
              std::printf("requests per minute while idle: %.1f\n", double(requests.size()) * 60 / seconds);
              for (auto it = paths.cbegin(); it != paths.cend(); ++it)
                  std::printf("  %5.1f %s\n", it.value() * 60 / seconds, qPrintable(it.key()));
+             painted.print(seconds);
              if (screenReader)
                  printTold(listener.stop(), seconds);
              MarketAsset bitcoin;

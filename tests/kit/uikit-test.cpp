@@ -24,6 +24,7 @@
 #include "core/detach.h"
 #include "fixtures/accessibility.h"
 #include "fixtures/await.h"
+#include "fixtures/paint-counter.h"
 #include "fixtures/pixels.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/shots.h"
@@ -215,7 +216,6 @@ struct SendingForm : QWidget
     QList<ApiFailureKind> failures;
 };
 
-// Counts the paint events a widget gets.
 // Makes a button of the kit.
 using MakeButton = std::function<PaintedButton *()>;
 
@@ -226,19 +226,6 @@ template <typename Button> Button *chosen(Button *button)
     return button;
 }
 
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 } // namespace
 
 Q_DECLARE_METATYPE(MakeButton)
@@ -1246,7 +1233,7 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
-        PaintCounter paints(card);
+        testing::PaintCounter paints(card);
         QTest::qWait(200);
         QCOMPARE(paints.count, 0);
     }

@@ -1,6 +1,9 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "widgets/fade-slide-in.h"
+
+#include "fixtures/paint-counter.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "screens/account/profile-dialog.h"
@@ -38,6 +41,27 @@ private slots:
 
         QTRY_VERIFY(qobject_cast<HomeShell *>(top()));
         QTRY_COMPARE(dock->profile()->firstName, QStringLiteral("Neo"));
+    }
+
+    // The session ring moves every few seconds while the app rests: what is under it is drawn again, not
+    // the rest of the dock with its shadow.
+    void aRingStepRedrawsOnlyTheRing()
+    {
+        signIn();
+        openWindow({1100, 800}, SnackBars::shown);
+        auto *shell = new HomeShell(Tab::dashboard);
+        QVERIFY(showPage(shell, {1100, 800}));
+        QTRY_VERIFY(find<AppDock>(QStringLiteral("appDock"))->profile());
+        auto *entrance = shell->findChild<FadeSlideIn *>(QString(), Qt::FindDirectChildrenOnly);
+        QTRY_VERIFY(!entrance->graphicsEffect());
+        auto *ring = find<QWidget>(QStringLiteral("sessionRing"));
+        testing::PaintCounter ringPaints(ring);
+        testing::PaintCounter tabPaints(find<QWidget>(QStringLiteral("dockTab1")));
+
+        ring->update();
+
+        QTRY_VERIFY(ringPaints.count > 0);
+        QCOMPARE(tabPaints.count, 0);
     }
 };
 

@@ -1,5 +1,8 @@
 #include "app-dock.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -23,7 +26,6 @@
 #include "widgets/navigator.h"
 #include "widgets/painted-button.h"
 #include "widgets/text-view.h"
-#include "widgets/themed-shadow.h"
 
 namespace talvix {
 
@@ -279,14 +281,86 @@ private:
     std::function<void()> _onOpen;
 };
 
-// The bar: a translucent rounded fill with a hairline border and a soft shadow.
+// The bar's box under it: a translucent rounded fill with a hairline border and a soft shadow, which the dock
+// paints from a picture made once for each size and look. With a shadow effect on the bar, every step of the
+// session ring drew the whole dock again off screen, blurred it and drew the page under its shadow again.
+class Backdrop : public QObject
+{
+public:
+    Backdrop(QMargins room, QObject *owner) : QObject(owner), _room(room) {}
+
+    // Paints the box at `bar`, the bar's place in `on`.
+    void paint(QWidget *on, QRect bar, qreal scale)
+    {
+        const AppColors colors = AppColors::of(on);
+        const Look look{
+            .size = bar.marginsAdded(_room).size(),
+            .pixelRatio = on->devicePixelRatioF(),
+            .scale = scale,
+            .fill =
+                colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153),
+            .border = colors.text(0.08),
+            .shadow = AppColors::withOpacity(Qt::black, colors.isDark ? 0.35 : 0.1),
+        };
+        if (look != _drawn) {
+            _picture = draw(look);
+            _drawn = look;
+        }
+        QPainter(on).drawImage(bar.marginsAdded(_room).topLeft(), _picture);
+    }
+
+private:
+    struct Look
+    {
+        QSize size;
+        qreal pixelRatio = 0;
+        qreal scale = 0;
+        QColor fill;
+        QColor border;
+        QColor shadow;
+        bool operator==(const Look &) const = default;
+    };
+
+    // The box with its shadow, as the drop shadow effect draws them.
+    QImage draw(const Look &look) const
+    {
+        const QRect box = QRect(QPoint(), look.size).marginsRemoved(_room);
+        QImage boxImage(box.size() * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        boxImage.setDevicePixelRatio(look.pixelRatio);
+        boxImage.fill(Qt::transparent);
+        {
+            QPainter p(&boxImage);
+            paintBorderedBox(p, QRect(QPoint(), box.size()), look.fill, look.border,
+                             qMin(28 * look.scale, box.height() / 2.0));
+        }
+        QGraphicsScene scene;
+        QGraphicsPixmapItem *item = scene.addPixmap(QPixmap::fromImage(boxImage));
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setColor(look.shadow);
+        shadow->setOffset(0, 8 * look.scale);
+        shadow->setBlurRadius(24);
+        item->setGraphicsEffect(shadow);
+        QImage picture(look.size * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(look.pixelRatio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        const QRectF whole(QPointF(), QSizeF(look.size));
+        scene.render(&p, whole, whole.translated(-box.topLeft()));
+        return picture;
+    }
+
+    QMargins _room;
+    Look _drawn;
+    QImage _picture;
+};
+
+// The bar: the row of the dock's items over its backdrop.
 class Bar : public QWidget
 {
 public:
     Bar()
     {
         setObjectName(QStringLiteral("dockBar"));
-        _shadow = new ThemedShadow(this, 0.35, 0.1, {0, 8}, 24);
         _row = new QHBoxLayout(this);
         _row->setSpacing(0);
         setScale(1);
@@ -296,28 +370,13 @@ public:
 
     void setScale(qreal scale)
     {
-        _scale = scale;
         const auto m = [scale](int v) { return qRound(v * scale); };
         _row->setContentsMargins(m(kBarPadding.left()), m(kBarPadding.top()), m(kBarPadding.right()),
                                  m(kBarPadding.bottom()));
-        _shadow->setOffset(0, 8 * scale);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppColors colors = AppColors::of(this);
-        QPainter p(this);
-        const QColor fill =
-            colors.isDark ? AppColors::withOpacity(colors.surface(), 0.55) : QColor(255, 255, 255, 153);
-        paintBorderedBox(p, rect(), fill, colors.text(0.08), qMin(28 * _scale, height() / 2.0));
     }
 
 private:
-    ThemedShadow *_shadow;
     QHBoxLayout *_row;
-    qreal _scale = 1;
 };
 
 } // namespace dock
@@ -330,6 +389,7 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(shadowRoom());
     layout->addWidget(_bar);
+    _backdrop = new dock::Backdrop(shadowRoom(), this);
 
     const auto select = [this](Tab tab) { _onSelect(tab); };
     for (const TabInfo &info : kTabs) {
@@ -349,6 +409,11 @@ AppDock::AppDock(Tab selectedTab, std::function<void(Tab)> onSelect, QWidget *pa
         tab->setSelected(tab->tab() == selectedTab, false);
     _showRow();
     connect(&SourceMode::instance(), &SourceMode::changed, this, &AppDock::_showRow);
+}
+
+void AppDock::paintEvent(QPaintEvent *)
+{
+    _backdrop->paint(this, _bar->geometry(), _scale);
 }
 
 void AppDock::showEvent(QShowEvent *event)
@@ -399,6 +464,7 @@ void AppDock::fitWidth(int width)
     for (dock::Item *item : std::as_const(_items))
         item->setScale(_scale);
     _bar->setScale(_scale);
+    update();
     _bar->setFixedSize(barSize());
     updateGeometry();
 }

@@ -18,6 +18,7 @@ class AvatarView;
 class SessionRing;
 
 namespace dock {
+class Backdrop;
 class Bar;
 class Item;
 class TabButton;
@@ -47,6 +48,7 @@ public:
     static std::optional<QString> badgeText(int count);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -60,6 +62,7 @@ private:
 
     std::function<void(Tab)> _onSelect;
     dock::Bar *_bar;
+    dock::Backdrop *_backdrop;
     QList<dock::TabButton *> _tabs;
     QList<dock::Item *> _items;
     AvatarView *_avatar;
