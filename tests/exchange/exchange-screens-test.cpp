@@ -1166,7 +1166,8 @@ private slots:
     // A withdrawal the service refuses, or one without a reply whose outcome cannot be told either: the text
     // on the error line, read out; a toast too when the service answered. What was typed stays, and nothing
     // reloads. After a refusal the button sends again; after no reply it looks for the withdrawal among the
-    // transfers and never sends it again unseen.
+    // transfers, where its absence proves nothing, and never sends it again without asking, naming the
+    // amount.
     void withdrawFails_data()
     {
         QTest::addColumn<bool>("reachable");
@@ -1221,13 +1222,16 @@ private slots:
         const auto restore =
             qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
         click(QStringLiteral("withdrawSubmit"));
-        QTRY_COMPARE(card->errorLine(),
-                     std::optional<QString>("Your withdrawal did not go through. You can send it again."));
-        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmDialog")));
         QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("transfers"))).size(), 1);
+        QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("100 USDT")));
+        click(QStringLiteral("confirmCancelButton"));
+        QTRY_VERIFY(!find<QWidget>(QStringLiteral("confirmDialog")));
+        QCOMPARE(card->errorLine(), std::optional<QString>(error));
+        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
         QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("withdraw"))).size(), 0);
         QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(),
-                 QString("Withdraw"));
+                 QString("Check again"));
     }
 
     // While a withdrawal is on its way its button waits, and a second submit asks nothing and sends nothing.
