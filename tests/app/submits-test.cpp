@@ -1069,6 +1069,8 @@ private slots:
                                                             << "connectLabel" << length;
             QTest::addRow("idea title of %d", length) << "idea"
                                                       << "ideaTitleField" << length;
+            QTest::addRow("generated wallet's label of %d", length) << "generate"
+                                                                    << "walletLabelField" << length;
         }
         for (const int length : {10000, 10001})
             QTest::addRow("idea description of %d", length) << "idea"
@@ -1355,7 +1357,8 @@ private slots:
         QTRY_COMPARE(sends(a), 2);
     }
 
-    // No reply, and the effect could not load either: the next submit loads it instead of sending.
+    // No reply, and the effect could not load either: the next submit loads it instead of sending (and for an
+    // order, which its absence does not prove unsent, asks before sending anew).
     void deadServiceReloadsBeforeSending_data()
     {
         QTest::addColumn<QString>("name");
@@ -1376,8 +1379,15 @@ private slots:
         reachStandIn();
         QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
         QTRY_COMPARE(asked(a), QStringList{"GET"});
-        QVERIFY(idle(a));
-        QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
+        if (name == QLatin1String("order")) {
+            // An order not among the orders may yet be listed: sending anew asks first.
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            QCOMPARE(asked(a), QStringList{"GET"});
+            clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
+        } else {
+            QVERIFY(idle(a));
+            QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
+        }
         // What shows the effect is read again just before the send.
         QTRY_COMPARE(asked(a).mid(0, 3), (QStringList{"GET", "GET", QString::fromLatin1(a.method)}));
     }

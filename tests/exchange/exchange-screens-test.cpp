@@ -35,6 +35,7 @@
 #include "services/markets/chart.service.h"
 #include "stand-in.h"
 #include "state/poller.h"
+#include "state/settings.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
@@ -166,6 +167,7 @@ private slots:
 
     void init()
     {
+        Settings::unknownSends.remove(); // a withdrawal left unknown before would be looked for again
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
         signInAfresh();
