@@ -70,6 +70,7 @@ struct DemoTransfer
     QString txHash;
     QString status; // completed, pending or failed
     QDateTime time;
+    int unlisted = 0; // listings that leave it out yet
 };
 
 // A past order.
@@ -87,6 +88,7 @@ struct DemoTrade
     double fee = 0;
     QString feeAsset;
     QDateTime time;
+    int unlisted = 0; // listings that leave it out yet
 };
 
 struct DemoClosedPosition
@@ -199,6 +201,15 @@ struct DemoAlertPrefs
     double breakevenTriggerPct = 1;
 };
 
+// How an exchange lists a withdrawal it made: as it was sent, net of its fee, or under another spelling of
+// its network.
+enum class WithdrawalListing
+{
+    asSent,
+    netOfFee,
+    networkSpeltOtherwise,
+};
+
 // The exchange part of the service. The demo account "demo" has two connections: "Main spot" on
 // Kestrel (holdings, a few hundred open orders, transfers and past orders) and "Futures desk" on Orbix
 // (open futures positions, a year of position history with journal notes, and its PnL calendar). A dozen
@@ -215,6 +226,10 @@ struct ExchangeData
     int nextId = 1;
     // Orders are kept at the places their market keeps (as an exchange rounds what it is sent).
     bool roundsOrders = false;
+    WithdrawalListing withdrawalListing = WithdrawalListing::asSent;
+    // How many listings of the transfers or of the past orders leave out a withdrawal or a filled order made
+    // since (an exchange that lists them a while after).
+    int listsLate = 0;
 
     // Fills the demo state, relative to the present moment, and makes the traders followable.
     void seed(UserData &user);

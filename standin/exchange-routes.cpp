@@ -253,7 +253,11 @@ void installAccount(StandIn &standIn)
     onConnection(standIn, "GET", QStringLiteral("/transfers"),
                  [](const RecordedRequest &, DemoConnection &connection) {
                      QJsonArray transfers;
-                     for (const DemoTransfer &transfer : std::as_const(connection.transfers))
+                     for (DemoTransfer &transfer : connection.transfers) {
+                         if (transfer.unlisted > 0) {
+                             --transfer.unlisted;
+                             continue;
+                         }
                          transfers.append(QJsonObject{
                              {QStringLiteral("type"), transfer.type},
                              {QStringLiteral("asset"), transfer.asset},
@@ -266,6 +270,7 @@ void installAccount(StandIn &standIn)
                              {QStringLiteral("iconUrl"), QString()},
                              {QStringLiteral("explorerUrl"), QJsonValue()},
                          });
+                     }
                      return Reply::json(QJsonObject{{QStringLiteral("transfers"), transfers}});
                  });
 }
@@ -333,9 +338,12 @@ void installDeposits(StandIn &standIn)
             if (amount + network->fee > holding.free())
                 return badRequest(QStringLiteral("Insufficient balance."));
             holding.total -= amount + network->fee;
-            connection.transfers.prepend({QStringLiteral("withdrawal"), assetName, amount, network->network,
-                                          address, QString(), QStringLiteral("pending"),
-                                          ServiceClock::now()});
+            const bool netOfFee = data.withdrawalListing == WithdrawalListing::netOfFee;
+            const bool spelt = data.withdrawalListing == WithdrawalListing::networkSpeltOtherwise;
+            connection.transfers.prepend(
+                {QStringLiteral("withdrawal"), assetName, netOfFee ? amount - network->fee : amount,
+                 spelt ? network->network.toLower() + QStringLiteral(" network") : network->network, address,
+                 QString(), QStringLiteral("pending"), ServiceClock::now(), data.listsLate});
             return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("pending")}}, 201);
         });
 }
@@ -497,7 +505,7 @@ Reply placeOrder(ExchangeData &data, const RecordedRequest &request, DemoConnect
     paid.total -= cost;
     received.total += gained - fee;
     connection.trades.prepend({orderId, market->symbol(), side, type, 0, price, qty, qty,
-                               QStringLiteral("FILLED"), fee, received.asset, now});
+                               QStringLiteral("FILLED"), fee, received.asset, now, data.listsLate});
     return Reply::json(QJsonObject{{QStringLiteral("orderId"), orderId},
                                    {QStringLiteral("status"), QStringLiteral("FILLED")}},
                        201);
@@ -616,8 +624,12 @@ void installTrading(StandIn &standIn)
                  [](const RecordedRequest &request, DemoConnection &connection) {
                      const QString symbol = query(request, QStringLiteral("symbol"));
                      QJsonArray trades;
-                     for (const DemoTrade &trade : std::as_const(connection.trades)) {
-                         if (symbol.isEmpty() || trade.symbol == symbol)
+                     for (DemoTrade &trade : connection.trades) {
+                         if (!symbol.isEmpty() && trade.symbol != symbol)
+                             continue;
+                         if (trade.unlisted > 0)
+                             --trade.unlisted;
+                         else
                              trades.append(tradeJson(trade));
                      }
                      return Reply::json(QJsonObject{{QStringLiteral("trades"), trades}});

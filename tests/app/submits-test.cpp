@@ -110,8 +110,9 @@ struct Action
     QString sendRoute;   // the send, as the stand-in's routes name it
     QString effectRoute; // what shows the effect (GET)
     QString button;      // what the user clicks to send
-    // Whether what shows the effect lists a record at once: a wallet's transactions do only once the service
-    // fetched them from the chain.
+    // Whether no record where the effect shows proves the send not done: not where records show late (a
+    // wallet's transactions, once the service fetched them from the chain), nor for a send that moves money,
+    // which an exchange may list late or in another form.
     bool absenceProves = true;
 
     // What the texts say the send did, or did not: words that fit the action.
@@ -204,9 +205,10 @@ private:
                     "POST",
                     connection + "withdraw",
                     connection + "transfers",
-                    "withdrawSubmit"};
+                    "withdrawSubmit",
+                    false};
         if (name == QLatin1String("order") || name == QLatin1String("market order"))
-            return {name, "order", "POST", connection + "orders", connection + "orders", "buySubmit"};
+            return {name, "order", "POST", connection + "orders", connection + "orders", "buySubmit", false};
         if (name == QLatin1String("cancel"))
             return {name,
                     "cancellation",
@@ -501,6 +503,7 @@ private:
             sent(await(ExchangeService().exchangeWithdraw(kSpot, "USDT", card->selectedNetwork()->network,
                                                           kTronAddress, 100, {})));
         }
+        _service.clearRequests(); // the twin's send is not the user's: counted, it passes for a second one
     }
 
     // `clicks` clicks where `control` is (the first open order's cancel cell for a table), as the window
@@ -676,6 +679,16 @@ private:
         return int(data.goals.goals.size());
     }
 
+    // The amount a send that moves money sends, as the form was filled in.
+    static QString sentAmount(const QString &name)
+    {
+        if (name == QLatin1String("exchange withdrawal"))
+            return QStringLiteral("100 USDT");
+        if (name == QLatin1String("order") || name == QLatin1String("market order"))
+            return QStringLiteral("0.001 BTCUSDT");
+        return QStringLiteral("0.25");
+    }
+
     // What the action says once it went through, without a note.
     QString success(const QString &name)
     {
@@ -753,9 +766,9 @@ private:
     }
 
     // A send dropped before the service did anything. Where its records show at once, the form says it did
-    // not go through and takes the same intent again. Where they show late (a wallet's transactions),
-    // nothing proves that: the form says it is not known, "Check again" syncs and looks, and since that
-    // still cannot tell, asks before it sends anew.
+    // not go through and takes the same intent again. Where they show late (a wallet's transactions), or the
+    // send moves money, nothing proves that: the form says it is not known, "Check again" looks (a wallet's
+    // after a sync), and since that still cannot tell, asks before it sends anew, naming the amount.
     void notSentThenSentAgain(const Action &a, int before)
     {
         QVERIFY(idle(a));
@@ -775,14 +788,20 @@ private:
                 _service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size();
             clickAt(findOnTop(a.button), 1);
             QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            const bool walletSend =
+                a.name == QLatin1String("transfer") || a.name == QLatin1String("withdrawal");
             QCOMPARE(_service.requestsTo("POST", kWallets + "/" + kDepositWallet + "/sync").size(),
-                     syncs + 1);
+                     syncs + (walletSend ? 1 : 0));
             QCOMPARE(sends(a), 1);
-            QVERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("a second time")));
+            QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(a.name)));
             clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
-            if (a.name == QLatin1String("withdrawal")) {
-                QVERIFY(testing::waitFor([this] { return onTop(QStringLiteral("reviewSendDialog")); }));
-                clickAt(findOnTop(QStringLiteral("reviewConfirm")), 1);
+            const QHash<QString, QPair<QString, QString>> reviews{
+                {"withdrawal", {"reviewSendDialog", "reviewConfirm"}},
+                {"exchange withdrawal", {"confirmWithdrawDialog", "confirmWithdraw"}}};
+            if (reviews.contains(a.name)) {
+                const auto [dialog, confirm] = reviews.value(a.name);
+                QVERIFY(testing::waitFor([this, dialog = dialog] { return onTop(dialog); }));
+                clickAt(findOnTop(confirm), 1);
             }
         }
         QTRY_COMPARE(sends(a), 2);
@@ -987,6 +1006,95 @@ private slots:
         QTRY_COMPARE(said(name), withNote(success(name), a));
         QCOMPARE(sends(a), 1);
         QCOMPARE(records(name), before + 1);
+    }
+
+    // A send that moves money whose reply was lost, listed by the exchange in another form or a look late:
+    // what is not listed as it was sent proves nothing. The outcome stays unknown; "Check again" finds it
+    // once it is listed, and otherwise asks before sending anew, naming the amount.
+    void movingMoneyListedOtherwise_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<standin::WithdrawalListing>("listing");
+        QTest::addColumn<int>("late"); // looks that do not list it yet
+        const QString withdrawal = QStringLiteral("exchange withdrawal");
+        QTest::newRow("withdrawal net of its fee") << withdrawal << standin::WithdrawalListing::netOfFee << 0;
+        QTest::newRow("withdrawal under another network spelling")
+            << withdrawal << standin::WithdrawalListing::networkSpeltOtherwise << 0;
+        QTest::newRow("withdrawal one look late") << withdrawal << standin::WithdrawalListing::asSent << 1;
+        QTest::newRow("market order one look late")
+            << QStringLiteral("market order") << standin::WithdrawalListing::asSent << 1;
+    }
+
+    void movingMoneyListedOtherwise()
+    {
+        QFETCH(QString, name);
+        QFETCH(standin::WithdrawalListing, listing);
+        QFETCH(int, late);
+        const Action a = action(name);
+        _service.data().exchange.withdrawalListing = listing;
+        _service.data().exchange.listsLate = late;
+        QVERIFY(open(name));
+        const int before = records(name);
+        _service.dropReplies(a.method, a.sendRoute);
+        press(a);
+        QTRY_COMPARE(records(name), before + 1);
+        QTRY_COMPARE(said(name), unknownText(a));
+        _service.clearOverrides();
+        setDoubleClickInterval(0ms);
+        clickAt(findOnTop(a.button), 1); // "Check again"
+        if (late > 0) {
+            QTRY_COMPARE(said(name), withNote(success(name), a));
+        } else {
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(sentAmount(name)));
+            clickAt(findOnTop(QStringLiteral("confirmCancelButton")), 1);
+            QTRY_VERIFY(!onTop(QStringLiteral("confirmDialog")));
+            QTRY_COMPARE(said(name), unknownText(a));
+        }
+        QCOMPARE(sends(a), 1);
+        QCOMPARE(records(name), before + 1);
+    }
+
+    // A text longer than a screen shows (a line of 200 characters, a paragraph of 10,000), sent and its reply
+    // lost: the look compares it with the record as the service keeps it, and finds it.
+    void longTextFoundAfterLostReply_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("length");
+        for (const int length : {200, 201}) {
+            QTest::addRow("alert note of %d", length) << "alert"
+                                                      << "alertNote" << length;
+            QTest::addRow("connection label of %d", length) << "connect"
+                                                            << "connectLabel" << length;
+            QTest::addRow("idea title of %d", length) << "idea"
+                                                      << "ideaTitleField" << length;
+            QTest::addRow("generated wallet's label of %d", length) << "generate"
+                                                                    << "walletLabelField" << length;
+        }
+        for (const int length : {10000, 10001})
+            QTest::addRow("idea description of %d", length) << "idea"
+                                                            << "ideaDescriptionField" << length;
+    }
+
+    void longTextFoundAfterLostReply()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QFETCH(int, length);
+        const Action a = action(name);
+        QVERIFY(open(name));
+        const QString text(length, QLatin1Char('w'));
+        if (auto *line = findOnTop<QLineEdit>(field))
+            line->setText(text);
+        else
+            findOnTop<QPlainTextEdit>(field)->setPlainText(text);
+        const int before = records(name);
+        _service.dropReplies(a.method, a.sendRoute);
+        press(a);
+        QTRY_COMPARE(records(name), before + 1);
+        QTRY_COMPARE(said(name), withNote(success(name), a));
+        QCOMPARE(sends(a), 1);
     }
 
     // An exchange keeps an order at its market's places: the order it placed is the one sent.
@@ -1249,7 +1357,8 @@ private slots:
         QTRY_COMPARE(sends(a), 2);
     }
 
-    // No reply, and the effect could not load either: the next submit loads it instead of sending.
+    // No reply, and the effect could not load either: the next submit loads it instead of sending (and for an
+    // order, which its absence does not prove unsent, asks before sending anew).
     void deadServiceReloadsBeforeSending_data()
     {
         QTest::addColumn<QString>("name");
@@ -1270,8 +1379,15 @@ private slots:
         reachStandIn();
         QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
         QTRY_COMPARE(asked(a), QStringList{"GET"});
-        QVERIFY(idle(a));
-        QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
+        if (name == QLatin1String("order")) {
+            // An order not among the orders may yet be listed: sending anew asks first.
+            QTRY_VERIFY(onTop(QStringLiteral("confirmDialog")));
+            QCOMPARE(asked(a), QStringList{"GET"});
+            clickAt(findOnTop(QStringLiteral("confirmActionButton")), 1);
+        } else {
+            QVERIFY(idle(a));
+            QTest::mouseClick(findOnTop(a.button), Qt::LeftButton);
+        }
         // What shows the effect is read again just before the send.
         QTRY_COMPARE(asked(a).mid(0, 3), (QStringList{"GET", "GET", QString::fromLatin1(a.method)}));
     }

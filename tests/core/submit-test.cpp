@@ -221,6 +221,51 @@ private slots:
         QCOMPARE(submit.isUnsettled(), heard.last.how == Settled<int>::How::unsettled);
     }
 
+    // A send that moves money is told it did not go through only from proof: no record of it where records
+    // show at once leaves its outcome unknown, and so does a record of the same figures that was there
+    // before it (another's); only one new since the send proves it done. While unknown, "Check again" asks
+    // before sending anew, naming the amount.
+    void movingMoneyNotSentOnlyOnProof_data()
+    {
+        QTest::addColumn<bool>("does");
+        QTest::addColumn<bool>("twinBefore");
+        QTest::addColumn<int>("how");
+        QTest::newRow("not there") << false << false << int(Settled<int>::How::unsettled);
+        QTest::newRow("only its twin there") << false << true << int(Settled<int>::How::unsettled);
+        QTest::newRow("made") << true << false << int(Settled<int>::How::done);
+        QTest::newRow("made beside its twin") << true << true << int(Settled<int>::How::done);
+    }
+
+    void movingMoneyNotSentOnlyOnProof()
+    {
+        QFETCH(bool, does);
+        QFETCH(bool, twinBefore);
+        if (twinBefore)
+            _records.append({QStringLiteral("twin"), 7});
+        _records.append({QStringLiteral("other"), 3});
+        Reconcile<int> moving = reconcile();
+        moving.kind = QStringLiteral("order");
+        Submit submit;
+        const Heard heard = sendOnce(submit, intent(failure(ApiFailureKind::noReply), does), moving);
+        QTEST(int(heard.last.how), "how");
+        QCOMPARE(submit.isUnsettled(), !does);
+        if (does)
+            return;
+        QList<Submit::Question> asked;
+        QObject owner;
+        submit.setAsker(&owner, [&asked](Submit::Question question) -> QCoro::Task<bool> {
+            asked << question;
+            co_return false;
+        });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        const SubmitAttempt again = await(submit.takes());
+        QVERIFY(!again);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().text.contains(QStringLiteral("places 7 a second time")));
+        QVERIFY(submit.isUnsettled());
+        QCOMPARE(_sends, 1);
+    }
+
     // No record holding what was sent proves the send not done only where the look read all that must show
     // it: a whole list, the first page of a list newest first that still holds a record from before the send,
     // or, for a change, the record changed itself.

@@ -35,6 +35,7 @@
 #include "services/markets/chart.service.h"
 #include "stand-in.h"
 #include "state/poller.h"
+#include "state/settings.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
 #include "widgets/app-colors.h"
@@ -166,6 +167,7 @@ private slots:
 
     void init()
     {
+        Settings::unknownSends.remove(); // a withdrawal left unknown before would be looked for again
         _service.data().exchange = standin::ExchangeData();
         _service.data().exchange.seed(_service.data().user);
         signInAfresh();
@@ -1166,7 +1168,8 @@ private slots:
     // A withdrawal the service refuses, or one without a reply whose outcome cannot be told either: the text
     // on the error line, read out; a toast too when the service answered. What was typed stays, and nothing
     // reloads. After a refusal the button sends again; after no reply it looks for the withdrawal among the
-    // transfers and never sends it again unseen.
+    // transfers, where its absence proves nothing, and never sends it again without asking, naming the
+    // amount.
     void withdrawFails_data()
     {
         QTest::addColumn<bool>("reachable");
@@ -1221,13 +1224,16 @@ private slots:
         const auto restore =
             qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
         click(QStringLiteral("withdrawSubmit"));
-        QTRY_COMPARE(card->errorLine(),
-                     std::optional<QString>("Your withdrawal did not go through. You can send it again."));
-        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("confirmDialog")));
         QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("transfers"))).size(), 1);
+        QTRY_VERIFY(shownText(QStringLiteral("confirmText")).contains(QStringLiteral("100 USDT")));
+        click(QStringLiteral("confirmCancelButton"));
+        QTRY_VERIFY(!find<QWidget>(QStringLiteral("confirmDialog")));
+        QCOMPARE(card->errorLine(), std::optional<QString>(error));
+        QVERIFY(!find<QWidget>(QStringLiteral("confirmWithdrawDialog")));
         QCOMPARE(_service.requestsTo(spotPath(QStringLiteral("withdraw"))).size(), 0);
         QCOMPARE(find<QAbstractButton>(QStringLiteral("withdrawSubmit"))->accessibleName(),
-                 QString("Withdraw"));
+                 QString("Check again"));
     }
 
     // While a withdrawal is on its way its button waits, and a second submit asks nothing and sends nothing.

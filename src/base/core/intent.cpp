@@ -14,6 +14,11 @@ bool sameAtPlaces(double a, double b, int places)
     return std::abs(a - b) <= unit / 2 + 1e-12 * std::max({1.0, std::abs(a), std::abs(b)});
 }
 
+bool keptAsSent(const QString &kept, const QString &sent)
+{
+    return kept.trimmed() == sent.trimmed();
+}
+
 int placesOf(const QString &number)
 {
     const QString text = number.trimmed();

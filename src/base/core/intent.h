@@ -166,6 +166,10 @@ QCoro::Task<Looked<T>> lookInPage(QCoro::Task<ApiResult<Page>> loading, Extent e
     co_return look;
 }
 
+// Whether a text a look read is the text that was sent, as the service keeps it: whole, without the spaces
+// around it. So a record that a look compares reads the text whole, never cut for the screen
+// (JsonReader::line, paragraph): cut, a long text never matches, and its absence would prove a send not done.
+bool keptAsSent(const QString &kept, const QString &sent);
 // Whether two figures are the same at the `places` decimals the service keeps of them (it may round what it
 // was sent to them).
 bool sameAtPlaces(double a, double b, int places);

@@ -341,7 +341,9 @@ template <typename T> struct Submit::PendingOf : Pending
     // read must show the send's record.
     bool absenceProves(const Look<T> &look) const
     {
-        if (lookup.absence != Absence::proves)
+        // A send that moves money is told it did not go through only from proof: an exchange may list it
+        // late, net of its fee or under another spelling of its network.
+        if (lookup.absence != Absence::proves || !lookup.kind.isEmpty())
             return false;
         if (lookup.effect == Effect::state)
             return look.keys.contains(lookup.record);

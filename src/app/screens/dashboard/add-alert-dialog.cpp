@@ -49,7 +49,7 @@ Reconcile<PriceAlert> alertReconcile(QString symbol, double target, QString note
     reconcile.look = [=] {
         const auto match = [=](const PriceAlert &alert) -> std::optional<PriceAlert> {
             if (alert.symbol != symbol || !sameAtPlaces(alert.targetPrice, target, 8) ||
-                alert.note.value_or(QString()) != note)
+                !keptAsSent(alert.note.value_or(QString()), note))
                 return std::nullopt;
             return alert;
         };

@@ -104,7 +104,7 @@ Reconcile<Accepted> connectionReconcile(QString exchange, QString label)
     reconcile.look = [exchange, label] {
         const auto match = [exchange,
                             label](const ExchangeConnection &connection) -> std::optional<Accepted> {
-            if (connection.exchange != exchange || connection.label != label)
+            if (connection.exchange != exchange || !keptAsSent(connection.label, label))
                 return std::nullopt;
             return Accepted();
         };

@@ -294,7 +294,8 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
         co_return;
     const QString asset = chosenAsset()->asset;
     const QString address = _address->text().trimmed();
-    const double amount = amountOf(_amount->text());
+    const QString amountText = _amount->text().trimmed();
+    const double amount = amountOf(amountText);
     const std::optional<QString> failed = check(address, amount, *network, asset, available());
     _setErrorLine(failed);
     if (failed)
@@ -307,7 +308,8 @@ QCoro::Task<> WithdrawCard::confirmAndSubmit()
         co_return;
     const QString id = connectionId();
     const QString chain = network->network;
-    const Reconcile<Accepted> reconcile = ExchangeWithdrawal{id, asset, chain, address, amount}.reconcile();
+    const Reconcile<Accepted> reconcile =
+        ExchangeWithdrawal{id, asset, chain, address, amount, amountText}.reconcile();
     const auto sent = [this](const Accepted &) { _withdrawn(); };
     // A refusal shows as a toast too; a send whose reply was lost is told of on the error line alone.
     const auto notSent = [](const Settled<Accepted> &settled) {

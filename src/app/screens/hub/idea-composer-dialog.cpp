@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "core/detach.h"
-#include "core/json-reader.h"
 #include "screens/hub/screenshot-view.h"
 #include "services/account/user.service.h"
 #include "services/hub/hub.service.h"
@@ -53,7 +52,7 @@ QCoro::Task<ApiResult<QString>> uploadScreenshot(QString path)
     co_return ApiFailure{ApiFailureKind::refused, kUploadFailedText};
 }
 
-// What a post or a save sent, as an idea holds it: the title and description as the board shows them, and
+// What a post or a save sent, as an idea holds it: the title and description, and
 // the coin and screenshot, each as sent, or, not sent, as the idea edited had them (none on a new one).
 struct SentIdea
 {
@@ -65,9 +64,8 @@ struct SentIdea
 
     bool heldBy(const Idea &idea) const
     {
-        return (!id || idea.id == *id) && idea.title == JsonReader::shown(title, JsonReader::kLineLength) &&
-               idea.description == JsonReader::shown(description, JsonReader::kParagraphLength) &&
-               idea.assetSymbol.value_or(QString()) == coin &&
+        return (!id || idea.id == *id) && keptAsSent(idea.title, title) &&
+               keptAsSent(idea.description, description) && idea.assetSymbol.value_or(QString()) == coin &&
                idea.imageToken.value_or(QString()) == imageToken;
     }
     // The idea when it holds all that was sent.

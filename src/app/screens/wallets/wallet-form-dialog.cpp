@@ -68,8 +68,9 @@ Reconcile<Accepted> walletReconcile(bool generated, QString network, QString add
         const auto match = [=](const Wallet &wallet) -> std::optional<Accepted> {
             if (wallet.network.compare(network, Qt::CaseInsensitive) != 0)
                 return std::nullopt;
-            const bool same = generated ? wallet.isCustodial() && wallet.label.value_or(QString()) == label
-                                        : wallet.address.compare(address, Qt::CaseInsensitive) == 0;
+            const bool same =
+                generated ? wallet.isCustodial() && keptAsSent(wallet.label.value_or(QString()), label)
+                          : wallet.address.compare(address, Qt::CaseInsensitive) == 0;
             return same ? std::optional<Accepted>(Accepted()) : std::nullopt;
         };
         const auto key = [](const Wallet &wallet) { return wallet.id; };

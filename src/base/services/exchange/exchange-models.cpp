@@ -11,7 +11,7 @@ ExchangeConnection ExchangeConnection::read(const JsonReader &json)
         .id = json.anyAsText(json.pick({"id", "_id"}), QStringLiteral("null")),
         .exchange = json.text(QStringLiteral("exchange")),
         .exchangeName = json.line(json.pick({"exchangeName", "exchange"})),
-        .label = json.line(QStringLiteral("label")),
+        .label = json.text(QStringLiteral("label")), // the user's own, compared with what was sent
         .apiKeyHint = json.line(QStringLiteral("apiKeyHint")),
     };
     return connection;

@@ -41,11 +41,11 @@ Reconcile<Accepted> ExchangeWithdrawal::reconcile() const
     };
     Reconcile<Accepted> reconcile;
     reconcile.what = QStringLiteral("withdrawal");
-    reconcile.named = QStringLiteral("withdrawal of %1 %2").arg(plainNumberText(amount), asset);
+    reconcile.named = QStringLiteral("withdrawal of %1 %2").arg(amountText, asset);
     reconcile.look = look;
     reconcile.lookAt = QStringLiteral("Check the account's transfers.");
     reconcile.risk = QStringLiteral("If the first withdrawal went through, this sends %1 %2 a second time.")
-                         .arg(plainNumberText(amount), asset);
+                         .arg(amountText, asset);
     reconcile.kind = kKind;
     reconcile.sent = toJson();
     return reconcile;
@@ -57,14 +57,19 @@ QJsonObject ExchangeWithdrawal::toJson() const
             {QStringLiteral("asset"), asset},
             {QStringLiteral("network"), network},
             {QStringLiteral("address"), address},
-            {QStringLiteral("amount"), amount}};
+            {QStringLiteral("amount"), amount},
+            {QStringLiteral("amountText"), amountText}};
 }
 
 ExchangeWithdrawal ExchangeWithdrawal::fromJson(const QJsonObject &json)
 {
+    const double amount = json.value(QLatin1String("amount")).toDouble();
     return {json.value(QLatin1String("connectionId")).toString(),
-            json.value(QLatin1String("asset")).toString(), json.value(QLatin1String("network")).toString(),
-            json.value(QLatin1String("address")).toString(), json.value(QLatin1String("amount")).toDouble()};
+            json.value(QLatin1String("asset")).toString(),
+            json.value(QLatin1String("network")).toString(),
+            json.value(QLatin1String("address")).toString(),
+            amount,
+            json.value(QLatin1String("amountText")).toString(plainNumberText(amount))};
 }
 
 } // namespace talvix

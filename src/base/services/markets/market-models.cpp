@@ -42,8 +42,9 @@ PriceAlert PriceAlert::read(const JsonReader &json)
     if (!isRealAmount(alert.targetPrice))
         alert.targetPrice = NAN; // shown as not known, never as a price below 0
     alert.direction = json.anyAsText(QStringLiteral("direction"), QStringLiteral("above"));
+    // The user's own note, which a look after a lost reply compares with what was sent: read whole.
     if (json.has(QStringLiteral("note")))
-        alert.note = json.anyAsLine(QStringLiteral("note"));
+        alert.note = json.anyAsText(QStringLiteral("note"));
     alert.active = json.flag(QStringLiteral("active"));
     alert.priceAtCreation = numberOrNone(json, QStringLiteral("priceAtCreation"));
     alert.triggeredPrice = numberOrNone(json, QStringLiteral("triggeredPrice"));

@@ -43,8 +43,8 @@ Wallet Wallet::read(const JsonReader &json)
     wallet.id = json.anyAsText(json.pick({"_id", "id"}), QStringLiteral("null"));
     wallet.network = json.line(QStringLiteral("network"));
     wallet.address = json.text(QStringLiteral("address"));
-    // Renaming takes at most 60 characters, so a cut label was never one to save back.
-    wallet.label = json.optionalLine(QStringLiteral("label"));
+    // The user's own, which a look after a lost Generate compares with what was sent: read whole.
+    wallet.label = json.optionalText(QStringLiteral("label"));
     wallet.origin = json.text(QStringLiteral("origin"), QStringLiteral("MANUAL"));
     return wallet;
 }
