@@ -223,6 +223,18 @@ QList<AtSpiBus::Node> AtSpiBus::showingTree(const QString &path)
     return nodes;
 }
 
+QList<AtSpiBus::Node> AtSpiBus::wholeTree(const QString &path, const std::function<bool(const Node &)> &enter)
+{
+    QList<Node> nodes;
+    for (const ObjectReference &child : references(call(path, kAccessible, QStringLiteral("GetChildren")))) {
+        const Node each = node(child.path.path());
+        nodes << each;
+        if (enter(each))
+            nodes << wholeTree(each.path, enter);
+    }
+    return nodes;
+}
+
 void AtSpiBus::flush()
 {
     // A reply of the bridge's comes after every signal it sent before it, though the signal may reach this

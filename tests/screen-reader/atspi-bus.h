@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace talvix::testing {
 
 // This program as a screen reader sees it on the desktop's accessibility bus: its objects with their roles,
@@ -46,6 +48,9 @@ public:
     // Every object under `path` that is showing, parents first; the insides of tables and lists (their cells
     // and items, which the arrows reach) are left out.
     QList<Node> showingTree(const QString &path);
+    // Every object under `path` that a client can walk to, showing or not, parents first; what is under an
+    // object that `enter` refuses is left out.
+    QList<Node> wholeTree(const QString &path, const std::function<bool(const Node &)> &enter);
     // The program's root on the bus.
     QString rootPath() const { return QStringLiteral("/org/a11y/atspi/accessible/root"); }
     Node node(const QString &path);

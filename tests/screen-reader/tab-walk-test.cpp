@@ -11,8 +11,10 @@
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
 #include "screens/shell/home-shell.h"
+#include "screens/shell/lock-screen.h"
 #include "services/shell/source-mode.h"
 #include "services/shell/theme-controller.h"
+#include "state/biometric-lock.h"
 #include "trading-app.h"
 
 using namespace talvix;
@@ -178,6 +180,7 @@ private slots:
 
     void cleanup()
     {
+        BiometricLock::setLocked(false);
         showFuturesDesk(false);
         QVERIFY(tearDown());
     }
@@ -216,6 +219,42 @@ private slots:
             qWarning().noquote() << problem;
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1 problems, listed above").arg(problems.size())));
+    }
+
+    // Locked, a client that walks the whole tree, hidden objects included, finds the lock and nothing of the
+    // screens it keeps; the keyboard, back from a check that failed, is on "Unlock".
+    void lockedShowsOnlyTheLock()
+    {
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QVERIFY(visit(Tab::settings));
+        _platform.authenticator->hold = true;
+        _platform.authenticator->confirm = false;
+        BiometricLock::setLocked(true);
+        auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
+        QTRY_VERIFY(lock->isBusy());
+        _bus.takeFocusReport();
+        _platform.authenticator->release();
+        QTRY_VERIFY(lock->hasFailed());
+        const AtSpiBus::Node focused = _bus.node(_bus.takeFocusReport());
+        QCOMPARE(focused.role + QLatin1Char(' ') + focused.name, QStringLiteral("push button Unlock"));
+
+        // Outside the lock: the window, and the lock's note that the check failed as screen readers heard it.
+        bool lockFound = false;
+        QStringList named;
+        const auto enter = [&lockFound](const AtSpiBus::Node &node) {
+            const bool isLock =
+                node.role == QLatin1String("layered pane") && node.name == QLatin1String("Talvix is locked");
+            lockFound = lockFound || isLock;
+            return !isLock;
+        };
+        for (const AtSpiBus::Node &node : _bus.wholeTree(_bus.rootPath(), enter)) {
+            if (!node.name.isEmpty() && node.name != QLatin1String("Talvix is locked"))
+                named << node.role + QLatin1Char(' ') + node.name;
+        }
+        QVERIFY(lockFound);
+        QCOMPARE(named, QStringList({QStringLiteral("filler Talvix"),
+                                     QStringLiteral("notification Authentication failed. Try again.")}));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "fixtures/screen-fixture.h"
 #include "fixtures/shots.h"
 #include "fixtures/test-run.h"
+#include "owner-password-authenticator.h"
 #include "platform/platform.h"
 #include "screens/account/login-screen.h"
 #include "screens/dashboard/dashboard-screen.h"
@@ -142,6 +143,63 @@ private slots:
         QTRY_VERIFY(!BiometricLock::locked());
         QTRY_VERIFY(!_app->findChild<LockScreen *>());
         QCOMPARE(_platform.authenticator->reasons.size(), 2);
+    }
+
+    // However a check ends without opening the lock, the keyboard is on "Unlock" at once, so that a key asks
+    // again: after the owner's prompt, a window of its own, is cancelled, and after a check that failed.
+    void keyboardBackOnUnlock_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("check failed") << QString("failed");
+        QTest::newRow("prompt cancelled") << QString("cancelled");
+    }
+
+    void keyboardBackOnUnlock()
+    {
+        QFETCH(QString, ending);
+        const bool prompts = ending != QLatin1String("failed");
+        if (prompts)
+            Platform::registerLocalAuthenticator(std::make_shared<OwnerPasswordAuthenticator>());
+        const auto prompt = [] {
+            return qobject_cast<OwnerPasswordPrompt *>(QApplication::activeModalWidget());
+        };
+        signIn();
+        QVERIFY(openHome({1100, 800}));
+        QVERIFY(activate(_app.get()));
+        QTRY_VERIFY(_shell->isAncestorOf(QApplication::focusWidget()));
+        _platform.authenticator->hold = true;
+        _platform.authenticator->confirm = false;
+        BiometricLock::setLocked(true);
+        auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
+        auto *unlock = lock->findChild<PrimaryButton *>(QStringLiteral("unlockButton"));
+        for (int round = 0; round < 2; ++round) {
+            if (prompts) {
+                // The window manager gives the keyboard to a window as it opens, and back as it goes.
+                QTRY_VERIFY(prompt());
+                prompt()->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(prompt()));
+                QTest::mouseClick(prompt()->findChild<QAbstractButton *>(QStringLiteral("ownerPromptCancel")),
+                                  Qt::LeftButton);
+                QTRY_VERIFY(!prompt());
+                QVERIFY(activate(_app.get()));
+            } else {
+                QTRY_COMPARE(_platform.authenticator->reasons.size(), round + 1);
+                _platform.authenticator->release();
+            }
+            QTRY_VERIFY(lock->hasFailed());
+            QTRY_COMPARE(QApplication::focusWidget(), unlock);
+            QTest::keyClick(unlock, Qt::Key_Space);
+        }
+        if (prompts) {
+            QTRY_VERIFY(prompt());
+            prompt()->reject();
+        } else {
+            QTRY_COMPARE(_platform.authenticator->reasons.size(), 3);
+            _platform.authenticator->release();
+        }
+        QTRY_VERIFY(!lock->isBusy());
+        QVERIFY(BiometricLock::locked());
     }
 
     // Nobody signed in (a fresh home, or a restart without "Remember me"): the lock never comes on and

@@ -18,6 +18,7 @@
 namespace talvix {
 
 namespace {
+const QString kLockedText = QStringLiteral("Talvix is locked");
 const QString kPromptText = QStringLiteral("Unlock with Touch ID to continue");
 const QString kFailedText = QStringLiteral("Authentication failed. Try again.");
 
@@ -54,11 +55,13 @@ LockScreen::LockScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("lockScreen"));
     setAttribute(Qt::WA_NoMousePropagation);
+    // Screen readers say what covers the window as the keyboard comes into it.
+    setPageName(this, kLockedText);
     auto *column = new QVBoxLayout(this);
     column->addStretch(1);
     column->addWidget(new FingerprintBadge, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    auto *title = new TextView(QStringLiteral("Talvix is locked"), TextView::font(24, QFont::Bold),
+    auto *title = new TextView(kLockedText, TextView::font(24, QFont::Bold),
                                [](const AppColors &c) { return c.text(); });
     title->setAlignment(Qt::AlignHCenter);
     setAccessibleRole(title, QAccessible::Heading);
@@ -73,7 +76,7 @@ LockScreen::LockScreen(QWidget *parent)
     _unlock->setIconLeading(true);
     _unlock->setBusyText(QStringLiteral("Authenticating…"));
     connect(_unlock, &QAbstractButton::clicked, this, [this] { detach(_tryUnlock()); });
-    connect(_attempts, &Submit::stateChanged, _unlock, [this] { _unlock->setBusy(isBusy()); });
+    connect(_attempts, &Submit::stateChanged, this, &LockScreen::_showBusy);
     column->addWidget(_unlock, 0, Qt::AlignHCenter);
     column->addStretch(1);
     // The owner is asked once the cover is on screen, not while it is being built.
@@ -90,9 +93,23 @@ bool LockScreen::isBusy() const
     return _attempts->isBusy();
 }
 
+void LockScreen::_showBusy()
+{
+    const bool busy = isBusy();
+    QWidget *focused = window()->focusWidget();
+    // A button that is off drops the keyboard, and nothing else in the window may take it: the cover holds
+    // it during the check and hands it back after, so that keys work as soon as the owner's prompt closes.
+    if (busy && focused == _unlock)
+        setFocus(Qt::OtherFocusReason);
+    _unlock->setBusy(busy);
+    // Hidden, the lock has opened and the screens below have the keyboard again.
+    if (!busy && !isHidden() && (!focused || focused == this))
+        _unlock->setFocus(Qt::OtherFocusReason);
+}
+
 void LockScreen::_refresh()
 {
-    _unlock->setBusy(isBusy());
+    _showBusy();
     _message->setText(_failed ? kFailedText : kPromptText);
     _message->setColourRole(
         [failed = _failed](const AppColors &c) { return failed ? AppColors::loss() : c.text(0.55); });
@@ -114,6 +131,12 @@ QCoro::Task<> LockScreen::_tryUnlock()
         co_return; // the lock opened and its cover went away
     _failed = !unlocked;
     _refresh();
+}
+
+void LockScreen::focusInEvent(QFocusEvent *event)
+{
+    if (_unlock->isEnabled())
+        _unlock->setFocus(event->reason());
 }
 
 void LockScreen::paintEvent(QPaintEvent *)
