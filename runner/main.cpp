@@ -104,3 +104,12 @@ int main(int argc, char *argv[])
     delete window;
     return code;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration for the life of the process, and its loading in the preload thread may
+// race Qt's first use of it; what either leaves behind is not this program's fault.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

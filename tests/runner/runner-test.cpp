@@ -259,7 +259,8 @@ private slots:
         QProcess second;
         QVERIFY(launch(second));
         QVERIFY(second.waitForFinished(20000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit,
+                 second.readAllStandardError().right(4000).constData());
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 
