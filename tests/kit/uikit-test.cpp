@@ -1238,6 +1238,56 @@ private slots:
         QCOMPARE(paints.count, 0);
     }
 
+    void statCardSetAlikeIsNotRedrawn_data()
+    {
+        QTest::addColumn<bool>("counting");
+        QTest::newRow("text value") << false;
+        QTest::newRow("counting value") << true;
+    }
+
+    // A poll that brings the same figures draws nothing: only what changed is drawn again.
+    void statCardSetAlikeIsNotRedrawn()
+    {
+        QFETCH(bool, counting);
+        const auto fields = [counting] {
+            StatCard::Fields f{.label = QStringLiteral("TOTAL VALUE"),
+                               .valueText = QStringLiteral("$1.00"),
+                               .valueColour = AppColors::gain(),
+                               .subText = QStringLiteral("Across all wallets"),
+                               .trendColour = AppColors::loss(),
+                               .eye = true};
+            if (counting) {
+                f.numericValue = 1.0;
+                f.formatter = [](double v) { return QStringLiteral("$") + twoDecimals(v); };
+            }
+            return f;
+        };
+        QWidget page;
+        page.resize(320, 200);
+        auto *card = new StatCard(fields(), &page);
+        card->setGeometry(16, 16, 288, 128);
+        auto *marker = new QWidget(&page);
+        marker->setGeometry(16, 160, 20, 20);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        testing::PaintCounter markerPaints(marker);
+        marker->update();
+        QTRY_VERIFY(markerPaints.count > 0); // whatever was still due is drawn by now
+        std::vector<std::unique_ptr<testing::PaintCounter>> counters;
+        for (QWidget *part : card->findChildren<QWidget *>())
+            counters.push_back(std::make_unique<testing::PaintCounter>(part));
+        testing::PaintCounter cardPaints(card);
+        markerPaints.count = 0;
+
+        card->setFields(fields());
+        marker->update();
+
+        QTRY_VERIFY(markerPaints.count > 0);
+        QCOMPARE(cardPaints.count, 0);
+        for (const auto &counter : counters)
+            QCOMPARE(counter->count, 0);
+    }
+
     // A counting card in each look: whole on its page, on the look's surface, with its caption, value and
     // sub-line, each in its colour of the look.
     void statCardShots()

@@ -41,7 +41,10 @@ double AnimatedCount::shown() const
 
 void AnimatedCount::reformat()
 {
-    setAccessibleName(_formatter(_to));
+    const QString text = _formatter(_to);
+    if (text == accessibleName())
+        return;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }
@@ -67,6 +70,8 @@ void AnimatedCount::setValue(double value)
 
 void AnimatedCount::setColour(std::optional<QColor> colour)
 {
+    if (colour == _colour)
+        return;
     _colour = colour;
     update();
 }

@@ -46,6 +46,8 @@ void IconView::setName(const QString &name)
 
 void IconView::setColor(const QColor &colour)
 {
+    if (colour == _colour)
+        return;
     _colour = colour;
     update();
 }

@@ -29,8 +29,10 @@ TextView::TextView(const QString &text, const QFont &font, ColourRole colour, in
 
 void TextView::setColourRole(ColourRole colour)
 {
+    const QColor was = _colour ? this->colour() : QColor();
     _colour = std::move(colour);
-    update();
+    if (this->colour() != was)
+        update();
 }
 
 QColor TextView::colour() const
