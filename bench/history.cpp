@@ -15,6 +15,7 @@
 // each). With "exports" it only opens what it exports and exports it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
