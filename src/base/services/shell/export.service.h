@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -32,8 +33,9 @@ struct ExportResult
 class ExportService
 {
 public:
-    // The rows of an export, made by whichever thread runs it: it holds its own copy of what it reads.
-    using ExportRows = std::function<QJsonArray()>;
+    // The rows of an export, made a row at a time by whichever thread runs it: it holds its own copy of
+    // what it reads.
+    using ExportRows = talvix::ExportRows;
 
     // Rows hold a value under each column's key: numbers as numbers, money in US dollars, percentages as
     // percent figures, dates as ISO-8601 text, "" where a value is missing.
@@ -61,6 +63,10 @@ public:
     static std::optional<QString> writeUnique(const QString &dir, const QString &baseName,
                                               const QByteArray &bytes,
                                               const QString &extension = QStringLiteral(".xlsx"));
+    // The same with the bytes of the file at `source`, copied a piece at a time.
+    static std::optional<QString> copyUnique(const QString &dir, const QString &baseName,
+                                             const QString &source,
+                                             const QString &extension = QStringLiteral(".xlsx"));
 
     // A picture saved by savePicture: its path and the folder's name as the user knows it.
     struct SavedPicture
