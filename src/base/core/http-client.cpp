@@ -193,12 +193,13 @@ private:
     {
         if (_failed)
             return;
-        QByteArray piece(kPiece, Qt::Uninitialized);
+        if (_piece.isEmpty())
+            _piece.resize(kPiece);
         while (_reply->bytesAvailable() > 0) {
-            const qint64 read = _reply->read(piece.data(), piece.size());
+            const qint64 read = _reply->read(_piece.data(), _piece.size());
             if (read <= 0)
                 return;
-            if (_file->write(piece.constData(), read) != read) {
+            if (_file->write(_piece.constData(), read) != read) {
                 _failed = true;
                 _reply->abort();
                 return;
@@ -209,6 +210,7 @@ private:
 
     QNetworkReply *_reply;
     QFile *_file = nullptr;
+    QByteArray _piece; // what goes from the reply into the file, reused
     qint64 _kept = 0;
     bool _failed = false;
     bool _announced = false;
