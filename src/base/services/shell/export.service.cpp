@@ -69,7 +69,7 @@ struct WrittenBody
 };
 
 // Writes the export's body into the file at `path` a row at a time, never holding more than one row: the
-// very bytes QJsonDocument writes for the whole object, whose keys it puts in this order. The rows are
+// very bytes QJsonDocument wrote for the whole object, which puts its keys in sorted order. The rows are
 // counted even when the file cannot be written.
 WrittenBody writeBody(const QString &path, const QList<ExportColumn> &columns, const ExportRows &rows,
                       const QString &sheetName)
@@ -140,6 +140,25 @@ std::optional<QString> placeUnique(const QString &dir, const QString &baseName, 
         return std::nullopt;
     }
 }
+
+// The bytes of the file at `source` in a new file, as ExportService::writeUnique puts them, copied a piece at
+// a time.
+std::optional<QString> copyUnique(const QString &dir, const QString &baseName, const QString &source)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return placeUnique(dir, baseName, QStringLiteral(".xlsx"), [&from](int fd) {
+        QByteArray piece(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = from.read(piece.data(), piece.size());
+            if (read == 0)
+                return true;
+            if (read < 0 || !writeAll(fd, piece.constData(), read))
+                return false;
+        }
+    });
+}
 } // namespace
 
 QString ExportService::sanitize(const QString &fileName)
@@ -171,24 +190,6 @@ std::optional<QString> ExportService::writeUnique(const QString &dir, const QStr
 {
     return placeUnique(dir, baseName, extension,
                        [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
-}
-
-std::optional<QString> ExportService::copyUnique(const QString &dir, const QString &baseName,
-                                                 const QString &source, const QString &extension)
-{
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return placeUnique(dir, baseName, extension, [&from](int fd) {
-        QByteArray piece(256 * 1024, Qt::Uninitialized);
-        for (;;) {
-            const qint64 read = from.read(piece.data(), piece.size());
-            if (read == 0)
-                return true;
-            if (read < 0 || !writeAll(fd, piece.constData(), read))
-                return false;
-        }
-    });
 }
 
 std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,

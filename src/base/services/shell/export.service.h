@@ -63,10 +63,6 @@ public:
     static std::optional<QString> writeUnique(const QString &dir, const QString &baseName,
                                               const QByteArray &bytes,
                                               const QString &extension = QStringLiteral(".xlsx"));
-    // The same with the bytes of the file at `source`, copied a piece at a time.
-    static std::optional<QString> copyUnique(const QString &dir, const QString &baseName,
-                                             const QString &source,
-                                             const QString &extension = QStringLiteral(".xlsx"));
 
     // A picture saved by savePicture: its path and the folder's name as the user knows it.
     struct SavedPicture
