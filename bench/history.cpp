@@ -6,11 +6,16 @@
 // worked on one event (its own processor time, which other programs do not lengthen; the time that passed
 // meanwhile in parentheses), then the time from the position history's reply to the statistics first
 // painted, and the App's resident memory on the dashboard before the switch and at rest after all of it.
+// It also exports the position history from its screen and every closed trade from the statistics card, as
+// a user does with their export buttons, and gives each export's time from the tap to its end and the App's
+// peak resident memory meanwhile.
 // The stand-in runs as a program of its own (talvix-standin beside this one), so that neither its work nor
 // its memory counts. Offscreen unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run -a).
-// Usage: talvix-history-bench [closed positions] (default 100000; the stand-in adds two orders to each).
+// Usage: talvix-history-bench [closed positions] [exports] (default 100000; the stand-in adds two orders to
+// each). With "exports" it only opens what it exports and exports it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <QCoro/QCoroTimer>
@@ -41,6 +47,7 @@
 #include "services/exchange/exchange.service.h"
 #include "state/api-config.h"
 #include "state/settings.h"
+#include "widgets/export-button.h"
 #include "widgets/navigator.h"
 #include "widgets/record-table.h"
 #include "widgets/table-search-field.h"
@@ -60,6 +67,8 @@ using namespace std::chrono_literals;
 
 namespace {
 using talvix::bench::ownMemory;
+using talvix::bench::peakMemory;
+using talvix::bench::resetPeakMemory;
 using talvix::bench::Stretch;
 using namespace talvix;
 
@@ -192,12 +201,56 @@ private:
     std::optional<qint64> _painted;
 };
 
+// One export: from the tap to its end, and the App's peak resident memory meanwhile.
+struct ExportFigures
+{
+    QString what;
+    qint64 ms = -1;
+    double peak = 0;
+    double residentBefore = 0; // at rest, just before the tap
+};
+
+QStringList downloaded()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+        .entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+}
+
+// Taps `button` and waits for its export to end with a file saved; none when it did not.
+QCoro::Task<std::optional<ExportFigures>> exportBy(ExportButton *button, QString what)
+{
+    if (!button)
+        co_return std::nullopt;
+    const qsizetype saved = downloaded().size();
+    ExportFigures figures{std::move(what)};
+    figures.residentBefore = ownMemory().first;
+    if (!resetPeakMemory())
+        co_return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    auto waiting = until([button] { return !button->isBusy(); });
+    const bool ended = co_await std::move(waiting);
+    figures.ms = clock.elapsed();
+    figures.peak = peakMemory();
+    if (!ended || downloaded().size() != saved + 1)
+        co_return std::nullopt;
+    co_return figures;
+}
+
 struct Run
 {
     int closed = 0;
+    bool onlyExports = false;
     QString futures; // the connection's id
+    QList<ExportFigures> exports;
     int code = 1;
 };
+
+QCoro::Task<> useTheHistory(PositionHistoryScreen *screen);
+QCoro::Task<bool> openRecapAndAchievements();
+void report(const Run &run, qint64 toStatistics, std::pair<double, double> before,
+            std::pair<double, double> after);
 
 QCoro::Task<> drive(Run &run)
 {
@@ -243,8 +296,60 @@ QCoro::Task<> drive(Run &run)
     if (!ok)
         co_return fail("the position history never showed");
     co_await settle();
+
+    app->setStep(QStringLiteral("export the position history"));
+    auto exporting = exportBy(shown<ExportButton>(QStringLiteral("historyExport")),
+                              QStringLiteral("the position history, from its screen"));
+    std::optional<ExportFigures> exported = co_await std::move(exporting);
+    if (!exported)
+        co_return fail("the position history was not exported");
+    run.exports << *exported;
+    co_await settle();
+
+    if (!run.onlyExports)
+        co_await useTheHistory(screen);
+
+    app->setStep(QStringLiteral("back: statistics and calendar anew"));
+    Navigator::of(screen)->pop();
+    statistics.arm();
+    click(QStringLiteral("dashboardTab-0"));
+    waiting = until(statisticsShown);
+    ok = co_await std::move(waiting);
+    if (!ok)
+        co_return fail("the statistics never showed again");
+    co_await settle();
+
+    app->setStep(QStringLiteral("export every closed trade"));
+    exporting = exportBy(shown<ExportButton>(QStringLiteral("tradeHistoryExport")),
+                         QStringLiteral("every closed trade, from the statistics"));
+    exported = co_await std::move(exporting);
+    if (!exported)
+        co_return fail("the closed trades were not exported");
+    run.exports << *exported;
+    co_await settle();
+
+    if (!run.onlyExports) {
+        auto recapping = openRecapAndAchievements();
+        ok = co_await std::move(recapping);
+        if (!ok)
+            co_return fail("the recap or the achievements never showed");
+    }
+
+    app->setStep({});
+    co_await QCoro::sleepFor(5s); // at rest on the dashboard
+    const auto [residentAfter, privateAfter] = ownMemory();
+    report(run, toStatistics, {residentBefore, privateBefore}, {residentAfter, privateAfter});
+    run.code = 0;
+    QCoreApplication::exit(0);
+}
+
+// Sorts the position history by each column both ways, searches it key by key and pages through it.
+QCoro::Task<> useTheHistory(PositionHistoryScreen *screen)
+{
+    TimedApplication *app = timed();
     RecordTable<PositionHistoryEntry> *table = screen->table();
     const auto arranged = [table] { return !table->isArranging(); };
+    const auto settle = [] { return QCoro::sleepFor(kSettle); };
 
     app->setStep(QStringLiteral("sort by each column, both ways"));
     for (int column = 0; column < table->tableModel()->columnCount(); ++column) {
@@ -252,13 +357,13 @@ QCoro::Task<> drive(Run &run)
             continue;
         for (int turn = 0; turn < 2; ++turn) {
             table->toggleSort(column);
-            waiting = until(arranged);
+            auto waiting = until(arranged);
             co_await std::move(waiting);
             co_await QCoro::sleepFor(300ms);
         }
     }
     screen->sortBy(QStringLiteral("recent"));
-    waiting = until(arranged);
+    auto waiting = until(arranged);
     co_await std::move(waiting);
     co_await settle();
 
@@ -294,27 +399,22 @@ QCoro::Task<> drive(Run &run)
         co_await QCoro::sleepFor(150ms);
     }
     co_await settle();
+}
 
-    app->setStep(QStringLiteral("back: statistics and calendar anew"));
-    Navigator::of(screen)->pop();
-    statistics.arm();
-    click(QStringLiteral("dashboardTab-0"));
-    waiting = until(statisticsShown);
-    ok = co_await std::move(waiting);
-    if (!ok)
-        co_return fail("the statistics never showed again");
-    co_await settle();
-
-    app->setStep(QStringLiteral("open the recap and the achievements"));
+// Opens the recap and the achievements, each until it shows, and goes back; whether both showed.
+QCoro::Task<bool> openRecapAndAchievements()
+{
+    const auto settle = [] { return QCoro::sleepFor(kSettle); };
+    timed()->setStep(QStringLiteral("open the recap and the achievements"));
     click(QStringLiteral("wrappedButton"));
     WrappedScreen *recap = nullptr;
-    waiting = until([&recap] {
+    auto waiting = until([&recap] {
         recap = shown<WrappedScreen>({});
         return recap && recap->recap();
     });
-    ok = co_await std::move(waiting);
+    bool ok = co_await std::move(waiting);
     if (!ok)
-        co_return fail("the recap never showed");
+        co_return false;
     co_await settle();
     Navigator::of(recap)->pop();
     co_await settle();
@@ -326,15 +426,17 @@ QCoro::Task<> drive(Run &run)
     });
     ok = co_await std::move(waiting);
     if (!ok)
-        co_return fail("the achievements never showed");
+        co_return false;
     co_await settle();
     Navigator::of(achievements)->pop();
     co_await settle();
+    co_return true;
+}
 
-    app->setStep({});
-    co_await QCoro::sleepFor(5s); // at rest on the dashboard
-    const auto [residentAfter, privateAfter] = ownMemory();
-
+void report(const Run &run, qint64 toStatistics, std::pair<double, double> before,
+            std::pair<double, double> after)
+{
+    TimedApplication *app = timed();
     std::printf("closed positions: %d\n", run.closed);
     std::printf(
         "longest UI-thread stretch on one event (processor time; time passed), events over %.1f ms:\n",
@@ -349,12 +451,15 @@ QCoro::Task<> drive(Run &run)
     std::printf("  %-40s %8.1f ms\n", "longest of all", longest);
     std::printf("from the position history's reply to the statistics painted: %lld ms\n",
                 static_cast<long long>(toStatistics));
-    std::printf("memory on the on-chain dashboard: %.1f MB resident (%.1f MB private)\n", residentBefore,
-                privateBefore);
-    std::printf("memory at rest after all of it: %.1f MB resident (%.1f MB private), %+.1f MB\n",
-                residentAfter, privateAfter, residentAfter - residentBefore);
-    run.code = 0;
-    QCoreApplication::exit(0);
+    std::printf("memory on the on-chain dashboard: %.1f MB resident (%.1f MB private)\n", before.first,
+                before.second);
+    for (const ExportFigures &exported : run.exports)
+        std::printf("export of %s: %lld ms, peak %.1f MB resident, %+.1f MB over the on-chain dashboard, "
+                    "%+.1f MB over the moment before\n",
+                    qPrintable(exported.what), static_cast<long long>(exported.ms), exported.peak,
+                    exported.peak - before.first, exported.peak - exported.residentBefore);
+    std::printf("memory at rest after all of it: %.1f MB resident (%.1f MB private), %+.1f MB\n", after.first,
+                after.second, after.first - before.first);
 }
 
 // The stand-in as a program of its own, with the history asked for; its origin, or an empty one.
@@ -385,6 +490,7 @@ int main(int argc, char *argv[])
     TimedApplication app(argc, argv);
     Run run;
     run.closed = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    run.onlyExports = argc > 2 && QByteArray(argv[2]) == "exports";
 
     QProcess standIn;
     const QUrl origin = startStandIn(standIn, run.closed);

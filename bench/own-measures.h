@@ -99,4 +99,26 @@ inline std::pair<double, double> ownMemory()
     return {resident, privately};
 }
 
+// From now on, the process's peak resident memory (the kernel's high-water mark) starts from what it holds
+// now.
+inline bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The process's peak resident memory since it started or since resetPeakMemory, in MB.
+inline double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) == "VmHWM:")
+            return fields.value(1).toDouble() / 1024;
+    }
+    return 0;
+}
+
 } // namespace talvix::bench

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "core/errors.h"
@@ -110,6 +111,10 @@ private slots:
     void noRequestWaitsForGood();
     void redirects_data();
     void redirects();
+    void bodyAndReplyInFiles_data();
+    void bodyAndReplyInFiles();
+    void filesThatCannotBeUsed_data();
+    void filesThatCannotBeUsed();
 
 private:
     QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
@@ -511,6 +516,99 @@ void HttpTest::redirects()
         QVERIFY(other.requests().isEmpty());
         QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
     }
+}
+
+void HttpTest::bodyAndReplyInFiles_data()
+{
+    QTest::addColumn<int>("redirect"); // 0: none
+
+    QTest::newRow("straight") << 0;
+    QTest::newRow("after a 307") << 307;
+    QTest::newRow("after a 308") << 308;
+}
+
+// A body too long to hold goes out from its file whole, again after a redirect that asks for it anew; the
+// reply goes into its file, without the redirect's own body, and the response holds none of it.
+void HttpTest::bodyAndReplyInFiles()
+{
+    QFETCH(int, redirect);
+    QByteArray sent;
+    for (int i = 0; sent.size() < 1024 * 1024; ++i)
+        sent += QByteArray::number(i) + ',';
+    QTemporaryFile bodyFile;
+    QVERIFY(bodyFile.open());
+    bodyFile.write(sent);
+    bodyFile.close();
+    QTemporaryFile replyFile;
+    QVERIFY(replyFile.open());
+    replyFile.write("left from before");
+    replyFile.close();
+    const QByteArray answer = QByteArray(600 * 1024, 'w') + "end";
+    QString path = QStringLiteral("/landing");
+    if (redirect) {
+        QUrl location = _service->origin();
+        location.setPath(path);
+        path = QStringLiteral("/start");
+        _service->override("POST", path,
+                           Reply{.status = redirect,
+                                 .body = "moved elsewhere",
+                                 .contentType = "text/plain",
+                                 .headers = {{"Location", location.toEncoded()}}});
+    }
+    _service->override("POST", QStringLiteral("/landing"),
+                       Reply{.status = 200, .body = answer, .contentType = "application/octet-stream"});
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url(path);
+    request.bodyFile = bodyFile.fileName();
+    request.replyFile = replyFile.fileName();
+
+    const HttpResponse response = await(HttpClient::send(request));
+
+    QCOMPARE(response.status, 200);
+    QVERIFY(response.body.isEmpty());
+    const QList<RecordedRequest> landed = _service->requestsTo(QStringLiteral("/landing"));
+    QCOMPARE(landed.size(), 1);
+    QCOMPARE(landed.first().header("Content-Length"), QByteArray::number(sent.size()));
+    QVERIFY(landed.first().rawBody == sent);
+    QVERIFY(replyFile.open());
+    QVERIFY(replyFile.readAll() == answer);
+}
+
+void HttpTest::filesThatCannotBeUsed_data()
+{
+    QTest::addColumn<bool>("bodyGone");
+    QTest::addColumn<bool>("replyGone");
+
+    QTest::newRow("no body file") << true << false;
+    QTest::newRow("no reply file") << false << true;
+}
+
+// A body file that cannot be read sends nothing, and a reply file that is gone is not made anew: both fail
+// the call with FileError, not as a call without a reply.
+void HttpTest::filesThatCannotBeUsed()
+{
+    QFETCH(bool, bodyGone);
+    QFETCH(bool, replyGone);
+    _service->override("POST", QStringLiteral("/landing"), Reply{.status = 200, .body = "PK"});
+    QTemporaryFile bodyFile;
+    QVERIFY(bodyFile.open());
+    bodyFile.write("{}");
+    bodyFile.close();
+    QTemporaryFile replyFile;
+    QVERIFY(replyFile.open());
+    replyFile.close();
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url(QStringLiteral("/landing"));
+    request.bodyFile = bodyGone ? bodyFile.fileName() + QStringLiteral(".gone") : bodyFile.fileName();
+    request.replyFile = replyGone ? replyFile.fileName() + QStringLiteral(".gone") : replyFile.fileName();
+
+    QVERIFY_THROWS_EXCEPTION(FileError, await(HttpClient::send(request)));
+
+    QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
+    if (replyGone)
+        QVERIFY(!QFile::exists(*request.replyFile));
 }
 
 } // namespace talvix

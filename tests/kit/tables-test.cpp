@@ -281,7 +281,7 @@ private slots:
         auto *button = new ExportButton(
             [&runs] {
                 ++runs;
-                return ExportService().exportXlsx(oneColumn(), oneRow, QStringLiteral("S"),
+                return ExportService().exportXlsx(oneColumn(), testing::rowsOf(oneRow()), QStringLiteral("S"),
                                                   QStringLiteral("talvix-my-assets"));
             },
             17, page);

@@ -1,8 +1,11 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -12,15 +15,19 @@
 #include "fixtures/service-fixture.h"
 #include "fixtures/temporary-home.h"
 #include "fixtures/test-run.h"
+#include "jwt.h"
+#include "services/account/auth.service.h"
 #include "services/shell/export.service.h"
 #include "stand-in.h"
 
 using namespace std::chrono_literals;
 using namespace talvix;
+using standin::RecordedRequest;
 using standin::Reply;
 using testing::kExportPath;
 using testing::oneColumn;
 using testing::oneRow;
+using testing::rowsOf;
 
 namespace {
 
@@ -31,6 +38,32 @@ QJsonArray asJson(const QList<ExportColumn> &columns)
         list.append(column.toJson());
     return list;
 }
+
+// The body as it was always written: the whole object at once.
+QByteArray wholeBody(const QString &sheetName, const QList<ExportColumn> &columns, const QJsonArray &rows)
+{
+    const QJsonObject whole{{QStringLiteral("sheetName"), sheetName},
+                            {QStringLiteral("columns"), asJson(columns)},
+                            {QStringLiteral("rows"), rows}};
+    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+}
+
+const QList<ExportColumn> kColumns{
+    {QStringLiteral("symbol"), QStringLiteral("Asset \"name\" / €"), QStringLiteral("text")},
+    {QStringLiteral("value"), QStringLiteral("Value (USD)"), QStringLiteral("currency")},
+    {QStringLiteral("when"), QStringLiteral("Date"), QStringLiteral("date")}};
+
+// As many rows as a long table has, each unlike the one before.
+QJsonArray manyRows(int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(
+            QJsonObject{{QStringLiteral("symbol"), QStringLiteral("COIN%1USDT").arg(i)},
+                        {QStringLiteral("value"), i * -1.25},
+                        {QStringLiteral("when"), QStringLiteral("2026-03-%1T10:00:00Z").arg(i % 28 + 1)}});
+    return rows;
+}
 } // namespace
 
 // Spreadsheet exports: the service renders them, the app saves them in a home of this test's own.
@@ -40,16 +73,27 @@ class ExportServiceTest : public QObject, public testing::ServiceFixture
 
 private:
     testing::TemporaryHome _home;
+    // The temporary files' folder while a test runs: every test ends with none left in it.
+    QTemporaryDir _scratch;
+    QByteArray _tmpdir = qgetenv("TMPDIR");
+
+    QStringList scratchFiles() const
+    {
+        return QDir(_scratch.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     ExportResult exportOne(const QString &fileName)
     {
-        return await(ExportService().exportXlsx(oneColumn(), oneRow, QStringLiteral("Sheet"), fileName));
+        return await(
+            ExportService().exportXlsx(oneColumn(), rowsOf(oneRow()), QStringLiteral("Sheet"), fileName));
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(_home.isValid());
+        QVERIFY(_scratch.isValid());
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), _home.downloads());
     }
 
@@ -60,9 +104,15 @@ private slots:
         QDir(_home.downloads()).removeRecursively();
         QDir(_home.documents()).removeRecursively();
         QFile::remove(_home.downloads());
+        qputenv("TMPDIR", QFile::encodeName(_scratch.path()));
     }
 
-    void cleanup() { QVERIFY(tearDown()); }
+    void cleanup()
+    {
+        _tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", _tmpdir);
+        QVERIFY(tearDown());
+        QCOMPARE(scratchFiles(), QStringList());
+    }
 
     void sanitize_data()
     {
@@ -113,7 +163,7 @@ private slots:
         _service.clearRequests();
         const QJsonArray data = rows ? oneRow() : QJsonArray();
         const ExportResult result = await(ExportService().exportXlsx(
-            oneColumn(), [data] { return data; }, QStringLiteral("My Assets"), QStringLiteral("a")));
+            oneColumn(), rowsOf(data), QStringLiteral("My Assets"), QStringLiteral("a")));
         QFETCH(int, requests);
         QFETCH(QString, error);
         QCOMPARE(int(_service.requests().size()), requests);
@@ -137,9 +187,9 @@ private slots:
         QThread *madeOn = nullptr;
         const ExportResult result = await(ExportService().exportXlsx(
             oneColumn(),
-            [&madeOn] {
+            [&madeOn](const ExportRowSink &row) {
                 madeOn = QThread::currentThread();
-                return oneRow();
+                row(oneRow().first().toObject());
             },
             QStringLiteral("Sheet"), QStringLiteral("a")));
         QVERIFY(result.succeeded());
@@ -147,6 +197,131 @@ private slots:
         QVERIFY(madeOn != qApp->thread());
         const QJsonObject body = _service.requestsTo(kExportPath).last().body.toObject();
         QCOMPARE(body.value(QStringLiteral("rows")).toArray(), oneRow());
+    }
+
+    // The body goes out exactly as it always did, written at once: a row at a time, the same bytes.
+    void bodyAsEverWritten_data()
+    {
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<QJsonArray>("rows");
+
+        QTest::newRow("one row") << "My Assets" << oneRow();
+        QTest::newRow("texts to escape")
+            << QStringLiteral("Q1 \"best\" \\ wallet\n\t€ 😀")
+            << QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("a\"b\\c</d>\u0001\u001f")},
+                                      {QStringLiteral("value"), QStringLiteral("")},
+                                      {QStringLiteral("when"), QStringLiteral("ü€😀\r\n")}}};
+        QTest::newRow("numbers") << "N"
+                                 << QJsonArray{QJsonObject{{QStringLiteral("symbol"), 0},
+                                                           {QStringLiteral("value"), -1234.5678},
+                                                           {QStringLiteral("when"), 9007199254740993.0}},
+                                               QJsonObject{{QStringLiteral("symbol"), 1e21},
+                                                           {QStringLiteral("value"), 0.1},
+                                                           {QStringLiteral("when"), 1e-7}},
+                                               QJsonObject{{QStringLiteral("symbol"), qint64(-7)},
+                                                           {QStringLiteral("value"), 3.0},
+                                                           {QStringLiteral("when"), 12.5}}};
+        QTest::newRow("keys in any order, other values")
+            << "K"
+            << QJsonArray{QJsonObject{{QStringLiteral("when"), QJsonValue::Null},
+                                      {QStringLiteral("zeta"), true},
+                                      {QStringLiteral("Alpha"), false},
+                                      {QStringLiteral("symbol"), QJsonArray{1, QStringLiteral("x")}}},
+                          QJsonObject{}};
+        QTest::newRow("a long table") << "Long" << manyRows(5000);
+    }
+
+    void bodyAsEverWritten()
+    {
+        QFETCH(QString, sheetName);
+        QFETCH(QJsonArray, rows);
+        _service.override("POST", kExportPath, Reply{.status = 200, .body = "PK"});
+
+        const ExportResult result =
+            await(ExportService().exportXlsx(kColumns, rowsOf(rows), sheetName, QStringLiteral("a")));
+
+        QVERIFY(result.succeeded());
+        const QList<RecordedRequest> sent = _service.requestsTo(kExportPath);
+        QCOMPARE(sent.size(), 1);
+        const QByteArray expected = wholeBody(sheetName, kColumns, rows);
+        QCOMPARE(sent.first().rawBody, expected);
+        QCOMPARE(sent.first().header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.first().header("Content-Length"), QByteArray::number(expected.size()));
+    }
+
+    // The service refused the session's token: the session is renewed and the whole body goes again. Only
+    // the second reply's bytes are saved, none of the refusal's before them.
+    void renewalSendsTheWholeBodyAgain()
+    {
+        const auto token = [](const QString &name) {
+            return standin::Jwt::sign(
+                QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 900},
+                            {QStringLiteral("jti"), name}});
+        };
+        const QString fresh = token(QStringLiteral("fresh"));
+        await(AuthService::storeSession(token(QStringLiteral("old")), QStringLiteral("refresh-1"), false));
+        _service.override(
+            "POST", QStringLiteral("/api/3001/auth/refresh"),
+            Reply::json(QJsonObject{{QStringLiteral("access_token"), fresh},
+                                    {QStringLiteral("refresh_token"), QStringLiteral("refresh-2")}}));
+        const QByteArray workbook = "PK\x03\x04 the workbook";
+        _service.override("POST", kExportPath, [fresh, workbook](const RecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer " + fresh.toUtf8())
+                return Reply{.status = 200, .body = workbook};
+            return Reply{.status = 401, .body = QByteArray(64 * 1024, 'x')};
+        });
+        const QJsonArray rows = manyRows(3000);
+
+        const ExportResult result = await(
+            ExportService().exportXlsx(kColumns, rowsOf(rows), QStringLiteral("S"), QStringLiteral("again")));
+
+        QVERIFY(result.succeeded());
+        const QList<RecordedRequest> sent = _service.requestsTo(kExportPath);
+        QCOMPARE(sent.size(), 2);
+        const QByteArray expected = wholeBody(QStringLiteral("S"), kColumns, rows);
+        QCOMPARE(sent.at(0).rawBody, expected);
+        QCOMPARE(sent.at(1).rawBody, expected);
+        QFile saved(*result.path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), workbook);
+    }
+
+    // The body is sent from a temporary file, and the reply goes into another as it arrives, so that neither
+    // is held; both go as the export ends, however it ends (cleanup checks that for every test).
+    void bodyAndWorkbookGoThroughFiles_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no reply in time
+
+        QTest::newRow("saved") << 200;
+        QTest::newRow("refused") << 500;
+        QTest::newRow("no reply in time") << 0;
+    }
+
+    void bodyAndWorkbookGoThroughFiles()
+    {
+        QFETCH(int, status);
+        if (status == 0)
+            ExportService::timeout = 300ms;
+        QStringList seen;
+        QByteArray bodyFile;
+        _service.override("POST", kExportPath, [this, status, &seen, &bodyFile](const RecordedRequest &) {
+            seen = scratchFiles();
+            for (const QString &name : std::as_const(seen)) {
+                QFile file(QDir(_scratch.path()).filePath(name));
+                if (name.endsWith(QLatin1String(".json")) && file.open(QIODevice::ReadOnly))
+                    bodyFile = file.readAll();
+            }
+            return Reply{.status = status ? status : 200, .body = "PK", .delay = status ? 0ms : 3s};
+        });
+
+        const ExportResult result = await(ExportService().exportXlsx(
+            kColumns, rowsOf(manyRows(10)), QStringLiteral("S"), QStringLiteral("f")));
+
+        QCOMPARE(result.succeeded(), status == 200);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen.filter(QStringLiteral(".xlsx")).size() == 1);
+        QCOMPARE(bodyFile, _service.requestsTo(kExportPath).last().rawBody);
+        QCOMPARE(scratchFiles(), QStringList());
     }
 
     void noReplyInTime()

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 namespace talvix {
 
 // One column of an exported sheet: the key under which each row holds its value, the header cell's text,
@@ -15,5 +17,10 @@ struct ExportColumn
 
     QJsonObject toJson() const;
 };
+
+// The rows of an export, handed one at a time and in order to `row`, so that no list of them all is held:
+// made by whichever thread runs it, it holds its own copy of what it reads.
+using ExportRowSink = std::function<void(const QJsonObject &row)>;
+using ExportRows = std::function<void(const ExportRowSink &row)>;
 
 } // namespace talvix

@@ -1,6 +1,7 @@
 #include "http-client.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -26,30 +27,46 @@ namespace {
 // The body of a request that must reach the service at most once. Qt re-sends a request whose connection
 // closed before the reply, after rewinding its body; this body refuses to rewind, so Qt fails the call
 // instead (ContentReSendError). It rewinds once for each redirect the service answers with (307, 308),
-// which asks for the body again. An empty body counts too: without one, nothing stops a re-send.
+// which asks for the body again. An empty body counts too: without one, nothing stops a re-send. A long body
+// is read from its file a piece at a time as it goes out.
 class OnceBody : public QIODevice
 {
 public:
-    explicit OnceBody(QByteArray bytes) : _bytes(std::move(bytes))
+    explicit OnceBody(QByteArray bytes) : _bytes(std::move(bytes)), _size(_bytes.size())
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    // The body in the file at `path`, from its start; none when it cannot be read.
+    static std::unique_ptr<OnceBody> fromFile(const QString &path)
+    {
+        std::unique_ptr<OnceBody> body(new OnceBody(QByteArray()));
+        body->_file = std::make_unique<QFile>(path);
+        if (!body->_file->open(QIODevice::ReadOnly))
+            return nullptr;
+        body->_size = body->_file->size();
+        return body;
     }
 
     void follow(QNetworkReply *reply)
     {
         setParent(reply);
+        _reply = reply;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             _rewindable = status == 307 || status == 308;
         });
     }
 
+    // Its file ended or failed before the length announced: the request went out incomplete.
+    bool failed() const { return _failed; }
+
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return _bytes.size() - _read; }
-    qint64 size() const override { return _bytes.size(); }
+    qint64 bytesAvailable() const override { return _size - _read; }
+    qint64 size() const override { return _size; }
     bool reset() override
     {
-        if (!_rewindable)
+        if (!_rewindable || (_file && !_file->seek(0)))
             return false;
         _rewindable = false;
         _read = 0;
@@ -59,36 +76,67 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (_read == _bytes.size())
+        if (_read == _size || _failed)
             return -1; // the end, for a sequential device
-        const qint64 count = qMin(maxSize, qint64(_bytes.size()) - _read);
-        std::copy_n(_bytes.constData() + _read, count, data);
-        _read += count;
-        return count;
+        const qint64 count = qMin(maxSize, _size - _read);
+        if (!_file) {
+            std::copy_n(_bytes.constData() + _read, count, data);
+            _read += count;
+            return count;
+        }
+        const qint64 read = _file->read(data, count);
+        if (read <= 0) {
+            _failed = true;
+            if (_reply) // what was sent is not the request: it must not wait for an answer
+                QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return -1;
+        }
+        _read += read;
+        return read;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     QByteArray _bytes;
+    std::unique_ptr<QFile> _file;
+    qint64 _size = 0;
     qint64 _read = 0;
     bool _rewindable = false;
+    bool _failed = false;
+    QPointer<QNetworkReply> _reply;
 };
 
 // A reply's body, taken as it arrives, a piece at a time: the network thread hands over at most a piece
 // before it waits for it to be taken, so that the UI thread copies no more at once. A body whose length is
-// announced goes straight into one buffer of that length; any other long body is joined in a worker.
+// announced goes straight into one buffer of that length; any other long body is joined in a worker. A body
+// kept in a file goes there a piece at a time, and nothing of it is held.
 class ArrivingBody : public QObject
 {
 public:
-    explicit ArrivingBody(QNetworkReply *reply) : QObject(reply), _reply(reply)
+    ArrivingBody(QNetworkReply *reply, std::unique_ptr<QFile> file) : QObject(reply), _reply(reply)
     {
         reply->setReadBufferSize(kPiece);
+        if (file) {
+            _file = file.release();
+            _file->setParent(this);
+        }
         connect(reply, &QIODevice::readyRead, this, &ArrivingBody::take);
     }
 
+    // The bytes that went into its file.
+    qint64 kept() const { return _kept; }
+    // Its file could not take all of it.
+    bool failed() const { return _failed; }
+
+    // The body; empty when it went into its file, which then holds all of it.
     QCoro::Task<QByteArray> all()
     {
         take();
+        if (_file) {
+            _failed = !_file->flush() || _failed;
+            _file->close();
+            co_return QByteArray();
+        }
         if (_pieces.isEmpty())
             co_return _whole;
         QByteArrayList pieces = std::move(_pieces);
@@ -108,6 +156,10 @@ private:
 
     void take()
     {
+        if (_file) {
+            keep();
+            return;
+        }
         if (!_announced) {
             _announced = true;
             const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -137,7 +189,30 @@ private:
         }
     }
 
+    void keep()
+    {
+        if (_failed)
+            return;
+        if (_piece.isEmpty())
+            _piece.resize(kPiece);
+        while (_reply->bytesAvailable() > 0) {
+            const qint64 read = _reply->read(_piece.data(), _piece.size());
+            if (read <= 0)
+                return;
+            if (_file->write(_piece.constData(), read) != read) {
+                _failed = true;
+                _reply->abort();
+                return;
+            }
+            _kept += read;
+        }
+    }
+
     QNetworkReply *_reply;
+    QFile *_file = nullptr;
+    QByteArray _piece; // what goes from the reply into the file, reused
+    qint64 _kept = 0;
+    bool _failed = false;
     bool _announced = false;
     QByteArray _whole; // the body so far, while it fits the length announced
     QByteArrayList _pieces;
@@ -199,15 +274,28 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         req.setRawHeader(name, value);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
+    std::unique_ptr<QFile> replyFile;
+    if (request.replyFile) {
+        replyFile = std::make_unique<QFile>(*request.replyFile);
+        // Never made anew: a file its owner removed meanwhile is not left behind.
+        if (!replyFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly))
+            throw FileError("the reply's file cannot be written: " + replyFile->errorString().toStdString());
+    }
+
     QNetworkReply *reply = nullptr;
-    if (atMostOnce(request.method)) {
-        const QByteArray bytes = request.body.value_or(QByteArray());
+    OnceBody *sentOnce = nullptr;
+    if (atMostOnce(request.method) || request.bodyFile) {
+        std::unique_ptr<OnceBody> body =
+            request.bodyFile ? OnceBody::fromFile(*request.bodyFile)
+                             : std::make_unique<OnceBody>(request.body.value_or(QByteArray()));
+        if (!body)
+            throw FileError("the request's body cannot be read");
         // Not buffered by Qt, whose own copy could be rewound.
         req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        req.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-        auto *body = new OnceBody(bytes);
-        reply = manager().sendCustomRequest(req, request.method, body);
-        body->follow(reply);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply = manager().sendCustomRequest(req, request.method, body.get());
+        sentOnce = body.release();
+        sentOnce->follow(reply);
     } else if (request.body) {
         reply = manager().sendCustomRequest(req, request.method, *request.body);
     } else {
@@ -238,10 +326,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, check);
     }
 
-    auto *body = new ArrivingBody(reply);
+    auto *body = new ArrivingBody(reply, std::move(replyFile));
     co_await qCoro(reply).waitForFinished();
     deadline.stop();
 
+    if (sentOnce && sentOnce->failed())
+        throw FileError("the request's body could not be read whole");
+    if (body->failed())
+        throw FileError("the reply could not be written into its file");
     if (timedOut)
         throw NetworkError("request timed out");
     if (tooLarge)
@@ -254,12 +346,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         throw NetworkError("reply cut short: " + reply->errorString().toStdString());
     auto reading = body->all();
     const QByteArray whole = co_await std::move(reading);
+    if (body->failed())
+        throw FileError("the reply could not be written into its file");
     // Qt ends a reply whose connection closes with the data still unread without an error: the length it
     // announced tells (none is left once Qt decompressed the body).
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && whole.size() < announced.toLongLong() && status.toInt() != 204 &&
+    const qint64 received = request.replyFile ? body->kept() : whole.size();
+    if (announced.isValid() && received < announced.toLongLong() && status.toInt() != 204 &&
         status.toInt() != 304)
-        throw NetworkError("reply cut short: " + std::to_string(whole.size()) + " of " +
+        throw NetworkError("reply cut short: " + std::to_string(received) + " of " +
                            std::to_string(announced.toLongLong()) + " bytes");
     co_return HttpResponse{status.toInt(), whole};
 }

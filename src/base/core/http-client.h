@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,12 @@ struct HttpRequest
     std::optional<std::chrono::milliseconds> deadline;
     // A reply body larger than this is not read: the call fails with NetworkError.
     std::optional<qint64> maxBytes;
+    // A body too long to hold, sent from this file in place of `body`: read from its start on each send, so
+    // a call that goes again sends it whole. It goes out at most once, whatever the method.
+    std::optional<QString> bodyFile{};
+    // The reply's body goes into this file, which must exist, as it arrives (emptied first on each send),
+    // instead of into the response, whose body stays empty.
+    std::optional<QString> replyFile{};
 };
 
 // Sends requests through the one app-wide network manager. Any whole HTTP reply, whatever its status, is a
@@ -38,7 +45,7 @@ struct HttpRequest
 // chunked body without its end, a network error after the status) or not whole by its deadline. Redirects are
 // followed only within the same origin, so a bearer header never travels to another host. POST, PATCH and
 // DELETE go out at most once: a connection lost after sending fails the call, where Qt would send the request
-// again.
+// again. A body or reply file that cannot be read or written throws FileError.
 class HttpClient
 {
 public:

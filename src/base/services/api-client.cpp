@@ -25,11 +25,13 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     HttpRequest http;
     http.method = request.methodName();
     http.url = url;
-    if (request.jsonBody() || request.encodedBody()) {
+    if (request.jsonBody() || request.bodyFile()) {
         http.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-        http.body = request.encodedBody() ? *request.encodedBody()
-                                          : request.jsonBody()->toJson(QJsonDocument::Compact);
+        if (request.jsonBody())
+            http.body = request.jsonBody()->toJson(QJsonDocument::Compact);
+        http.bodyFile = request.bodyFile();
     }
+    http.replyFile = request.replyFile();
     http.headers += request.headers();
     http.deadline = request.deadline();
     if (request.auth() == ApiRequest::Auth::token)
@@ -109,9 +111,15 @@ ApiRequest &ApiRequest::body(const QJsonArray &body)
     return *this;
 }
 
-ApiRequest &ApiRequest::encodedBody(QByteArray json)
+ApiRequest &ApiRequest::bodyFile(QString path)
 {
-    _encodedBody = std::move(json);
+    _bodyFile = std::move(path);
+    return *this;
+}
+
+ApiRequest &ApiRequest::replyInto(QString path)
+{
+    _replyFile = std::move(path);
     return *this;
 }
 

@@ -70,8 +70,12 @@ public:
     // A JSON body, sent with Content-Type application/json.
     ApiRequest &body(const QJsonObject &body);
     ApiRequest &body(const QJsonArray &body);
-    // A JSON body already written, as a long one is, off the UI thread.
-    ApiRequest &encodedBody(QByteArray json);
+    // A JSON body too long to hold, written into the file at `path` (off the UI thread) and sent from it;
+    // the file must stay until the call ends, which may send it twice (after a renewal).
+    ApiRequest &bodyFile(QString path);
+    // The reply's body goes into the file at `path`, which must exist, as it arrives, and the reply's body
+    // stays empty: for a reply that is only saved.
+    ApiRequest &replyInto(QString path);
     ApiRequest &header(const QByteArray &name, const QByteArray &value);
     // A time limit for the whole exchange, in place of the standard one; past it the call throws
     // NetworkError.
@@ -104,7 +108,8 @@ public:
     const ApiPath &path() const { return _path; }
     const QList<QPair<QString, QString>> &queryItems() const { return _query; }
     const std::optional<QJsonDocument> &jsonBody() const { return _body; }
-    const std::optional<QByteArray> &encodedBody() const { return _encodedBody; }
+    const std::optional<QString> &bodyFile() const { return _bodyFile; }
+    const std::optional<QString> &replyFile() const { return _replyFile; }
     const QList<QPair<QByteArray, QByteArray>> &headers() const { return _headers; }
     std::optional<std::chrono::milliseconds> deadline() const { return _deadline; }
 
@@ -127,7 +132,8 @@ private:
     ApiPath _path;
     QList<QPair<QString, QString>> _query;
     std::optional<QJsonDocument> _body;
-    std::optional<QByteArray> _encodedBody;
+    std::optional<QString> _bodyFile;
+    std::optional<QString> _replyFile;
     QList<QPair<QByteArray, QByteArray>> _headers;
     std::optional<std::chrono::milliseconds> _deadline;
     Auth _auth = Auth::session;
@@ -281,7 +287,8 @@ public:
     // nothing. A refused refresh ends the session (unless the request keeps it) and the reply says
     // signedOut. A request with its own token (bearer) or without one is never sent again.
     // No HTTP reply at all throws NetworkError, and so does a call whose session needs a renewal that met
-    // passing trouble (the session stays); an invalid request throws std::invalid_argument.
+    // passing trouble (the session stays); an invalid request throws std::invalid_argument, and a body or
+    // reply file that cannot be read or written FileError.
     // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
     QCoro::Task<ApiReply> send(const ApiRequest &request) const;
 

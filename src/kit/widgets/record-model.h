@@ -96,25 +96,26 @@ public:
         return {};
     }
 
-    std::function<QJsonArray()> exportJob(QList<int> rows) const override
+    ExportRows exportJob(QList<int> rows) const override
     {
         return exportJob(_columns, _rows, std::move(rows));
     }
 
     // The export of `records` under `columns`: those at `order`, or all of them in their order without one.
-    static std::function<QJsonArray()> exportJob(QList<TableColumn<Row>> columns, QList<Row> records,
-                                                 std::optional<QList<int>> order = {})
+    // The job shares the records with the table (read only, never copied) and makes each row's JSON as it
+    // is written.
+    static ExportRows exportJob(QList<TableColumn<Row>> columns, QList<Row> records,
+                                std::optional<QList<int>> order = {})
     {
-        return [columns = std::move(columns), records = std::move(records), order = std::move(order)] {
-            QJsonArray rows;
+        return [columns = std::move(columns), records = std::move(records),
+                order = std::move(order)](const ExportRowSink &row) {
             if (!order) {
                 for (const Row &record : records)
-                    rows.append(exportRecord(columns, record));
-                return rows;
+                    row(exportRecord(columns, record));
+                return;
             }
-            for (const int row : *order)
-                rows.append(exportRecord(columns, records.at(row)));
-            return rows;
+            for (const int at : *order)
+                row(exportRecord(columns, records.at(at)));
         };
     }
 

@@ -74,8 +74,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     QList<ExportColumn> exportColumns() const { return _exports; }
-    // The export of the rows at `rows`, in that order (ExportService::ExportRows).
-    virtual std::function<QJsonArray()> exportJob(QList<int> rows) const = 0;
+    // The export of the rows at `rows`, in that order.
+    virtual ExportRows exportJob(QList<int> rows) const = 0;
     // Draws a cell of a painted column.
     virtual void paintCell(QPainter &painter, const QRectF &box, int row, int column,
                            const CellContext &context) const = 0;

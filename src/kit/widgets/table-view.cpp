@@ -255,7 +255,7 @@ int TableView::sourceRow(const QModelIndex &index) const
     return _proxy->mapToSource(_proxy->index(index.row(), 0)).row();
 }
 
-std::function<QJsonArray()> TableView::exportJob() const
+ExportRows TableView::exportJob() const
 {
     return _model->exportJob(_proxy->sourceRows());
 }
@@ -263,8 +263,7 @@ std::function<QJsonArray()> TableView::exportJob() const
 QList<QJsonObject> TableView::exportRows() const
 {
     QList<QJsonObject> rows;
-    for (const QJsonValue &row : exportJob()())
-        rows << row.toObject();
+    exportJob()([&rows](const QJsonObject &row) { rows << row; });
     return rows;
 }
 

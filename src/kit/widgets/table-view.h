@@ -105,7 +105,7 @@ public:
 
     // The rows shown, in their order, as the export writes them: made when the job runs (in a worker for an
     // export), or at once.
-    std::function<QJsonArray()> exportJob() const;
+    ExportRows exportJob() const;
     QList<QJsonObject> exportRows() const;
     // Exports the rows shown; the export goes on after the table is closed.
     QCoro::Task<ExportResult> exportShown(QString sheetName, QString fileName) const;

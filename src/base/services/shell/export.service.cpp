@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include "core/errors.h"
 #include "core/in-worker.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace talvix {
@@ -29,11 +31,11 @@ const QString kUnreachableText = QStringLiteral("Could not reach the server.");
 const QString kNotSavedText = QStringLiteral("Could not save the file.");
 const ApiPath kExportPath{QStringLiteral("user"), QStringLiteral("export"), QStringLiteral("xlsx")};
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const char *bytes, qint64 size)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -42,34 +44,62 @@ bool writeAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
-} // namespace
 
-QString ExportService::sanitize(const QString &fileName)
+// A file of this export's own among the temporary files, removed as it goes.
+QString scratchName(const char *extension)
 {
-    static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]+"));
-    static const QRegularExpression dashes(QStringLiteral("-+"));
-    QString name =
-        QString(fileName).replace(outside, QStringLiteral("-")).replace(dashes, QStringLiteral("-"));
-    if (name.startsWith(QLatin1Char('-')))
-        name.remove(0, 1);
-    if (name.endsWith(QLatin1Char('-')))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("export") : name;
+    return QDir::tempPath() + QStringLiteral("/talvix-export-XXXXXX") + QLatin1String(extension);
 }
 
-std::optional<ExportService::Folder> ExportService::targetDir()
+QByteArray compactJson(const QJsonObject &object)
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QDir().mkpath(downloads) && QFileInfo(downloads).isDir())
-        return Folder{downloads, QStringLiteral("Downloads")};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        return std::nullopt;
-    return Folder{documents, QStringLiteral("Documents")};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> ExportService::writeUnique(const QString &dir, const QString &baseName,
-                                                  const QByteArray &bytes, const QString &extension)
+QByteArray compactJson(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// How many rows went into the body, and whether all of it is in its file.
+struct WrittenBody
+{
+    qsizetype rows = 0;
+    bool whole = false;
+};
+
+// Writes the export's body into the file at `path` a row at a time, never holding more than one row: the
+// very bytes QJsonDocument wrote for the whole object, which puts its keys in sorted order. The rows are
+// counted even when the file cannot be written.
+WrittenBody writeBody(const QString &path, const QList<ExportColumn> &columns, const ExportRows &rows,
+                      const QString &sheetName)
+{
+    QFile file(path);
+    bool whole =
+        !path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly);
+    const auto put = [&file, &whole](const QByteArray &bytes) {
+        whole = whole && file.write(bytes) == bytes.size();
+    };
+    QJsonArray columnList;
+    for (const ExportColumn &column : columns)
+        columnList.append(column.toJson());
+    put(R"({"columns":)" + compactJson(columnList) + R"(,"rows":[)");
+    qsizetype count = 0;
+    rows([&put, &count](const QJsonObject &row) {
+        if (count++ > 0)
+            put(",");
+        put(compactJson(row));
+    });
+    const QByteArray name = compactJson(QJsonArray{sheetName}); // ["…"]: the text as JSON writes it
+    put(R"(],"sheetName":)" + name.mid(1, name.size() - 2) + "}");
+    whole = whole && file.flush();
+    file.close();
+    return {count, whole && file.error() == QFileDevice::NoError};
+}
+
+// Puts what `write` writes into a new file in `dir`, as ExportService::writeUnique says.
+std::optional<QString> placeUnique(const QString &dir, const QString &baseName, const QString &extension,
+                                   const std::function<bool(int fd)> &write)
 {
     // The bytes go into a hidden file of their own first, so that a write cut short (a full disk, the app
     // ending) never leaves a file under the name the user looks for.
@@ -77,7 +107,7 @@ std::optional<QString> ExportService::writeUnique(const QString &dir, const QStr
     const int fd = ::mkostemp(part.data(), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = write(fd) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     const auto discard = [&part] { ::unlink(part.constData()); };
     if (!written) {
@@ -111,6 +141,57 @@ std::optional<QString> ExportService::writeUnique(const QString &dir, const QStr
     }
 }
 
+// The bytes of the file at `source` in a new file, as ExportService::writeUnique puts them, copied a piece at
+// a time.
+std::optional<QString> copyUnique(const QString &dir, const QString &baseName, const QString &source)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return placeUnique(dir, baseName, QStringLiteral(".xlsx"), [&from](int fd) {
+        QByteArray piece(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = from.read(piece.data(), piece.size());
+            if (read == 0)
+                return true;
+            if (read < 0 || !writeAll(fd, piece.constData(), read))
+                return false;
+        }
+    });
+}
+} // namespace
+
+QString ExportService::sanitize(const QString &fileName)
+{
+    static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]+"));
+    static const QRegularExpression dashes(QStringLiteral("-+"));
+    QString name =
+        QString(fileName).replace(outside, QStringLiteral("-")).replace(dashes, QStringLiteral("-"));
+    if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('-')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("export") : name;
+}
+
+std::optional<ExportService::Folder> ExportService::targetDir()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QDir().mkpath(downloads) && QFileInfo(downloads).isDir())
+        return Folder{downloads, QStringLiteral("Downloads")};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        return std::nullopt;
+    return Folder{documents, QStringLiteral("Documents")};
+}
+
+std::optional<QString> ExportService::writeUnique(const QString &dir, const QString &baseName,
+                                                  const QByteArray &bytes, const QString &extension)
+{
+    return placeUnique(dir, baseName, extension,
+                       [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
+}
+
 std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,
                                                                       const QByteArray &png)
 {
@@ -125,32 +206,35 @@ std::optional<ExportService::SavedPicture> ExportService::savePicture(const QStr
 QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, ExportRows rows,
                                                     QString sheetName, QString fileName)
 {
-    // A long table's rows and their JSON are made and written in a worker, and gone once the body is sent.
+    // A long table's body would be tens of megabytes, and the workbook several: the body is written into a
+    // file of its own by a worker, a row at a time, and sent from it; the reply goes into another file as it
+    // arrives. Both files go as the export ends, however it ends.
+    QTemporaryFile body(scratchName(".json"));
+    QTemporaryFile workbook(scratchName(".xlsx"));
+    const QString bodyPath = body.open() ? body.fileName() : QString();
+    const QString workbookPath = workbook.open() ? workbook.fileName() : QString();
+    body.close();
+    workbook.close();
     // Started outside the co_await: GCC 12 destroys a lambda made inside it twice.
-    QCoro::Task<std::optional<QByteArray>> writing =
-        inWorker([columns = std::move(columns), rows = std::move(rows),
-                  sheetName = std::move(sheetName)]() -> std::optional<QByteArray> {
-            const QJsonArray rowList = rows();
-            if (rowList.isEmpty())
-                return std::nullopt;
-            QJsonArray columnList;
-            for (const ExportColumn &column : columns)
-                columnList.append(column.toJson());
-            const QJsonObject whole{{QStringLiteral("sheetName"), sheetName},
-                                    {QStringLiteral("columns"), columnList},
-                                    {QStringLiteral("rows"), rowList}};
-            return QJsonDocument(whole).toJson(QJsonDocument::Compact);
-        });
-    std::optional<QByteArray> body = co_await std::move(writing);
-    if (!body)
+    QCoro::Task<WrittenBody> writing =
+        inWorker([columns = std::move(columns), rows = std::move(rows), sheetName = std::move(sheetName),
+                  bodyPath] { return writeBody(bodyPath, columns, rows, sheetName); });
+    const WrittenBody written = co_await std::move(writing);
+    if (written.rows == 0)
         co_return ExportResult::fail(kNothingText);
-    const ApiRequest request = ApiRequest::post(kExportPath).encodedBody(*std::move(body)).deadline(timeout);
+    if (!written.whole || workbookPath.isEmpty())
+        co_return ExportResult::fail(kNotSavedText);
+    const ApiRequest request =
+        ApiRequest::post(kExportPath).bodyFile(bodyPath).replyInto(workbookPath).deadline(timeout);
     ApiReply reply;
     try {
         reply = co_await ApiClient::account().send(request);
     } catch (const NetworkError &e) {
         logCallError(QStringLiteral("Export"), e);
         co_return ExportResult::fail(kUnreachableText);
+    } catch (const FileError &e) {
+        logCallError(QStringLiteral("Export"), e);
+        co_return ExportResult::fail(kNotSavedText);
     }
     if (reply.signedOut)
         co_return ExportResult::fail(kSessionExpiredSignInText);
@@ -158,7 +242,7 @@ QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns,
         co_return ExportResult::fail(QStringLiteral("Export failed (%1).").arg(reply.status));
     const std::optional<Folder> folder = targetDir();
     const std::optional<QString> path =
-        folder ? writeUnique(folder->path, sanitize(fileName), reply.body) : std::nullopt;
+        folder ? copyUnique(folder->path, sanitize(fileName), workbookPath) : std::nullopt;
     if (!path)
         co_return ExportResult::fail(kNotSavedText);
     co_return ExportResult::ok(*path);

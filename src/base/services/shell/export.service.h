@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -32,8 +33,9 @@ struct ExportResult
 class ExportService
 {
 public:
-    // The rows of an export, made by whichever thread runs it: it holds its own copy of what it reads.
-    using ExportRows = std::function<QJsonArray()>;
+    // The rows of an export, made a row at a time by whichever thread runs it: it holds its own copy of
+    // what it reads.
+    using ExportRows = talvix::ExportRows;
 
     // Rows hold a value under each column's key: numbers as numbers, money in US dollars, percentages as
     // percent figures, dates as ISO-8601 text, "" where a value is missing.
