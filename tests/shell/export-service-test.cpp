@@ -332,29 +332,45 @@ private slots:
     }
 
     // Only a whole reply becomes a file: one cut short or stalled leaves nothing in the folder, not even
-    // part of the bytes under another name.
+    // part of the bytes under another name. A reply that did not announce its length is told whole by the
+    // workbook's own end, the last record of its archive.
     void onlyAWholeReplyIsSaved_data()
     {
         using testing::CutReplyServer;
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<CutReplyServer::Then>("then");
-        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QByteArray>("saved"); // empty: nothing saved
 
         const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                                    "Content-Length: 5000\r\n\r\n";
         const QByteArray start = "PK\x03\x04" + QByteArray(196, 'w');
-        QTest::newRow("cut after the headers") << headers << CutReplyServer::Then::hangUp << false;
-        QTest::newRow("cut mid-body") << headers + start << CutReplyServer::Then::hangUp << false;
-        QTest::newRow("stalled mid-body") << headers + start << CutReplyServer::Then::stall << false;
-        QTest::newRow("whole") << "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + start
-                               << CutReplyServer::Then::hangUp << true;
+        const QByteArray archive =
+            start + QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') + QByteArray("\x02\0ok", 4);
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray closed = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        const auto chunk = [](const QByteArray &bytes) {
+            return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+        };
+        const auto hangUp = CutReplyServer::Then::hangUp;
+        QTest::newRow("cut after the headers") << headers << hangUp << QByteArray();
+        QTest::newRow("cut mid-body") << headers + start << hangUp << QByteArray();
+        QTest::newRow("stalled mid-body") << headers + start << CutReplyServer::Then::stall << QByteArray();
+        QTest::newRow("whole") << "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + start << hangUp << start;
+        QTest::newRow("chunked, cut after a whole chunk") << chunked + chunk(start) << hangUp << QByteArray();
+        QTest::newRow("chunked, cut inside a chunk")
+            << chunked + chunk(start) + "100\r\nwww" << hangUp << QByteArray();
+        QTest::newRow("chunked, whole")
+            << chunked + chunk(start) + chunk(archive.mid(start.size())) + "0\r\n\r\n"
+            << hangUp << archive;
+        QTest::newRow("ended by closing, cut") << closed + start << hangUp << QByteArray();
+        QTest::newRow("ended by closing, whole") << closed + archive << hangUp << archive;
     }
 
     void onlyAWholeReplyIsSaved()
     {
         QFETCH(QByteArray, answer);
         QFETCH(testing::CutReplyServer::Then, then);
-        QFETCH(bool, saved);
+        QFETCH(QByteArray, saved);
         testing::CutReplyServer server(answer, then);
         QVERIFY(server.listen());
         reachPort(server.port());
@@ -366,16 +382,16 @@ private slots:
         const QStringList left =
             QDir(_home.downloads())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        if (!saved) {
+        if (saved.isEmpty()) {
             QCOMPARE(result.error.value_or(QString()), QStringLiteral("Could not reach the server."));
             QCOMPARE(left, QStringList());
             return;
         }
-        QVERIFY(result.succeeded());
+        QVERIFY2(result.succeeded(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(left, QStringList{QStringLiteral("cut.xlsx")});
         QFile file(*result.path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), answer.mid(answer.indexOf("\r\n\r\n") + 4));
+        QCOMPARE(file.readAll(), saved);
     }
 
     // A name that is taken, by a file or by a link, moves to the next counter; nothing in the way is

@@ -356,7 +356,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         status.toInt() != 304)
         throw NetworkError("reply cut short: " + std::to_string(received) + " of " +
                            std::to_string(announced.toLongLong()) + " bytes");
-    co_return HttpResponse{status.toInt(), whole};
+    co_return HttpResponse{status.toInt(), whole, announced.isValid()};
 }
 
 // Not coroutines: GCC 12 destroys a braced temporary inside a co_await expression twice.

@@ -20,6 +20,9 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray body;
+    // The reply announced its length, so that a body cut short was told apart. Qt 6.4 may end a chunked or
+    // close-delimited body that the connection cut as though it had come whole.
+    bool lengthAnnounced = false;
 };
 
 struct HttpRequest

@@ -84,6 +84,7 @@ QCoro::Task<ApiReply> sendRequest(QUrl url, ApiRequest request)
     ApiReply reply;
     reply.status = response.status;
     reply.body = response.body;
+    reply.lengthAnnounced = response.lengthAnnounced;
     reply.signedOut = signedOut;
     co_return reply;
 }

@@ -161,6 +161,8 @@ struct ApiReply
     // a 401 to the session's token when that session was signed out or replaced while the call ran, or
     // could not be renewed (the refresh was refused).
     bool signedOut = false;
+    // See HttpResponse::lengthAnnounced.
+    bool lengthAnnounced = false;
 
     // 200 or 201.
     bool ok() const { return status == 200 || status == 201; }

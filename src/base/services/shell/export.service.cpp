@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include "core/errors.h"
 #include "core/in-worker.h"
@@ -203,6 +204,29 @@ std::optional<ExportService::SavedPicture> ExportService::savePicture(const QStr
     return SavedPicture{*path, folder->name};
 }
 
+namespace {
+// A workbook is a zip archive, which its end-of-archive record closes: 22 bytes and a comment of at most
+// 65,535, the comment's length the record's last field. Bytes without it at their very end were cut.
+bool endsAsArchive(const QString &path)
+{
+    constexpr qint64 kRecord = 22;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, file.size() - kRecord - 0xFFFF)))
+        return false;
+    const QByteArray tail = file.readAll();
+    const QByteArray signature("PK\x05\x06", 4);
+    for (qsizetype at = tail.lastIndexOf(signature); at >= 0;
+         at = at > 0 ? tail.lastIndexOf(signature, at - 1) : -1) {
+        if (at + kRecord > tail.size())
+            continue;
+        const auto comment = qFromLittleEndian<quint16>(tail.constData() + at + kRecord - 2);
+        if (at + kRecord + comment == tail.size())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns, ExportRows rows,
                                                     QString sheetName, QString fileName)
 {
@@ -240,6 +264,11 @@ QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns,
         co_return ExportResult::fail(kSessionExpiredSignInText);
     if (!reply.ok())
         co_return ExportResult::fail(QStringLiteral("Export failed (%1).").arg(reply.status));
+    // Without a length announced, a connection cut at the wrong moment can pass for the reply's end.
+    if (!reply.lengthAnnounced && !endsAsArchive(workbookPath)) {
+        qWarning().noquote() << "❌ Export error: the workbook's bytes end before their archive does";
+        co_return ExportResult::fail(kUnreachableText);
+    }
     const std::optional<Folder> folder = targetDir();
     const std::optional<QString> path =
         folder ? copyUnique(folder->path, sanitize(fileName), workbookPath) : std::nullopt;
