@@ -738,6 +738,12 @@ private slots:
         const QDate today = PnlCalendar::today(QDateTime::currentDateTimeUtc());
         QVERIFY(says(dayText(today), [] { return press(QStringLiteral("Tab")); }));
         QVERIFY(grid->hasFocus());
+        // Then the grid itself, with what it holds in a few words, not day after day.
+        QVERIFY(_orca.waitToSay(QStringLiteral(" chart")));
+        QVERIFY(_orca.settle(_app.get()));
+        const QString onTab = _orca.said().join(QStringLiteral(" | "));
+        QVERIFY2(onTab.count(QStringLiteral(" closed")) <= 1, qPrintable(onTab.left(600)));
+        qInfo().noquote() << "Orca said:" << onTab;
         QVERIFY(says(dayText(today.addDays(-1)), [] { return press(QStringLiteral("Up")); }));
         QVERIFY(says(dayText(today.addDays(-8)), [] { return press(QStringLiteral("Left")); }));
         QVERIFY(says(dayText(today.addDays(-7)), [] { return press(QStringLiteral("Down")); }));
