@@ -685,8 +685,8 @@ private slots:
         QVERIFY(focusReaches(QStringLiteral("unlockButton")));
         _platform.authenticator->confirm = true;
         // Orca reads a filled line edit of this Qt short of its last character ("0.2"): Qt gives each
-        // character a text run of its own, which Orca joins one short.
-        QVERIFY(says(QStringLiteral("Amount text"), [this] {
+        // character an empty run of text attributes, and Orca joins the runs one short.
+        QVERIFY(saysInOrder({QStringLiteral("Withdraw dialog"), QStringLiteral("Amount text")}, [this] {
             if (!press(QStringLiteral("space")))
                 return false;
             _platform.authenticator->hold = false;
@@ -706,7 +706,8 @@ private slots:
         QVERIFY(tabTo(QStringLiteral("sourcePill")));
         QVERIFY(says(QStringLiteral("On-chain Wallets"), [] { return press(QStringLiteral("space")); }));
         QVERIFY(says(QStringLiteral("Main spot"), [] { return press(QStringLiteral("Down")); }));
-        QVERIFY(says(QStringLiteral("Main spot"), [] { return press(QStringLiteral("space")); }));
+        QVERIFY(says(QStringLiteral("Main spot, Kestrel collapsed push button"),
+                     [] { return press(QStringLiteral("space")); }));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sourcePill"));
         QTRY_VERIFY(QApplication::focusWidget()->accessibleName().startsWith(QLatin1String("Main spot")));
     }
