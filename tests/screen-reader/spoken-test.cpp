@@ -1,8 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -16,6 +20,7 @@
 #include "orca.h"
 #include "screens/account/login-screen.h"
 #include "screens/community/goal-planner-screen.h"
+#include "screens/community/leaderboard-screen.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/markets/asset-chart-screen.h"
@@ -23,16 +28,22 @@
 #include "screens/notifications/notifications-screen.h"
 #include "screens/settings/settings-screen.h"
 #include "screens/shell/home-shell.h"
+#include "screens/shell/lock-screen.h"
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/trade-orders.h"
 #include "screens/trading/trade-panel.h"
+#include "services/shell/currency.h"
 #include "services/shell/theme-controller.h"
+#include "services/support/ticket-chat-connection.h"
 #include "services/support/ticket-chat.h"
 #include "services/trading/trade-desk.h"
+#include "state/biometric-lock.h"
 #include "trading/spot-panel.h"
+#include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
+#include "widgets/pnl-calendar.h"
 #include "widgets/record-table.h"
 
 using namespace talvix;
@@ -121,6 +132,22 @@ private:
         return true;
     }
 
+    // What Orca says after `act`, once it has caught up with all of it (its own checks left out).
+    QStringList heardAfter(const std::function<bool()> &act)
+    {
+        if (!_orca.settle(QApplication::activeWindow()))
+            return {QStringLiteral("<Orca never caught up before>")};
+        _orca.mark();
+        if (!act())
+            return {QStringLiteral("<the act failed>")};
+        if (!_orca.settle(QApplication::activeWindow()))
+            return {QStringLiteral("<Orca never caught up after>")};
+        QStringList heard = _orca.said();
+        heard.removeIf([](const QString &phrase) { return phrase.contains(QLatin1String("Orca check ")); });
+        qInfo().noquote() << "Orca said:" << heard.join(QStringLiteral(" | "));
+        return heard;
+    }
+
     // The markets tab, its first page in and the window active; its table.
     TableView *openMarkets()
     {
@@ -204,7 +231,13 @@ private slots:
         _service.clearOverrides();
     }
 
-    void cleanup() { QVERIFY(tearDown()); }
+    void cleanup()
+    {
+        BiometricLock::setLocked(false);
+        Currency::reset();
+        showFuturesDesk(false);
+        QVERIFY(tearDown());
+    }
 
     void failedSignIn()
     {
@@ -495,6 +528,249 @@ private slots:
         QVERIFY(tabTo(QStringLiteral("loadMoreButton")));
         QVERIFY(
             says(QStringLiteral("20 more entries loaded"), [] { return press(QStringLiteral("space")); }));
+    }
+
+    // The leaderboard's refresh leaves the keyboard on the row it was on, and Orca where it was: the same
+    // figures say nothing, a row whose figures changed under the keyboard is read again.
+    void leaderboardRefreshKeepsTheRow()
+    {
+        signIn();
+        auto *screen = openTab<LeaderboardScreen>(Tab::leaderboard, {1400, 900}, [](LeaderboardScreen *s) {
+            return s->rows() && s->rows()->size() >= 3;
+        });
+        QVERIFY(screen && activate(_app.get()));
+        const QString trader = screen->rows()->at(2).username;
+        QWidget *row = nullptr;
+        for (QWidget *each : screen->findChildren<QWidget *>(QStringLiteral("leaderboardRow"))) {
+            if (each->accessibleName() == trader && each->isVisible())
+                row = each;
+        }
+        QVERIFY(row);
+        QVERIFY(says(trader, [row] {
+            row->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+        const QPointer<QWidget> kept = row;
+        const QStringList same = heardAfter([screen] {
+            await(screen->load());
+            return true;
+        });
+        QVERIFY(kept && kept->hasFocus());
+        QCOMPARE(same, QStringList());
+
+        QJsonArray entries;
+        for (const LeaderboardEntry &entry : *screen->rows()) {
+            const double pnl = entry.username == trader ? entry.pnl + 1000 : entry.pnl;
+            entries << QJsonObject{{"rank", entry.rank},
+                                   {"username", entry.username},
+                                   {"avatar", entry.avatar},
+                                   {"pnl", pnl},
+                                   {"pnlPercent", entry.pnlPercent},
+                                   {"profitDays", entry.profitDays},
+                                   {"lossDays", entry.lossDays},
+                                   {"tradedDays", entry.tradedDays}};
+        }
+        _service.override("GET", QStringLiteral("/api/3006/exchange/leaderboard"),
+                          standin::Reply::json(QJsonObject{{"entries", entries}}));
+        const QString before = kept->accessibleDescription();
+        const QStringList changed = heardAfter([screen] {
+            await(screen->load());
+            return true;
+        });
+        QVERIFY(kept && kept->hasFocus());
+        QVERIFY(kept->accessibleDescription() != before);
+        QVERIFY2(changed.join(QLatin1Char(' ')).contains(kept->accessibleDescription()),
+                 qPrintable(kept->accessibleDescription()));
+    }
+
+    // A message that arrives while a bubble of the thread has the keyboard is read out, the keyboard staying.
+    void supportMessageWhileReading()
+    {
+        signIn();
+        QAbstractButton *card = openSupport(QStringLiteral("Chart page does not load"));
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        TicketDetailScreen *screen = nullptr;
+        QTRY_VERIFY((screen = _app->findChild<TicketDetailScreen *>()) && screen->chat()->ticket() &&
+                    screen->chat()->isConnected());
+        QWidget *bubble = nullptr;
+        QTRY_VERIFY(bubble = findShown<QWidget>(QStringLiteral("messageBubble")));
+        QVERIFY(says(bubble->accessibleName().left(20), [bubble] {
+            bubble->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+        const QPointer<QWidget> kept = bubble;
+        const QJsonObject message{
+            {"sender", "support"}, {"authorName", "Mila"}, {"body", "Found the cause."}};
+        const QJsonObject data{{"ticketId", screen->chat()->ticket()->id}, {"message", message}};
+        const QJsonObject frame{{"event", "message"}, {"data", data}};
+        const std::optional<ChatEvent> event =
+            ChatEvent::decode(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        QVERIFY(event);
+        QVERIFY(says(QStringLiteral("Mila · Support: Found the cause."), [screen, &event] {
+            screen->chat()->onChatEvent(*event);
+            return true;
+        }));
+        QVERIFY(_orca.settle(_app.get()));
+        qInfo().noquote() << "Orca said:" << _orca.said().join(QStringLiteral(" | "));
+        QVERIFY(kept && kept->hasFocus());
+    }
+
+    // The display currency switched while a position's control has the keyboard: its P&L follows, the
+    // keyboard stays.
+    void pnlCardCurrencySwitch()
+    {
+        signIn();
+        showFuturesDesk(true);
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QWidget *pill = nullptr;
+        QTRY_VERIFY((pill = findShown<QWidget>(QStringLiteral("tpSlPill"))) && pill->isVisible());
+        QWidget *row = pill->parentWidget();
+        auto *pnl = row->findChild<QLabel *>(QStringLiteral("positionPnl"));
+        QVERIFY(says(pill->accessibleName(), [pill] {
+            pill->setFocus(Qt::TabFocusReason);
+            return true;
+        }));
+        const QString usd = pnl->text();
+        const QPointer<QWidget> kept = pill;
+        heardAfter([] {
+            await(Currency::refreshRate());
+            await(Currency::set(DisplayCurrency::toman));
+            return true;
+        });
+        QVERIFY(pnl->text() != usd && pnl->text().contains(QLatin1String("TMN")));
+        QVERIFY(kept && kept->hasFocus());
+    }
+
+    // Locked while a withdrawal's amount is typed: the lock is read as such with its Unlock button, and once
+    // open the keyboard is back in the field with what was typed.
+    void lockAndUnlockKeepTheField()
+    {
+        signIn();
+        QVERIFY(openHome({1100, 800}) && activate(_app.get()));
+        _shell->select(Tab::wallets);
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = _app->findChild<QWidget *>(QStringLiteral("walletCard-w-6"))) &&
+                    card->isVisible());
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("withdrawDialog"));
+        auto *address = top()->findChild<QLineEdit *>(QStringLiteral("destinationField"));
+        QTRY_VERIFY(address->isVisible());
+        address->setFocus();
+        const QString destination = QStringLiteral("0x1234567890abcdef1234567890abcdef12345678");
+        QTest::keyClicks(address, destination);
+        QTRY_COMPARE(address->text(), destination); // a key reaches the app once Orca has seen it
+        auto *amount = top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
+        amount->setFocus(Qt::TabFocusReason);
+        QVERIFY(focusReaches(QStringLiteral("amountField")));
+        QTest::keyClicks(amount, QStringLiteral("0.25"));
+        QTRY_COMPARE(amount->text(), QStringLiteral("0.25"));
+
+        _platform.authenticator->hold = true;
+        _platform.authenticator->confirm = false;
+        QVERIFY(says(QStringLiteral("Talvix is locked"), [] {
+            BiometricLock::setLocked(true);
+            return true;
+        }));
+        auto *lock = _app->findChild<LockScreen *>();
+        QVERIFY(lock);
+        QTRY_VERIFY(lock->isBusy());
+        QVERIFY(saysInOrder({QStringLiteral("Unlock push button"), QStringLiteral("Authentication failed.")},
+                            [this] {
+                                _platform.authenticator->release();
+                                return true;
+                            }));
+        QTRY_VERIFY(lock->hasFailed());
+        QVERIFY(focusReaches(QStringLiteral("unlockButton")));
+        _platform.authenticator->confirm = true;
+        // Orca reads a filled line edit of this Qt short of its last character ("0.2"): Qt gives each
+        // character an empty run of text attributes, and Orca joins the runs one short.
+        QVERIFY(saysInOrder({QStringLiteral("Withdraw dialog"), QStringLiteral("Amount text")}, [this] {
+            if (!press(QStringLiteral("space")))
+                return false;
+            _platform.authenticator->hold = false;
+            _platform.authenticator->release();
+            return true;
+        }));
+        QTRY_VERIFY(!BiometricLock::locked());
+        QVERIFY(focusReaches(QStringLiteral("amountField")));
+        QCOMPARE(amount->text(), QStringLiteral("0.25"));
+    }
+
+    // Space on the source menu's highlighted entry chooses it, as Return does.
+    void sourceChosenBySpace()
+    {
+        signIn();
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QVERIFY(tabTo(QStringLiteral("sourcePill")));
+        QVERIFY(says(QStringLiteral("On-chain Wallets"), [] { return press(QStringLiteral("space")); }));
+        QVERIFY(says(QStringLiteral("Main spot"), [] { return press(QStringLiteral("Down")); }));
+        QVERIFY(says(QStringLiteral("Main spot, Kestrel collapsed push button"),
+                     [] { return press(QStringLiteral("space")); }));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sourcePill"));
+        QTRY_VERIFY(QApplication::focusWidget()->accessibleName().startsWith(QLatin1String("Main spot")));
+    }
+
+    // Tab reaches the P&L calendar on today; the arrows go from day to day, each read with its P&L.
+    void pnlCalendarByKeyboard()
+    {
+        signIn();
+        showFuturesDesk(true);
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        PnlCalendar *calendar = nullptr;
+        QTRY_VERIFY((calendar = _app->findChild<PnlCalendar *>()) && calendar->days() &&
+                    calendar->isVisible());
+        auto *grid = calendar->findChild<QWidget *>(QStringLiteral("pnlGrid"));
+        const QList<QWidget *> order = tabOrder(navigator()->top()->content());
+        const qsizetype at = order.indexOf(grid);
+        QVERIFY(at > 0);
+        order.at(at - 1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(order.at(at - 1)->hasFocus());
+        const auto dayText = [calendar](const QDate &date) {
+            std::optional<PnlDay> found;
+            for (const PnlDay &day : *calendar->days()) {
+                if (PnlCalendar::key(day.date.date()) == PnlCalendar::key(date))
+                    found = day;
+            }
+            return PnlCalendar::hoverText(PnlCalendar::key(date), found)
+                .replace(QLatin1Char('\n'), QStringLiteral(", "));
+        };
+        const QDate today = PnlCalendar::today(QDateTime::currentDateTimeUtc());
+        QVERIFY(says(dayText(today), [] { return press(QStringLiteral("Tab")); }));
+        QVERIFY(grid->hasFocus());
+        // Then the grid itself, with what it holds in a few words, not day after day.
+        QVERIFY(_orca.waitToSay(QStringLiteral(" chart")));
+        QVERIFY(_orca.settle(_app.get()));
+        const QString onTab = _orca.said().join(QStringLiteral(" | "));
+        QVERIFY2(onTab.count(QStringLiteral(" closed")) <= 1, qPrintable(onTab.left(600)));
+        qInfo().noquote() << "Orca said:" << onTab;
+        QVERIFY(says(dayText(today.addDays(-1)), [] { return press(QStringLiteral("Up")); }));
+        QVERIFY(says(dayText(today.addDays(-8)), [] { return press(QStringLiteral("Left")); }));
+        QVERIFY(says(dayText(today.addDays(-7)), [] { return press(QStringLiteral("Down")); }));
+        QVERIFY(grid->hasFocus());
+    }
+
+    // A total balance that cannot be real reads "—", says why, and Tab to its Retry says what it retries.
+    void unknownTotalBalanceRetry()
+    {
+        const QJsonObject data{{"totalUsd", 1e300}, {"wallets", QJsonArray()}};
+        _service.override("GET", QStringLiteral("/api/3005/web3/wallets/balances"),
+                          standin::Reply::json(data));
+        signIn();
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QWidget *retry = nullptr;
+        QTRY_VERIFY((retry = findShown<QWidget>(QStringLiteral("retryNoteButton"))) && retry->isVisible());
+        const QList<QWidget *> order = tabOrder(navigator()->top()->content());
+        const qsizetype at = order.indexOf(retry);
+        QVERIFY(at > 0);
+        order.at(at - 1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(order.at(at - 1)->hasFocus());
+        const QString why = findShown<QLabel>(QStringLiteral("retryNoteText"))->text();
+        QVERIFY(!why.isEmpty());
+        QVERIFY(saysInOrder({QStringLiteral("Retry push button"), why},
+                            [] { return press(QStringLiteral("Tab")); }));
+        QVERIFY(retry->hasFocus());
     }
 };
 

@@ -24,7 +24,6 @@
 #include "core/http-client.h"
 #include "core/number-text.h"
 #include "exchange/exchange-replies.h"
-#include "fixtures/accessibility.h"
 #include "fixtures/await.h"
 #include "fixtures/screen-fixture.h"
 #include "fixtures/test-run.h"
@@ -299,15 +298,15 @@ private slots:
         QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 2 DAYS"));
         QCOMPARE(text(QStringLiteral("pnlLossCaption")), QStringLiteral("LOSS · 1 DAY"));
         QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$15.50"));
-        // Read out as shown: the minus before the dollar sign.
-        const QString loss =
-            PnlCalendar::key(today.addDays(-3)) + QStringLiteral(", -$15.50, 1 trade closed");
-        QVERIFY(testing::findAccessible(calendar, [&loss](const testing::AccessibleNode &node) {
-                    return node.description.split(QStringLiteral("; ")).contains(loss);
-                }).object);
+        // Screen readers hear how many of the days shown had trades (the year-old one is not shown), each day
+        // as the arrows reach it (calendarByKeyboard).
+        auto *grid = calendar->findChild<QWidget *>(QStringLiteral("pnlGrid"));
+        QCOMPARE(grid->accessibleDescription(),
+                 QStringLiteral("3 days with trades; Up and Down move a day, Left and Right a week"));
         shot(QStringLiteral("pnl-calendar-days"), 800ms);
 
         calendar->setDays({});
+        QCOMPARE(grid->accessibleDescription(), QStringLiteral("No trades"));
         QCOMPARE(text(QStringLiteral("pnlNetValue")), QStringLiteral("+$0.00"));
         QCOMPARE(text(QStringLiteral("pnlLossValue")), QStringLiteral("-$0.00"));
         QCOMPARE(text(QStringLiteral("pnlProfitCaption")), QStringLiteral("PROFIT · 0 DAYS"));

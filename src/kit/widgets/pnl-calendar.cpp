@@ -321,14 +321,16 @@ private:
         setAccessibleName(QStringLiteral("Daily P&L, the last %1 weeks; %2; %3")
                               .arg(f.columns)
                               .arg(months.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
-        QStringList lines;
-        for (QDate date = f.firstMonday; date <= f.today; date = date.addDays(1)) {
-            if (const std::optional<PnlDay> day = dayOf(date))
-                lines << PnlCalendar::hoverText(PnlCalendar::key(date), day)
-                             .replace(QLatin1Char('\n'), QStringLiteral(", "));
-        }
-        setAccessibleDescription(lines.isEmpty() ? QStringLiteral("No trades")
-                                                 : lines.join(QStringLiteral("; ")));
+        // How many days had trades, not each of them: a screen reader reads the description whenever the
+        // keyboard comes in, and half a year of days takes minutes. The arrows read each day.
+        int traded = 0;
+        for (QDate date = f.firstMonday; date <= f.today; date = date.addDays(1))
+            traded += dayOf(date).has_value();
+        setAccessibleDescription(
+            traded == 0 ? QStringLiteral("No trades")
+                        : QStringLiteral("%1 %2 with trades; Up and Down move a day, Left and Right a week")
+                              .arg(traded)
+                              .arg(traded == 1 ? QStringLiteral("day") : QStringLiteral("days")));
     }
 
     QHash<QString, PnlDay> _byKey;

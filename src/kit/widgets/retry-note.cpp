@@ -40,6 +40,7 @@ void RetryNote::setText(const QString &text)
 {
     const bool changed = text != _text->text();
     _text->setText(text);
+    _retry->setAccessibleDescription(text); // what is tried again, for one who tabs to it
     setVisible(!text.isEmpty());
     _asking->setActive(!text.isEmpty());
     if (changed && !text.isEmpty() && isVisible())

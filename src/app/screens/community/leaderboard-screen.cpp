@@ -9,6 +9,7 @@
 #include "screens/community/trader-profile-link.h"
 #include "screens/community/trader-views.h"
 #include "state/poller.h"
+#include "widgets/accessible-alerts.h"
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/clear-layout.h"
@@ -151,8 +152,13 @@ public:
                                  .arg(entry.lossDays)
                                  .arg(entry.tradedDays);
         setAccessibleName(entry.username);
-        setAccessibleDescription(
-            QStringLiteral("Rank %1, %2, %3, %4").arg(entry.rank).arg(result, percent, days));
+        const QString described =
+            QStringLiteral("Rank %1, %2, %3, %4").arg(entry.rank).arg(result, percent, days);
+        // Screen readers say nothing of the figures changed under the keyboard: they are said anew.
+        const bool moved = !accessibleDescription().isEmpty() && described != accessibleDescription();
+        setAccessibleDescription(described);
+        if (moved && hasFocus())
+            AccessibleAlerts::say(this, entry.username + QStringLiteral(", ") + described);
         _name->setText(entry.username);
         _days->setText(days);
         const QColor colour = entry.pnl >= 0 ? AppColors::gain() : AppColors::loss();
