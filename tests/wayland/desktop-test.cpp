@@ -100,6 +100,19 @@ QWidget *webSurfaceShown()
     return found == widgets.cend() ? nullptr : *found;
 }
 
+// Whether `area` of `shot` holds a link's blue, as a web page draws a link it does not style.
+bool linkIn(const QImage &shot, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            if (colour.blue() > 150 && colour.red() < 60 && colour.green() < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 // What reaches a widget of the keyboard: whether it was told it has it, and the Tab keys pressed in it.
 class KeyboardSeen : public QObject
 {
@@ -282,6 +295,14 @@ private slots:
         QCOMPARE(_window->windowHandle(), shown.data());
         QCOMPARE(_window->windowHandle()->surfaceType(), QSurface::RasterSurface);
         QTRY_COMPARE(windowOn(screen()), before);
+        // The web view fills the chart's place.
+        QTRY_COMPARE(webSurfaceShown()->size(), view->size());
+        // The page's link at the foot of the chart's place, drawn by the web view where the window shows it.
+        const QPoint client =
+            before.topLeft() + _window->geometry().topLeft() - _window->frameGeometry().topLeft();
+        const QRect foot(client + view->mapTo(_window, QPoint(0, view->height() - 32)),
+                         QSize(view->width(), 32));
+        QTRY_VERIFY(linkIn(screen(), foot));
 
         QWidget *back = page->findChild<QWidget *>(QStringLiteral("chartBack"));
         back->setFocus(Qt::TabFocusReason);

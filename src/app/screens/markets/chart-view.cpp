@@ -96,6 +96,7 @@ void ChartView::_start()
         _ownWindow = module->make(this, _symbol, _dark, true);
         _ownWindow->windowHandle()->installEventFilter(this);
         _embed(_ownWindow->windowHandle());
+        _content->installEventFilter(this);
     } else if (module) {
         _content = module->make(this, _symbol, _dark, false);
         // Under the cover until its chart shows: no Tab stop, where a screen reader would find nothing named.
@@ -252,10 +253,15 @@ bool ChartView::event(QEvent *event)
 
 bool ChartView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!_ownWindow)
+        return QWidget::eventFilter(watched, event);
     // A click into the page's window gives it the keyboard, through this page.
-    if (_ownWindow && watched == _ownWindow->windowHandle() && event->type() == QEvent::MouseButtonPress &&
+    if (watched == _ownWindow->windowHandle() && event->type() == QEvent::MouseButtonPress &&
         focusPolicy() != Qt::NoFocus && !hasFocus())
         setFocus(Qt::MouseFocusReason);
+    // The container sizes the window, but its widget hears of it only while both are shown from the start.
+    if (watched == _content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _ownWindow->resize(_content->size());
     return QWidget::eventFilter(watched, event);
 }
 
