@@ -1,6 +1,5 @@
 #include "chart-module.h"
 
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -42,14 +41,13 @@ QWidget *ChartModule::make(ChartView *view, const QString &symbol, bool dark, bo
     };
     auto *window = new QWidget;
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    // A hidden GL child has Qt composite the window on the GPU from its making: the web view's surface comes
-    // later, and would have Qt make the window anew, out of the page that embeds it.
-    (new QOpenGLWidget(window))->hide();
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *web = new ChartWebView(symbol, dark, std::move(events), window);
     layout->addWidget(web);
     web->setFocus(); // what the page hands the keyboard to
+    // Made once the view has made the surface it draws on, so that Qt composites the window on the GPU from
+    // its making: made before, it would be made anew, out of the page that embeds it.
     window->winId();
     return window;
 }
