@@ -321,6 +321,15 @@ private slots:
         }
         QVERIFY(backInPage());
         QVERIFY(seen.tabs > 0);
+
+        // A click into the chart gives it the keyboard again.
+        seen.focused = false;
+        const QPoint chart = client + view->mapTo(_window, view->rect().center());
+        QVERIFY(type({QStringLiteral("mousemove"), QString::number(chart.x()), QString::number(chart.y()),
+                      QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(view->hasFocus());
+        QTRY_VERIFY(seen.focused);
+        QVERIFY(type({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
         navigatorKey().current()->popRoute(Navigator::routeOf(page));
     }
 };

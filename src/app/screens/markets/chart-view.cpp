@@ -255,10 +255,17 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
 {
     if (!_ownWindow)
         return QWidget::eventFilter(watched, event);
-    // A click into the page's window gives it the keyboard, through this page.
-    if (watched == _ownWindow->windowHandle() && event->type() == QEvent::MouseButtonPress &&
-        focusPolicy() != Qt::NoFocus && !hasFocus())
-        setFocus(Qt::MouseFocusReason);
+    // A click into the page's window gives it the keyboard, through this page: once Qt has given the focus to
+    // the web view the click reached, which would leave this window's keys with nobody to hand them on.
+    if (watched == _ownWindow->windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (focusPolicy() != Qt::NoFocus)
+                    setFocus(Qt::MouseFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
     // The container sizes the window, but its widget hears of it only while both are shown from the start.
     if (watched == _content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         _ownWindow->resize(_content->size());
