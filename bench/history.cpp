@@ -2,8 +2,10 @@
 // on-chain wallets, switches the dashboard's source to the futures connection, opens its position history,
 // sorts it by each sortable column both ways, searches it key by key, pages through it (Page Down in the
 // table and page steps of the page), goes back to the overview, whose statistics and calendar are made
-// anew, and opens the recap and the achievements. For each step it prints the longest stretch the UI thread
-// worked on one event (its own processor time, which other programs do not lengthen; the time that passed
+// anew, and opens the recap and the achievements. For each step it prints the UI thread's longest busy
+// stretch by its run time, however many events it was (what a key press waits behind, as
+// ../shared/tools/ui-stretch.py finds it; its run time in parentheses), and the longest stretch it worked
+// on one event (its own processor time, which other programs do not lengthen; the time that passed
 // meanwhile in parentheses), then the time from the position history's reply to the statistics first
 // painted, and the App's resident memory on the dashboard before the switch and at rest after all of it.
 // It also exports the position history from its screen and every closed trade from the statistics card, as
@@ -66,6 +68,7 @@
 using namespace std::chrono_literals;
 
 namespace {
+using talvix::bench::BusyStretches;
 using talvix::bench::ownMemory;
 using talvix::bench::peakMemory;
 using talvix::bench::resetPeakMemory;
@@ -85,6 +88,9 @@ public:
     // From now on, stretches count for `step`; an empty step counts none.
     void setStep(const QString &step)
     {
+        const BusyStretches::Longest busy = _busyStretches.take();
+        if (!_step.isEmpty() && busy.ms > _busy.value(_step).ms)
+            _busy.insert(_step, busy);
         _step = step;
         if (!step.isEmpty() && !_steps.contains(step))
             _steps.append(step);
@@ -92,6 +98,7 @@ public:
     const QStringList &steps() const { return _steps; }
     Stretch longest(const QString &step) const { return _longest.value(step); }
     int overOneFrame(const QString &step) const { return _overOneFrame.value(step); }
+    BusyStretches::Longest busy(const QString &step) const { return _busy.value(step); }
 
 protected:
     bool timing() const override { return !_step.isEmpty(); }
@@ -108,6 +115,8 @@ private:
     QStringList _steps;
     QHash<QString, Stretch> _longest;
     QHash<QString, int> _overOneFrame;
+    BusyStretches _busyStretches; // made on the UI thread, so it samples that one
+    QHash<QString, BusyStretches::Longest> _busy;
 };
 
 TimedApplication *timed()
@@ -438,17 +447,21 @@ void report(const Run &run, qint64 toStatistics, std::pair<double, double> befor
 {
     TimedApplication *app = timed();
     std::printf("closed positions: %d\n", run.closed);
-    std::printf(
-        "longest UI-thread stretch on one event (processor time; time passed), events over %.1f ms:\n",
-        kFrameMs);
+    std::printf("longest UI-thread busy stretch by run time (run time in it), then longest on one event "
+                "(processor time; time passed), events over %.1f ms:\n",
+                kFrameMs);
     double longest = 0;
+    double longestBusy = 0;
     for (const QString &step : app->steps()) {
         const Stretch stretch = app->longest(step);
+        const BusyStretches::Longest busy = app->busy(step);
         longest = std::max(longest, stretch.ms);
-        std::printf("  %-40s %8.1f ms (%7.1f ms) %3d over  %s\n", qPrintable(step), stretch.ms,
-                    stretch.wallMs, app->overOneFrame(step), qPrintable(stretch.what));
+        longestBusy = std::max(longestBusy, busy.ms);
+        std::printf("  %-40s %8.1f ms (%7.1f ms) %8.1f ms (%7.1f ms) %3d over  %s\n", qPrintable(step),
+                    busy.ms, busy.runMs, stretch.ms, stretch.wallMs, app->overOneFrame(step),
+                    qPrintable(stretch.what));
     }
-    std::printf("  %-40s %8.1f ms\n", "longest of all", longest);
+    std::printf("  %-40s %8.1f ms %20.1f ms\n", "longest of all", longestBusy, longest);
     std::printf("from the position history's reply to the statistics painted: %lld ms\n",
                 static_cast<long long>(toStatistics));
     std::printf("memory on the on-chain dashboard: %.1f MB resident (%.1f MB private)\n", before.first,

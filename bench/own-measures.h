@@ -1,5 +1,5 @@
-// What the timed tools read of their own process: the UI thread's stretches on one event, a thread's
-// processor time and the memory the process holds.
+// What the timed tools read of their own process: the UI thread's stretches on one event and its busy
+// stretches by run time, a thread's processor time and the memory the process holds.
 #pragma once
 
 #include <QApplication>
@@ -12,8 +12,16 @@
 #include <QString>
 #include <QThread>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace talvix::bench {
@@ -78,6 +86,95 @@ private:
     }
 
     int _depth = 0; // on the UI thread only
+};
+
+// The calling thread's busy stretches as ../shared/tools/ui-stretch.py finds them, from a thread of its own
+// that reads the scheduler's run time of it every 5 ms: a stretch is a run of samples in which it ran at
+// least 60 % of the time (one quiet sample inside a run, if it ran at all, does not end it), so it is the
+// back-to-back work a key press waits behind, however many events it was.
+class BusyStretches
+{
+public:
+    struct Longest
+    {
+        double ms = 0;    // from its first busy sample to its last
+        double runMs = 0; // the thread's run time meanwhile
+    };
+
+    BusyStretches()
+        : _schedstat(::open(QByteArrayLiteral("/proc/self/task/%1/schedstat")
+                                .replace("%1", QByteArray::number(gettid()))
+                                .constData(),
+                            O_RDONLY | O_CLOEXEC))
+    {
+        _sampler = std::thread([this] { sample(); });
+    }
+    ~BusyStretches()
+    {
+        _stop = true;
+        _sampler.join();
+        if (_schedstat >= 0)
+            ::close(_schedstat);
+    }
+    BusyStretches(const BusyStretches &) = delete;
+    BusyStretches &operator=(const BusyStretches &) = delete;
+
+    // The longest stretch since the last call (the one going on counted as it is so far), forgotten.
+    Longest take()
+    {
+        const std::lock_guard lock(_mutex);
+        Longest longest = _longest;
+        if (_current.ms > longest.ms)
+            longest = _current;
+        _longest = {};
+        return longest;
+    }
+
+private:
+    double runMs() const
+    {
+        char text[96] = {};
+        if (_schedstat < 0 || ::pread(_schedstat, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        return double(std::strtoull(text, nullptr, 10)) / 1e6;
+    }
+
+    void sample()
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point before = Clock::now();
+        double ranBefore = runMs();
+        Longest gap; // a quiet sample inside a run, counted once the run goes on
+        while (!_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const Clock::time_point now = Clock::now();
+            const double ran = runMs();
+            const double ms = std::chrono::duration<double, std::milli>(now - before).count();
+            const double run = ran - ranBefore;
+            before = now;
+            ranBefore = ran;
+            const std::lock_guard lock(_mutex);
+            if (run >= 0.6 * ms) {
+                _current.ms += ms + gap.ms;
+                _current.runMs += run + gap.runMs;
+                gap = {};
+            } else if (_current.ms > 0 && run > 0 && gap.ms == 0) {
+                gap = {ms, run};
+            } else if (_current.ms > 0) {
+                if (_current.ms > _longest.ms)
+                    _longest = _current;
+                _current = {};
+                gap = {};
+            }
+        }
+    }
+
+    const int _schedstat;
+    std::atomic<bool> _stop = false;
+    std::mutex _mutex;
+    Longest _current; // under _mutex
+    Longest _longest; // under _mutex
+    std::thread _sampler;
 };
 
 // This process's resident memory and the part of it no other process shares, in MB.

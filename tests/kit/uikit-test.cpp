@@ -792,6 +792,55 @@ private slots:
         QCOMPARE(shown->viewport()->grab().toImage(), whole->viewport()->grab().toImage());
     }
 
+    // Mid-entrance, frames that only move and fade the view draw what it painted last; a change inside it
+    // shows within a drawing's frames all the same, and at once when the entrance starts again.
+    void fadeSlideReusesItsDrawing()
+    {
+        QWidget window;
+        window.resize(120, 120);
+        auto *view = new QWidget(&window);
+        view->setGeometry(0, 0, 120, 100);
+        view->setAutoFillBackground(true);
+        const auto paintIn = [view](const QColor &colour) {
+            QPalette palette = view->palette();
+            palette.setColor(QPalette::Window, colour);
+            view->setPalette(palette);
+        };
+        paintIn(Qt::blue);
+        testing::PaintCounter painted(view);
+        auto *effect = new FadeSlideEffect(view);
+        effect->setState(0.5, 10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+        QVERIFY(painted.count > 0);
+        int frame = 0;
+        const auto frames = [&](int count) {
+            for (int made = 0; made < count; ++made) {
+                effect->setState(0.5, ++frame % 2 ? 9 : 10);
+                window.repaint();
+            }
+        };
+        const auto middle = [&window] { return window.grab().toImage().pixelColor(60, 60); };
+
+        // Started again from nothing shown (a tab changed mid-transition), it draws the view as it is now.
+        paintIn(Qt::red);
+        effect->setState(0, 10);
+        effect->setState(0.5, 10);
+        window.repaint();
+        const QColor restarted = middle(); // half seen on the window
+        QVERIFY2(restarted.red() > restarted.blue() + 60, qPrintable(restarted.name()));
+
+        const int drawn = painted.count;
+        frames(FadeSlideEffect::kFramesPerDrawing - 1);
+        QCOMPARE(painted.count, drawn);
+
+        paintIn(Qt::blue);
+        frames(FadeSlideEffect::kFramesPerDrawing);
+        const QColor changed = middle();
+        QVERIFY2(changed.blue() > changed.red() + 60, qPrintable(changed.name()));
+    }
+
     // Plays when first shown, once.
     void fadeSlideInPlaysOnce()
     {

@@ -18,6 +18,9 @@ void FadeSlideEffect::setState(qreal opacity, qreal shift)
         return;
     _opacity = opacity;
     _shift = shift;
+    ++_framesSinceDrawn;
+    if (opacity <= 0)
+        _drawnPart = {}; // shown again from nothing: what it draws then may be all new (another tab)
     updateBoundingRect();
     update();
 }
@@ -35,25 +38,40 @@ void FadeSlideEffect::draw(QPainter *painter)
         drawSource(painter);
         return;
     }
-    // Off screen, only what is painted now: a tall view in a scroll area was drawn whole, each frame. The
-    // pixmap is kept for the next frame: a new one of megabytes each frame costs more than the drawing.
+    // Off screen, only what is painted now: a tall view in a scroll area was drawn whole, each frame. Drawn
+    // anew only every few frames: the views that enter together, each painted each frame, kept the UI thread
+    // busy for the whole entrance. The pixmap is kept: a new one of megabytes each frame costs more than the
+    // drawing.
     const QRect part = partPainted(painter);
     if (part.isEmpty())
         return;
     const qreal ratio = painter->device()->devicePixelRatio();
-    const QSize pixels = (QSizeF(part.size()) * ratio).toSize();
-    if (_drawn.width() < pixels.width() || _drawn.height() < pixels.height() ||
+    if (_framesSinceDrawn >= kFramesPerDrawing || !_drawnPart.contains(part) ||
         _drawn.devicePixelRatio() != ratio) {
-        _drawn = QPixmap(pixels);
-        _drawn.setDevicePixelRatio(ratio);
+        const QSize pixels = (QSizeF(part.size()) * ratio).toSize();
+        if (_drawn.width() < pixels.width() || _drawn.height() < pixels.height() ||
+            _drawn.devicePixelRatio() != ratio) {
+            _drawn = QPixmap(pixels);
+            _drawn.setDevicePixelRatio(ratio);
+        }
+        _drawn.fill(Qt::transparent);
+        _view->render(&_drawn, {}, QRegion(part), QWidget::DrawChildren);
+        _drawnPart = part;
+        _framesSinceDrawn = 0;
     }
-    _drawn.fill(Qt::transparent);
-    _view->render(&_drawn, {}, QRegion(part), QWidget::DrawChildren);
     painter->save();
     painter->setOpacity(painter->opacity() * _opacity);
-    painter->drawPixmap(QPointF(part.topLeft()) + QPointF(0, _shift), _drawn,
-                        QRectF(QPointF(), QSizeF(pixels)));
+    painter->drawPixmap(
+        QPointF(part.topLeft()) + QPointF(0, _shift), _drawn,
+        QRectF(QPointF(part.topLeft() - _drawnPart.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     painter->restore();
+}
+
+void FadeSlideEffect::sourceChanged(ChangeFlags flags)
+{
+    // Resized, the view lays out anew: its last drawing is no longer what it shows.
+    if (flags & (SourceBoundingRectChanged | SourceDetached))
+        _drawnPart = {};
 }
 
 QRect FadeSlideEffect::partPainted(QPainter *painter) const

@@ -17,19 +17,26 @@ class FadeSlideEffect : public QGraphicsEffect
 public:
     explicit FadeSlideEffect(QWidget *view);
 
+    // The frames (states set) that draw the view as it was drawn last, before it is drawn anew: a change
+    // inside it shows that late at most (100 ms at 60 Hz), while each frame costs the UI thread a blend only.
+    static constexpr int kFramesPerDrawing = 6;
+
     void setState(qreal opacity, qreal shift);
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
 protected:
     void draw(QPainter *painter) override;
+    void sourceChanged(ChangeFlags flags) override;
 
 private:
     // The part of the view that `painter` paints now, moved back by the shift: all that is drawn off screen.
     QRect partPainted(QPainter *painter) const;
 
     QWidget *_view;
-    QPixmap _drawn; // what was painted last, at its top left
+    QPixmap _drawn; // the view's part `_drawnPart` as painted last, at its top left
+    QRect _drawnPart;
+    int _framesSinceDrawn = 0;
     qreal _opacity = 1;
     qreal _shift = 0;
 };

@@ -28,6 +28,7 @@ void ValueChart::setPoints(QList<WalletChartPoint> points, const QString &rangeK
     _points = std::move(points);
     _rangeKey = rangeKey;
     _hover = -1;
+    _drawnLook.clear();
     if (_points.size() >= 2) {
         const auto [low, high] = std::minmax_element(
             _points.cbegin(), _points.cend(), [](const auto &a, const auto &b) { return a.usd < b.usd; });
@@ -52,8 +53,28 @@ void ValueChart::paintEvent(QPaintEvent *)
     if (_points.size() < 2)
         return;
     const AppColors colors = AppColors::of(this);
+    // Its curves, antialiased over the whole chart, cost milliseconds, and the chart is painted again with
+    // each repaint of the page around it: drawn anew only when what it shows changed.
+    const PortfolioLinePainter line(_points, colors.text(), _rangeKey);
+    const qreal ratio = devicePixelRatioF();
+    const QString look = QStringList{QString::number(width()),
+                                     QString::number(height()),
+                                     QString::number(ratio),
+                                     colors.text().name(QColor::HexArgb),
+                                     AppColors::accent().name(QColor::HexArgb),
+                                     line.valueLabels().join(QLatin1Char('|')),
+                                     line.timeLabels().join(QLatin1Char('|'))}
+                             .join(QLatin1Char(' '));
+    if (look != _drawnLook) {
+        _drawn = QPixmap((QSizeF(size()) * ratio).toSize());
+        _drawn.setDevicePixelRatio(ratio);
+        _drawn.fill(Qt::transparent);
+        QPainter onto(&_drawn);
+        line.paint(onto, size());
+        _drawnLook = look;
+    }
     QPainter p(this);
-    PortfolioLinePainter(_points, colors.text(), _rangeKey).paint(p, size());
+    p.drawPixmap(0, 0, _drawn);
     if (_hover < 0 || _hover >= _points.size())
         return;
     const QPointF at = PortfolioLinePainter::position(_hover, int(_points.size()), _points.at(_hover).usd,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ private:
     QList<WalletChartPoint> _points;
     QString _rangeKey;
     int _hover = -1;
+    QPixmap _drawn; // the line as painted last, for the look `_drawnLook`
+    QString _drawnLook;
 };
 
 } // namespace talvix
