@@ -235,6 +235,20 @@ class UikitTest : public QObject, public testing::ScreenFixture
     Q_OBJECT
 
 private:
+    // The texts of a KeyedRows' buttons in the order a screen reader and Tab go through them, when that is
+    // the order they stand in on screen; else both orders.
+    static QStringList rowTexts(const KeyedRows *rows)
+    {
+        QStringList read;
+        for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+            read << row->text();
+        QStringList seen;
+        for (int i = 0; i < rows->layout()->count(); ++i)
+            seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
+        return read == seen ? read
+                            : QStringList{QStringLiteral("read: ") + read.join(' '),
+                                          QStringLiteral("seen: ") + seen.join(' ')};
+    }
     // A window holding the root navigator with one page: a button where toasts appear.
     QPushButton *openToastPage()
     {
@@ -1419,18 +1433,7 @@ private slots:
         const auto set = [](QPushButton *row, const QString &record, qsizetype index) {
             row->setText(QString::number(index) + QLatin1Char(':') + record);
         };
-        // In the order a screen reader and Tab go through them, and in the order they stand on screen.
-        const auto texts = [rows] {
-            QStringList read;
-            for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-                read << row->text();
-            QStringList seen;
-            for (int i = 0; i < rows->layout()->count(); ++i)
-                seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
-            return read == seen ? read
-                                : QStringList{QStringLiteral("read: ") + read.join(' '),
-                                              QStringLiteral("seen: ") + seen.join(' ')};
-        };
+        const auto texts = [rows] { return rowTexts(rows); };
         rows->setRecords(before, key, make, set);
         QVERIFY(showPage(rows, {400, 300}));
         QMap<QString, QPointer<QWidget>> held; // by record, each key's first row
@@ -1512,16 +1515,7 @@ private slots:
                 records, [](const QString &record) { return record; }, make,
                 [](QPushButton *, const QString &, qsizetype) {});
         };
-        // In the order Tab and screen readers go, and in the order they stand on screen.
-        const auto shown = [rows] {
-            QStringList read;
-            for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-                read << row->text();
-            QStringList seen;
-            for (int i = 0; i < rows->layout()->count(); ++i)
-                seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
-            return read == seen ? read : QStringList{"read: " + read.join(' '), "seen: " + seen.join(' ')};
-        };
+        const auto shown = [rows] { return rowTexts(rows); };
         setRecords();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -208,6 +208,18 @@ private:
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
     }
+    // The ticket of a thread of `count` messages opened, shown at its end and settled.
+    TicketDetailScreen *openLongThread(int count)
+    {
+        addLongThread(count);
+        TicketDetailScreen *screen = openTicket(kVeryLong);
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        if (!screen ||
+            !testing::waitFor([bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+            return nullptr;
+        settle();
+        return screen;
+    }
     QList<QWidget *> bubbles() const
     {
         return find("ticketThread")->findChildren<QWidget *>("messageBubble");
@@ -747,11 +759,8 @@ private slots:
     void longThreadIsMadeAsItIsRead()
     {
         const int count = 2000;
-        addLongThread(count);
-        QVERIFY(openTicket(kVeryLong));
+        QVERIFY(openLongThread(count));
         QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
-        settle();
         QVERIFY2(bubbles().size() <= 100, qPrintable(QString::number(bubbles().size())));
         QCOMPARE(thread().last(), QStringLiteral("Mila · Support: Message 2000.") +
                                       QStringLiteral(" More.").repeated(1999 % 7 * 9));
@@ -780,12 +789,9 @@ private slots:
     void longThreadByKeyboard()
     {
         const int count = 400;
-        addLongThread(count);
-        TicketDetailScreen *screen = openTicket(kVeryLong);
+        TicketDetailScreen *screen = openLongThread(count);
         QVERIFY(screen);
         QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
-        settle();
         QVERIFY(bubbles().size() < count);
         const QList<TicketMessage> messages = screen->chat()->ticket()->messages;
         bubbles().last()->setFocus(Qt::TabFocusReason);
@@ -806,12 +812,9 @@ private slots:
     void liveMessageWhileReadingOlderOnes()
     {
         const int count = 2000;
-        addLongThread(count);
-        TicketDetailScreen *screen = openTicket(kVeryLong);
+        TicketDetailScreen *screen = openLongThread(count);
         QVERIFY(screen);
         QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
-        settle();
         for (int round = 0; round < 3; ++round) {
             const qsizetype made = bubbles().size();
             bar->setValue(0);
