@@ -235,6 +235,20 @@ class UikitTest : public QObject, public testing::ScreenFixture
     Q_OBJECT
 
 private:
+    // The texts of a KeyedRows' buttons in the order a screen reader and Tab go through them, when that is
+    // the order they stand in on screen; else both orders.
+    static QStringList rowTexts(const KeyedRows *rows)
+    {
+        QStringList read;
+        for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+            read << row->text();
+        QStringList seen;
+        for (int i = 0; i < rows->layout()->count(); ++i)
+            seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
+        return read == seen ? read
+                            : QStringList{QStringLiteral("read: ") + read.join(' '),
+                                          QStringLiteral("seen: ") + seen.join(' ')};
+    }
     // A window holding the root navigator with one page: a button where toasts appear.
     QPushButton *openToastPage()
     {
@@ -1518,18 +1532,7 @@ private slots:
         const auto set = [](QPushButton *row, const QString &record, qsizetype index) {
             row->setText(QString::number(index) + QLatin1Char(':') + record);
         };
-        // In the order a screen reader and Tab go through them, and in the order they stand on screen.
-        const auto texts = [rows] {
-            QStringList read;
-            for (const QPushButton *row : rows->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-                read << row->text();
-            QStringList seen;
-            for (int i = 0; i < rows->layout()->count(); ++i)
-                seen << static_cast<QPushButton *>(rows->layout()->itemAt(i)->widget())->text();
-            return read == seen ? read
-                                : QStringList{QStringLiteral("read: ") + read.join(' '),
-                                              QStringLiteral("seen: ") + seen.join(' ')};
-        };
+        const auto texts = [rows] { return rowTexts(rows); };
         rows->setRecords(before, key, make, set);
         QVERIFY(showPage(rows, {400, 300}));
         QMap<QString, QPointer<QWidget>> held; // by record, each key's first row
@@ -1568,6 +1571,87 @@ private slots:
         }
         if (focused)
             QVERIFY(focused->hasFocus());
+    }
+
+    // A long list made lazily from either edge: only the rows around what shows at first, rows of every
+    // height; going to the other edge makes the rest, in order, without moving what shows; the focus on the
+    // last row made makes the next ones; a record added at an edge reached gets its row, the others stay.
+    void lazyKeyedRows_data()
+    {
+        QTest::addColumn<bool>("fromBottom");
+        QTest::newRow("from the top") << false;
+        QTest::newRow("from the bottom") << true;
+    }
+
+    void lazyKeyedRows()
+    {
+        QFETCH(bool, fromBottom);
+        const int count = 1000;
+        QWidget window;
+        window.resize(400, 300);
+        auto *area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        area->resize(400, 300);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *rows = new KeyedRows(4);
+        column->addWidget(rows);
+        column->addStretch(1);
+        area->setWidget(content);
+        rows->makeLazily(area, fromBottom ? KeyedRows::Edge::bottom : KeyedRows::Edge::top);
+        QStringList records;
+        for (int i = 0; i < count; ++i)
+            records << QString::number(i);
+        QStringList madeFor;
+        const auto make = [&madeFor](const QString &record) {
+            madeFor << record;
+            auto *row = new QPushButton(record);
+            row->setFixedHeight(20 + record.toInt() % 5 * 15);
+            return row;
+        };
+        const auto setRecords = [&] {
+            rows->setRecords(
+                records, [](const QString &record) { return record; }, make,
+                [](QPushButton *, const QString &, qsizetype) {});
+        };
+        const auto shown = [rows] { return rowTexts(rows); };
+        setRecords();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCoreApplication::processEvents();
+        QVERIFY2(madeFor.size() <= 60, qPrintable(QString::number(madeFor.size())));
+        QCOMPARE(shown().size(), madeFor.size());
+        QCOMPARE(shown().first(), fromBottom ? QString::number(count - madeFor.size()) : QStringLiteral("0"));
+        QCOMPARE(rows->firstMade(), fromBottom ? count - madeFor.size() : 0);
+        if (fromBottom)
+            bar->setValue(bar->maximum());
+
+        // The focus on the row made last towards the other edge makes the rows past it at once.
+        const QList<QWidget *> before = rows->rows();
+        QWidget *edge = fromBottom ? before.first() : before.last();
+        edge->setFocus(Qt::TabFocusReason);
+        QVERIFY(rows->rows().size() > before.size());
+        QVERIFY(edge->hasFocus());
+
+        for (int round = 0; round < count && madeFor.size() < count; ++round) {
+            const qsizetype made = madeFor.size();
+            bar->setValue(fromBottom ? 0 : bar->maximum());
+            const QPointer<QWidget> seen = fromBottom ? rows->rows().first() : rows->rows().last();
+            const int at = seen->mapTo(area->viewport(), QPoint()).y();
+            QTRY_VERIFY(madeFor.size() > made);
+            QCOMPARE(seen->mapTo(area->viewport(), QPoint()).y(), at);
+        }
+        QCOMPARE(madeFor.size(), count);
+        QCOMPARE(shown(), records);
+        QCOMPARE(rows->firstMade(), 0);
+
+        madeFor.clear();
+        records << QStringLiteral("new");
+        setRecords();
+        QCOMPARE(madeFor, QStringList{"new"});
+        QCOMPARE(shown(), records);
     }
 
     // A drop-down button holds its open menu for a screen reader: each choice a menu item with its name, its

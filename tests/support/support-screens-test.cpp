@@ -58,6 +58,7 @@ ChatEvent chatEvent(const QString &event, const QJsonObject &data)
 const QString kWaiting = QStringLiteral("Kestrel API key refused");
 const QString kLongThread = QStringLiteral("Chart page does not load");
 const QString kClosedOne = QStringLiteral("How do I change my e-mail address?");
+const QString kVeryLong = QStringLiteral("Orders placed twice");
 
 } // namespace
 
@@ -183,6 +184,52 @@ private:
         drop.url = QUrl(_service.origin().toString() + kDropChats);
         await(HttpClient::send(drop));
     }
+    // A ticket on top of the list whose thread holds `count` messages, the user and support in turn, of
+    // lengths that vary from one line to several: "You: Message 1. More. More."
+    void addLongThread(int count)
+    {
+        standin::SupportData &support = _service.data().support;
+        const standin::DemoTicket any = support.tickets.first();
+        standin::DemoTicket &ticket = support.open(any.accountId, any.username, kVeryLong, "technical");
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-20);
+        for (int i = 0; i < count; ++i) {
+            const bool staff = i % 2 == 1;
+            support
+                .write(ticket, staff ? "support" : "user", staff ? "Mila" : any.username,
+                       QStringLiteral("Message %1.").arg(i + 1) +
+                           QStringLiteral(" More.").repeated(i % 7 * 9))
+                .createdAt = start.addSecs(60 * i);
+        }
+    }
+    // The screen done with what it does as it opens (scroll to the end, the reply field's height): the user
+    // comes after.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+    // The ticket of a thread of `count` messages opened, shown at its end and settled.
+    TicketDetailScreen *openLongThread(int count)
+    {
+        addLongThread(count);
+        TicketDetailScreen *screen = openTicket(kVeryLong);
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        if (!screen ||
+            !testing::waitFor([bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+            return nullptr;
+        settle();
+        return screen;
+    }
+    QList<QWidget *> bubbles() const
+    {
+        return find("ticketThread")->findChildren<QWidget *>("messageBubble");
+    }
+    // Where a view stands in the thread's viewport.
+    int standsAt(const QWidget *view) const
+    {
+        return view->mapTo(find<QScrollArea>("ticketThread")->viewport(), QPoint()).y();
+    }
+
     bool reaches(QAccessible::Role role, const QString &name) const
     {
         return testing::reachesShown(_app.get(), role, name);
@@ -705,6 +752,96 @@ private slots:
         QCOMPARE(thread().size(), 8);
         QTRY_VERIFY(bar->maximum() > before && bar->value() == bar->maximum());
         QVERIFY(first && first->hasFocus());
+    }
+
+    // A long thread opens at its end with bubbles made only around what shows; scrolling up makes the older
+    // ones above, each time without moving what shows, until the first message.
+    void longThreadIsMadeAsItIsRead()
+    {
+        const int count = 2000;
+        QVERIFY(openLongThread(count));
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        QVERIFY2(bubbles().size() <= 100, qPrintable(QString::number(bubbles().size())));
+        QCOMPARE(thread().last(), QStringLiteral("Mila · Support: Message 2000.") +
+                                      QStringLiteral(" More.").repeated(1999 % 7 * 9));
+        shot("support-long-thread-dark");
+        int made = int(bubbles().size());
+        for (int round = 0; made < count && round < count; ++round) {
+            bar->setValue(0);
+            const QPointer<QWidget> seen = bubbles().first();
+            const int at = standsAt(seen);
+            QTRY_VERIFY(bubbles().size() > made);
+            QCOMPARE(standsAt(seen), at);
+            QVERIFY(bar->value() > 0);
+            made = int(bubbles().size());
+        }
+        const QStringList all = thread();
+        QCOMPARE(all.size(), count);
+        QCOMPARE(all.first(), QStringLiteral("You: Message 1."));
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(all.at(i).contains(QStringLiteral(": Message %1.").arg(i + 1)), qPrintable(all.at(i)));
+        bar->setValue(0);
+        shot("support-long-thread-top-dark");
+    }
+
+    // From the keyboard (and so for a screen reader), Shift+Tab goes from message to message up to the first
+    // one, older ones made as the focus comes near them; the view keeps the focus in sight.
+    void longThreadByKeyboard()
+    {
+        const int count = 400;
+        TicketDetailScreen *screen = openLongThread(count);
+        QVERIFY(screen);
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        QVERIFY(bubbles().size() < count);
+        const QList<TicketMessage> messages = screen->chat()->ticket()->messages;
+        bubbles().last()->setFocus(Qt::TabFocusReason);
+        for (int i = count - 1; i >= 0; --i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->accessibleName(), TicketDetailScreen::messageText(messages.at(i)));
+            const int at = standsAt(focused);
+            QVERIFY2(at >= 0 && at + focused->height() <= bar->pageStep(), qPrintable(QString::number(at)));
+            if (i > 0)
+                QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        QCOMPARE(bubbles().size(), count);
+    }
+
+    // A message that arrives while the user reads older ones far up is added at the end: the focus and the
+    // view stay where they were.
+    void liveMessageWhileReadingOlderOnes()
+    {
+        const int count = 2000;
+        TicketDetailScreen *screen = openLongThread(count);
+        QVERIFY(screen);
+        QScrollBar *bar = find<QScrollArea>("ticketThread")->verticalScrollBar();
+        for (int round = 0; round < 3; ++round) {
+            const qsizetype made = bubbles().size();
+            bar->setValue(0);
+            QTRY_VERIFY(bubbles().size() > made);
+        }
+        QWidget *reading = nullptr;
+        for (QWidget *bubble : bubbles()) {
+            if (!reading && standsAt(bubble) > bar->pageStep() / 3)
+                reading = bubble;
+        }
+        QVERIFY(reading);
+        const QPointer<QWidget> focused = reading;
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(focused->hasFocus());
+        QCoreApplication::processEvents();
+        const int value = bar->value();
+        const int at = standsAt(focused);
+        const qsizetype made = bubbles().size();
+        const QJsonObject message{{"sender", "support"}, {"authorName", "Mila"}, {"body", "Fixed now."}};
+        screen->chat()->onChatEvent(
+            chatEvent("message", {{"ticketId", ticketId(kVeryLong)}, {"message", message}}));
+        QTRY_COMPARE(bubbles().size(), made + 1);
+        QCOMPARE(thread().last(), QStringLiteral("Mila · Support: Fixed now."));
+        QCoreApplication::processEvents();
+        QVERIFY(focused && focused->hasFocus());
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(standsAt(focused), at);
     }
 
     // Live frames: only this ticket's messages, a repeat only changes the status, typing ends with a reply.

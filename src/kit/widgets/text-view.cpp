@@ -67,7 +67,19 @@ QSize TextView::minimumSizeHint() const
 
 int TextView::heightForWidth(int width) const
 {
-    return qCeil(layOut(nullptr, {}, width, text(), font(), _maxLines));
+    if (_measuredText != text() || _measuredFont != font()) {
+        _measured.fill({});
+        _measuredText = text();
+        _measuredFont = font();
+    }
+    for (const Measured &measured : _measured) {
+        if (measured.width == width)
+            return measured.height;
+    }
+    const int height = qCeil(layOut(nullptr, {}, width, text(), font(), _maxLines));
+    _measured.at(std::size_t(_measuredNext)) = {width, height};
+    _measuredNext = (_measuredNext + 1) % qsizetype(_measured.size());
+    return height;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QPainter;
@@ -51,6 +52,17 @@ protected:
 private:
     ColourRole _colour;
     int _maxLines;
+    // The last heights worked out: layouts ask them again and again, for a few widths in turn, and wrapping a
+    // long text at each ask costs a list of many more than all else they do.
+    struct Measured
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 4> _measured;
+    mutable qsizetype _measuredNext = 0;
+    mutable QString _measuredText;
+    mutable QFont _measuredFont;
 };
 
 // Text in the look's text colour at `opacity`: what most cards, screens and dialogs show.

@@ -262,6 +262,8 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent) : QWid
     _bubbles->setAccessibleName(QStringLiteral("Messages"));
     _thread->column()->addWidget(_bubbles);
     _thread->column()->addStretch(1);
+    // A long thread makes bubbles only around what shows, from its end; older ones as the user goes up.
+    _bubbles->makeLazily(_thread, KeyedRows::Edge::bottom);
     QScrollBar *bar = _thread->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         if (_followEnd)
@@ -459,7 +461,6 @@ void TicketDetailScreen::_buildThread()
         return;
     }
     // A message is made once: one that arrives is added, and the bubbles shown stay, with the focus in one.
-    const int bubbleWidth = int(window()->width() * kBubbleShare);
     _bubbles->setRecords(
         ticket->messages,
         [](const TicketMessage &message) {
@@ -467,7 +468,9 @@ void TicketDetailScreen::_buildThread()
                    (message.createdAt ? message.createdAt->toString(Qt::ISODateWithMs) : QString()) +
                    QChar(0) + message.body;
         },
-        [bubbleWidth](const TicketMessage &message) { return messageRow(message, bubbleWidth); },
+        [this](const TicketMessage &message) {
+            return messageRow(message, int(window()->width() * kBubbleShare));
+        },
         [](QWidget *, const TicketMessage &, qsizetype) {});
     // A reply of support that came since the thread was shown is read out.
     const qsizetype shown = ticket->messages.size();
