@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <numeric>
@@ -90,6 +91,31 @@ bool sameKey(std::string_view sent, QStringView key)
             return false;
     }
     return true;
+}
+
+bool isAscii(QStringView key)
+{
+    return std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// `sent` the very bytes of `key`, an ASCII name.
+bool asciiEqual(std::string_view sent, QStringView key)
+{
+    if (sent.size() != std::size_t(key.size()))
+        return false;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (char16_t(uchar(sent[i])) != key[qsizetype(i)].unicode())
+            return false;
+    }
+    return true;
+}
+
+// A few bits of a name, equal for equal names: two names of different sketches differ.
+std::uint64_t sketch(std::string_view name)
+{
+    if (name.empty())
+        return 0;
+    return name.size() * 31 + uchar(name.front()) * 7 + uchar(name[name.size() / 2]) * 3 + uchar(name.back());
 }
 
 bool present(const JsonValue &v)
@@ -189,6 +215,8 @@ JsonValue JsonReader::member(QStringView key) const
 {
     if (!_object.isObject())
         return {};
+    if (_members)
+        return indexedMember(key);
     // Of a member given twice the last counts, as it always did.
     std::optional<dom::element> found;
     const dom::object object = elementOf(_object._element).get_object().value_unsafe();
@@ -199,6 +227,51 @@ JsonValue JsonReader::member(QStringView key) const
     if (!found)
         return {};
     return JsonValue(stored(*found), typeOf(*found), nullptr);
+}
+
+JsonValue JsonReader::indexedMember(QStringView key) const
+{
+    Members &members = *_members;
+    if (members.object != _object._element) {
+        members.object = _object._element;
+        members.list.clear();
+        members.last = 0;
+        members.repeated = false;
+        std::uint64_t seen = 0; // a bit of each name's sketch
+        const dom::object object = elementOf(_object._element).get_object().value_unsafe();
+        for (const dom::key_value_pair field : object) {
+            const std::uint64_t bit = std::uint64_t(1) << (sketch(field.key) % 64);
+            if ((seen & bit) != 0 && !members.repeated) {
+                members.repeated =
+                    std::any_of(members.list.cbegin(), members.list.cend(), [&](const Members::Member &m) {
+                        return std::string_view(m.name, m.length) == field.key;
+                    });
+            }
+            seen |= bit;
+            members.list.push_back({field.key.data(), field.key.size(), stored(field.value)});
+        }
+    }
+    const std::size_t count = members.list.size();
+    // An ASCII name is given as the very same bytes or not at all: with no name given twice, the first member
+    // of its bytes, looked for from the last one found, is the one.
+    if (!members.repeated && isAscii(key)) {
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t at = (members.last + step) % count;
+            const Members::Member &m = members.list[at];
+            if (asciiEqual(std::string_view(m.name, m.length), key)) {
+                members.last = at;
+                return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
+            }
+        }
+        return {};
+    }
+    // Of a member given twice the last counts.
+    for (std::size_t at = count; at-- > 0;) {
+        const Members::Member &m = members.list[at];
+        if (sameKey(std::string_view(m.name, m.length), key))
+            return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
+    }
+    return {};
 }
 
 double JsonReader::numberOr0(const QString &key) const

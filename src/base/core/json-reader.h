@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace talvix {
 
@@ -195,16 +196,36 @@ private:
     JsonValue listMember(const QString &key) const;
     static QList<JsonValue> borrowedItems(const JsonValue &list);
 
+    // The members of the object a list item's reader reads, listed once: a record looks up a dozen of them
+    // by name, mostly in the order they were sent, and a scan of the object for each is most of its reading.
+    struct Members
+    {
+        struct Member
+        {
+            const char *name; // UTF-8, as sent
+            std::size_t length;
+            JsonValue::Element value;
+        };
+        JsonValue::Element object{}; // the object listed
+        std::vector<Member> list;
+        std::size_t last = 0;  // where the last lookup found its member
+        bool repeated = false; // whether a name is given twice
+    };
+
+    JsonReader(JsonValue object, Members *members) : _object(std::move(object)), _members(members) {}
+    JsonValue indexedMember(QStringView key) const;
+
     template <typename Record, typename Read>
     static QList<Record> readObjects(const QList<JsonValue> &items, qsizetype from, qsizetype to,
                                      const Read &read, bool strict)
     {
         QList<Record> records;
         records.reserve(to - from);
+        Members members;
         for (qsizetype i = from; i < to; ++i) {
             const JsonValue &item = items.at(i);
             if (item.isObject())
-                records.append(read(JsonReader(item)));
+                records.append(read(JsonReader(item, &members)));
             else if (strict)
                 throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
         }
@@ -212,6 +233,8 @@ private:
     }
 
     JsonValue _object; // an object, or missing for one without members
+    // Of a list item's reader, which lives only in the call reading the item: its members listed.
+    Members *_members = nullptr;
 };
 
 } // namespace talvix
