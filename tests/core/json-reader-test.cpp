@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 #include "fixtures/test-run.h"
 
 #include <optional>
@@ -108,6 +109,15 @@ private slots:
     void text()
     {
         checkRule([](const JsonReader &r) { return r.text(kKey, QStringLiteral("default")); });
+    }
+    // As text, read from the pool in scope.
+    void sharedText_data() { text_data(); }
+    void sharedText()
+    {
+        checkRule([](const JsonReader &r) {
+            const TextPool pool;
+            return r.sharedText(kKey, QStringLiteral("default"));
+        });
     }
     void optionalText_data();
     void optionalText()
@@ -280,6 +290,13 @@ void JsonReaderTest::shownTexts_data()
         QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QChar(0x2026));
     row("line, missing", "line", kMissing, QStringLiteral("default"));
     row("line, a number", "line", "5", QVariant(), true);
+    row("shared line, short", "sharedLine", "\"BTC\"", QStringLiteral("BTC"));
+    row("shared line, one longer", "sharedLine", quoted(line + 'b'), cutLine);
+    row("shared line, a pair at the cut", "sharedLine", quoted(pair),
+        QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QChar(0x2026));
+    row("shared line, missing", "sharedLine", kMissing, QStringLiteral("default"));
+    row("shared line, null", "sharedLine", "null", QStringLiteral("default"));
+    row("shared line, a number", "sharedLine", "5", QVariant(), true);
     row("optional line, megabytes", "optionalLine", quoted(megabytes), cutLine);
     row("optional line, missing", "optionalLine", kMissing, QVariant());
     row("any as line, a number", "anyAsLine", "42", QStringLiteral("42"));
@@ -294,6 +311,11 @@ void JsonReaderTest::shownTexts()
     QFETCH(QString, rule);
     if (rule == QLatin1String("line"))
         checkRule([](const JsonReader &r) { return r.line(kKey, QStringLiteral("default")); });
+    else if (rule == QLatin1String("sharedLine"))
+        checkRule([](const JsonReader &r) {
+            const TextPool pool;
+            return r.sharedLine(kKey, QStringLiteral("default"));
+        });
     else if (rule == QLatin1String("optionalLine"))
         checkRule([](const JsonReader &r) { return r.optionalLine(kKey); });
     else if (rule == QLatin1String("anyAsLine"))

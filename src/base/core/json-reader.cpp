@@ -123,12 +123,23 @@ bool present(const JsonValue &v)
     return v.isPresent();
 }
 
+char16_t unitAt(QStringView text, qsizetype at)
+{
+    return text[at].unicode();
+}
+
+// Of UTF-8, a byte past ASCII is none of the characters looked for.
+char16_t unitAt(std::string_view text, qsizetype at)
+{
+    return char16_t(uchar(text[std::size_t(at)]));
+}
+
 // The number the `count` characters of `text` from `at` write; -1 when one of them is no digit.
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
+template <typename Text> int digitsAt(const Text &text, qsizetype at, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -138,14 +149,16 @@ int digitsAt(QStringView text, qsizetype at, qsizetype count)
 
 // The form nearly every time of the service takes, "2024-03-05T14:30:15Z" with a fraction of up to three
 // digits or none, read without the pattern: a long list spends much of its reading on its times. Anything
-// else, or a day or hour that does not exist, is none here and left to the pattern.
-std::optional<QDateTime> parseUtcSeconds(QStringView text)
+// else, or a day or hour that does not exist, is none here and left to the pattern. Every character is
+// looked at: read from UTF-8 or UTF-16, a time is the same.
+template <typename Text> std::optional<QDateTime> parseUtcSeconds(const Text &text)
 {
-    const qsizetype length = text.size();
+    const qsizetype length = qsizetype(text.size());
     const qsizetype fraction = length > 20 ? length - 21 : 0;
-    if (length < 20 || fraction > 3 || (length > 20 && (fraction == 0 || text[19] != u'.')) ||
-        text[length - 1] != u'Z' || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
-        text[13] != u':' || text[16] != u':')
+    const auto at = [&](qsizetype i) { return unitAt(text, i); };
+    if (length < 20 || fraction > 3 || (length > 20 && (fraction == 0 || at(19) != u'.')) ||
+        at(length - 1) != u'Z' || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':' ||
+        at(16) != u':')
         return std::nullopt;
     const int fractionDigits = fraction > 0 ? digitsAt(text, 20, fraction) : 0;
     const int year = digitsAt(text, 0, 4);
@@ -255,13 +268,14 @@ JsonValue JsonReader::indexedMember(QStringView key) const
     // An ASCII name is given as the very same bytes or not at all: with no name given twice, the first member
     // of its bytes, looked for from the last one found, is the one.
     if (!members.repeated && isAscii(key)) {
+        std::size_t at = members.last;
         for (std::size_t step = 0; step < count; ++step) {
-            const std::size_t at = (members.last + step) % count;
             const Members::Member &m = members.list[at];
             if (asciiEqual(std::string_view(m.name, m.length), key)) {
                 members.last = at;
                 return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
             }
+            at = at + 1 == count ? 0 : at + 1;
         }
         return {};
     }
@@ -395,6 +409,27 @@ QString JsonReader::paragraph(const QString &key, const QString &fallback) const
     return shown(text(key, fallback), kParagraphLength);
 }
 
+QString JsonReader::sharedText(const QString &key, const QString &fallback) const
+{
+    const JsonValue v = member(key);
+    if (!present(v))
+        return TextPool::shared(fallback);
+    if (!v.isText())
+        throwTypeError(key, QStringLiteral("a text"));
+    return TextPool::sharedOf(elementOf(v._element).get_string().value_unsafe(), textOf);
+}
+
+QString JsonReader::sharedLine(const QString &key, const QString &fallback) const
+{
+    const JsonValue v = member(key);
+    if (!present(v))
+        return TextPool::shared(shown(fallback, kLineLength));
+    if (!v.isText())
+        throwTypeError(key, QStringLiteral("a text"));
+    return TextPool::sharedOf(elementOf(v._element).get_string().value_unsafe(),
+                              [](std::string_view utf8) { return shown(textOf(utf8), kLineLength); });
+}
+
 QString JsonReader::shown(const QString &text, qsizetype length)
 {
     if (text.size() <= length)
@@ -426,7 +461,8 @@ std::optional<QDateTime> JsonReader::localTime(const QString &key) const
     const JsonValue v = member(key);
     if (!present(v))
         return std::nullopt;
-    auto time = parseIsoTime(v.toText());
+    auto time =
+        v.isText() ? isoTimeOf(elementOf(v._element).get_string().value_unsafe()) : parseIsoTime(v.toText());
     if (time)
         time = time->toLocalTime();
     return time;
@@ -439,7 +475,7 @@ std::optional<QDateTime> JsonReader::timeAsSent(const QString &key) const
         return std::nullopt;
     if (!v.isText())
         throwTypeError(key, QStringLiteral("a text"));
-    return parseIsoTime(v.toString());
+    return isoTimeOf(elementOf(v._element).get_string().value_unsafe());
 }
 
 JsonReader JsonReader::objectOrEmpty(const QString &key) const
@@ -574,6 +610,14 @@ void JsonReader::inPieces(qsizetype count, qsizetype pieces,
         if (error)
             std::rethrow_exception(error);
     }
+}
+
+// parseIsoTime of the text in `utf8`, which is nearly always read without making the text.
+std::optional<QDateTime> JsonReader::isoTimeOf(std::string_view utf8)
+{
+    if (std::optional<QDateTime> utc = parseUtcSeconds(utf8))
+        return utc;
+    return parseIsoTime(textOf(utf8));
 }
 
 std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)

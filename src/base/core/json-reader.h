@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,10 @@ public:
     std::optional<QString> optionalLine(const QString &key) const;
     QString anyAsLine(const QString &key, const QString &fallback = {}) const;
     QString paragraph(const QString &key, const QString &fallback = {}) const;
+    // TextPool::shared(text(key, fallback)) and TextPool::shared(line(key, fallback)), for a text that
+    // repeats across thousands of records (a symbol, a side, a status): a repeat is not made again.
+    QString sharedText(const QString &key, const QString &fallback = {}) const;
+    QString sharedLine(const QString &key, const QString &fallback = {}) const;
     // At most `length` characters of `text`, the last one "…" when it was longer.
     static QString shown(const QString &text, qsizetype length);
     bool flag(const QString &key) const;
@@ -214,6 +219,7 @@ private:
 
     JsonReader(JsonValue object, Members *members) : _object(std::move(object)), _members(members) {}
     JsonValue indexedMember(QStringView key) const;
+    static std::optional<QDateTime> isoTimeOf(std::string_view utf8);
 
     template <typename Record, typename Read>
     static QList<Record> readObjects(const QList<JsonValue> &items, qsizetype from, qsizetype to,

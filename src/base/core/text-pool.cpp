@@ -2,6 +2,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace talvix {
 
 namespace {
@@ -42,6 +45,33 @@ QString TextPool::shared(const QString &text)
     const QString kept = pool->_source->_kept(text);
     pool->_texts.insert(kept);
     return kept;
+}
+
+QString TextPool::sharedOf(std::string_view utf8, Make make)
+{
+    TextPool *pool = inScope;
+    if (!pool)
+        return make(utf8);
+    auto byMake = std::find_if(pool->_made.begin(), pool->_made.end(),
+                               [make](const std::pair<Make, Made> &each) { return each.first == make; });
+    if (byMake == pool->_made.end())
+        byMake = pool->_made.insert(pool->_made.end(), {make, Made()});
+    Made &made = byMake->second;
+    const auto found = made.find(utf8);
+    if (found != made.end())
+        return found->second;
+    QString kept = shared(make(utf8));
+    made.emplace(std::string(utf8), kept);
+    return kept;
+}
+
+std::size_t TextPool::BytesHash::operator()(std::string_view bytes) const
+{
+    // FNV-1a: the texts are short, and Qt's own hash costs more than the lookup saves.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes)
+        hash = (hash ^ std::uint8_t(c)) * 1099511628211ULL;
+    return std::size_t(hash);
 }
 
 QString TextPool::_kept(const QString &text)
