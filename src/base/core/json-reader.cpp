@@ -585,6 +585,20 @@ QList<JsonValue> JsonReader::borrowedItems(const JsonValue &list)
     return items;
 }
 
+qsizetype JsonReader::itemCount(const JsonValue &list)
+{
+    return list.isList() ? qsizetype(elementOf(list._element).get_array().value_unsafe().size()) : 0;
+}
+
+void JsonReader::forEachItem(const JsonValue &list, const std::function<void(const JsonValue &item)> &each)
+{
+    if (!list.isList())
+        return;
+    const dom::array array = elementOf(list._element).get_array().value_unsafe();
+    for (const dom::element item : array)
+        each(JsonValue(stored(item), typeOf(item), nullptr));
+}
+
 void JsonReader::inPieces(qsizetype count, qsizetype pieces,
                           const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work)
 {

@@ -162,9 +162,18 @@ public:
     template <typename Read> static auto readObjectList(const JsonValue &list, Read read, bool strict)
     {
         using Record = decltype(read(std::declval<const JsonReader &>()));
+        const qsizetype count = itemCount(list);
+        if (count < piecedListItems) {
+            // Walked in place: a copy of each item's place first would cost a long list a tenth of its
+            // reading.
+            QList<Record> records;
+            records.reserve(count);
+            Members members;
+            forEachItem(list,
+                        [&](const JsonValue &item) { readObject(records, members, item, read, strict); });
+            return records;
+        }
         const QList<JsonValue> items = borrowedItems(list);
-        if (items.size() < piecedListItems)
-            return readObjects<Record>(items, 0, items.size(), read, strict);
         QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
         inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
             pieces[piece] = readObjects<Record>(items, from, to, read, strict);
@@ -200,6 +209,8 @@ private:
     JsonValue member(QStringView key) const;
     JsonValue listMember(const QString &key) const;
     static QList<JsonValue> borrowedItems(const JsonValue &list);
+    static qsizetype itemCount(const JsonValue &list);
+    static void forEachItem(const JsonValue &list, const std::function<void(const JsonValue &item)> &each);
 
     // The members of the object a list item's reader reads, listed once: a record looks up a dozen of them
     // by name, mostly in the order they were sent, and a scan of the object for each is most of its reading.
@@ -228,14 +239,19 @@ private:
         QList<Record> records;
         records.reserve(to - from);
         Members members;
-        for (qsizetype i = from; i < to; ++i) {
-            const JsonValue &item = items.at(i);
-            if (item.isObject())
-                records.append(read(JsonReader(item, &members)));
-            else if (strict)
-                throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
-        }
+        for (qsizetype i = from; i < to; ++i)
+            readObject(records, members, items.at(i), read, strict);
         return records;
+    }
+
+    template <typename Record, typename Read>
+    static void readObject(QList<Record> &records, Members &members, const JsonValue &item, const Read &read,
+                           bool strict)
+    {
+        if (item.isObject())
+            records.append(read(JsonReader(item, &members)));
+        else if (strict)
+            throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
     }
 
     JsonValue _object; // an object, or missing for one without members
