@@ -602,6 +602,7 @@ void JsonReaderTest::listItemMembers_data()
     row("twice among many", R"([{"q":0,"r":1,"s":2,"t":3,"u":4,"v":5,"w":6,"x":7,"y":8,"z":9,"r":10}])",
         {"r", "z", "r"}, {"10", "9", "10"});
     row("names past ASCII", R"([{"é":1,"e":2,"é":3,"été":4}])", {"e", "é", "été"}, {"2", "3", "4"});
+    row("a name past ASCII, once", R"([{"a":0,"\u00e9t\u00e9":4}])", {"\u00e9t\u00e9", "a"}, {"4", "0"});
     row("an empty name", R"([{"":1,"a":2}])", {"a", ""}, {"2", "1"});
     row("each item its own members", R"([{"a":1},{"b":3,"a":2},{},{"a":4,"a":5}])", {"a", "b"},
         {"1", "-", "2", "3", "-", "-", "5", "-"});

@@ -98,13 +98,14 @@ bool isAscii(QStringView key)
     return std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// `sent` the very bytes of `key`, an ASCII name.
+// Whether `key` is ASCII and `sent` its very bytes.
 bool asciiEqual(std::string_view sent, QStringView key)
 {
     if (sent.size() != std::size_t(key.size()))
         return false;
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        if (char16_t(uchar(sent[i])) != key[qsizetype(i)].unicode())
+        const char16_t c = key[qsizetype(i)].unicode();
+        if (char16_t(uchar(sent[i])) != c || c >= 0x80)
             return false;
     }
     return true;
@@ -248,7 +249,7 @@ JsonValue JsonReader::indexedMember(QStringView key) const
     if (members.object != _object._element) {
         members.object = _object._element;
         members.list.clear();
-        members.last = 0;
+        members.last = std::size_t(-1); // the first looked at is the first
         members.repeated = false;
         std::uint64_t seen = 0; // a bit of each name's sketch
         const dom::object object = elementOf(_object._element).get_object().value_unsafe();
@@ -266,18 +267,20 @@ JsonValue JsonReader::indexedMember(QStringView key) const
     }
     const std::size_t count = members.list.size();
     // An ASCII name is given as the very same bytes or not at all: with no name given twice, the first member
-    // of its bytes, looked for from the last one found, is the one.
-    if (!members.repeated && isAscii(key)) {
+    // of its bytes, looked for from the one after the last found (a record reads them mostly in the order
+    // sent), is the one.
+    if (!members.repeated) {
         std::size_t at = members.last;
         for (std::size_t step = 0; step < count; ++step) {
+            at = at + 1 >= count ? 0 : at + 1;
             const Members::Member &m = members.list[at];
             if (asciiEqual(std::string_view(m.name, m.length), key)) {
                 members.last = at;
                 return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
             }
-            at = at + 1 == count ? 0 : at + 1;
         }
-        return {};
+        if (isAscii(key))
+            return {};
     }
     // Of a member given twice the last counts.
     for (std::size_t at = count; at-- > 0;) {
