@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace talvix {
 
@@ -49,20 +50,25 @@ QString TextPool::shared(const QString &text)
 
 QString TextPool::sharedOf(std::string_view utf8, Make make)
 {
+    // A map moved as `_made` grows keeps its texts where they were, which `_recent` points to.
+    static_assert(std::is_nothrow_move_constructible_v<std::pair<Make, Made>>);
     TextPool *pool = inScope;
     if (!pool)
         return make(utf8);
+    const std::size_t hash = BytesHash()(utf8);
+    Recent &recent = pool->_recent[hash % pool->_recent.size()];
+    if (recent.make == make && recent.hash == hash && recent.made->first == utf8)
+        return recent.made->second;
     auto byMake = std::find_if(pool->_made.begin(), pool->_made.end(),
                                [make](const std::pair<Make, Made> &each) { return each.first == make; });
     if (byMake == pool->_made.end())
         byMake = pool->_made.insert(pool->_made.end(), {make, Made()});
     Made &made = byMake->second;
-    const auto found = made.find(utf8);
-    if (found != made.end())
-        return found->second;
-    QString kept = shared(make(utf8));
-    made.emplace(std::string(utf8), kept);
-    return kept;
+    auto found = made.find(utf8);
+    if (found == made.end())
+        found = made.emplace(std::string(utf8), shared(make(utf8))).first;
+    recent = {make, hash, &*found};
+    return found->second;
 }
 
 std::size_t TextPool::BytesHash::operator()(std::string_view bytes) const

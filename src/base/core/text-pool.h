@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ private:
         std::size_t operator()(std::string_view bytes) const;
     };
     using Made = std::unordered_map<std::string, QString, BytesHash, std::equal_to<>>;
+    // A text made lately, by its bytes' hash: most of a reply's repeats are found here without a lookup.
+    struct Recent
+    {
+        Make make = nullptr;
+        std::size_t hash = 0;
+        const Made::value_type *made = nullptr; // stays where it is while its map lives
+    };
 
     QString _kept(const QString &text);
 
@@ -52,6 +60,7 @@ private:
     TextPool *_source = nullptr;
     QMutex _lock;                             // over `_texts`, which pools of other threads take from
     std::vector<std::pair<Make, Made>> _made; // by `make`; only this pool's thread reads them
+    std::array<Recent, 64> _recent{};
 };
 
 } // namespace talvix
