@@ -127,6 +127,46 @@ private slots:
             QCOMPARE(item.name.constData(),
                      items.at(item.name == QLatin1String("odd") ? 1 : 0).name.constData());
     }
+
+    // Texts read as shared are the pool's, in a loop or in pieces: one copy of each, that of a text the pool
+    // met before, and a line cut from two texts is one copy too.
+    void sharedReadsArePooled()
+    {
+        const QString longText(JsonReader::kLineLength + 5, QLatin1Char('a'));
+        QJsonArray list;
+        for (int i = 0; i < 400; ++i)
+            list.append(QJsonObject{{QStringLiteral("side"), i % 2 ? "LONG" : "SHORT"},
+                                    {QStringLiteral("note"), longText + QString::number(i % 3)}});
+        const JsonValue parsed = JsonValue::parse(QJsonDocument(list).toJson());
+        for (const qsizetype piecedFrom : {std::numeric_limits<qsizetype>::max(), qsizetype(1)}) {
+            JsonReader::piecedListItems = piecedFrom;
+            const TextPool pool;
+            const QString longSide = TextPool::shared(QStringLiteral("LONG"));
+            const QString closed = TextPool::shared(QStringLiteral("closed"));
+            const QList<QStringList> read = JsonReader::readObjectList(
+                parsed,
+                [](const JsonReader &json) {
+                    return QStringList{
+                        json.sharedText(QStringLiteral("note")), json.sharedText(QStringLiteral("side")),
+                        json.sharedLine(QStringLiteral("side")), json.sharedLine(QStringLiteral("note")),
+                        json.sharedText(QStringLiteral("status"), QStringLiteral("closed"))};
+                },
+                true);
+            QCOMPARE(read.size(), list.size());
+            const QString cut = read.first().at(3);
+            QCOMPARE(cut, JsonReader::shown(longText, JsonReader::kLineLength));
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                const QStringList &texts = read.at(i);
+                QCOMPARE(texts.at(0), longText + QString::number(i % 3));
+                const QString &side = texts.at(1) == longSide ? longSide : read.first().at(1);
+                QCOMPARE(texts.at(1).constData(), side.constData());
+                QCOMPARE(texts.at(2).constData(), side.constData());
+                QCOMPARE(texts.at(3).constData(), cut.constData());
+                QCOMPARE(texts.at(4).constData(), closed.constData());
+            }
+            QCOMPARE(read.at(1).at(1).constData(), longSide.constData());
+        }
+    }
 };
 
 void JsonParseTest::parsesJsonOnly_data()

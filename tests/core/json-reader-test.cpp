@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 #include "fixtures/test-run.h"
 
 #include <optional>
@@ -109,6 +110,15 @@ private slots:
     {
         checkRule([](const JsonReader &r) { return r.text(kKey, QStringLiteral("default")); });
     }
+    // As text, read from the pool in scope.
+    void sharedText_data() { text_data(); }
+    void sharedText()
+    {
+        checkRule([](const JsonReader &r) {
+            const TextPool pool;
+            return r.sharedText(kKey, QStringLiteral("default"));
+        });
+    }
     void optionalText_data();
     void optionalText()
     {
@@ -173,6 +183,8 @@ private slots:
     void objectLists();
     void countedObjectList_data();
     void countedObjectList();
+    void listItemMembers_data();
+    void listItemMembers();
 };
 
 void JsonReaderTest::numberOr0_data()
@@ -278,6 +290,13 @@ void JsonReaderTest::shownTexts_data()
         QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QChar(0x2026));
     row("line, missing", "line", kMissing, QStringLiteral("default"));
     row("line, a number", "line", "5", QVariant(), true);
+    row("shared line, short", "sharedLine", "\"BTC\"", QStringLiteral("BTC"));
+    row("shared line, one longer", "sharedLine", quoted(line + 'b'), cutLine);
+    row("shared line, a pair at the cut", "sharedLine", quoted(pair),
+        QString(JsonReader::kLineLength - 2, QLatin1Char('a')) + QChar(0x2026));
+    row("shared line, missing", "sharedLine", kMissing, QStringLiteral("default"));
+    row("shared line, null", "sharedLine", "null", QStringLiteral("default"));
+    row("shared line, a number", "sharedLine", "5", QVariant(), true);
     row("optional line, megabytes", "optionalLine", quoted(megabytes), cutLine);
     row("optional line, missing", "optionalLine", kMissing, QVariant());
     row("any as line, a number", "anyAsLine", "42", QStringLiteral("42"));
@@ -292,6 +311,11 @@ void JsonReaderTest::shownTexts()
     QFETCH(QString, rule);
     if (rule == QLatin1String("line"))
         checkRule([](const JsonReader &r) { return r.line(kKey, QStringLiteral("default")); });
+    else if (rule == QLatin1String("sharedLine"))
+        checkRule([](const JsonReader &r) {
+            const TextPool pool;
+            return r.sharedLine(kKey, QStringLiteral("default"));
+        });
     else if (rule == QLatin1String("optionalLine"))
         checkRule([](const JsonReader &r) { return r.optionalLine(kKey); });
     else if (rule == QLatin1String("anyAsLine"))
@@ -557,6 +581,54 @@ void JsonReaderTest::countedObjectList()
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, read());
     else
         QCOMPARE(read(), records);
+}
+
+// A list's items, each read by looking up `keys` in turn: the members found (their text, "-" for none),
+// item after item.
+void JsonReaderTest::listItemMembers_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("found");
+
+    auto row = [](const char *name, const QByteArray &list, const QStringList &keys,
+                  const QStringList &found) { QTest::newRow(name) << list << keys << found; };
+    row("in the order sent", R"([{"a":1,"b":2,"c":3}])", {"a", "b", "c"}, {"1", "2", "3"});
+    row("in the other order", R"([{"a":1,"b":2,"c":3}])", {"c", "b", "a", "c"}, {"3", "2", "1", "3"});
+    row("missing among present", R"([{"a":1}])", {"z", "a", "z"}, {"-", "1", "-"});
+    row("like names", R"([{"ab":1,"ba":2,"a":3,"b":4}])", {"ba", "ab", "b", "a"}, {"2", "1", "4", "3"});
+    row("a member twice, the last counts", R"([{"a":1,"b":2,"a":3}])", {"a", "b", "a"}, {"3", "2", "3"});
+    row("twice, the last null", R"([{"a":1,"b":2,"a":null}])", {"b", "a"}, {"2", "-"});
+    row("twice among many", R"([{"q":0,"r":1,"s":2,"t":3,"u":4,"v":5,"w":6,"x":7,"y":8,"z":9,"r":10}])",
+        {"r", "z", "r"}, {"10", "9", "10"});
+    row("names past ASCII", R"([{"é":1,"e":2,"é":3,"été":4}])", {"e", "é", "été"}, {"2", "3", "4"});
+    row("a name past ASCII, once", R"([{"a":0,"\u00e9t\u00e9":4}])", {"\u00e9t\u00e9", "a"}, {"4", "0"});
+    row("an empty name", R"([{"":1,"a":2}])", {"a", ""}, {"2", "1"});
+    row("each item its own members", R"([{"a":1},{"b":3,"a":2},{},{"a":4,"a":5}])", {"a", "b"},
+        {"1", "-", "2", "3", "-", "-", "5", "-"});
+}
+
+void JsonReaderTest::listItemMembers()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, found);
+    const JsonValue parsed = JsonValue::parse(list);
+    QVERIFY(parsed.isList());
+
+    const QList<QStringList> items = JsonReader::readObjectList(
+        parsed,
+        [&](const JsonReader &item) {
+            QStringList read;
+            for (const QString &key : keys)
+                read.append(item.anyAsText(key, QStringLiteral("-")));
+            return read;
+        },
+        true);
+    QStringList all;
+    for (const QStringList &item : items)
+        all += item;
+    QCOMPARE(all, found);
 }
 
 } // namespace talvix

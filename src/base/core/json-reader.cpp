@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <numeric>
@@ -92,17 +93,54 @@ bool sameKey(std::string_view sent, QStringView key)
     return true;
 }
 
+bool isAscii(QStringView key)
+{
+    return std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether `key` is ASCII and `sent` its very bytes.
+bool asciiEqual(std::string_view sent, QStringView key)
+{
+    if (sent.size() != std::size_t(key.size()))
+        return false;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const char16_t c = key[qsizetype(i)].unicode();
+        if (char16_t(uchar(sent[i])) != c || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A few bits of a name, equal for equal names: two names of different sketches differ.
+std::uint64_t sketch(std::string_view name)
+{
+    if (name.empty())
+        return 0;
+    return name.size() * 31 + uchar(name.front()) * 7 + uchar(name[name.size() / 2]) * 3 + uchar(name.back());
+}
+
 bool present(const JsonValue &v)
 {
     return v.isPresent();
 }
 
+char16_t unitAt(QStringView text, qsizetype at)
+{
+    return text[at].unicode();
+}
+
+// Of UTF-8, a byte past ASCII is none of the characters looked for.
+char16_t unitAt(std::string_view text, qsizetype at)
+{
+    return char16_t(uchar(text[std::size_t(at)]));
+}
+
 // The number the `count` characters of `text` from `at` write; -1 when one of them is no digit.
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
+template <typename Text> int digitsAt(const Text &text, qsizetype at, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -112,14 +150,16 @@ int digitsAt(QStringView text, qsizetype at, qsizetype count)
 
 // The form nearly every time of the service takes, "2024-03-05T14:30:15Z" with a fraction of up to three
 // digits or none, read without the pattern: a long list spends much of its reading on its times. Anything
-// else, or a day or hour that does not exist, is none here and left to the pattern.
-std::optional<QDateTime> parseUtcSeconds(QStringView text)
+// else, or a day or hour that does not exist, is none here and left to the pattern. Every character is
+// looked at: read from UTF-8 or UTF-16, a time is the same.
+template <typename Text> std::optional<QDateTime> parseUtcSeconds(const Text &text)
 {
-    const qsizetype length = text.size();
+    const qsizetype length = qsizetype(text.size());
     const qsizetype fraction = length > 20 ? length - 21 : 0;
-    if (length < 20 || fraction > 3 || (length > 20 && (fraction == 0 || text[19] != u'.')) ||
-        text[length - 1] != u'Z' || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
-        text[13] != u':' || text[16] != u':')
+    const auto at = [&](qsizetype i) { return unitAt(text, i); };
+    if (length < 20 || fraction > 3 || (length > 20 && (fraction == 0 || at(19) != u'.')) ||
+        at(length - 1) != u'Z' || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':' ||
+        at(16) != u':')
         return std::nullopt;
     const int fractionDigits = fraction > 0 ? digitsAt(text, 20, fraction) : 0;
     const int year = digitsAt(text, 0, 4);
@@ -189,6 +229,8 @@ JsonValue JsonReader::member(QStringView key) const
 {
     if (!_object.isObject())
         return {};
+    if (_members)
+        return indexedMember(key);
     // Of a member given twice the last counts, as it always did.
     std::optional<dom::element> found;
     const dom::object object = elementOf(_object._element).get_object().value_unsafe();
@@ -199,6 +241,54 @@ JsonValue JsonReader::member(QStringView key) const
     if (!found)
         return {};
     return JsonValue(stored(*found), typeOf(*found), nullptr);
+}
+
+JsonValue JsonReader::indexedMember(QStringView key) const
+{
+    Members &members = *_members;
+    if (members.object != _object._element) {
+        members.object = _object._element;
+        members.list.clear();
+        members.last = std::size_t(-1); // the first looked at is the first
+        members.repeated = false;
+        std::uint64_t seen = 0; // a bit of each name's sketch
+        const dom::object object = elementOf(_object._element).get_object().value_unsafe();
+        for (const dom::key_value_pair field : object) {
+            const std::uint64_t bit = std::uint64_t(1) << (sketch(field.key) % 64);
+            if ((seen & bit) != 0 && !members.repeated) {
+                members.repeated =
+                    std::any_of(members.list.cbegin(), members.list.cend(), [&](const Members::Member &m) {
+                        return std::string_view(m.name, m.length) == field.key;
+                    });
+            }
+            seen |= bit;
+            members.list.push_back({field.key.data(), field.key.size(), stored(field.value)});
+        }
+    }
+    const std::size_t count = members.list.size();
+    // An ASCII name is given as the very same bytes or not at all: with no name given twice, the first member
+    // of its bytes, looked for from the one after the last found (a record reads them mostly in the order
+    // sent), is the one.
+    if (!members.repeated) {
+        std::size_t at = members.last;
+        for (std::size_t step = 0; step < count; ++step) {
+            at = at + 1 >= count ? 0 : at + 1;
+            const Members::Member &m = members.list[at];
+            if (asciiEqual(std::string_view(m.name, m.length), key)) {
+                members.last = at;
+                return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
+            }
+        }
+        if (isAscii(key))
+            return {};
+    }
+    // Of a member given twice the last counts.
+    for (std::size_t at = count; at-- > 0;) {
+        const Members::Member &m = members.list[at];
+        if (sameKey(std::string_view(m.name, m.length), key))
+            return JsonValue(m.value, typeOf(elementOf(m.value)), nullptr);
+    }
+    return {};
 }
 
 double JsonReader::numberOr0(const QString &key) const
@@ -322,6 +412,27 @@ QString JsonReader::paragraph(const QString &key, const QString &fallback) const
     return shown(text(key, fallback), kParagraphLength);
 }
 
+QString JsonReader::sharedText(const QString &key, const QString &fallback) const
+{
+    const JsonValue v = member(key);
+    if (!present(v))
+        return TextPool::shared(fallback);
+    if (!v.isText())
+        throwTypeError(key, QStringLiteral("a text"));
+    return TextPool::sharedOf(elementOf(v._element).get_string().value_unsafe(), textOf);
+}
+
+QString JsonReader::sharedLine(const QString &key, const QString &fallback) const
+{
+    const JsonValue v = member(key);
+    if (!present(v))
+        return TextPool::shared(shown(fallback, kLineLength));
+    if (!v.isText())
+        throwTypeError(key, QStringLiteral("a text"));
+    return TextPool::sharedOf(elementOf(v._element).get_string().value_unsafe(),
+                              [](std::string_view utf8) { return shown(textOf(utf8), kLineLength); });
+}
+
 QString JsonReader::shown(const QString &text, qsizetype length)
 {
     if (text.size() <= length)
@@ -353,7 +464,8 @@ std::optional<QDateTime> JsonReader::localTime(const QString &key) const
     const JsonValue v = member(key);
     if (!present(v))
         return std::nullopt;
-    auto time = parseIsoTime(v.toText());
+    auto time =
+        v.isText() ? isoTimeOf(elementOf(v._element).get_string().value_unsafe()) : parseIsoTime(v.toText());
     if (time)
         time = time->toLocalTime();
     return time;
@@ -366,7 +478,7 @@ std::optional<QDateTime> JsonReader::timeAsSent(const QString &key) const
         return std::nullopt;
     if (!v.isText())
         throwTypeError(key, QStringLiteral("a text"));
-    return parseIsoTime(v.toString());
+    return isoTimeOf(elementOf(v._element).get_string().value_unsafe());
 }
 
 JsonReader JsonReader::objectOrEmpty(const QString &key) const
@@ -476,6 +588,20 @@ QList<JsonValue> JsonReader::borrowedItems(const JsonValue &list)
     return items;
 }
 
+qsizetype JsonReader::itemCount(const JsonValue &list)
+{
+    return list.isList() ? qsizetype(elementOf(list._element).get_array().value_unsafe().size()) : 0;
+}
+
+void JsonReader::forEachItem(const JsonValue &list, const std::function<void(const JsonValue &item)> &each)
+{
+    if (!list.isList())
+        return;
+    const dom::array array = elementOf(list._element).get_array().value_unsafe();
+    for (const dom::element item : array)
+        each(JsonValue(stored(item), typeOf(item), nullptr));
+}
+
 void JsonReader::inPieces(qsizetype count, qsizetype pieces,
                           const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work)
 {
@@ -501,6 +627,14 @@ void JsonReader::inPieces(qsizetype count, qsizetype pieces,
         if (error)
             std::rethrow_exception(error);
     }
+}
+
+// parseIsoTime of the text in `utf8`, which is nearly always read without making the text.
+std::optional<QDateTime> JsonReader::isoTimeOf(std::string_view utf8)
+{
+    if (std::optional<QDateTime> utc = parseUtcSeconds(utf8))
+        return utc;
+    return parseIsoTime(textOf(utf8));
 }
 
 std::optional<QDateTime> JsonReader::parseIsoTime(const QString &text)

@@ -13,7 +13,9 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace talvix {
 
@@ -122,6 +124,10 @@ public:
     std::optional<QString> optionalLine(const QString &key) const;
     QString anyAsLine(const QString &key, const QString &fallback = {}) const;
     QString paragraph(const QString &key, const QString &fallback = {}) const;
+    // TextPool::shared(text(key, fallback)) and TextPool::shared(line(key, fallback)), for a text that
+    // repeats across thousands of records (a symbol, a side, a status): a repeat is not made again.
+    QString sharedText(const QString &key, const QString &fallback = {}) const;
+    QString sharedLine(const QString &key, const QString &fallback = {}) const;
     // At most `length` characters of `text`, the last one "…" when it was longer.
     static QString shown(const QString &text, qsizetype length);
     bool flag(const QString &key) const;
@@ -156,9 +162,18 @@ public:
     template <typename Read> static auto readObjectList(const JsonValue &list, Read read, bool strict)
     {
         using Record = decltype(read(std::declval<const JsonReader &>()));
+        const qsizetype count = itemCount(list);
+        if (count < piecedListItems) {
+            // Walked in place: a copy of each item's place first would cost a long list a tenth of its
+            // reading.
+            QList<Record> records;
+            records.reserve(count);
+            Members members;
+            forEachItem(list,
+                        [&](const JsonValue &item) { readObject(records, members, item, read, strict); });
+            return records;
+        }
         const QList<JsonValue> items = borrowedItems(list);
-        if (items.size() < piecedListItems)
-            return readObjects<Record>(items, 0, items.size(), read, strict);
         QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
         inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
             pieces[piece] = readObjects<Record>(items, from, to, read, strict);
@@ -194,6 +209,28 @@ private:
     JsonValue member(QStringView key) const;
     JsonValue listMember(const QString &key) const;
     static QList<JsonValue> borrowedItems(const JsonValue &list);
+    static qsizetype itemCount(const JsonValue &list);
+    static void forEachItem(const JsonValue &list, const std::function<void(const JsonValue &item)> &each);
+
+    // The members of the object a list item's reader reads, listed once: a record looks up a dozen of them
+    // by name, mostly in the order they were sent, and a scan of the object for each is most of its reading.
+    struct Members
+    {
+        struct Member
+        {
+            const char *name; // UTF-8, as sent
+            std::size_t length;
+            JsonValue::Element value;
+        };
+        JsonValue::Element object{}; // the object listed
+        std::vector<Member> list;
+        std::size_t last = 0;  // where the last lookup found its member
+        bool repeated = false; // whether a name is given twice
+    };
+
+    JsonReader(JsonValue object, Members *members) : _object(std::move(object)), _members(members) {}
+    JsonValue indexedMember(QStringView key) const;
+    static std::optional<QDateTime> isoTimeOf(std::string_view utf8);
 
     template <typename Record, typename Read>
     static QList<Record> readObjects(const QList<JsonValue> &items, qsizetype from, qsizetype to,
@@ -201,17 +238,25 @@ private:
     {
         QList<Record> records;
         records.reserve(to - from);
-        for (qsizetype i = from; i < to; ++i) {
-            const JsonValue &item = items.at(i);
-            if (item.isObject())
-                records.append(read(JsonReader(item)));
-            else if (strict)
-                throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
-        }
+        Members members;
+        for (qsizetype i = from; i < to; ++i)
+            readObject(records, members, items.at(i), read, strict);
         return records;
     }
 
+    template <typename Record, typename Read>
+    static void readObject(QList<Record> &records, Members &members, const JsonValue &item, const Read &read,
+                           bool strict)
+    {
+        if (item.isObject())
+            records.append(read(JsonReader(item, &members)));
+        else if (strict)
+            throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
+    }
+
     JsonValue _object; // an object, or missing for one without members
+    // Of a list item's reader, which lives only in the call reading the item: its members listed.
+    Members *_members = nullptr;
 };
 
 } // namespace talvix

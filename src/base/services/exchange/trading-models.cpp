@@ -83,8 +83,8 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
 {
     return {
         json.anyAsText(json.pick({"tradeId", "positionId"})),
-        TextPool::shared(json.line(QStringLiteral("symbol"))),
-        TextPool::shared(json.line(QStringLiteral("side"))),
+        json.sharedLine(QStringLiteral("symbol")),
+        json.sharedLine(QStringLiteral("side")),
         json.number(QStringLiteral("size")),
         json.number(QStringLiteral("entryPrice")),
         json.number(QStringLiteral("markPrice")),
@@ -92,7 +92,7 @@ PositionHistoryEntry PositionHistoryEntry::read(const JsonReader &json)
         json.number(QStringLiteral("pnl")),
         json.number(QStringLiteral("fee")),
         json.number(QStringLiteral("funding")),
-        TextPool::shared(json.text(QStringLiteral("status"), QStringLiteral("closed"))),
+        json.sharedText(QStringLiteral("status"), QStringLiteral("closed")),
         json.timeAsSent(QStringLiteral("openedAt")),
         json.timeAsSent(QStringLiteral("closedAt")),
     };
