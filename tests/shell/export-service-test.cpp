@@ -40,12 +40,13 @@ QJsonArray asJson(const QList<ExportColumn> &columns)
 }
 
 // The body as it was always written: the whole object at once.
+// The body as the service reads it: its keys in the order sheetName, columns, rows.
 QByteArray wholeBody(const QString &sheetName, const QList<ExportColumn> &columns, const QJsonArray &rows)
 {
-    const QJsonObject whole{{QStringLiteral("sheetName"), sheetName},
-                            {QStringLiteral("columns"), asJson(columns)},
-                            {QStringLiteral("rows"), rows}};
-    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    const QByteArray name = QJsonDocument(QJsonArray{sheetName}).toJson(QJsonDocument::Compact);
+    return R"({"sheetName":)" + name.mid(1, name.size() - 2) + R"(,"columns":)" +
+           QJsonDocument(asJson(columns)).toJson(QJsonDocument::Compact) + R"(,"rows":)" +
+           QJsonDocument(rows).toJson(QJsonDocument::Compact) + "}";
 }
 
 const QList<ExportColumn> kColumns{

@@ -69,9 +69,8 @@ struct WrittenBody
     bool whole = false;
 };
 
-// Writes the export's body into the file at `path` a row at a time, never holding more than one row: the
-// very bytes QJsonDocument wrote for the whole object, which puts its keys in sorted order. The rows are
-// counted even when the file cannot be written.
+// Writes the export's body into the file at `path` a row at a time, never holding more than one row, its keys
+// in the order the service reads them. The rows are counted even when the file cannot be written.
 WrittenBody writeBody(const QString &path, const QList<ExportColumn> &columns, const ExportRows &rows,
                       const QString &sheetName)
 {
@@ -84,15 +83,16 @@ WrittenBody writeBody(const QString &path, const QList<ExportColumn> &columns, c
     QJsonArray columnList;
     for (const ExportColumn &column : columns)
         columnList.append(column.toJson());
-    put(R"({"columns":)" + compactJson(columnList) + R"(,"rows":[)");
+    const QByteArray name = compactJson(QJsonArray{sheetName}); // ["…"]: the text as JSON writes it
+    put(R"({"sheetName":)" + name.mid(1, name.size() - 2) + R"(,"columns":)" + compactJson(columnList) +
+        R"(,"rows":[)");
     qsizetype count = 0;
     rows([&put, &count](const QJsonObject &row) {
         if (count++ > 0)
             put(",");
         put(compactJson(row));
     });
-    const QByteArray name = compactJson(QJsonArray{sheetName}); // ["…"]: the text as JSON writes it
-    put(R"(],"sheetName":)" + name.mid(1, name.size() - 2) + "}");
+    put("]}");
     whole = whole && file.flush();
     file.close();
     return {count, whole && file.error() == QFileDevice::NoError};
