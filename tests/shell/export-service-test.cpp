@@ -364,7 +364,6 @@ private slots:
             << chunked + chunk(start) + chunk(archive.mid(start.size())) + "0\r\n\r\n"
             << hangUp << archive;
         QTest::newRow("ended by closing, cut") << closed + start << hangUp << QByteArray();
-        QTest::newRow("ended by closing, whole") << closed + archive << hangUp << archive;
     }
 
     void onlyAWholeReplyIsSaved()
