@@ -9,6 +9,7 @@
 #include "fixtures/service-fixture.h"
 #include "fixtures/test-run.h"
 #include "services/account/auth.service.h"
+#include "services/wallets/wallet-send.h"
 #include "services/wallets/wallet.service.h"
 #include "stand-in.h"
 #include "state/api-config.h"
@@ -599,6 +600,35 @@ private slots:
         reachStandIn();
         QCOMPARE(outcome.kind, std::optional(ApiFailureKind::noReply));
         QCOMPARE(outcome.line, QStringLiteral("error:Connection error. Check your server."));
+    }
+
+    // The question before a send again names the amount as the user typed it, also once the send was kept on
+    // disk; one kept by an earlier version, without the typed text, is named from its number.
+    void sendAgainNamesTheTypedAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("whole") << "1" << 1.0 << "withdrawal of 1 USDT";
+        QTest::newRow("fraction") << "0.25" << 0.25 << "withdrawal of 0.25 USDT";
+        QTest::newRow("trailing zeros") << "2.50" << 2.5 << "withdrawal of 2.50 USDT";
+        QTest::newRow("kept without its text") << QString() << 3.0 << "withdrawal of 3.0 USDT";
+    }
+
+    void sendAgainNamesTheTypedAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, amount);
+        QFETCH(QString, named);
+        const WalletSend sent{QStringLiteral("withdrawal"), QStringLiteral("w-1"),
+                              QStringLiteral("0xabc"),      amount,
+                              QStringLiteral("USDT"),       typed};
+        QJsonObject kept = sent.toJson();
+        if (typed.isEmpty())
+            kept.remove(QStringLiteral("amountText"));
+        const WalletSend restored = WalletSend::fromJson(kept);
+        QCOMPARE(restored.reconcile().named, named);
+        QVERIFY(restored.reconcile().risk.contains(QStringLiteral(" sends ") + named.section(' ', 2) + ' '));
     }
 
     // An id that names nothing, or the "null" of a record without an id, sends nothing.

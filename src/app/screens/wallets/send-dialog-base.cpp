@@ -243,7 +243,7 @@ void SendDialogBase::setError(const std::optional<QString> &error)
 
 QCoro::Task<> SendDialogBase::send(Intent<QJsonObject> intent, QString to, double amount)
 {
-    const WalletSend sent{_what, _wallet.id, to, amount, symbol()};
+    const WalletSend sent{_what, _wallet.id, to, amount, symbol(), amountText()};
     const Reconcile<QJsonObject> reconcile = sent.reconcile();
     const auto done = [this](const QJsonObject &reply) { wentThrough(reply); };
     QCoro::Task<> sending = _form->submit(std::move(intent), reconcile, done);

@@ -55,12 +55,12 @@ Reconcile<QJsonObject> WalletSend::reconcile() const
     };
     Reconcile<QJsonObject> reconcile;
     reconcile.what = what;
-    reconcile.named = QStringLiteral("%1 of %2 %3").arg(what, plainNumberText(amount), symbol);
+    reconcile.named = QStringLiteral("%1 of %2 %3").arg(what, amountText, symbol);
     reconcile.look = look;
     reconcile.absence = Absence::provesNothing;
     reconcile.lookAt = QStringLiteral("Check the wallet's transactions after a sync.");
     reconcile.risk = QStringLiteral("If the first %1 went through, this sends %2 %3 a second time.")
-                         .arg(what, plainNumberText(amount), symbol);
+                         .arg(what, amountText, symbol);
     reconcile.refresh = [walletId = walletId] { return syncWallet(walletId); };
     reconcile.kind = kindOf(what);
     reconcile.sent = toJson();
@@ -69,18 +69,21 @@ Reconcile<QJsonObject> WalletSend::reconcile() const
 
 QJsonObject WalletSend::toJson() const
 {
-    return {{QStringLiteral("what"), what},
-            {QStringLiteral("walletId"), walletId},
-            {QStringLiteral("to"), to},
-            {QStringLiteral("amount"), amount},
-            {QStringLiteral("symbol"), symbol}};
+    return {{QStringLiteral("what"), what},     {QStringLiteral("walletId"), walletId},
+            {QStringLiteral("to"), to},         {QStringLiteral("amount"), amount},
+            {QStringLiteral("symbol"), symbol}, {QStringLiteral("amountText"), amountText}};
 }
 
 WalletSend WalletSend::fromJson(const QJsonObject &json)
 {
-    return {json.value(QLatin1String("what")).toString(), json.value(QLatin1String("walletId")).toString(),
-            json.value(QLatin1String("to")).toString(), json.value(QLatin1String("amount")).toDouble(),
-            json.value(QLatin1String("symbol")).toString()};
+    const double amount = json.value(QLatin1String("amount")).toDouble();
+    // A send kept by an earlier version has no text of its amount.
+    return {json.value(QLatin1String("what")).toString(),
+            json.value(QLatin1String("walletId")).toString(),
+            json.value(QLatin1String("to")).toString(),
+            amount,
+            json.value(QLatin1String("symbol")).toString(),
+            json.value(QLatin1String("amountText")).toString(plainNumberText(amount))};
 }
 
 } // namespace talvix

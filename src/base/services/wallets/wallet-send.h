@@ -16,6 +16,7 @@ struct WalletSend
     QString to;
     double amount = 0;
     QString symbol;
+    QString amountText; // as the user typed it, for the question before a send again
 
     // How the send is looked for once its reply was lost: a transaction of the wallet's newest page that was
     // not there just before it, going out to `to` with the amount and symbol sent. The service lists a send
