@@ -54,6 +54,7 @@
 #include "widgets/progress-ring.h"
 #include "widgets/range-button.h"
 #include "widgets/refresh-button.h"
+#include "widgets/scroll-area.h"
 #include "widgets/snack-bar.h"
 #include "widgets/social-button.h"
 #include "widgets/stat-card.h"
@@ -1576,6 +1577,33 @@ private slots:
     // A long list made lazily from either edge: only the rows around what shows at first, rows of every
     // height; going to the other edge makes the rest, in order, without moving what shows; the focus on the
     // last row made makes the next ones; a record added at an edge reached gets its row, the others stay.
+    // A screen reader asks for a part of a scroll area by the place it counted earlier. Once the scroll bar
+    // hid meanwhile (the page grew short as it loaded), that place holds nothing, and asking for it does no
+    // harm.
+    void scrollAreaPartAskedForByAnOldPlace()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto *area = new ScrollArea(&window);
+        area->resize(300, 200);
+        auto *content = new QWidget;
+        content->setMinimumHeight(1000);
+        area->setWidget(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(area);
+        QVERIFY(read);
+        QTRY_COMPARE(read->childCount(), 2); // the view and the scroll bar
+        QCOMPARE(read->child(0)->object(), area->viewport());
+        QCOMPARE(read->indexOfChild(read->child(1)), 1);
+
+        content->setMinimumHeight(0);
+        QTRY_COMPARE(read->childCount(), 1);
+        for (const int place : {1, 2, 64})
+            QCOMPARE(read->child(place), nullptr);
+        QCOMPARE(read->child(0)->object(), area->viewport());
+    }
+
     void lazyKeyedRows_data()
     {
         QTest::addColumn<bool>("fromBottom");

@@ -3,8 +3,9 @@
 // bus, again and again, listening to every event meanwhile, asking each object what such a client asks (its
 // children, relations, states, role, name, description, attributes, extents, actions and text). It asks about
 // a whole level of the tree at once, so that the app answers one request after the other as fast as it can.
-// It prints "walking" once the application is on the bus, then "walked <objects>" after each walk, until it
-// is ended.
+// It also asks each object for the child at the place past the last it counted, as a client whose count went
+// stale does. It prints "walking" once the application is on the bus, then "walked <objects>" after each
+// walk, until it is ended.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -183,14 +184,18 @@ private:
                 if (depth > 0 && (states.isEmpty() || !(states.constFirst() & kShowing)))
                     continue; // read when it shows, as a screen reader's review does
                 const QString &path = level.at(i);
+                const int counted =
+                    count.type() == QDBusMessage::ReplyMessage
+                        ? count.arguments().constFirst().value<QDBusVariant>().variant().toInt()
+                        : 0;
+                // As a screen reader whose count went stale asks: the place past the last child it counted,
+                // which holds none.
+                below << message(_service, path, kAccessible, QStringLiteral("GetChildAtIndex"), {counted});
                 if (!holdsItems(role.arguments().constFirst().toString())) {
                     below << message(_service, path, kAccessible, QStringLiteral("GetChildren"));
                     continue;
                 }
-                const int items = count.type() == QDBusMessage::ReplyMessage
-                                      ? count.arguments().constFirst().value<QDBusVariant>().variant().toInt()
-                                      : 0;
-                for (int item = 0; item < std::min(items, kItemsRead); ++item)
+                for (int item = 0; item < std::min(counted, kItemsRead); ++item)
                     below << message(_service, path, kAccessible, QStringLiteral("GetChildAtIndex"), {item});
             }
             level.clear();
