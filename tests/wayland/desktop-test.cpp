@@ -234,6 +234,9 @@ private slots:
         _window->windowHandle()->showMinimized();
         QTRY_VERIFY(windowGone());
         QVERIFY(_window->isVisible());
+        // The compositor tells the app that it lost the keyboard a few milliseconds after the screen shows it
+        // gone; a person's later launch comes long after that.
+        QTRY_VERIFY(!_window->isActiveWindow());
 
         QVERIFY(launchAgain());
         QTRY_VERIFY(windowShown());
