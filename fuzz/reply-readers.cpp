@@ -1,8 +1,9 @@
 // The readers of every reply, fed hostile bytes. The first byte picks a reader, the rest is the body of an
 // accepted reply, read as the request helper's builders read it: one record from `data`, a list of them, a
-// page of them, a refusal's text, a support chat frame, or the reading rules themselves. A reader gives
-// records or throws JsonTypeError; anything else (another exception, a crash, a sanitizer's report) is a
-// fault.
+// page of them, a refusal's text, a support chat frame, or the reading rules themselves. Each body is read
+// twice: whole by the length it announced, where a reader gives records or throws JsonTypeError; and
+// without a length, where it may also throw NetworkError, but only for a body that ends before its JSON
+// does. Anything else (another exception, a crash, a sanitizer's report) is a fault.
 
 #include <QByteArray>
 #include <QString>
@@ -171,15 +172,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    talvix::ApiReply reply;
-    reply.status = 200;
-    reply.body = QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    try {
-        // As the request helper reads a reply: texts that repeat across its records kept once.
-        const talvix::TextPool pool;
-        talvix::readerAt(data[0])(reply);
-    } catch (const talvix::JsonTypeError &) {
-        // A reply of the wrong shape: the failure a reader may give.
+    const QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    for (const bool announced : {true, false}) {
+        talvix::ApiReply reply;
+        reply.status = 200;
+        reply.body = body;
+        reply.lengthAnnounced = announced;
+        try {
+            // As the request helper reads a reply: texts that repeat across its records kept once.
+            const talvix::TextPool pool;
+            talvix::readerAt(data[0])(reply);
+        } catch (const talvix::JsonTypeError &) {
+            // A reply of the wrong shape: the failure a reader may give.
+        } catch (const talvix::NetworkError &) {
+            // A reply cut short on the way, told by its body alone.
+            if (announced || !talvix::JsonValue::endsEarly(body))
+                throw;
+        }
     }
     return 0;
 }

@@ -149,6 +149,9 @@ private slots:
     void noReplyThrowsNetworkError();
     void resultOfEveryCall_data();
     void resultOfEveryCall();
+    void cutReplyWithoutLengthIsNoReply_data();
+    void cutReplyWithoutLengthIsNoReply();
+    void cutRenewalKeepsTheSession();
 
 private:
     ApiReply probe(int status, const QByteArray &body);
@@ -803,6 +806,116 @@ void ApiTest::resultOfEveryCall()
     QCOMPARE(failure ? failure->text : QString(), text);
     if (failure && failure->kind == ApiFailureKind::refused)
         QCOMPARE(failure->status, status);
+}
+
+namespace {
+// One chunk of a chunked body.
+QByteArray chunk(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
+
+const QByteArray kChunked =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+const QByteArray kClosed = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+const QByteArray kLastChunk = "0\r\n\r\n";
+const QString kUnreachable = QStringLiteral("Could not reach the server.");
+} // namespace
+
+void ApiTest::cutReplyWithoutLengthIsNoReply_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("kind"); // -1: the record read
+    QTest::addColumn<QString>("text");
+
+    const int noReply = int(ApiFailureKind::noReply);
+    const QByteArray record(R"({"data":{"id":7,"name":"Main","on":true}})");
+    const QByteArray refused400 = "HTTP/1.1 400 Bad Request\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // Long enough to be read in a worker.
+    const QByteArray padded =
+        R"({"data":{"id":7,"pad":")" + QByteArray(ApiClient::workerReadBytes, 'x') + R"("}})";
+
+    // Qt may finish these as though they had come whole: what is read of them ends before its JSON does.
+    QTest::newRow("chunked, cut inside a chunk")
+        << kChunked + "40\r\n" + record.left(20) << noReply << kUnreachable;
+    QTest::newRow("chunked, cut after a whole chunk")
+        << kChunked + chunk(record.left(15)) << noReply << kUnreachable;
+    QTest::newRow("chunked, cut inside a text")
+        << kChunked + chunk(record.left(25)) << noReply << kUnreachable;
+    QTest::newRow("chunked, cut after the headers") << kChunked << noReply << kUnreachable;
+    QTest::newRow("chunked, long, cut")
+        << kChunked + chunk(padded.left(padded.size() - 10)) << noReply << kUnreachable;
+    QTest::newRow("ended by closing, cut in a literal")
+        << kClosed + record.left(record.indexOf("true") + 2) << noReply << kUnreachable;
+    QTest::newRow("ended by closing, cut in a number")
+        << kClosed + record.left(record.indexOf('7')) + "-" << noReply << kUnreachable;
+    QTest::newRow("refusal, chunked, cut")
+        << refused400 + chunk(R"({"message":"No such wal)") << noReply << kUnreachable;
+
+    // Whole replies without a length, and one with it.
+    QTest::newRow("chunked, whole") << kChunked + chunk(record.left(15)) + chunk(record.mid(15)) + kLastChunk
+                                    << -1 << QString();
+    QTest::newRow("chunked, long, whole") << kChunked + chunk(padded) + kLastChunk << -1 << QString();
+    QTest::newRow("chunked, whole, not JSON")
+        << kChunked + chunk("<html>Bad gateway</html>") + kLastChunk << int(ApiFailureKind::wrongShape)
+        << QStringLiteral("Unexpected response. Please try again.");
+    QTest::newRow("chunked, whole, more after the JSON")
+        << kChunked + chunk(record + "}") + kLastChunk << int(ApiFailureKind::wrongShape)
+        << QStringLiteral("Unexpected response. Please try again.");
+    QTest::newRow("refusal, chunked, whole")
+        << refused400 + chunk(R"({"message":"No such wallet"})") + kLastChunk << int(ApiFailureKind::refused)
+        << QStringLiteral("No such wallet");
+    QTest::newRow("refusal, chunked, no body")
+        << refused400 + kLastChunk << int(ApiFailureKind::refused) << kFallback;
+    // Its length vouches for it: JSON that stops short is of the wrong shape.
+    QTest::newRow("with its length, JSON that stops short")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n" + record.left(15)
+        << int(ApiFailureKind::wrongShape) << QStringLiteral("Unexpected response. Please try again.");
+}
+
+// Qt 6.4 may end a chunked or close-delimited reply whose connection was cut as though it had come whole: a
+// body that ends before its JSON does is no reply, never one of the wrong shape, whatever the screen reads.
+void ApiTest::cutReplyWithoutLengthIsNoReply()
+{
+    QFETCH(QByteArray, answer);
+    testing::CutReplyServer server(answer, testing::CutReplyServer::Then::hangUp);
+    QVERIFY(server.listen());
+    reachPort(server.port());
+    static const CallTexts texts{
+        .what = QStringLiteral("Probe"), .refused = kFallback, .noReply = kUnreachable};
+    const ApiRequest request = ApiRequest::get(kProbePath).noAuth();
+
+    const ApiResult<ProbeRecord> result = await(ApiClient::account().object<ProbeRecord>(request, texts));
+
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QCOMPARE(result ? -1 : int(result.failure().kind), kind);
+    QCOMPARE(result.error().value_or(QString()), text);
+    if (result)
+        QCOMPARE(result->id, 7);
+}
+
+// A renewal whose reply was cut is passing trouble, never a refusal: the session stays, and the call that
+// needed it reads as unanswered.
+void ApiTest::cutRenewalKeepsTheSession()
+{
+    const QString expired =
+        standin::Jwt::sign(QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() - 60},
+                                       {QStringLiteral("jti"), QStringLiteral("expired")}});
+    await(AuthService::storeSession(expired, QStringLiteral("refresh-1"), false));
+    testing::CutReplyServer server(kChunked + chunk(R"({"data":{"access_token":"x)"),
+                                   testing::CutReplyServer::Then::hangUp);
+    QVERIFY(server.listen());
+    reachPort(server.port());
+    const ApiRequest request = ApiRequest::get(kProbePath);
+
+    const ApiResult<ProbeRecord> result =
+        await(ApiClient::account().object<ProbeRecord>(request, kProbeTexts));
+
+    QVERIFY(result.failedWith(ApiFailureKind::noReply));
+    QCOMPARE(server.requests, 1); // the refresh; the call did not go without a token
+    QCOMPARE(_expiries, 0);
+    QCOMPARE(await(AuthService::getToken()), expired);
 }
 
 } // namespace talvix

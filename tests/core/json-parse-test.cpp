@@ -59,6 +59,17 @@ private slots:
         QCOMPARE(JsonValue::parse(json).type() != JsonValue::Type::missing, parses);
     }
 
+    // A text that does not parse was cut when some JSON text starts with it; otherwise it is garbled.
+    void endsEarly_data();
+    void endsEarly()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, early);
+        if (early)
+            QCOMPARE(JsonValue::parse(json).type(), JsonValue::Type::missing);
+        QCOMPARE(JsonValue::endsEarly(json), early);
+    }
+
     // Of a member given twice, the last counts.
     void lastOfTwice()
     {
@@ -211,6 +222,67 @@ void JsonParseTest::parsesJsonOnly_data()
     fails("a member without its value", R"({"data":[{"a":},1]})");
     fails("two values in one place", R"({"data":[1,2] [3,4]})");
     fails("nested too deep", "[1," + QByteArray(3000, '[') + QByteArray(3000, ']') + ",2]");
+}
+
+void JsonParseTest::endsEarly_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("early");
+    const auto cut = [](const char *name, const QByteArray &json) { QTest::newRow(name) << json << true; };
+    const auto notCut = [](const char *name, const QByteArray &json) {
+        QTest::newRow(name) << json << false;
+    };
+    const QByteArray whole =
+        "{\"data\":[{\"id\":-12.5e+3,\"name\":\"a\\\"\\u00e9\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\","
+        "\"on\":true,\"off\":false,\"none\":null,\"list\":[],\"object\":{}}],\"n\":0}";
+    QVERIFY(JsonValue::parse(whole).isObject());
+
+    // Cut anywhere, the start of a JSON text is no other failure: every prefix of this one.
+    for (qsizetype size = 0; size < whole.size(); ++size)
+        cut(QByteArray("prefix ").append(QByteArray::number(size)).constData(), whole.left(size));
+    cut("blanks only", " \r\n\t");
+    cut("a list of lists left open", "[[[1],[2");
+    cut("after a member's name", R"({"a" )");
+    cut("after a comma", "[1, ");
+    cut("a text alone", R"("abc)");
+    cut("inside an escape", R"(["a\)");
+    cut("inside a code point escape", R"(["a\u00)");
+    cut("a literal alone", "fals");
+    cut("a minus alone", "-");
+    cut("a number's point alone", "1.");
+    cut("an exponent's sign", "[1e-");
+    cut("a number's exponent alone", "1E");
+    cut("in a two-byte character", "\"\xc3");
+    cut("in a four-byte character", "[\"\xf0\x9f\x98");
+    // The depth the parser takes, whole.
+    QVERIFY(JsonValue::parse(QByteArray(1025, '[') + QByteArray(1025, ']')).isList());
+    QVERIFY(!JsonValue::parse(QByteArray(1026, '[') + QByteArray(1026, ']')).isPresent());
+    cut("as deep as a reply is read", QByteArray(1025, '['));
+
+    // Whole texts, and texts with a fault before their end.
+    notCut("whole", whole);
+    notCut("a whole number alone", "12");
+    notCut("a whole text in blanks", " \"a\" \n");
+    notCut("not JSON", "<html>Bad gateway</html>");
+    notCut("more after the text", R"({"a":1}})");
+    notCut("a second text begun", R"({"a":1}{)");
+    notCut("a comma too many", "[1,]");
+    notCut("a missing value", R"({"a":,)");
+    notCut("a literal cut and closed", "[tru]");
+    notCut("a literal misspelt", "[nil");
+    notCut("a leading zero", "[01");
+    notCut("a point without digits", "[1.]");
+    notCut("single quotes", "{'a'");
+    notCut("a control character in a text", "[\"a\tb");
+    notCut("a bad escape", R"(["\x)");
+    notCut("a bad code point escape", R"(["\u00g)");
+    notCut("invalid UTF-8", "[\"a\xff");
+    notCut("an overlong character", "[\"\xc0\xaf");
+    notCut("an encoded surrogate", "[\"\xed\xa0\x80");
+    notCut("brackets that do not match", "[1}");
+    notCut("a key that is no text", "{1:");
+    notCut("a form feed", "\f[1");
+    notCut("deeper than a reply is read", QByteArray(1026, '['));
 }
 
 void JsonParseTest::readsAsALoop_data()

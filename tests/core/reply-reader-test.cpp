@@ -318,7 +318,8 @@ void ReplyReaderTest::reads()
     QFETCH(QString, reading);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
-    const ApiReply reply{200, body};
+    // Whole, by the length it announced: what is cut short here is cut by the service.
+    const ApiReply reply{.status = 200, .body = body, .lengthAnnounced = true};
 
     QString read;
     try {

@@ -684,15 +684,21 @@ private slots:
         QTRY_VERIFY(lock->hasFailed());
         QVERIFY(focusReaches(QStringLiteral("unlockButton")));
         _platform.authenticator->confirm = true;
-        // Orca reads a filled line edit of this Qt short of its last character ("0.2"): Qt gives each
-        // character an empty run of text attributes, and Orca joins the runs one short.
-        QVERIFY(saysInOrder({QStringLiteral("Withdraw dialog"), QStringLiteral("Amount text")}, [this] {
-            if (!press(QStringLiteral("space")))
-                return false;
-            _platform.authenticator->hold = false;
-            _platform.authenticator->release();
-            return true;
-        }));
+        // The field is read whole after its role: Orca reads it in runs of like text attributes, which
+        // Qt's own line edit makes one short ("0.2").
+        QVERIFY(saysInOrder(
+            {QStringLiteral("Withdraw dialog"), QStringLiteral("Amount text"), QStringLiteral("0.2")},
+            [this] {
+                if (!press(QStringLiteral("space")))
+                    return false;
+                _platform.authenticator->hold = false;
+                _platform.authenticator->release();
+                return true;
+            }));
+        const QStringList heard = _orca.said();
+        const qsizetype field = heard.lastIndexOf(QStringLiteral("Amount text."));
+        QVERIFY2(field >= 0 && field + 1 < heard.size(), qPrintable(heard.join(QStringLiteral(" | "))));
+        QCOMPARE(heard.at(field + 1), QStringLiteral("0.25."));
         QTRY_VERIFY(!BiometricLock::locked());
         QVERIFY(focusReaches(QStringLiteral("amountField")));
         QCOMPARE(amount->text(), QStringLiteral("0.25"));

@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -513,6 +514,219 @@ JsonValue JsonValue::parse(const QByteArray &json)
             .get(root))
         return {};
     return JsonValue(stored(root), typeOf(root), std::move(parse));
+}
+
+namespace {
+
+// How a token of a JSON text ends: whole, at the end of the input before it could, or on a byte no JSON
+// text has there.
+enum class Token
+{
+    whole,
+    cut,
+    garbled,
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(const char *at, const char *end)
+{
+    return at < end && *at >= '0' && *at <= '9';
+}
+
+// A text from its opening quote, `at` left past its closing one. Its UTF-8 is checked as the parser checks
+// it, so that a sequence cut by the end is told from one that is wrong.
+Token scanText(const char *&at, const char *end)
+{
+    for (++at; at < end;) {
+        const auto c = static_cast<unsigned char>(*at++);
+        if (c == '"')
+            return Token::whole;
+        if (c < 0x20)
+            return Token::garbled;
+        if (c == '\\') {
+            if (at == end)
+                return Token::cut;
+            const char escaped = *at++;
+            if (escaped == 'u') {
+                for (int i = 0; i < 4; ++i, ++at) {
+                    if (at == end)
+                        return Token::cut;
+                    if (!std::isxdigit(static_cast<unsigned char>(*at)))
+                        return Token::garbled;
+                }
+            } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+                return Token::garbled;
+            }
+            continue;
+        }
+        if (c < 0x80)
+            continue;
+        int following = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            following = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            following = 2;
+            low = c == 0xE0 ? 0xA0 : low;   // no overlong form
+            high = c == 0xED ? 0x9F : high; // no surrogate
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            following = 3;
+            low = c == 0xF0 ? 0x90 : low;
+            high = c == 0xF4 ? 0x8F : high; // nothing past U+10FFFF
+        } else {
+            return Token::garbled;
+        }
+        for (int i = 0; i < following; ++i, ++at) {
+            if (at == end)
+                return Token::cut;
+            const auto next = static_cast<unsigned char>(*at);
+            if (next < low || next > high)
+                return Token::garbled;
+            low = 0x80;
+            high = 0xBF;
+        }
+    }
+    return Token::cut;
+}
+
+// A number from its first byte, `at` left past it.
+Token scanNumber(const char *&at, const char *end)
+{
+    const auto digits = [&at, end] {
+        while (isDigit(at, end))
+            ++at;
+    };
+    if (*at == '-')
+        ++at;
+    if (at == end)
+        return Token::cut;
+    if (*at == '0')
+        ++at;
+    else if (isDigit(at, end))
+        digits();
+    else
+        return Token::garbled;
+    if (at < end && *at == '.') {
+        if (++at == end)
+            return Token::cut;
+        if (!isDigit(at, end))
+            return Token::garbled;
+        digits();
+    }
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        if (at < end && (*at == '+' || *at == '-'))
+            ++at;
+        if (at == end)
+            return Token::cut;
+        if (!isDigit(at, end))
+            return Token::garbled;
+        digits();
+    }
+    return Token::whole;
+}
+
+// true, false or null from its first byte, `at` left past it.
+Token scanLiteral(const char *&at, const char *end)
+{
+    for (const std::string_view word : {"true", "false", "null"}) {
+        if (word.front() != *at)
+            continue;
+        for (const char c : word) {
+            if (at == end)
+                return Token::cut;
+            if (*at++ != c)
+                return Token::garbled;
+        }
+        return Token::whole;
+    }
+    return Token::garbled;
+}
+
+} // namespace
+
+bool JsonValue::endsEarly(QByteArrayView json)
+{
+    enum class Next
+    {
+        value,
+        valueOrClose, // first in a list
+        key,
+        keyOrClose, // first in an object
+        colon,
+        commaOrClose,
+        nothing, // the text is complete
+    };
+    std::vector<char> open; // what closes each list and object left open, innermost last
+    Next next = Next::value;
+    const char *at = json.data();
+    const char *const end = at + json.size();
+    while (at < end) {
+        const char c = *at;
+        if (isBlank(c)) {
+            ++at;
+            continue;
+        }
+        const bool mayClose =
+            next == Next::valueOrClose || next == Next::keyOrClose || next == Next::commaOrClose;
+        if (mayClose && c == open.back()) {
+            open.pop_back();
+            ++at;
+            next = open.empty() ? Next::nothing : Next::commaOrClose;
+            continue;
+        }
+        Token token = Token::whole;
+        switch (next) {
+        case Next::nothing:
+            return false;
+        case Next::colon:
+            if (c != ':')
+                return false;
+            ++at;
+            next = Next::value;
+            continue;
+        case Next::commaOrClose:
+            if (c != ',')
+                return false;
+            ++at;
+            next = open.back() == '}' ? Next::key : Next::value;
+            continue;
+        case Next::key:
+        case Next::keyOrClose:
+            if (c != '"')
+                return false;
+            token = scanText(at, end);
+            next = Next::colon;
+            break;
+        case Next::value:
+        case Next::valueOrClose:
+            if (c == '{' || c == '[') {
+                // Deeper than any reply is read, whether cut or not.
+                if (open.size() > kDeepest)
+                    return false;
+                open.push_back(c == '{' ? '}' : ']');
+                ++at;
+                next = c == '{' ? Next::keyOrClose : Next::valueOrClose;
+                continue;
+            }
+            if (c == '"')
+                token = scanText(at, end);
+            else if (c == '-' || (c >= '0' && c <= '9'))
+                token = scanNumber(at, end);
+            else
+                token = scanLiteral(at, end);
+            next = open.empty() ? Next::nothing : Next::commaOrClose;
+            break;
+        }
+        if (token != Token::whole)
+            return token == Token::cut;
+    }
+    return next != Next::nothing;
 }
 
 double JsonValue::toNumber() const

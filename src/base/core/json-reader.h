@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,6 +42,10 @@ public:
     // `json` parsed as a whole; missing when it is no JSON text (cut, garbled, nested deeper than 1,024
     // lists and objects).
     static JsonValue parse(const QByteArray &json);
+    // Whether `json` is no JSON text only because it ends too soon: nothing but blanks, or the start of one
+    // that stops inside a list, an object, a text, a number or a literal. What parse refuses for any other
+    // reason (garbled, or complete and nested too deep) is not.
+    static bool endsEarly(QByteArrayView json);
 
     Type type() const { return _type; }
     // Neither missing nor null.

@@ -7,6 +7,7 @@
 #include "state/api-config.h"
 #include "state/token-provider.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace talvix {
@@ -196,9 +197,21 @@ QByteArray ApiRequest::methodName() const
 
 const JsonValue &ApiReply::json() const
 {
-    if (!parsed)
+    if (!parsed) {
         parsed = JsonValue::parse(body);
+        cutShort =
+            !lengthAnnounced && parsed->type() == JsonValue::Type::missing && JsonValue::endsEarly(body);
+    }
+    if (cutShort)
+        throw NetworkError("reply cut short: its JSON ends before its text does");
     return *parsed;
+}
+
+JsonValue ApiReply::messageValue() const
+{
+    const bool empty = std::all_of(body.begin(), body.end(),
+                                   [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    return empty ? JsonValue() : json().toObject().value(QStringLiteral("message"));
 }
 
 JsonValue ApiReply::data() const
@@ -247,7 +260,7 @@ JsonReader ApiReply::payload() const
 
 QString ApiReply::message(const QString &fallback) const
 {
-    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    const JsonValue value = messageValue();
     if (value.isText())
         return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
     if (!value.isList())
@@ -266,7 +279,7 @@ QString ApiReply::nonEmptyMessage(const QString &fallback) const
 
 QString ApiReply::firstLine(const QString &fallback) const
 {
-    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    const JsonValue value = messageValue();
     if (value.isText() && !value.toString().isEmpty())
         return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
     const QList<JsonValue> lines = value.items();
@@ -277,7 +290,7 @@ QString ApiReply::firstLine(const QString &fallback) const
 
 std::optional<QString> ApiReply::messageText() const
 {
-    const JsonValue value = json().toObject().value(QStringLiteral("message"));
+    const JsonValue value = messageValue();
     if (!value.isText())
         return std::nullopt;
     return JsonReader::shown(value.toString(), JsonReader::kParagraphLength);
@@ -285,7 +298,16 @@ std::optional<QString> ApiReply::messageText() const
 
 void ApiReply::logRefused(const QString &what, LoggedBody logged) const
 {
-    const QString shown = logged == LoggedBody::whole ? QString::fromUtf8(body) : message(QString());
+    QString shown;
+    if (logged == LoggedBody::whole) {
+        shown = QString::fromUtf8(body);
+    } else {
+        try {
+            shown = message(QString());
+        } catch (const NetworkError &) {
+            // A refusal read by its status alone may have lost the end of its body: no message then.
+        }
+    }
     qWarning().noquote() << QStringLiteral("❌ %1 failed: %2 %3").arg(what, QString::number(status), shown);
 }
 
@@ -314,6 +336,12 @@ QString CallTexts::refusal(const ApiReply &reply) const
 }
 
 namespace detail {
+ApiFailure noReply(const CallTexts &texts, const std::exception &error)
+{
+    logCallError(texts.what, error);
+    return {ApiFailureKind::noReply, texts.noReply};
+}
+
 QCoro::Task<ApiResult<ApiReply>> call(ApiClient client, ApiRequest request, CallTexts texts, Accepts accepts)
 {
     if (!request.isValid()) {
@@ -324,9 +352,8 @@ QCoro::Task<ApiResult<ApiReply>> call(ApiClient client, ApiRequest request, Call
     try {
         reply = co_await client.send(request);
     } catch (const NetworkError &e) {
-        logCallError(texts.what, e);
-        ApiFailure noReply{ApiFailureKind::noReply, texts.noReply};
-        co_return noReply;
+        ApiFailure unanswered = noReply(texts, e);
+        co_return unanswered;
     }
     if (reply.signedOut) {
         ApiFailure signedOut{ApiFailureKind::signedOut, texts.signedOut};
@@ -334,8 +361,16 @@ QCoro::Task<ApiResult<ApiReply>> call(ApiClient client, ApiRequest request, Call
     }
     if (reply.status == 200 || (accepts == Accepts::okOrCreated && reply.status == 201))
         co_return reply;
+    QString refusal;
+    try {
+        refusal = texts.refusal(reply);
+    } catch (const NetworkError &e) {
+        // The refusal's message was cut short with the reply: as after any status whose body did not come.
+        ApiFailure unanswered = noReply(texts, e);
+        co_return unanswered;
+    }
     reply.logRefused(texts.what, texts.logged);
-    ApiFailure refused{ApiFailureKind::refused, texts.refusal(reply), reply.status};
+    ApiFailure refused{ApiFailureKind::refused, refusal, reply.status};
     co_return refused;
 }
 } // namespace detail

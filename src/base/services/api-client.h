@@ -152,7 +152,8 @@ enum class LoggedBody
 };
 
 // The answer to one ApiRequest: any HTTP reply, whatever its status, or "not sent" while signed out.
-// The readers throw JsonTypeError when the reply has not the shape they require.
+// The readers throw JsonTypeError when the reply has not the shape they require, and NetworkError when it
+// was cut short (json()).
 struct ApiReply
 {
     int status = 0;
@@ -168,7 +169,9 @@ struct ApiReply
     bool ok() const { return status == 200 || status == 201; }
 
     // The body parsed, once for all the readers below (the body is not changed after the first); missing
-    // when it is no JSON.
+    // when it is no JSON. A body whose length was not announced and that ends before its JSON does (nothing
+    // at all, or the start of a JSON text: JsonValue::endsEarly) lost its end on the way, which Qt does not
+    // always tell of a chunked or close-delimited reply: it throws NetworkError, as a reply cut short does.
     const JsonValue &json() const;
     // The body's `data` member; missing when it has none or the body is no JSON object.
     JsonValue data() const;
@@ -184,8 +187,9 @@ struct ApiReply
     JsonReader payload() const;
 
     // The body's `message` when it is a text (even an empty one), or a list whose items are joined with
-    // line feeds; otherwise, and for a body that is no JSON object, the fallback. Messages are shown, so
-    // they are cut to a paragraph (JsonReader::shown).
+    // line feeds; otherwise, and for a body that is empty or no JSON object, the fallback. Messages are
+    // shown, so they are cut to a paragraph (JsonReader::shown). A refusal may come without a body, so an
+    // empty one is not taken for a cut reply here.
     QString message(const QString &fallback) const;
     // The same, but an empty text gives the fallback too.
     QString nonEmptyMessage(const QString &fallback) const;
@@ -195,14 +199,25 @@ struct ApiReply
     // The body's `message` when it is a text; none otherwise.
     std::optional<QString> messageText() const;
 
-    // "❌ <what> failed: <status> <body>"; with messageOnly the service's message stands for the body.
+    // "❌ <what> failed: <status> <body>"; with messageOnly the service's message stands for the body (none
+    // when the body was cut).
     void logRefused(const QString &what, LoggedBody logged = LoggedBody::whole) const;
 
     mutable std::optional<JsonValue> parsed{}; // json(), once asked for
+    mutable bool cutShort = false;             // what json() found with it
+
+private:
+    JsonValue messageValue() const;
 };
 
 // "❌ <what> error: <error>", for a call that turns a thrown failure into its own answer.
 void logCallError(const QString &what, const std::exception &error);
+
+struct CallTexts;
+namespace detail {
+// The failure of a call that got no reply, or one cut short (`error`, logged).
+ApiFailure noReply(const CallTexts &texts, const std::exception &error);
+} // namespace detail
 
 // What a call is named in the log, and what each of its failures reads as. Keep one as a constant or a
 // named local: never build it inside a co_await expression (GCC 12 destroys it twice).
@@ -289,16 +304,17 @@ public:
     // nothing. A refused refresh ends the session (unless the request keeps it) and the reply says
     // signedOut. A request with its own token (bearer) or without one is never sent again.
     // No HTTP reply at all throws NetworkError, and so does a call whose session needs a renewal that met
-    // passing trouble (the session stays); an invalid request throws std::invalid_argument, and a body or
-    // reply file that cannot be read or written FileError.
+    // passing trouble (the session stays), and so do the readers of a reply that lost its end
+    // (ApiReply::json); an invalid request throws std::invalid_argument, and a body or reply file that
+    // cannot be read or written FileError.
     // Not a coroutine: it takes the request by reference, so callers await it without a temporary.
     QCoro::Task<ApiReply> send(const ApiRequest &request) const;
 
     // The calls below give one ApiResult and throw nothing of the network or of a reply's shape: no reply
-    // is ApiFailureKind::noReply, a refusal (logged) reads as `texts` say, a reply that cannot be read is
-    // the wrong shape; an invalid request is not sent and reads as a refusal. A long reply is read in a
-    // worker (workerReadBytes), so `read` reads nothing but the reply; texts that repeat across its records
-    // can be kept once (TextPool::shared).
+    // (or one whose body was cut short) is ApiFailureKind::noReply, a refusal (logged) reads as `texts` say,
+    // a reply that cannot be read is the wrong shape; an invalid request is not sent and reads as a refusal.
+    // A long reply is read in a worker (workerReadBytes), so `read` reads nothing but the reply; texts that
+    // repeat across its records can be kept once (TextPool::shared).
 
     // The reply of an accepted call.
     QCoro::Task<ApiResult<ApiReply>> call(const ApiRequest &request, const CallTexts &texts,
@@ -394,6 +410,10 @@ QCoro::Task<ApiResult<T>> read(ApiClient client, ApiRequest request, CallTexts t
         co_return value;
     } catch (const JsonTypeError &e) {
         logCallError(texts.what, e);
+    } catch (const NetworkError &e) {
+        // The reply lost its end on the way: as good as none.
+        ApiFailure unanswered = noReply(texts, e);
+        co_return unanswered;
     }
     // Whatever the call, a reply it cannot read says so: not the connection, nor the service's refusal.
     ApiFailure failure{ApiFailureKind::wrongShape, kUnexpectedResponseText, reply->status};

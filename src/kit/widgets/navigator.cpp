@@ -18,6 +18,7 @@
 #include "widgets/focus-before-caret.h"
 #include "widgets/focus-in-view.h"
 #include "widgets/form-focus.h"
+#include "widgets/line-edit-accessible.h"
 #include "widgets/window-shortcut.h"
 
 namespace talvix {
@@ -309,6 +310,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
     }();
     Q_UNUSED(readable);
     gateAccessibleUpdates();
+    readLineEditsWhole();
     reportFocusBeforeCaret();
     setObjectName(QStringLiteral("navigator"));
     _overlay->setObjectName(QStringLiteral("overlay"));
