@@ -7,7 +7,6 @@
 #include "core/detach.h"
 #include "platform/platform.h"
 #include "platform/screen-info.h"
-#include "screens/markets/chart-view.h"
 
 namespace talvix {
 
@@ -30,7 +29,6 @@ QRect centredWindowGeometry(const ScreenInfo &screens, QSize size, QMargins fram
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    ChartView::prepareWindow(this);
     auto *quit = new QShortcut(QKeySequence::Quit, this);
     quit->setContext(Qt::ApplicationShortcut);
     connect(quit, &QShortcut::activated, this, &QWidget::close);

@@ -16,7 +16,7 @@ class ChartModule : public QObject, public ChartPageMaker
 public:
     ChartModule();
 
-    QWidget *make(ChartView *view, const QString &symbol, bool dark) override;
+    QWidget *make(ChartView *view, const QString &symbol, bool dark, bool ownWindow) override;
 };
 
 } // namespace talvix

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,22 +76,60 @@ QRect windowOn(const QImage &shot)
     return QRect(QPoint(first(columns), first(rows)), QPoint(last(columns), last(rows)));
 }
 
+// Whether the process has mapped a library whose file name starts so.
+bool mapped(const QString &library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + library).toUtf8());
+}
+
 // A key as a keyboard types it: through the X server, whose keys weston hands to the focused window.
 bool type(const QStringList &keys)
 {
     return QProcess::execute(QStringLiteral("xdotool"), keys) == 0;
 }
 
-// Whether a chart page's web view has put the surface it draws on (a QQuickWidget) into the window: what
-// would have Qt make a raster window anew. It comes as the page starts, long before the page has loaded,
-// which under a software renderer on a busy machine can take minutes.
-bool webSurfaceIn(const QWidget *page)
+// The surface a chart page's web view shows and draws on (a QQuickWidget): what would have Qt make a raster
+// window anew, were it put into that window.
+QWidget *webSurfaceShown()
 {
-    const QList<QWidget *> widgets = page->findChildren<QWidget *>();
-    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget *widget) {
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    const auto found = std::find_if(widgets.cbegin(), widgets.cend(), [](const QWidget *widget) {
         return widget->inherits("QQuickWidget") && widget->isVisible();
     });
+    return found == widgets.cend() ? nullptr : *found;
 }
+
+// Whether `area` of `shot` holds a link's blue, as a web page draws a link it does not style.
+bool linkIn(const QImage &shot, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            if (colour.blue() > 150 && colour.red() < 60 && colour.green() < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+// What reaches a widget of the keyboard: whether it was told it has it, and the Tab keys pressed in it.
+class KeyboardSeen : public QObject
+{
+public:
+    bool focused = false;
+    int tabs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            focused = true;
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab)
+            ++tabs;
+        return false;
+    }
+};
 } // namespace
 
 // The app on a Wayland desktop without tray or taskbar, seen on the compositor's screen (a Wayland client
@@ -194,6 +234,9 @@ private slots:
         _window->windowHandle()->showMinimized();
         QTRY_VERIFY(windowGone());
         QVERIFY(_window->isVisible());
+        // The compositor tells the app that it lost the keyboard a few milliseconds after the screen shows it
+        // gone; a person's later launch comes long after that.
+        QTRY_VERIFY(!_window->isActiveWindow());
 
         QVERIFY(launchAgain());
         QTRY_VERIFY(windowShown());
@@ -222,21 +265,74 @@ private slots:
         QTRY_VERIFY(!dashboard->sourceMenu());
     }
 
+    // At rest before any chart page, the window is painted without the GPU: composited through OpenGL, every
+    // repaint went through the graphics driver, and the OpenGL widgets were mapped for it.
+    void windowIsPaintedWithoutTheGpuBeforeAChart()
+    {
+        QTRY_VERIFY(windowShown());
+        QCOMPARE(_window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+        QVERIFY(!mapped(QStringLiteral("libQt6OpenGLWidgets.so")));
+        QVERIFY(!mapped(QStringLiteral("libQt6WebEngineCore.so")));
+    }
+
     // The first chart page brings the web engine into the app's process; the window stays the one it was,
-    // where it was.
+    // where it was, still painted without the GPU: the page's web view has a surface of its own inside it.
+    // Tab goes into the chart and, past its controls, back to the page's.
     void chartPageLeavesTheWindowWhereItIs()
     {
         QVERIFY(ChartView::isAvailable());
+        QVERIFY(activate());
         QTRY_VERIFY(windowShown());
         const QRect before = windowOn(screen());
         const QPointer<QWindow> shown = _window->windowHandle(); // Qt makes a window anew as a new QWindow
 
         auto *page = new AssetChartScreen(testing::bitcoin());
         detach(navigatorKey().current()->push(new PageRoute(page)));
-        QTRY_VERIFY(webSurfaceIn(page));
+        auto *view = page->findChild<ChartView *>();
+        QTRY_VERIFY(view->hasFinished());
+        view->pageFinished(true); // as when the provider's chart came: offline it never does
+        QTRY_VERIFY(webSurfaceShown());
+        KeyboardSeen seen;
+        webSurfaceShown()->installEventFilter(&seen);
         QVERIFY(shown);
         QCOMPARE(_window->windowHandle(), shown.data());
+        QCOMPARE(_window->windowHandle()->surfaceType(), QSurface::RasterSurface);
         QTRY_COMPARE(windowOn(screen()), before);
+        // The web view fills the chart's place.
+        QTRY_COMPARE(webSurfaceShown()->size(), view->size());
+        // The page's link at the foot of the chart's place, drawn by the web view where the window shows it.
+        const QPoint client =
+            before.topLeft() + _window->geometry().topLeft() - _window->frameGeometry().topLeft();
+        const QRect foot(client + view->mapTo(_window, QPoint(0, view->height() - 32)),
+                         QSize(view->width(), 32));
+        QTRY_VERIFY(linkIn(screen(), foot));
+
+        QWidget *back = page->findChild<QWidget *>(QStringLiteral("chartBack"));
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+        QVERIFY(type({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QTRY_VERIFY(view->hasFocus());
+        // The web view is told it has the keyboard, which the compositor gave the window.
+        QTRY_VERIFY(seen.focused);
+        // The chart's controls, then out of it: past the last one, the keyboard is the page's again. The keys
+        // go to the web view, through the page.
+        const auto backInPage = [back] { return back->hasFocus(); };
+        for (int key = 0; key < 5; ++key) {
+            QVERIFY(type({QStringLiteral("key"), QStringLiteral("Tab")}));
+            if (QTest::qWaitFor(backInPage, 3000))
+                break;
+        }
+        QVERIFY(backInPage());
+        QVERIFY(seen.tabs > 0);
+
+        // A click into the chart gives it the keyboard again.
+        seen.focused = false;
+        const QPoint chart = client + view->mapTo(_window, view->rect().center());
+        QVERIFY(type({QStringLiteral("mousemove"), QString::number(chart.x()), QString::number(chart.y()),
+                      QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(view->hasFocus());
+        QTRY_VERIFY(seen.focused);
+        QVERIFY(type({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
         navigatorKey().current()->popRoute(Navigator::routeOf(page));
     }
 };

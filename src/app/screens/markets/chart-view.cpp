@@ -29,20 +29,11 @@ QString modulePath(const char *module)
            QLatin1String(module);
 }
 
-// Where the pages run in this process and a window made anew is placed anew.
+// Where the pages run in this process and Qt would make the window anew, a new surface that the compositor
+// places anew, to add a web view to it: there each page's view comes in a window of its own.
 bool pagesRunHereOnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// Run while the application object is made, once its platform is known and before Qt makes the context its
-// windows share, only when asked to: the web engine needs that context and cannot ask for it once the
-// application exists. Elsewhere it would load the graphics stack for nothing (under X11 the pages run in the
-// chart host).
-void shareContextsWithTheEngine()
-{
-    if (pagesRunHereOnWayland())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 ChartPageMaker *maker()
@@ -59,8 +50,6 @@ ChartPageMaker *maker()
     return loaded;
 }
 } // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(shareContextsWithTheEngine)
 
 ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
     : QWidget(parent), _symbol(std::move(symbol)), _dark(dark), _hosted(ChartHost::isUsable())
@@ -79,24 +68,12 @@ ChartView::ChartView(QString symbol, bool dark, QWidget *parent)
 ChartView::~ChartView()
 {
     _release();
+    delete _leaving; // before this view's children take its window from it
 }
 
 bool ChartView::isAvailable()
 {
     return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
-}
-
-void ChartView::prepareWindow(QWidget *window)
-{
-    if (!pagesRunHereOnWayland())
-        return;
-    QLibrary module(modulePath(TALVIX_GPU_WINDOW_MODULE));
-    const auto compose = reinterpret_cast<void (*)(QWidget *)>(module.resolve("talvixComposeOnGpu"));
-    if (compose)
-        compose(window);
-    else
-        qWarning().noquote() << "❌ The window cannot take a chart page without being made anew:"
-                             << module.errorString();
 }
 
 void ChartView::setLoadDeadline(std::chrono::milliseconds deadline)
@@ -113,8 +90,15 @@ void ChartView::_start()
     _deadline.start(loadDeadline);
     if (_hosted) {
         _page = ChartHost::instance().open(this, _symbol, _dark, size());
-    } else if (ChartPageMaker *module = maker()) {
-        _content = module->make(this, _symbol, _dark);
+    } else if (ChartPageMaker *module = maker(); module && pagesRunHereOnWayland()) {
+        // Qt keeps the App's window painted without the GPU: the page's window lies in it as a surface of
+        // its own, which the compositor does not place.
+        _ownWindow = module->make(this, _symbol, _dark, true);
+        _ownWindow->windowHandle()->installEventFilter(this);
+        _embed(_ownWindow->windowHandle());
+        _content->installEventFilter(this);
+    } else if (module) {
+        _content = module->make(this, _symbol, _dark, false);
         // Under the cover until its chart shows: no Tab stop, where a screen reader would find nothing named.
         _content->setEnabled(false);
         layout()->addWidget(_content);
@@ -123,7 +107,17 @@ void ChartView::_start()
 
 void ChartView::_release()
 {
-    if (_window) {
+    if (_ownWindow) {
+        // Later, as a web view below: the container would take the window with it, so it goes with the
+        // window.
+        _content->hide();
+        connect(_ownWindow, &QObject::destroyed, _content, &QObject::deleteLater);
+        _ownWindow->deleteLater();
+        _leaving = _ownWindow;
+        _ownWindow = nullptr;
+        _window = nullptr;
+        _content = nullptr;
+    } else if (_window) {
         // Handed back to the host before this window goes, which would take the host's window with it.
         _window->hide();
         _window->setParent(nullptr);
@@ -191,11 +185,15 @@ void ChartView::embed(quint64 window)
 {
     if (_window || _failed)
         return;
-    _window = QWindow::fromWinId(WId(window));
-    if (!_window)
-        return;
+    if (QWindow *hosted = QWindow::fromWinId(WId(window)))
+        _embed(hosted);
+}
+
+void ChartView::_embed(QWindow *window)
+{
+    _window = window;
     _content = QWidget::createWindowContainer(_window, this);
-    // The page takes the keyboard itself: activating the host's window from here would leave this window
+    // The page takes the keyboard itself: activating the embedded window from here would leave this window
     // without a control in focus.
     _content->setFocusPolicy(Qt::NoFocus);
     layout()->addWidget(_content);
@@ -221,13 +219,80 @@ void ChartView::resizeEvent(QResizeEvent *event)
         ChartHost::instance().send(ChartHostMessage::resize(_page, size()));
 }
 
+// The control of the module's window that has the keyboard: a Wayland compositor gives it only to the App's
+// window, never to a surface inside it, so this page hands it on.
+QWidget *ChartView::_keyboardTarget() const
+{
+    if (!_ownWindow || !_content || !_content->isVisible())
+        return nullptr;
+    QWidget *target = _ownWindow->focusWidget();
+    while (target && target->focusProxy())
+        target = target->focusProxy();
+    return target;
+}
+
+bool ChartView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        // Tab too: the page moves through its controls and hands the keyboard back past the last
+        // (leaveChart).
+        if (QWidget *target = _keyboardTarget()) {
+            QCoreApplication::sendEvent(target, event);
+            return event->type() != QEvent::ShortcutOverride || event->isAccepted();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool ChartView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!_ownWindow)
+        return QWidget::eventFilter(watched, event);
+    // A click into the page's window gives it the keyboard, through this page: once Qt has given the focus to
+    // the web view the click reached, which would leave this window's keys with nobody to hand them on.
+    if (watched == _ownWindow->windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (focusPolicy() != Qt::NoFocus)
+                    setFocus(Qt::MouseFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    // The container sizes the window, but its widget hears of it only while both are shown from the start.
+    if (watched == _content && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _ownWindow->resize(_content->size());
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChartView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    if (QWidget *target = _keyboardTarget()) {
+        QFocusEvent in(QEvent::FocusIn, event->reason());
+        QCoreApplication::sendEvent(target, &in);
+        return;
+    }
     // Only what moves the keyboard here hands it on: focus coming back with the window is the app's again.
     const Qt::FocusReason reason = event->reason();
     if (_page != 0 && _window && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
         ChartHost::instance().send(ChartHostMessage::focus(_page, reason == Qt::TabFocusReason));
+}
+
+void ChartView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (QWidget *target = _keyboardTarget()) {
+        QFocusEvent out(QEvent::FocusOut, event->reason());
+        QCoreApplication::sendEvent(target, &out);
+    }
 }
 
 } // namespace talvix

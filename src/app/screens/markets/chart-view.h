@@ -15,8 +15,9 @@ namespace talvix {
 // web view runs in the chart host program (ChartHost), whose window the page embeds, so the web engine
 // never loads into the app. Elsewhere (Wayland cannot embed another process's window) it comes from the
 // chart module, which links the engine and is loaded with the first chart page, so the engine does not
-// weigh on a session that opens no chart; on Wayland what the engine needs of the application and the window
-// is set up from the start (prepareWindow). Without either the view stays empty, as without a network.
+// weigh on a session that opens no chart; on Wayland the module's view comes in a window of its own, which
+// the page embeds as it embeds the host's, and the page hands it the keyboard. Without either the view
+// stays empty, as without a network.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -28,10 +29,6 @@ public:
     // Whether a web view can run here: the browser engine stops the whole process when it runs as root
     // with its sandbox on, so as root it runs only where the environment turned the sandbox off.
     static bool isAvailable();
-    // Before `window` is first shown: where the pages run in this process on Wayland, has it composited on
-    // the GPU from the start, as their web views need. Added to a window made without that, the first page
-    // would have Qt make the window anew, which Wayland places anew on the screen.
-    static void prepareWindow(QWidget *window);
     // The document has finished loading, with or without a chart.
     bool hasFinished() const { return _finished; }
     // The page stopped (its host or renderer ended, or no chart came in time) until retry().
@@ -42,7 +39,7 @@ public:
     static void setLoadDeadline(std::chrono::milliseconds deadline);
     // Whether the page runs in the chart host rather than in this process.
     bool isHosted() const { return _hosted; }
-    // Whether the host's window is in the page.
+    // Whether the host's window, or the module's, is in the page.
     bool isEmbedded() const { return !_window.isNull(); }
 
     // Loads the page afresh after a failure.
@@ -62,13 +59,18 @@ signals:
     void failed();
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void _start();
     void _release();
     void _showChart();
+    void _embed(QWindow *window);
+    QWidget *_keyboardTarget() const;
 
     QString _symbol;
     bool _dark;
@@ -81,6 +83,9 @@ private:
     QTimer _deadline;
     QPointer<QWindow> _window;
     QPointer<QWidget> _content;
+    // The module's window of a page in this process, embedded as `_window`, and one on its way out.
+    QPointer<QWidget> _ownWindow;
+    QPointer<QWidget> _leaving;
 };
 
 // What the chart module gives: the web view of a chart page, in this process.
@@ -88,12 +93,13 @@ class ChartPageMaker
 {
 public:
     virtual ~ChartPageMaker() = default;
-    // A web view inside `view` that loads the chart of `symbol` and reports to view->pageFinished and
-    // view->pageFailed.
-    virtual QWidget *make(ChartView *view, const QString &symbol, bool dark) = 0;
+    // A web view that loads the chart of `symbol` and reports to view->pageFinished and view->pageFailed:
+    // inside `view`, or with `ownWindow` in a window of its own, made and composited on the GPU, for `view`
+    // to embed, which hands the keyboard back through view->leaveChart.
+    virtual QWidget *make(ChartView *view, const QString &symbol, bool dark, bool ownWindow) = 0;
 };
 
 } // namespace talvix
 
-#define TALVIX_CHART_PAGE_MAKER "app.talvix.ChartPageMaker/2"
+#define TALVIX_CHART_PAGE_MAKER "app.talvix.ChartPageMaker/3"
 Q_DECLARE_INTERFACE(talvix::ChartPageMaker, TALVIX_CHART_PAGE_MAKER)
