@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include "core/compact-text.h"
 #include "core/pnl-day.h"
+#include "core/sent-time.h"
 
 #include <optional>
 
@@ -90,12 +92,13 @@ struct TradeHistoryEntry
     bool operator==(const TradeHistoryEntry &) const = default;
 };
 
-// One position of an account, open or closed.
+// One position of an account, open or closed. A long history holds a hundred thousand of them, hence the
+// compact fields, each read as the QString or optional QDateTime it stands for.
 struct PositionHistoryEntry
 {
-    QString id; // the key of its journal note; empty when the service sent none
-    QString symbol;
-    QString side; // as sent
+    CompactText id; // the key of its journal note; empty when the service sent none
+    PooledText symbol;
+    PooledText side; // as sent
     double size = 0;
     double entryPrice = 0;
     double markPrice = 0;
@@ -103,15 +106,16 @@ struct PositionHistoryEntry
     double pnl = 0;
     double fee = 0;
     double funding = 0;
-    QString status = QStringLiteral("closed");
-    std::optional<QDateTime> openedAt; // as sent
-    std::optional<QDateTime> closedAt; // as sent
+    PooledText status = QStringLiteral("closed");
+    SentTime openedAt; // as sent
+    SentTime closedAt; // as sent
 
     bool isOpen() const;
 
     static PositionHistoryEntry read(const JsonReader &json);
     bool operator==(const PositionHistoryEntry &) const = default;
 };
+static_assert(sizeof(PositionHistoryEntry) <= 112);
 
 // One ranked trader.
 struct LeaderboardEntry
