@@ -24,6 +24,7 @@ public:
     bool isEmpty() const { return _index == 0; }
     qsizetype size() const { return toString().size(); }
     QString toUpper() const { return toString().toUpper(); }
+    QString toLower() const { return toString().toLower(); }
 
     friend bool operator==(PooledText a, PooledText b) { return a._index == b._index; }
     friend bool operator==(PooledText a, const QString &b) { return a.toString() == b; }

@@ -70,27 +70,29 @@ struct OrderBook
     static OrderBook read(const JsonReader &json);
 };
 
-// One past order of an account.
+// One past order of an account. A heavy trader's order history holds hundreds of thousands of them, hence
+// the compact fields, each read as the QString or optional QDateTime it stands for.
 struct TradeHistoryEntry
 {
-    QString symbol;
-    QString side; // upper case
-    QString type; // upper case
+    PooledText symbol;
+    PooledText side; // upper case
+    PooledText type; // upper case
     double price = 0;
     double avgPrice = 0;
     double qty = 0;
     double filledQty = 0;
-    QString status;
+    PooledText status;
     double fee = 0;
-    QString feeAsset;
-    std::optional<QDateTime> time; // as sent
-    QString orderId;               // the order it was; empty when the service sent none
+    PooledText feeAsset;
+    SentTime time;       // as sent
+    CompactText orderId; // the order it was; empty when the service sent none
 
     bool isBuy() const;
 
     static TradeHistoryEntry read(const JsonReader &json);
     bool operator==(const TradeHistoryEntry &) const = default;
 };
+static_assert(sizeof(TradeHistoryEntry) <= 96);
 
 // One position of an account, open or closed. A long history holds a hundred thousand of them, hence the
 // compact fields, each read as the QString or optional QDateTime it stands for.
