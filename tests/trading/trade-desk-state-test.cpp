@@ -148,7 +148,8 @@ private slots:
         QObject listening;
         connect(_desk.get(), &TradeDesk::historyChanged, &listening, [this, &shown] {
             if (_desk->history())
-                shown << (_desk->history()->isEmpty() ? QString() : _desk->history()->first().symbol);
+                shown << (_desk->history()->isEmpty() ? QString()
+                                                      : _desk->history()->first().symbol.toString());
         });
         QCoro::Task<> wider = _desk->loadHistory();
         _desk->setHistoryScope(false);

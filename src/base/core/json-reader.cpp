@@ -434,6 +434,15 @@ QString JsonReader::sharedLine(const QString &key, const QString &fallback) cons
                               [](std::string_view utf8) { return shown(textOf(utf8), kLineLength); });
 }
 
+QString JsonReader::sharedAnyAs(const QString &key, QString (*make)(std::string_view utf8)) const
+{
+    const JsonValue v = member(key);
+    if (v.isText())
+        return TextPool::sharedOf(elementOf(v._element).get_string().value_unsafe(), make);
+    const QByteArray utf8 = present(v) ? v.toText().toUtf8() : QByteArray();
+    return TextPool::sharedOf(std::string_view(utf8.constData(), std::size_t(utf8.size())), make);
+}
+
 QString JsonReader::shown(const QString &text, qsizetype length)
 {
     if (text.size() <= length)

@@ -133,6 +133,9 @@ public:
     // repeats across thousands of records (a symbol, a side, a status): a repeat is not made again.
     QString sharedText(const QString &key, const QString &fallback = {}) const;
     QString sharedLine(const QString &key, const QString &fallback = {}) const;
+    // A repeating text of any value, as TextPool::sharedOf gives it: `make` turns the member's text form
+    // (UTF-8; empty when missing or null) into what is kept, and runs once per distinct text.
+    QString sharedAnyAs(const QString &key, QString (*make)(std::string_view utf8)) const;
     // At most `length` characters of `text`, the last one "…" when it was longer.
     static QString shown(const QString &text, qsizetype length);
     bool flag(const QString &key) const;

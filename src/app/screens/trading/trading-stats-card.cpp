@@ -464,7 +464,7 @@ QString uncountedText(const QList<PositionHistoryEntry> &uncounted)
     for (const PositionHistoryEntry &entry : uncounted.mid(0, 3)) {
         const std::optional<QDateTime> &time = timeKey(entry);
         named << (time ? entry.symbol + QLatin1Char(' ') + shortDateTime(time->toLocalTime(), now)
-                       : entry.symbol);
+                       : entry.symbol.toString());
     }
     if (uncounted.size() > 3)
         named << QStringLiteral("%1 more").arg(uncounted.size() - 3);
@@ -493,7 +493,7 @@ QList<TableColumn<PositionHistoryEntry>> tradeHistoryColumns()
     const auto number = [](double Row::*member) {
         return [member](const Row &r) { return QJsonValue(r.*member); };
     };
-    const auto time = [](std::optional<QDateTime> Row::*member) {
+    const auto time = [](SentTime Row::*member) {
         return [member](const Row &r) {
             return QJsonValue((r.*member) ? (r.*member)->toString(Qt::ISODateWithMs) : QString());
         };
@@ -819,10 +819,10 @@ QList<TradingStatsCard::Tile> TradingStatsCard::tilesOf(const Stats &s)
     return {
         shown(s.wins >= 1 && s.best, QStringLiteral("Best trade"),
               s.best ? Currency::format(s.best->pnl, true) : QString(), up(),
-              s.best ? s.best->symbol : QString()),
+              s.best ? s.best->symbol.toString() : QString()),
         shown(s.losses >= 1 && s.worst, QStringLiteral("Worst trade"),
               s.worst ? Currency::format(s.worst->pnl, true) : QString(), down(),
-              s.worst ? s.worst->symbol : QString()),
+              s.worst ? s.worst->symbol.toString() : QString()),
         shown(s.wins >= 1, QStringLiteral("Avg win"), Currency::format(s.avgWin, true), up()),
         shown(s.losses >= 1, QStringLiteral("Avg loss"), Currency::format(-s.avgLoss, true), down()),
         shown(riskReward.has_value(), QStringLiteral("Risk / reward"),

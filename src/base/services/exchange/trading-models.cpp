@@ -55,20 +55,32 @@ bool TradeHistoryEntry::isBuy() const
     return side == QLatin1String("BUY");
 }
 
+namespace {
+QString lineOf(std::string_view utf8)
+{
+    return JsonReader::shown(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), JsonReader::kLineLength);
+}
+
+QString upperLineOf(std::string_view utf8)
+{
+    return lineOf(utf8).toUpper();
+}
+} // namespace
+
 // "orderId" never fails and is not kept.
 TradeHistoryEntry TradeHistoryEntry::read(const JsonReader &json)
 {
     return {
-        TextPool::shared(json.anyAsLine(QStringLiteral("symbol"))),
-        TextPool::shared(json.anyAsLine(QStringLiteral("side")).toUpper()),
-        TextPool::shared(json.anyAsLine(QStringLiteral("type")).toUpper()),
+        json.sharedAnyAs(QStringLiteral("symbol"), lineOf),
+        json.sharedAnyAs(QStringLiteral("side"), upperLineOf),
+        json.sharedAnyAs(QStringLiteral("type"), upperLineOf),
         json.number(QStringLiteral("price")),
         json.number(QStringLiteral("avgPrice")),
         json.number(QStringLiteral("qty")),
         json.number(QStringLiteral("filledQty")),
-        TextPool::shared(json.anyAsLine(QStringLiteral("status"))),
+        json.sharedAnyAs(QStringLiteral("status"), lineOf),
         json.number(QStringLiteral("fee")),
-        TextPool::shared(json.anyAsLine(QStringLiteral("feeAsset"))),
+        json.sharedAnyAs(QStringLiteral("feeAsset"), lineOf),
         JsonReader::parseIsoTime(json.anyAsText(QStringLiteral("time"))),
         json.anyAsLine(QStringLiteral("orderId")),
     };

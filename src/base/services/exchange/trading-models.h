@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include "core/compact-text.h"
 #include "core/pnl-day.h"
+#include "core/sent-time.h"
 
 #include <optional>
 
@@ -68,34 +70,37 @@ struct OrderBook
     static OrderBook read(const JsonReader &json);
 };
 
-// One past order of an account.
+// One past order of an account. A heavy trader's order history holds hundreds of thousands of them, hence
+// the compact fields, each read as the QString or optional QDateTime it stands for.
 struct TradeHistoryEntry
 {
-    QString symbol;
-    QString side; // upper case
-    QString type; // upper case
+    PooledText symbol;
+    PooledText side; // upper case
+    PooledText type; // upper case
     double price = 0;
     double avgPrice = 0;
     double qty = 0;
     double filledQty = 0;
-    QString status;
+    PooledText status;
     double fee = 0;
-    QString feeAsset;
-    std::optional<QDateTime> time; // as sent
-    QString orderId;               // the order it was; empty when the service sent none
+    PooledText feeAsset;
+    SentTime time;       // as sent
+    CompactText orderId; // the order it was; empty when the service sent none
 
     bool isBuy() const;
 
     static TradeHistoryEntry read(const JsonReader &json);
     bool operator==(const TradeHistoryEntry &) const = default;
 };
+static_assert(sizeof(TradeHistoryEntry) <= 96);
 
-// One position of an account, open or closed.
+// One position of an account, open or closed. A long history holds a hundred thousand of them, hence the
+// compact fields, each read as the QString or optional QDateTime it stands for.
 struct PositionHistoryEntry
 {
-    QString id; // the key of its journal note; empty when the service sent none
-    QString symbol;
-    QString side; // as sent
+    CompactText id; // the key of its journal note; empty when the service sent none
+    PooledText symbol;
+    PooledText side; // as sent
     double size = 0;
     double entryPrice = 0;
     double markPrice = 0;
@@ -103,15 +108,16 @@ struct PositionHistoryEntry
     double pnl = 0;
     double fee = 0;
     double funding = 0;
-    QString status = QStringLiteral("closed");
-    std::optional<QDateTime> openedAt; // as sent
-    std::optional<QDateTime> closedAt; // as sent
+    PooledText status = QStringLiteral("closed");
+    SentTime openedAt; // as sent
+    SentTime closedAt; // as sent
 
     bool isOpen() const;
 
     static PositionHistoryEntry read(const JsonReader &json);
     bool operator==(const PositionHistoryEntry &) const = default;
 };
+static_assert(sizeof(PositionHistoryEntry) <= 112);
 
 // One ranked trader.
 struct LeaderboardEntry

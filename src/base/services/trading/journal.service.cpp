@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "core/json-reader.h"
+#include "core/text-pool.h"
 #include "services/api-client.h"
 
 namespace talvix {
@@ -52,8 +53,11 @@ JournalEntry JournalEntry::read(const JsonReader &json)
 {
     JournalEntry entry;
     entry.note = json.anyAsText(QStringLiteral("note"));
-    for (const JsonValue &tag : listOrNull(json, QStringLiteral("tags")))
-        entry.tags << tag.toText();
+    const QList<JsonValue> tags = listOrNull(json, QStringLiteral("tags"));
+    entry.tags.reserve(tags.size());
+    // A user's few tags recur across thousands of notes: kept once each.
+    for (const JsonValue &tag : tags)
+        entry.tags << TextPool::shared(tag.toText());
     return entry;
 }
 

@@ -46,12 +46,8 @@ ClosedTrades ClosedTrades::from(TradeHistory loaded)
         trades.tags = Stats::byTag(counted, loaded.journal.value_or(JournalService::Journal()));
     }
     trades.curve = thinnedCurve(trades.stats.equity);
-    // The ids were read while the reply's parse filled the workers' heaps, so they lie scattered through them
-    // and would keep megabytes from going back; what is kept of the trades (figures, export) needs none.
-    for (PositionHistoryEntry &entry : trades.closed)
-        entry.id = QString();
-    for (PositionHistoryEntry &entry : trades.uncounted)
-        entry.id = QString();
+    // The trades stay shared with the history they came from, which the store may hold meanwhile: changed
+    // (their ids cleared, say), they would be a second copy of a long history.
     return trades;
 }
 

@@ -25,12 +25,11 @@ struct TradeHistory
 };
 
 // What the statistics card shows of a connection's history: its closed positions, their figures, those by
-// journal tag and the equity curve as drawn, worked out once per history, in a worker. Neither the journal
-// nor the trades' ids are kept: only the figures by tag need them, and a long history held at rest would
-// weigh megabytes more.
+// journal tag and the equity curve as drawn, worked out once per history, in a worker. The journal is not
+// kept: only the figures by tag need it.
 struct ClosedTrades
 {
-    QList<PositionHistoryEntry> closed; // in the order the service sent them, without their ids
+    QList<PositionHistoryEntry> closed; // in the order the service sent them
     // Those of them whose P&L, fee or funding cannot be real: left out of every figure, which one would
     // swamp, and named instead.
     QList<PositionHistoryEntry> uncounted;

@@ -55,7 +55,7 @@ double ratio(double part, double whole)
 }
 } // namespace
 
-const std::optional<QDateTime> &timeKey(const PositionHistoryEntry &entry)
+const SentTime &timeKey(const PositionHistoryEntry &entry)
 {
     return entry.closedAt ? entry.closedAt : entry.openedAt;
 }
@@ -63,8 +63,8 @@ const std::optional<QDateTime> &timeKey(const PositionHistoryEntry &entry)
 namespace {
 bool earlier(const PositionHistoryEntry &a, const PositionHistoryEntry &b)
 {
-    const std::optional<QDateTime> &left = timeKey(a);
-    const std::optional<QDateTime> &right = timeKey(b);
+    const SentTime &left = timeKey(a);
+    const SentTime &right = timeKey(b);
     if (!left || !right)
         return !left && right;
     return *left < *right;

@@ -14,7 +14,7 @@
 namespace talvix {
 
 // The time a past position is placed by: its close, else its open; none without either.
-const std::optional<QDateTime> &timeKey(const PositionHistoryEntry &entry);
+const SentTime &timeKey(const PositionHistoryEntry &entry);
 // The positions by time key, earliest first; those without one come first, so that the order stays strict.
 // Equal keys keep the order they came in.
 QList<PositionHistoryEntry> inTimeOrder(QList<PositionHistoryEntry> entries);

@@ -1,0 +1,150 @@
+#include "compact-text.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace talvix {
+
+namespace {
+constexpr std::uint32_t kChunk = 1024;
+constexpr std::uint32_t kChunks = 4096;
+
+// Texts are added under the lock and read without it: a chunk, once made, never moves, and a text's slot is
+// written before its number is given out.
+struct Pool
+{
+    QMutex lock;
+    QHash<QString, std::uint32_t> numbers;
+    std::array<std::atomic<QString *>, kChunks> chunks{};
+    std::uint32_t count = 1; // 0 stands for the empty text
+};
+
+Pool &pool()
+{
+    // Never destroyed: records in other statics may read their texts at exit.
+    static Pool *const texts = new Pool;
+    return *texts;
+}
+
+std::uint32_t numberOf(const QString &text)
+{
+    Pool &texts = pool();
+    const QMutexLocker locked(&texts.lock);
+    const auto found = texts.numbers.constFind(text);
+    if (found != texts.numbers.cend())
+        return *found;
+    const std::uint32_t number = texts.count;
+    if (number / kChunk >= kChunks)
+        qFatal("More distinct pooled texts than a pool holds");
+    QString *chunk = texts.chunks[number / kChunk].load(std::memory_order_acquire);
+    if (!chunk) {
+        chunk = new QString[kChunk];
+        texts.chunks[number / kChunk].store(chunk, std::memory_order_release);
+    }
+    chunk[number % kChunk] = text;
+    texts.numbers.insert(text, number);
+    ++texts.count;
+    return number;
+}
+} // namespace
+
+PooledText::PooledText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    // Thousands of records of one reply give the same few texts in turn, mostly one shared QString each:
+    // found here, they take no lock.
+    struct Recent
+    {
+        QString text;
+        std::uint32_t number = 0;
+    };
+    thread_local std::array<Recent, 64> recent;
+    Recent &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
+    if (slot.number == 0 || slot.text != text)
+        slot = {text, numberOf(text)};
+    _index = slot.number;
+}
+
+const QString &PooledText::toString() const
+{
+    static const QString empty;
+    if (_index == 0)
+        return empty;
+    return pool().chunks[_index / kChunk].load(std::memory_order_acquire)[_index % kChunk];
+}
+
+CompactText::CompactText(const QString &text)
+{
+    if (text.size() < qsizetype(kTag + 1) &&
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; })) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            _bytes[std::size_t(i)] = static_cast<unsigned char>(text.at(i).unicode());
+        _bytes[kTag] = static_cast<unsigned char>(text.size());
+        return;
+    }
+    const QString *copy = new QString(text);
+    std::memcpy(_bytes.data(), &copy, sizeof copy);
+    _bytes[kTag] = kHeld;
+}
+
+CompactText::CompactText(const CompactText &other) : _bytes(other._bytes)
+{
+    if (const QString *text = other.held()) {
+        const QString *copy = new QString(*text);
+        std::memcpy(_bytes.data(), &copy, sizeof copy);
+    }
+}
+
+CompactText &CompactText::operator=(const CompactText &other)
+{
+    if (this != &other)
+        *this = CompactText(other);
+    return *this;
+}
+
+CompactText &CompactText::operator=(CompactText &&other) noexcept
+{
+    if (this != &other) {
+        delete held();
+        _bytes = std::exchange(other._bytes, {});
+    }
+    return *this;
+}
+
+CompactText::~CompactText()
+{
+    delete held();
+}
+
+const QString *CompactText::held() const
+{
+    if (_bytes[kTag] != kHeld)
+        return nullptr;
+    const QString *text = nullptr;
+    std::memcpy(&text, _bytes.data(), sizeof text);
+    return text;
+}
+
+QString CompactText::toString() const
+{
+    if (const QString *text = held())
+        return *text;
+    return QString::fromLatin1(reinterpret_cast<const char *>(_bytes.data()), _bytes[kTag]);
+}
+
+bool operator==(const CompactText &a, const CompactText &b)
+{
+    if (!a.held() && !b.held())
+        return a._bytes == b._bytes;
+    return a.toString() == b.toString();
+}
+
+} // namespace talvix
