@@ -139,6 +139,17 @@ private slots:
         QCOMPARE(elsewhere.toString(), text);
         QVERIFY(!(PooledText(text + QLatin1Char('x')) == kept));
     }
+
+    // A service that keeps sending new texts fills the pool's first places and goes on into larger ones;
+    // every text still reads back as sent, the first as the last.
+    void pooledTextsBeyondTheFirstPlaces()
+    {
+        QList<PooledText> kept;
+        for (int i = 0; i < 8000; ++i)
+            kept.append(PooledText(QStringLiteral("pool-filler-%1").arg(i)));
+        for (int i = 0; i < 8000; ++i)
+            QCOMPARE(kept.at(i).toString(), QStringLiteral("pool-filler-%1").arg(i));
+    }
 };
 
 } // namespace talvix

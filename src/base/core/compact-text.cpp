@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -13,8 +14,26 @@
 namespace talvix {
 
 namespace {
-constexpr std::uint32_t kChunk = 1024;
-constexpr std::uint32_t kChunks = 4096;
+// Chunk k holds kFirstChunk << k texts, so that 23 chunks cover every number a PooledText can hold while a
+// handful serve any real history: a service that sends ever new texts costs memory, never a stop.
+constexpr std::uint32_t kFirstChunk = 1024;
+constexpr std::size_t kChunks = 23;
+
+struct Place
+{
+    std::size_t chunk;
+    std::uint32_t slot;
+};
+
+constexpr Place placeOf(std::uint32_t number)
+{
+    const std::uint64_t above = std::uint64_t(number) / kFirstChunk + 1;
+    const auto chunk = std::size_t(std::bit_width(above) - 1);
+    return {chunk, std::uint32_t(number - kFirstChunk * ((std::uint64_t(1) << chunk) - 1))};
+}
+static_assert(placeOf(0).chunk == 0 && placeOf(1023).slot == 1023 && placeOf(1024).chunk == 1 &&
+              placeOf(1024).slot == 0 && placeOf(3071).chunk == 1 && placeOf(3072).chunk == 2);
+static_assert(placeOf(0xffffffff).chunk < kChunks);
 
 // Texts are added under the lock and read without it: a chunk, once made, never moves, and a text's slot is
 // written before its number is given out.
@@ -41,14 +60,15 @@ std::uint32_t numberOf(const QString &text)
     if (found != texts.numbers.cend())
         return *found;
     const std::uint32_t number = texts.count;
-    if (number / kChunk >= kChunks)
-        qFatal("More distinct pooled texts than a pool holds");
-    QString *chunk = texts.chunks[number / kChunk].load(std::memory_order_acquire);
+    // Four billion texts take hundreds of gigabytes: memory runs out long before the numbers do.
+    Q_ASSERT(number != 0xffffffff);
+    const Place place = placeOf(number);
+    QString *chunk = texts.chunks[place.chunk].load(std::memory_order_acquire);
     if (!chunk) {
-        chunk = new QString[kChunk];
-        texts.chunks[number / kChunk].store(chunk, std::memory_order_release);
+        chunk = new QString[std::size_t(kFirstChunk) << place.chunk];
+        texts.chunks[place.chunk].store(chunk, std::memory_order_release);
     }
-    chunk[number % kChunk] = text;
+    chunk[place.slot] = text;
     texts.numbers.insert(text, number);
     ++texts.count;
     return number;
@@ -78,7 +98,8 @@ const QString &PooledText::toString() const
     static const QString empty;
     if (_index == 0)
         return empty;
-    return pool().chunks[_index / kChunk].load(std::memory_order_acquire)[_index % kChunk];
+    const Place place = placeOf(_index);
+    return pool().chunks[place.chunk].load(std::memory_order_acquire)[place.slot];
 }
 
 CompactText::CompactText(const QString &text)
