@@ -113,6 +113,61 @@ private slots:
         QCOMPARE(sorted.first().pnl, -10.0);
     }
 
+    // A long history's texts are mostly held once for all its trades, but equal texts held apart count as
+    // one all the same: the pairs and the sides, as their texts read.
+    void textsHeldApart()
+    {
+        // Each its own copy of the characters.
+        const auto apart = [](const char *text) { return QString::fromLatin1(text); };
+        const QString shared = QStringLiteral("ETHUSDT");
+        QList<PositionHistoryEntry> list{
+            trade(10, 0, apart("BTCUSDT"), apart("LONG")), trade(-4, 1, shared, apart("Buy")),
+            trade(5, 2, apart("BTCUSDT"), apart("short")), trade(-7, 3, shared, apart("SHORT")),
+            trade(2, 4, apart("BTCUSDT"), apart("long"))};
+        const Stats s = Stats::from(list);
+        QStringList pairs;
+        for (const PairPnl &pair : s.topPairs)
+            pairs << pair.symbol + QLatin1Char(':') + QString::number(pair.pnl);
+        QCOMPARE(pairs, (QStringList{"BTCUSDT:17", "ETHUSDT:-11"}));
+        QCOMPARE(s.longCount, 3);
+        QCOMPARE(s.longPnl, 8.0);
+        QCOMPARE(s.shortCount, 2);
+        QCOMPARE(s.shortPnl, -2.0);
+    }
+
+    // Trades are put in time order by the instants their times stand for, whatever their kind of time; equal
+    // instants keep the order they came in.
+    void timeOrder_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("closed"); // of the trades as handed over, each 1 to 4 in turn
+        QTest::addColumn<QList<double>>("equity");
+        const QDate day(2024, 3, 4);
+        const QDateTime utc(day, QTime(9, 0), Qt::UTC);
+        QTest::newRow("UTC") << QList<QDateTime>{utc.addSecs(60), utc, utc.addSecs(-60), utc}
+                             << QList<double>{0, 3, 5, 9, 10};
+        QTest::newRow("an offset east: an earlier instant")
+            << QList<QDateTime>{utc, QDateTime(day, QTime(10, 30), Qt::OffsetFromUTC, 2 * 3600),
+                                utc.addSecs(1), utc.addSecs(-1)}
+            << QList<double>{0, 2, 6, 7, 10};
+        QTest::newRow("UTC and local time")
+            << QList<QDateTime>{utc.addSecs(7200), QDateTime(day, QTime(8, 0), Qt::LocalTime), utc,
+                                utc.addSecs(-7200)}
+            << QList<double>{0, 4, 6, 9, 10};
+    }
+
+    void timeOrder()
+    {
+        QFETCH(QList<QDateTime>, closed);
+        QFETCH(QList<double>, equity);
+        QList<PositionHistoryEntry> list;
+        for (int i = 0; i < closed.size(); ++i) {
+            PositionHistoryEntry entry = trade(i + 1, i);
+            entry.closedAt = closed.at(i);
+            list << entry;
+        }
+        QCOMPARE(Stats::from(list).equity, equity);
+    }
+
     void holdLabel_data()
     {
         QTest::addColumn<QList<qint64>>("holds");

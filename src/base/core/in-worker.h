@@ -39,7 +39,9 @@ void returnFreedMemory();
 template <typename T> class WorkerJob
 {
 public:
-    template <typename Work> explicit WorkerJob(Work work) : _work(std::move(work)) {}
+    // The work is kept where every copy of the job finds it (GCC copies an awaiter into the coroutine's
+    // frame), and the job takes it from there: so that no copy holds what the work holds.
+    template <typename Work> explicit WorkerJob(Work work) { _wait->work = std::move(work); }
 
     bool await_ready() const noexcept { return false; }
 
@@ -47,14 +49,17 @@ public:
     {
         _wait->waiter = waiter;
         beginWait(_wait);
-        QThreadPool::globalInstance()->start([wait = _wait, work = std::move(_work)]() mutable {
+        QThreadPool::globalInstance()->start([wait = _wait] {
+            std::function<T()> work = std::move(wait->work);
             try {
                 wait->value.emplace(work());
             } catch (...) {
                 wait->error = std::current_exception();
             }
-            work = nullptr; // with the copies it read, before the memory freed goes back
             endWait(wait);
+            // With the copies it read, once the waiting coroutine can go on: letting go of a long reply and
+            // its parse takes longer than a frame. Before the memory freed goes back.
+            work = nullptr;
             returnFreedMemory();
         });
     }
@@ -69,10 +74,10 @@ public:
 private:
     struct Wait : WorkerWait
     {
+        std::function<T()> work; // until the job takes it
         std::optional<T> value;
     };
 
-    std::function<T()> _work;
     std::shared_ptr<Wait> _wait = std::make_shared<Wait>();
 };
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/errors.h"
@@ -11,14 +12,21 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <numeric>
 #include <type_traits>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace talvix {
 
@@ -34,6 +42,94 @@ constexpr std::size_t kDeepest = 1024;
 struct Parse
 {
     dom::document document;
+};
+
+// A text at least this long has the pages its parse writes taken ahead of it (PagesAhead).
+constexpr std::size_t kPagesAheadFrom = 4 * 1024 * 1024;
+
+// The pages of a long text's parse, taken from the system ahead of the parse by helpers on the shared thread
+// pool, while it lasts. A parse writes about as many bytes of values and as many of texts as the text is
+// long, each into memory the system hands over a page at a time as it is first written, which was most of
+// the time a long reply's parse took; taken ahead on other cores, each in one call, they cost it nothing.
+// Only pages are taken, never written: the parse's writes are its own. Where the system cannot take pages
+// without writing them, nothing happens.
+class PagesAhead
+{
+public:
+    PagesAhead(dom::document &document, std::size_t length)
+    {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        // In the order the parse writes them: values and texts side by side, from the start.
+        const std::size_t values = std::min(length, (length + 3) * sizeof(std::uint64_t));
+        const std::size_t texts = std::min(length, 5 * length / 3);
+        const auto pageAligned = [](void *start, std::size_t size) {
+            const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+            const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+            const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(page - 1);
+            return std::pair<char *, std::size_t>(reinterpret_cast<char *>(from), to > from ? to - from : 0);
+        };
+        const auto [valueStart, valueSize] = pageAligned(document.tape.get(), values);
+        const auto [textStart, textSize] = pageAligned(document.string_buf.get(), texts);
+        for (std::size_t at = 0; at < std::max(valueSize, textSize); at += kChunk) {
+            if (at < valueSize)
+                _state->chunks.push_back({valueStart + at, std::min(kChunk, valueSize - at)});
+            if (at < textSize)
+                _state->chunks.push_back({textStart + at, std::min(kChunk, textSize - at)});
+        }
+        const int helpers = std::min(3, QThread::idealThreadCount() - 1);
+        for (int i = 0; i < helpers; ++i)
+            QThreadPool::globalInstance()->start([state = _state] { take(*state); });
+#else
+        Q_UNUSED(document);
+        Q_UNUSED(length);
+#endif
+    }
+
+    // Once the parse is done: helpers stop after the chunk they are taking, and none starts one later.
+    ~PagesAhead()
+    {
+        _state->stop = true;
+        for (int busy = _state->busy; busy > 0; busy = _state->busy)
+            _state->busy.wait(busy);
+    }
+
+    PagesAhead(const PagesAhead &) = delete;
+    PagesAhead &operator=(const PagesAhead &) = delete;
+
+private:
+    static constexpr std::size_t kChunk = 1024 * 1024;
+
+    struct Chunk
+    {
+        char *start;
+        std::size_t size;
+    };
+    // Shared with helpers that start after the parse ended: they find it stopped and touch nothing.
+    struct State
+    {
+        std::vector<Chunk> chunks;
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> stop = false;
+        std::atomic<int> busy = 0; // helpers that may still take a page
+    };
+
+    static void take([[maybe_unused]] State &state)
+    {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        ++state.busy;
+        // After counting itself busy, so that the parse's end either sees it busy or it sees the end.
+        while (!state.stop) {
+            const std::size_t chunk = state.next++;
+            if (chunk >= state.chunks.size() ||
+                madvise(state.chunks[chunk].start, state.chunks[chunk].size, MADV_POPULATE_WRITE) != 0)
+                break;
+        }
+        --state.busy;
+        state.busy.notify_all();
+#endif
+    }
+
+    std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
 dom::element elementOf(const std::array<std::byte, 16> &stored)
@@ -514,14 +610,22 @@ JsonValue JsonValue::parse(const QByteArray &json)
     const bool roomAfter = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
     dom::parser parser;
     dom::element root;
+    const std::size_t length = std::size_t(json.size());
+    std::optional<PagesAhead> pagesAhead;
+    if (length >= kPagesAheadFrom) {
+        if (parse->document.allocate(length))
+            return {};
+        pagesAhead.emplace(parse->document, length);
+    }
     // simdjson counts the root object as a level of its own: 1,024 nested lists and objects under an object,
     // as before, and no more.
-    if (parser.allocate(std::size_t(json.size()), kDeepest + 1) ||
+    if (parser.allocate(length, kDeepest + 1) ||
         parser
-            .parse_into_document(parse->document, reinterpret_cast<const uint8_t *>(json.constData()),
-                                 std::size_t(json.size()), !roomAfter)
+            .parse_into_document(parse->document, reinterpret_cast<const uint8_t *>(json.constData()), length,
+                                 !roomAfter)
             .get(root))
         return {};
+    pagesAhead.reset();
     return JsonValue(stored(root), typeOf(root), std::move(parse));
 }
 

@@ -1,5 +1,7 @@
 #include "trade-history.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "core/in-worker.h"
 #include "core/number-text.h"
 
@@ -26,28 +28,49 @@ QCoro::Task<ApiResult<TradeHistory>> TradeHistory::load(QString connectionId)
 
 ClosedTrades ClosedTrades::from(TradeHistory loaded)
 {
-    ClosedTrades trades;
-    // Taken, not copied: a long history held nowhere else loses its open positions in place.
-    trades.closed = std::move(loaded.history);
-    trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
     const auto counts = [](const PositionHistoryEntry &e) {
         return isRealFigure(e.pnl) && isRealFigure(e.fee) && isRealFigure(e.funding);
     };
-    for (const PositionHistoryEntry &entry : std::as_const(trades.closed)) {
-        if (!counts(entry))
-            trades.uncounted << entry;
+    // Of a history the store shares, removing the open positions copies it (a history without any stays
+    // shared); what is kept of the trades needs no change besides.
+    const auto keep = [&counts](ClosedTrades &trades) {
+        trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
+        for (const PositionHistoryEntry &entry : std::as_const(trades.closed)) {
+            if (!counts(entry))
+                trades.uncounted << entry;
+        }
+    };
+    const auto figures = [&counts, &loaded](ClosedTrades &trades) {
+        PositionRefs counted;
+        counted.reserve(size_t(loaded.history.size()));
+        for (const PositionHistoryEntry &entry : std::as_const(loaded.history)) {
+            if (!entry.isOpen() && counts(entry))
+                counted.push_back(&entry);
+        }
+        // The figures by tag on another core meanwhile: of a long history, they take as long as the others.
+        QFuture<QList<TagStat>> tags = QtConcurrent::run([&counted, &loaded] {
+            return Stats::byTagOfRefs(counted, loaded.journal.value_or(JournalService::Journal()));
+        });
+        trades.stats = Stats::fromRefs(counted);
+        trades.curve = thinnedCurve(trades.stats.equity);
+        trades.tags = tags.result();
+    };
+    ClosedTrades trades;
+    if (loaded.history.isDetached()) {
+        // Held nowhere else: worked out first, then the trades lose their open positions in place.
+        figures(trades);
+        trades.closed = std::move(loaded.history);
+        keep(trades);
+    } else {
+        // What is kept is made on another core while the figures are worked out here from the history as it
+        // is: of a long history, a copy takes as long as the figures.
+        QFuture<void> kept = QtConcurrent::run([&trades, &keep, history = loaded.history] {
+            trades.closed = history;
+            keep(trades);
+        });
+        figures(trades);
+        kept.waitForFinished();
     }
-    {
-        // Shares the trades until one is left out; gone before their ids are cleared, which would copy them.
-        QList<PositionHistoryEntry> counted = trades.closed;
-        if (!trades.uncounted.isEmpty())
-            counted.removeIf([&counts](const PositionHistoryEntry &e) { return !counts(e); });
-        trades.stats = Stats::from(counted);
-        trades.tags = Stats::byTag(counted, loaded.journal.value_or(JournalService::Journal()));
-    }
-    trades.curve = thinnedCurve(trades.stats.equity);
-    // The trades stay shared with the history they came from, which the store may hold meanwhile: changed
-    // (their ids cleared, say), they would be a second copy of a long history.
     return trades;
 }
 

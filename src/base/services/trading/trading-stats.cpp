@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace talvix {
@@ -25,17 +28,21 @@ public:
         constexpr qint64 kDay = 86400000;
         const qint64 ms = time.toMSecsSinceEpoch();
         const qint64 day = floorDiv(ms, kDay);
-        auto offset = _offsets.constFind(day);
-        if (offset == _offsets.cend()) {
-            const int start = QDateTime::fromMSecsSinceEpoch(day * kDay, Qt::LocalTime).offsetFromUtc();
-            const int end =
-                QDateTime::fromMSecsSinceEpoch((day + 1) * kDay - 1, Qt::LocalTime).offsetFromUtc();
-            offset = _offsets.insert(day, start == end ? std::optional<qint64>(start) : std::nullopt);
+        if (day != _lastDay) {
+            auto offset = _offsets.constFind(day);
+            if (offset == _offsets.cend()) {
+                const int start = QDateTime::fromMSecsSinceEpoch(day * kDay, Qt::LocalTime).offsetFromUtc();
+                const int end =
+                    QDateTime::fromMSecsSinceEpoch((day + 1) * kDay - 1, Qt::LocalTime).offsetFromUtc();
+                offset = _offsets.insert(day, start == end ? std::optional<qint64>(start) : std::nullopt);
+            }
+            _lastDay = day;
+            _lastOffset = *offset;
         }
-        if (!*offset)
+        if (!_lastOffset)
             return time.toLocalTime().date().dayOfWeek() - 1;
         // The epoch's first day was a Thursday.
-        return int(floorMod(floorDiv(ms + **offset * 1000, kDay) + 3, 7));
+        return int(floorMod(floorDiv(ms + *_lastOffset * 1000, kDay) + 3, 7));
     }
 
 private:
@@ -46,6 +53,9 @@ private:
     static qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
 
     QHash<qint64, std::optional<qint64>> _offsets; // seconds, by UTC day; none when it changes that day
+    // Of the day asked for last: a history in time order asks for each day many times in a row.
+    qint64 _lastDay = std::numeric_limits<qint64>::min();
+    std::optional<qint64> _lastOffset;
 };
 
 // 0 when there is nothing to divide by.
@@ -53,6 +63,41 @@ double ratio(double part, double whole)
 {
     return whole > 0 ? part / whole : 0;
 }
+
+// The distinct texts of a long history, numbered as they first come. The records of one reply hold each
+// repeated text once (TextPool): such a text is found again by where its characters are, without reading
+// them; another by its characters.
+class TextNumbers
+{
+public:
+    // The number of `text`, and whether it came for the first time.
+    std::pair<qsizetype, bool> of(const QString &text)
+    {
+        const Held held{text.constData(), text.size()};
+        if (held == _last.first)
+            return {_last.second, false};
+        auto found = _byHeld.constFind(held);
+        bool first = false;
+        if (found == _byHeld.cend()) {
+            auto numbered = _byText.constFind(text);
+            if (numbered == _byText.cend()) {
+                numbered = _byText.insert(text, _byText.size());
+                first = true;
+            }
+            found = _byHeld.insert(held, *numbered);
+        }
+        _last = {held, *found};
+        return {*found, first};
+    }
+
+private:
+    // Two texts alive at once whose characters lie at the same place, as many of them, are equal.
+    using Held = std::pair<const QChar *, qsizetype>;
+
+    QHash<Held, qsizetype> _byHeld;
+    QHash<QString, qsizetype> _byText;
+    std::pair<Held, qsizetype> _last{{nullptr, -1}, 0};
+};
 } // namespace
 
 const SentTime &timeKey(const PositionHistoryEntry &entry)
@@ -71,16 +116,51 @@ bool earlier(const PositionHistoryEntry &a, const PositionHistoryEntry &b)
 }
 
 // The entries in time order as inTimeOrder puts them, without copying them: a long history is sorted fast.
-std::vector<const PositionHistoryEntry *> timeOrder(const QList<PositionHistoryEntry> &entries)
+// Times in UTC or at a fixed offset are sorted as the instants they stand for, by number; any other kind of
+// time (local, in a zone, invalid) has the whole history sorted by the times themselves.
+PositionRefs timeOrder(const PositionRefs &entries)
 {
-    std::vector<const PositionHistoryEntry *> order;
-    order.reserve(size_t(entries.size()));
-    for (const PositionHistoryEntry &entry : entries)
-        order.push_back(&entry);
-    std::stable_sort(
-        order.begin(), order.end(),
-        [](const PositionHistoryEntry *a, const PositionHistoryEntry *b) { return earlier(*a, *b); });
+    struct Placed
+    {
+        bool timed;
+        qint64 ms;
+        const PositionHistoryEntry *entry;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(size_t(entries.size()));
+    bool byNumber = true;
+    for (const PositionHistoryEntry *entry : entries) {
+        const std::optional<QDateTime> &time = timeKey(*entry);
+        if (!time) {
+            placed.push_back({false, 0, entry});
+            continue;
+        }
+        const Qt::TimeSpec spec = time->timeSpec();
+        byNumber = byNumber && time->isValid() && (spec == Qt::UTC || spec == Qt::OffsetFromUTC);
+        placed.push_back({true, byNumber ? time->toMSecsSinceEpoch() : 0, entry});
+    }
+    if (byNumber) {
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+            return a.timed == b.timed ? a.ms < b.ms : b.timed;
+        });
+    } else {
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Placed &a, const Placed &b) { return earlier(*a.entry, *b.entry); });
+    }
+    PositionRefs order;
+    order.reserve(placed.size());
+    for (const Placed &each : placed)
+        order.push_back(each.entry);
     return order;
+}
+
+PositionRefs refsOf(const QList<PositionHistoryEntry> &entries)
+{
+    PositionRefs refs;
+    refs.reserve(size_t(entries.size()));
+    for (const PositionHistoryEntry &entry : entries)
+        refs.push_back(&entry);
+    return refs;
 }
 } // namespace
 
@@ -92,7 +172,12 @@ QList<PositionHistoryEntry> inTimeOrder(QList<PositionHistoryEntry> entries)
 
 Stats Stats::from(const QList<PositionHistoryEntry> &closed)
 {
-    const std::vector<const PositionHistoryEntry *> sorted = timeOrder(closed);
+    return fromRefs(refsOf(closed));
+}
+
+Stats Stats::fromRefs(const PositionRefs &closed)
+{
+    const PositionRefs sorted = timeOrder(closed);
 
     Stats s;
     s.equity.reserve(sorted.size() + 1);
@@ -105,7 +190,9 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
     int longWins = 0;
     int shortWins = 0;
     QList<PairPnl> pairs; // in order of first appearance
-    QHash<QString, qsizetype> pairIndex;
+    TextNumbers pairIndex;
+    TextNumbers sides;
+    std::vector<bool> sideIsLong; // by the number of the side
     LocalWeekdays weekdays;
     for (const PositionHistoryEntry *each : sorted) {
         const PositionHistoryEntry &entry = *each;
@@ -137,7 +224,10 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
             }
         }
 
-        if (isLongSide(entry.side)) {
+        const auto [side, newSide] = sides.of(entry.side);
+        if (newSide)
+            sideIsLong.push_back(isLongSide(entry.side));
+        if (sideIsLong[size_t(side)]) {
             ++s.longCount;
             s.longPnl += p;
             longWins += p > 0 ? 1 : 0;
@@ -147,13 +237,11 @@ Stats Stats::from(const QList<PositionHistoryEntry> &closed)
             shortWins += p > 0 ? 1 : 0;
         }
 
-        const auto found = pairIndex.constFind(entry.symbol);
-        if (found == pairIndex.cend()) {
-            pairIndex.insert(entry.symbol, pairs.size());
+        const auto [pair, newPair] = pairIndex.of(entry.symbol);
+        if (newPair)
             pairs.append({entry.symbol, p});
-        } else {
-            pairs[*found].pnl += p;
-        }
+        else
+            pairs[pair].pnl += p;
 
         if (const std::optional<QDateTime> &time = timeKey(entry))
             s.byWeekday[weekdays.of(*time)] += p;
@@ -236,13 +324,30 @@ QString Stats::streakLabel() const
 
 QList<TagStat> Stats::byTag(const QList<PositionHistoryEntry> &closed, const JournalService::Journal &journal)
 {
+    return byTagOfRefs(refsOf(closed), journal);
+}
+
+QList<TagStat> Stats::byTagOfRefs(const PositionRefs &closed, const JournalService::Journal &journal)
+{
     QList<TagStat> stats; // in order of first appearance
+    if (journal.isEmpty())
+        return stats;
+    // The journal's notes by a quick hash of their trade's id: the history's ids, one per trade, are far more
+    // than the notes, and the journal's own hash of each would take most of the work.
+    const auto chars = [](const QString &text) {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size()));
+    };
+    std::unordered_map<std::u16string_view, const JournalEntry *> notes;
+    notes.reserve(size_t(journal.size()));
+    for (auto note = journal.cbegin(); note != journal.cend(); ++note)
+        notes.emplace(chars(note.key()), &note.value());
     QHash<QString, qsizetype> index;
-    for (const PositionHistoryEntry &entry : closed) {
-        const auto note = journal.constFind(entry.id);
-        if (note == journal.cend())
+    for (const PositionHistoryEntry *each : closed) {
+        const PositionHistoryEntry &entry = *each;
+        const auto note = notes.find(chars(entry.id));
+        if (note == notes.cend())
             continue;
-        for (const QString &tag : note->tags) {
+        for (const QString &tag : note->second->tags) {
             auto found = index.constFind(tag);
             if (found == index.cend()) {
                 found = index.insert(tag, stats.size());

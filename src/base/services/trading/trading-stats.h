@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace talvix {
 
@@ -18,6 +19,10 @@ const SentTime &timeKey(const PositionHistoryEntry &entry);
 // The positions by time key, earliest first; those without one come first, so that the order stays strict.
 // Equal keys keep the order they came in.
 QList<PositionHistoryEntry> inTimeOrder(QList<PositionHistoryEntry> entries);
+
+// Positions held in a list elsewhere, by reference: the figures of some of a long list without a copy of
+// them.
+using PositionRefs = std::vector<const PositionHistoryEntry *>;
 
 // The realized P&L of one symbol.
 struct PairPnl
@@ -71,6 +76,7 @@ struct Stats
     // The closed positions may come in any order; the list is not changed. A trade is timed by its close,
     // else its open; trades with neither come first.
     static Stats from(const QList<PositionHistoryEntry> &closed);
+    static Stats fromRefs(const PositionRefs &closed);
 
     // Wins out of decided trades (breakeven ones left out); 0 without any.
     double winRate() const;
@@ -87,6 +93,7 @@ struct Stats
     // their order); a journal entry of another trade counts for nothing.
     static QList<TagStat> byTag(const QList<PositionHistoryEntry> &closed,
                                 const JournalService::Journal &journal);
+    static QList<TagStat> byTagOfRefs(const PositionRefs &closed, const JournalService::Journal &journal);
 };
 
 // One point of a curve as drawn: its place among the curve's points and its value.
