@@ -6,6 +6,7 @@
 #include "core/sent-time.h"
 #include "fixtures/test-run.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -60,6 +61,10 @@ private slots:
         QCOMPARE(back.time(), time.time());
         QCOMPARE(back.toString(Qt::ISODateWithMs), time.toString(Qt::ISODateWithMs));
         QCOMPARE(kept->toMSecsSinceEpoch(), time.toMSecsSinceEpoch());
+        // Only a time that names one instant whatever the system's zone orders as a number.
+        const bool fixed = time.isValid() && time.timeSpec() != Qt::LocalTime;
+        QCOMPARE(kept.fixedInstant(),
+                 fixed ? std::optional<std::int64_t>(time.toMSecsSinceEpoch()) : std::nullopt);
         const std::optional<QDateTime> asOptional = kept;
         QCOMPARE(asOptional, std::optional<QDateTime>(time));
         SentTime copied = kept;

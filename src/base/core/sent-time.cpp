@@ -44,6 +44,13 @@ std::int64_t SentTime::msecs() const
                                      _low);
 }
 
+std::optional<std::int64_t> SentTime::fixedInstant() const
+{
+    if (_kind == Kind::utc || _kind == Kind::offset)
+        return msecs();
+    return std::nullopt;
+}
+
 QDateTime SentTime::value() const
 {
     switch (_kind) {

@@ -32,6 +32,9 @@ public:
     };
     Arrow operator->() const { return {value()}; }
     operator std::optional<QDateTime>() const; // NOLINT(google-explicit-constructor)
+    // The milliseconds since the epoch of a time sent in UTC or with an offset: one instant whatever the
+    // system's zone, so such times order as numbers. None for a local time, an invalid one or none.
+    std::optional<std::int64_t> fixedInstant() const;
     void reset() { *this = SentTime(); }
 
     // As the optional's: both none, or the same instant.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -117,7 +119,7 @@ bool earlier(const PositionHistoryEntry &a, const PositionHistoryEntry &b)
 
 // The entries in time order as inTimeOrder puts them, without copying them: a long history is sorted fast.
 // Times in UTC or at a fixed offset are sorted as the instants they stand for, by number; any other kind of
-// time (local, in a zone, invalid) has the whole history sorted by the times themselves.
+// time (local, invalid) has the whole history sorted by the times themselves.
 PositionRefs timeOrder(const PositionRefs &entries)
 {
     struct Placed
@@ -130,14 +132,14 @@ PositionRefs timeOrder(const PositionRefs &entries)
     placed.reserve(size_t(entries.size()));
     bool byNumber = true;
     for (const PositionHistoryEntry *entry : entries) {
-        const std::optional<QDateTime> &time = timeKey(*entry);
+        const SentTime &time = timeKey(*entry);
         if (!time) {
             placed.push_back({false, 0, entry});
             continue;
         }
-        const Qt::TimeSpec spec = time->timeSpec();
-        byNumber = byNumber && time->isValid() && (spec == Qt::UTC || spec == Qt::OffsetFromUTC);
-        placed.push_back({true, byNumber ? time->toMSecsSinceEpoch() : 0, entry});
+        const std::optional<std::int64_t> instant = time.fixedInstant();
+        byNumber = byNumber && instant;
+        placed.push_back({true, instant.value_or(0), entry});
     }
     if (byNumber) {
         std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
