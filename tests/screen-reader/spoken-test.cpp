@@ -648,15 +648,8 @@ private slots:
     {
         signIn();
         QVERIFY(openHome({1100, 800}) && activate(_app.get()));
-        _shell->select(Tab::wallets);
-        QWidget *card = nullptr;
-        QTRY_VERIFY((card = _app->findChild<QWidget *>(QStringLiteral("walletCard-w-6"))) &&
-                    card->isVisible());
-        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")),
-                          Qt::LeftButton);
-        QTRY_COMPARE(top()->objectName(), QStringLiteral("withdrawDialog"));
-        auto *address = top()->findChild<QLineEdit *>(QStringLiteral("destinationField"));
-        QTRY_VERIFY(address->isVisible());
+        QLineEdit *address = openWithdrawal();
+        QVERIFY(address);
         address->setFocus();
         const QString destination = QStringLiteral("0x1234567890abcdef1234567890abcdef12345678");
         QTest::keyClicks(address, destination);

@@ -342,15 +342,8 @@ private slots:
         QVERIFY(activate(_app.get()));
         QPointer<QWidget> field;
         if (form == QLatin1String("withdrawal")) {
-            _shell->select(Tab::wallets);
-            QWidget *card = nullptr;
-            QTRY_VERIFY((card = _app->findChild<QWidget *>(QStringLiteral("walletCard-w-6"))) &&
-                        card->isVisible());
-            QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("withdrawButton")),
-                              Qt::LeftButton);
-            QTRY_COMPARE(top()->objectName(), QStringLiteral("withdrawDialog"));
-            auto *address = top()->findChild<QLineEdit *>(QStringLiteral("destinationField"));
-            QTRY_VERIFY(address->isVisible());
+            QLineEdit *address = openWithdrawal();
+            QVERIFY(address);
             address->setFocus();
             QTest::keyClicks(address, QStringLiteral("0x1234567890abcdef1234567890abcdef12345678"));
             field = top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
