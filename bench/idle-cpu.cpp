@@ -6,7 +6,8 @@
 // frame waits for each, and one at 60 Hz is 16.7 ms), the requests the stand-in answered per minute by path,
 // the widgets painted per minute (what a poll repainted), and the resident and private memory before any
 // chart page, with one open (an asset's chart page), just after it closed, and once the chart host has ended
-// (its grace period shortened to 10 s). The dashboard shows the on-chain wallets, or one of the demo
+// (its grace period shortened to 10 s), with the share of the App's that the graphics stack (Mesa and its
+// LLVM) and the window buffers hold. The dashboard shows the on-chain wallets, or one of the demo
 // account's exchange connections: "spot" (Main spot) or "futures" (Futures desk), whose figures the stand-in
 // keeps still while nobody trades; with "-moving" after either, its markets take a step every few seconds, as
 // a live exchange's prices move, so that every poll brings new figures. It runs offscreen unless
@@ -209,6 +210,41 @@ bool engineMapped()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libQt6WebEngineCore.so");
 }
 
+// The resident memory of the App's mappings that `counts` picks by the mapped file's name.
+double residentMappedMegabytes(const std::function<bool(const QByteArray &)> &counts)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return 0;
+    double total = 0;
+    bool counted = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0).endsWith(':')) {
+            if (counted && fields.value(0) == "Rss:")
+                total += fields.value(1).toDouble() / 1024;
+        } else if (!fields.value(0).isEmpty()) {
+            // A mapping's header: its address range, then its file's name as the sixth field, if any.
+            counted = counts(fields.mid(5).join(' '));
+        }
+    }
+    return total;
+}
+
+// What the graphics stack brings along once it starts: the Mesa driver and the LLVM it links.
+bool graphicsStack(const QByteArray &file)
+{
+    return file.contains("/dri/") || file.contains("/libLLVM") || file.contains("/libEGL_mesa") ||
+           file.contains("/libGLX_mesa") || file.contains("/libgallium");
+}
+
+// The window system's shared images the App paints into (Wayland's buffers, X11's shared memory).
+bool windowBuffers(const QByteArray &file)
+{
+    return file.startsWith("/memfd:wayland-shm") || file.startsWith("/memfd:xorg") ||
+           file.startsWith("/SYSV");
+}
+
 void printMemory(const char *when)
 {
     const auto [resident, privately] = ownMemory();
@@ -219,8 +255,10 @@ void printMemory(const char *when)
                     residentMegabytes(QString::number(host)));
     else if (helpers > 0)
         std::printf(" + %.1f MB in the web engine's processes", helpers);
-    std::printf(" = %.1f MB; the web engine %s loaded in the App\n", resident + helpers,
-                engineMapped() ? "is" : "is not");
+    std::printf(" = %.1f MB; the web engine %s loaded in the App; the App holds %.1f MB in the graphics "
+                "stack and %.1f MB in window buffers\n",
+                resident + helpers, engineMapped() ? "is" : "is not", residentMappedMegabytes(graphicsStack),
+                residentMappedMegabytes(windowBuffers));
 }
 
 // A screen reader's ear on the accessibility bus: talvix-bus-listener, counting what the bridge tells.
