@@ -29,13 +29,20 @@ struct TradeHistory
 // kept: only the figures by tag need it.
 struct ClosedTrades
 {
-    QList<PositionHistoryEntry> closed; // in the order the service sent them
+    // The history as loaded, open positions too: the list the store and the other views hold, never copied
+    // (a long history is tens of megabytes). The closed positions are those of it that are not open.
+    QList<PositionHistoryEntry> history;
+    qsizetype closedCount = 0;
     // Those of them whose P&L, fee or funding cannot be real: left out of every figure, which one would
     // swamp, and named instead.
     QList<PositionHistoryEntry> uncounted;
     Stats stats;
     QList<TagStat> tags;
     QList<CurvePoint> curve;
+
+    // The closed positions in the order the service sent them, as a list of their own.
+    QList<PositionHistoryEntry> closed() const;
+    static bool isClosed(const PositionHistoryEntry &entry) { return !entry.isOpen(); }
 
     static ClosedTrades from(TradeHistory loaded);
     // What a history answered makes, as figures drawn from closed trades count it (closedTradesOf).
