@@ -325,7 +325,8 @@ private slots:
         QCOMPARE(trades.stats.netPnl, 3.0);
         QCOMPARE(trades.stats.profitFactor(), std::optional<double>(2.0));
         QCOMPARE(trades.stats.riskReward(), std::optional<double>(2.0));
-        QCOMPARE(trades.stats.equity, (QList<double>{0, 6, 3}));
+        QCOMPARE(trades.curve, (QList<CurvePoint>{{0, 0}, {1, 6}, {2, 3}}));
+        QCOMPARE(trades.curveLength, 3);
         QCOMPARE(trades.tags.size(), 1);
         QCOMPARE(trades.tags.first().count, 1);
     }
@@ -375,8 +376,8 @@ private slots:
         QCOMPARE(trades.uncounted, uncounted);
         const Stats expected = Stats::from(counted);
         const Stats &s = trades.stats;
-        QCOMPARE(s.equity, expected.equity);
         QCOMPARE(trades.curve, talvix::thinnedCurve(expected.equity));
+        QCOMPARE(trades.curveLength, expected.equity.size());
         QCOMPARE(QList<int>({s.wins, s.losses, s.breakeven, s.streak, s.longCount, s.shortCount}),
                  QList<int>({expected.wins, expected.losses, expected.breakeven, expected.streak,
                              expected.longCount, expected.shortCount}));

@@ -721,7 +721,7 @@ QWidget *TradingStatsCard::_buildBody()
         add(body, sectionLabel(title));
     };
     section(QStringLiteral("REALIZED P&L"));
-    add(body, new EquityCurve(_trades.curve, int(s.equity.size()), s.netPnl >= 0));
+    add(body, new EquityCurve(_trades.curve, int(_trades.curveLength), s.netPnl >= 0));
     body->layout()->addItem(new QSpacerItem(0, 4));
     add(body, new TileGrid(tilesOf(s)));
 

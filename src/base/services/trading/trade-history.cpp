@@ -58,6 +58,8 @@ ClosedTrades ClosedTrades::from(TradeHistory loaded)
     });
     trades.stats = Stats::fromRefs(counted);
     trades.curve = thinnedCurve(trades.stats.equity);
+    trades.curveLength = trades.stats.equity.size();
+    trades.stats.equity = {}; // held as long as the card: of a long history, megabytes drawn nowhere
     trades.tags = tags.result();
     trades.history = std::move(loaded.history);
     return trades;

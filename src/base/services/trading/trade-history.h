@@ -36,9 +36,10 @@ struct ClosedTrades
     // Those of them whose P&L, fee or funding cannot be real: left out of every figure, which one would
     // swamp, and named instead.
     QList<PositionHistoryEntry> uncounted;
-    Stats stats;
+    Stats stats; // without its equity, a point per trade: the curve as drawn and its length stand for it
     QList<TagStat> tags;
     QList<CurvePoint> curve;
+    qsizetype curveLength = 0; // the equity's points, of which the curve keeps some
 
     // The closed positions in the order the service sent them, as a list of their own.
     QList<PositionHistoryEntry> closed() const;
