@@ -59,7 +59,7 @@ struct FiguresView
 {
     QList<qsizetype> given;
     HistoryLoad<ClosedTrades> load{kFutures, &ClosedTrades::of,
-                                   [this](const ClosedTrades &trades) { given << trades.closed.size(); }};
+                                   [this](const ClosedTrades &trades) { given << trades.closedCount; }};
 };
 } // namespace
 

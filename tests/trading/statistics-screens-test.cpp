@@ -894,6 +894,41 @@ private slots:
                 row.toObject().value(QStringLiteral("symbol")).toString().contains(QStringLiteral("BTC")));
     }
 
+    // The statistics card exports the closed trades as the service sent them, in their order, and none of the
+    // open positions, wherever the history lists them.
+    void statsExportLeavesOpenPositionsOut()
+    {
+        const auto open = [](const QString &id, const QString &symbol) {
+            QJsonObject position = closed(id, symbol, "long", 4, 0);
+            position.insert("status", "open");
+            position.remove("closedAt");
+            return position;
+        };
+        const QJsonArray positions{open("O1", "XRPUSDT"),
+                                   closed("A1", "BTCUSDT", "long", 12.5, 1),
+                                   open("O2", "ADAUSDT"),
+                                   closed("A2", "ETHUSDT", "short", -3, 2),
+                                   closed("A3", "SOLUSDT", "long", 0, 3),
+                                   open("O3", "DOGEUSDT")};
+        _service.override("GET", route(QStringLiteral("position-history")), historyReply(positions));
+        auto *card = new TradingStatsCard(kFutures, {{}, 600, 400});
+        showInPage(card);
+        QTRY_VERIFY(!card->isLoading());
+        QCOMPARE(card->closed().size(), 3);
+        const ExportResult result = await(card->exportStats());
+        QVERIFY2(result.succeeded(), qPrintable(result.error.value_or(QString())));
+        const QJsonArray rows = _service.requestsTo(QStringLiteral("/api/3001/user/export/xlsx"))
+                                    .last()
+                                    .body.toObject()
+                                    .value(QStringLiteral("rows"))
+                                    .toArray();
+        QStringList exported;
+        for (const QJsonValue &row : rows)
+            exported << row.toObject().value(QStringLiteral("symbol")).toString() + QLatin1Char('/') +
+                            QString::number(row.toObject().value(QStringLiteral("pnl")).toDouble());
+        QCOMPARE(exported, (QStringList{"BTCUSDT/12.5", "ETHUSDT/-3", "SOLUSDT/0"}));
+    }
+
     // A journal that could not be read opens no editor that would overwrite a stored note.
     void journalReadFailed()
     {

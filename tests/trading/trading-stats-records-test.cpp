@@ -317,7 +317,7 @@ private slots:
         history.journal =
             JournalService::Journal{{"T3", JournalEntry{"", {"fomo"}}}, {"T1", JournalEntry{"", {"fomo"}}}};
         const ClosedTrades trades = ClosedTrades::from(history);
-        QCOMPARE(trades.closed.size(), 3); // all of them exported as sent
+        QCOMPARE(trades.closed().size(), 3); // all of them exported as sent
         QCOMPARE(trades.uncounted.size(), 1);
         QCOMPARE(trades.uncounted.first().symbol, QStringLiteral("ETHUSDT"));
         QCOMPARE(trades.stats.wins, 1);
@@ -325,9 +325,79 @@ private slots:
         QCOMPARE(trades.stats.netPnl, 3.0);
         QCOMPARE(trades.stats.profitFactor(), std::optional<double>(2.0));
         QCOMPARE(trades.stats.riskReward(), std::optional<double>(2.0));
-        QCOMPARE(trades.stats.equity, (QList<double>{0, 6, 3}));
+        QCOMPARE(trades.curve, (QList<CurvePoint>{{0, 0}, {1, 6}, {2, 3}}));
+        QCOMPARE(trades.curveLength, 3);
         QCOMPARE(trades.tags.size(), 1);
         QCOMPARE(trades.tags.first().count, 1);
+    }
+
+    // Open positions anywhere in a history change none of the closed trades' figures, and the closed trades
+    // stay the history the store holds, not a copy of it (a long one is tens of megabytes).
+    void openPositionsLeftOut_data()
+    {
+        QTest::addColumn<QList<int>>("openAt"); // places in the history of eight
+        QTest::newRow("none") << QList<int>{};
+        QTest::newRow("first") << QList<int>{0};
+        QTest::newRow("among them") << QList<int>{2, 5};
+        QTest::newRow("last two") << QList<int>{6, 7};
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    }
+
+    void openPositionsLeftOut()
+    {
+        QFETCH(QList<int>, openAt);
+        TradeHistory history;
+        QList<PositionHistoryEntry> closed;
+        const QList<double> pnls{5, -3, 0, 12, -7, 2, 1e300, 9}; // 1e300: counted in no figure
+        for (int i = 0; i < pnls.size(); ++i) {
+            PositionHistoryEntry entry =
+                trade(pnls.at(i), 10 - i, i % 3 ? QStringLiteral("ETHUSDT") : QStringLiteral("BTCUSDT"),
+                      i % 2 ? QStringLiteral("short") : QStringLiteral("long"));
+            if (openAt.contains(i)) {
+                entry.status = QStringLiteral("open");
+                entry.closedAt.reset();
+            } else {
+                closed << entry;
+            }
+            history.history << entry;
+        }
+        const JournalService::Journal journal{{"T10", JournalEntry{"", {"plan"}}},
+                                              {"T9", JournalEntry{"", {"plan", "fomo"}}},
+                                              {"T7", JournalEntry{"", {"fomo"}}}};
+        history.journal = journal;
+        const ClosedTrades trades = ClosedTrades::from(history);
+        QCOMPARE(trades.history.constData(), history.history.constData());
+        QCOMPARE(trades.closedCount, closed.size());
+        QCOMPARE(trades.closed(), closed);
+        QList<PositionHistoryEntry> counted;
+        QList<PositionHistoryEntry> uncounted;
+        for (const PositionHistoryEntry &entry : std::as_const(closed))
+            (entry.pnl == 1e300 ? uncounted : counted) << entry;
+        QCOMPARE(trades.uncounted, uncounted);
+        const Stats expected = Stats::from(counted);
+        const Stats &s = trades.stats;
+        QCOMPARE(trades.curve, talvix::thinnedCurve(expected.equity));
+        QCOMPARE(trades.curveLength, expected.equity.size());
+        QCOMPARE(QList<int>({s.wins, s.losses, s.breakeven, s.streak, s.longCount, s.shortCount}),
+                 QList<int>({expected.wins, expected.losses, expected.breakeven, expected.streak,
+                             expected.longCount, expected.shortCount}));
+        QCOMPARE(QList<double>({s.netPnl, s.grossProfit, s.grossLoss, s.maxDrawdown, s.currentDrawdown,
+                                s.expectancy, s.longPnl, s.shortPnl, s.topPairMax}),
+                 QList<double>({expected.netPnl, expected.grossProfit, expected.grossLoss,
+                                expected.maxDrawdown, expected.currentDrawdown, expected.expectancy,
+                                expected.longPnl, expected.shortPnl, expected.topPairMax}));
+        QCOMPARE(s.best, expected.best);
+        QCOMPARE(s.worst, expected.worst);
+        QCOMPARE(s.avgHoldSeconds, expected.avgHoldSeconds);
+        QCOMPARE(s.byWeekday, expected.byWeekday);
+        QCOMPARE(s.topPairs.size(), expected.topPairs.size());
+        for (qsizetype i = 0; i < s.topPairs.size(); ++i)
+            QCOMPARE(s.topPairs.at(i).symbol, expected.topPairs.at(i).symbol);
+        const QList<TagStat> tags = Stats::byTag(counted, journal);
+        QCOMPARE(trades.tags.size(), tags.size());
+        for (qsizetype i = 0; i < tags.size(); ++i)
+            QCOMPARE(trades.tags.at(i).tag + QString::number(trades.tags.at(i).count),
+                     tags.at(i).tag + QString::number(tags.at(i).count));
     }
 
     // A long curve is thinned for drawing to each run's lowest and highest point, in their order, with its

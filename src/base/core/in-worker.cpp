@@ -58,10 +58,13 @@ void resumeAll()
 // megabytes freed behind. By default the C library keeps freed memory for reuse, more of it the larger the
 // last buffer was: large buffers come from the system here and go back when freed, and what a job freed
 // inside the heap goes back once the workers are quiet, so that the App at rest holds no more than it uses.
+// The free end of a worker's heap goes back only as it is freed, and only past the trim threshold, which the
+// library had raised with the large buffers freed before this: it is set back too.
 void keepFreedMemoryReturnable()
 {
 #if defined(__GLIBC__)
-    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    static const bool fixed =
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 256 * 1024) == 1;
     Q_UNUSED(fixed);
 #endif
 }

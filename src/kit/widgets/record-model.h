@@ -119,6 +119,20 @@ public:
         };
     }
 
+    // The export of those of `records` that `keep` keeps, in their order: some of a long list without a list
+    // of their places.
+    static ExportRows exportJob(QList<TableColumn<Row>> columns, QList<Row> records,
+                                std::function<bool(const Row &)> keep)
+    {
+        return [columns = std::move(columns), records = std::move(records),
+                keep = std::move(keep)](const ExportRowSink &row) {
+            for (const Row &record : records) {
+                if (keep(record))
+                    row(exportRecord(columns, record));
+            }
+        };
+    }
+
     void paintCell(QPainter &painter, const QRectF &box, int row, int column,
                    const CellContext &context) const override
     {

@@ -658,7 +658,7 @@ void TradingStatsCard::_apply(const ClosedTrades &loaded)
 void TradingStatsCard::_refresh()
 {
     for (QWidget *button : std::as_const(_headerButtons))
-        button->setVisible(_history.hasValue() && !_trades.closed.isEmpty());
+        button->setVisible(_history.hasValue() && _trades.closedCount > 0);
     if (!_history.hasValue())
         return; // the load shows its spinner or, without a reply, its error with "Retry"
     delete _body;
@@ -671,7 +671,7 @@ QWidget *TradingStatsCard::_buildBody()
 {
     const Stats &s = _trades.stats;
     auto *body = column(12);
-    if (_trades.closed.isEmpty()) {
+    if (_trades.closedCount == 0) {
         auto *empty = new QWidget;
         auto *layout = row(10);
         empty->setLayout(layout);
@@ -721,7 +721,7 @@ QWidget *TradingStatsCard::_buildBody()
         add(body, sectionLabel(title));
     };
     section(QStringLiteral("REALIZED P&L"));
-    add(body, new EquityCurve(_trades.curve, int(s.equity.size()), s.netPnl >= 0));
+    add(body, new EquityCurve(_trades.curve, int(_trades.curveLength), s.netPnl >= 0));
     body->layout()->addItem(new QSpacerItem(0, 4));
     add(body, new TileGrid(tilesOf(s)));
 
@@ -865,7 +865,8 @@ QCoro::Task<ExportResult> TradingStatsCard::exportStats() const
     const RecordModel<PositionHistoryEntry> sheet(columns);
     // Not a coroutine of the card: everything it needs is taken now.
     return ExportService().exportXlsx(
-        sheet.exportColumns(), RecordModel<PositionHistoryEntry>::exportJob(columns, _trades.closed),
+        sheet.exportColumns(),
+        RecordModel<PositionHistoryEntry>::exportJob(columns, _trades.history, &ClosedTrades::isClosed),
         QStringLiteral("Trade History"), QStringLiteral("talvix-trade-history"));
 }
 

@@ -70,8 +70,8 @@ public:
     void setAccount(Account account);
 
     bool isLoading() const { return _history.isLoading(); }
-    // The closed positions, in the order the service sent them, without their ids.
-    const QList<PositionHistoryEntry> &closed() const { return _trades.closed; }
+    // The closed positions, in the order the service sent them.
+    QList<PositionHistoryEntry> closed() const { return _trades.closed(); }
 
     QCoro::Task<ExportResult> exportStats() const;
     const QList<TagStat> &tagStats() const { return _trades.tags; }

@@ -5,6 +5,8 @@
 #include "core/in-worker.h"
 #include "core/number-text.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace talvix {
@@ -26,51 +28,40 @@ QCoro::Task<ApiResult<TradeHistory>> TradeHistory::load(QString connectionId)
     co_return loaded;
 }
 
+QList<PositionHistoryEntry> ClosedTrades::closed() const
+{
+    if (closedCount == history.size())
+        return history;
+    QList<PositionHistoryEntry> closed;
+    closed.reserve(closedCount);
+    std::copy_if(history.cbegin(), history.cend(), std::back_inserter(closed), isClosed);
+    return closed;
+}
+
 ClosedTrades ClosedTrades::from(TradeHistory loaded)
 {
-    const auto counts = [](const PositionHistoryEntry &e) {
-        return isRealFigure(e.pnl) && isRealFigure(e.fee) && isRealFigure(e.funding);
-    };
-    // Of a history the store shares, removing the open positions copies it (a history without any stays
-    // shared); what is kept of the trades needs no change besides.
-    const auto keep = [&counts](ClosedTrades &trades) {
-        trades.closed.removeIf([](const PositionHistoryEntry &e) { return e.isOpen(); });
-        for (const PositionHistoryEntry &entry : std::as_const(trades.closed)) {
-            if (!counts(entry))
-                trades.uncounted << entry;
-        }
-    };
-    const auto figures = [&counts, &loaded](ClosedTrades &trades) {
-        PositionRefs counted;
-        counted.reserve(size_t(loaded.history.size()));
-        for (const PositionHistoryEntry &entry : std::as_const(loaded.history)) {
-            if (!entry.isOpen() && counts(entry))
-                counted.push_back(&entry);
-        }
-        // The figures by tag on another core meanwhile: of a long history, they take as long as the others.
-        QFuture<QList<TagStat>> tags = QtConcurrent::run([&counted, &loaded] {
-            return Stats::byTagOfRefs(counted, loaded.journal.value_or(JournalService::Journal()));
-        });
-        trades.stats = Stats::fromRefs(counted);
-        trades.curve = thinnedCurve(trades.stats.equity);
-        trades.tags = tags.result();
-    };
     ClosedTrades trades;
-    if (loaded.history.isDetached()) {
-        // Held nowhere else: worked out first, then the trades lose their open positions in place.
-        figures(trades);
-        trades.closed = std::move(loaded.history);
-        keep(trades);
-    } else {
-        // What is kept is made on another core while the figures are worked out here from the history as it
-        // is: of a long history, a copy takes as long as the figures.
-        QFuture<void> kept = QtConcurrent::run([&trades, &keep, history = loaded.history] {
-            trades.closed = history;
-            keep(trades);
-        });
-        figures(trades);
-        kept.waitForFinished();
+    PositionRefs counted;
+    counted.reserve(size_t(loaded.history.size()));
+    for (const PositionHistoryEntry &entry : std::as_const(loaded.history)) {
+        if (!isClosed(entry))
+            continue;
+        ++trades.closedCount;
+        if (isRealFigure(entry.pnl) && isRealFigure(entry.fee) && isRealFigure(entry.funding))
+            counted.push_back(&entry);
+        else
+            trades.uncounted << entry;
     }
+    // The figures by tag on another core meanwhile: of a long history, they take as long as the others.
+    QFuture<QList<TagStat>> tags = QtConcurrent::run([&counted, &loaded] {
+        return Stats::byTagOfRefs(counted, loaded.journal.value_or(JournalService::Journal()));
+    });
+    trades.stats = Stats::fromRefs(counted);
+    trades.curve = thinnedCurve(trades.stats.equity);
+    trades.curveLength = trades.stats.equity.size();
+    trades.stats.equity = {}; // held as long as the card: of a long history, megabytes drawn nowhere
+    trades.tags = tags.result();
+    trades.history = std::move(loaded.history);
     return trades;
 }
 

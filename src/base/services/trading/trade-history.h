@@ -29,13 +29,21 @@ struct TradeHistory
 // kept: only the figures by tag need it.
 struct ClosedTrades
 {
-    QList<PositionHistoryEntry> closed; // in the order the service sent them
+    // The history as loaded, open positions too: the list the store and the other views hold, never copied
+    // (a long history is tens of megabytes). The closed positions are those of it that are not open.
+    QList<PositionHistoryEntry> history;
+    qsizetype closedCount = 0;
     // Those of them whose P&L, fee or funding cannot be real: left out of every figure, which one would
     // swamp, and named instead.
     QList<PositionHistoryEntry> uncounted;
-    Stats stats;
+    Stats stats; // without its equity, a point per trade: the curve as drawn and its length stand for it
     QList<TagStat> tags;
     QList<CurvePoint> curve;
+    qsizetype curveLength = 0; // the equity's points, of which the curve keeps some
+
+    // The closed positions in the order the service sent them, as a list of their own.
+    QList<PositionHistoryEntry> closed() const;
+    static bool isClosed(const PositionHistoryEntry &entry) { return !entry.isOpen(); }
 
     static ClosedTrades from(TradeHistory loaded);
     // What a history answered makes, as figures drawn from closed trades count it (closedTradesOf).
