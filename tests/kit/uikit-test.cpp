@@ -856,6 +856,42 @@ private slots:
         QVERIFY2(changed.blue() > changed.red() + 60, qPrintable(changed.name()));
     }
 
+    // Sliding into place, a view taller than its scroll area is drawn once for a drawing's frames, though
+    // the part of it in view moves with the slide.
+    void fadeSlideReusesItsDrawingWhileSliding_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("top, from below") << 0 << 14.0;
+        QTest::newRow("middle, from below") << 1500 << 14.0;
+        QTest::newRow("middle, from above") << 1500 << -14.0;
+    }
+
+    void fadeSlideReusesItsDrawingWhileSliding()
+    {
+        QFETCH(int, scrolled);
+        QFETCH(qreal, offset);
+        FadeSlideEffect *effect = nullptr;
+        QWidget *view = nullptr;
+        const auto area = bandsInView(scrolled, [&](QWidget *bands) {
+            view = bands;
+            effect = new FadeSlideEffect(bands);
+            effect->setState(0.1, offset);
+        });
+        testing::PaintCounter painted(view);
+        area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        area->viewport()->repaint();
+        const int drawn = painted.count;
+        QVERIFY(drawn > 0);
+        for (int frame = 1; frame < FadeSlideEffect::kFramesPerDrawing; ++frame) {
+            const qreal left = 1 - qreal(frame) / FadeSlideEffect::kFramesPerDrawing;
+            effect->setState(1 - 0.9 * left, offset * left);
+            area->viewport()->repaint();
+        }
+        QCOMPARE(painted.count, drawn);
+    }
+
     // Plays when first shown, once.
     void fadeSlideInPlaysOnce()
     {
