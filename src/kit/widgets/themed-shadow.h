@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QPointF>
+
+#include <tuple>
 
 class QWidget;
 
@@ -17,6 +20,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void draw(QPainter *painter) override;
 
 private:
     void sync();
@@ -24,6 +28,11 @@ private:
     QWidget *_view;
     qreal _darkOpacity;
     qreal _lightOpacity;
+    // The shadow alone, made from what the view paints itself (`_ownPaint`), for the colour, offset and blur
+    // in `_madeFor`.
+    QImage _ownPaint;
+    QImage _shadow;
+    std::tuple<QColor, QPointF, qreal> _madeFor;
 };
 
 } // namespace talvix
