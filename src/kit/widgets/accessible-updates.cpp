@@ -223,7 +223,10 @@ void gate(QAccessibleEvent *event)
 {
     if (!QAccessible::isActive())
         return; // Qt passes nothing on then either
-    if (event->type() == QAccessible::ObjectShow && event->object() && event->child() < 0) {
+    // A view Qt shows as it shows its holder; a notice made for screen readers alone stays hidden and is
+    // told at once.
+    if (const auto *view = qobject_cast<QWidget *>(event->object());
+        event->type() == QAccessible::ObjectShow && view && view->isVisible() && event->child() < 0) {
         holdShow(event->object());
         return;
     }
