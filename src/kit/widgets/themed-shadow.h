@@ -11,7 +11,8 @@ class QWidget;
 namespace talvix {
 
 // A black shadow under a floating view, stronger in the dark look than in the light one; it follows
-// changes of the look. Installs itself as the view's graphics effect.
+// changes of the look. Cast by what the view paints itself (its box), not by what it holds. Installs itself
+// as the view's graphics effect.
 class ThemedShadow : public QGraphicsDropShadowEffect
 {
     Q_OBJECT
