@@ -62,6 +62,7 @@
 #include "widgets/text-area.h"
 #include "widgets/text-view.h"
 #include "widgets/text-width.h"
+#include "widgets/themed-shadow.h"
 
 #include <cmath>
 #include <functional>
@@ -141,6 +142,55 @@ std::unique_ptr<QScrollArea> bandsInView(int scrolled, std::function<void(QWidge
     area->verticalScrollBar()->setValue(scrolled);
     return area;
 }
+
+// A box with round corners and a see-through outline, as the floating cards paint themselves.
+class RoundCard : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 0, 0, 90), 2));
+        p.setBrush(QColor(0xFA, 0xFA, 0xFF));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+    }
+};
+
+// A rounded card in a window with a view inside it and one below it, where its shadow falls.
+struct ShadowStage
+{
+    QWidget window;
+    QWidget *card = nullptr;
+    QWidget *inner = nullptr;
+    QWidget *below = nullptr;
+
+    explicit ShadowStage(const std::function<void(QWidget *)> &withShadow)
+    {
+        window.resize(260, 200);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0xE8, 0xEC, 0xF2));
+        window.setPalette(palette);
+        below = new QWidget(&window);
+        below->setGeometry(20, 110, 220, 60);
+        card = new RoundCard;
+        card->setParent(&window);
+        card->setGeometry(30, 20, 200, 80);
+        inner = new QWidget(card);
+        inner->setGeometry(20, 20, 60, 40);
+        inner->setAutoFillBackground(true);
+        paint(inner, Qt::blue);
+        withShadow(card);
+    }
+
+    static void paint(QWidget *view, const QColor &colour)
+    {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, colour);
+        view->setPalette(palette);
+    }
+};
 
 // Holds a fetch until the test opens it.
 class Gate : public QObject
@@ -854,6 +904,100 @@ private slots:
         frames(FadeSlideEffect::kFramesPerDrawing);
         const QColor changed = middle();
         QVERIFY2(changed.blue() > changed.red() + 60, qPrintable(changed.name()));
+    }
+
+    // Sliding into place, a view taller than its scroll area is drawn once for a drawing's frames, though
+    // the part of it in view moves with the slide.
+    void fadeSlideReusesItsDrawingWhileSliding_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("top, from below") << 0 << 14.0;
+        QTest::newRow("middle, from below") << 1500 << 14.0;
+        QTest::newRow("middle, from above") << 1500 << -14.0;
+    }
+
+    void fadeSlideReusesItsDrawingWhileSliding()
+    {
+        QFETCH(int, scrolled);
+        QFETCH(qreal, offset);
+        FadeSlideEffect *effect = nullptr;
+        QWidget *view = nullptr;
+        const auto area = bandsInView(scrolled, [&](QWidget *bands) {
+            view = bands;
+            effect = new FadeSlideEffect(bands);
+            effect->setState(0.1, offset);
+        });
+        testing::PaintCounter painted(view);
+        area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        area->viewport()->repaint();
+        const int drawn = painted.count;
+        QVERIFY(drawn > 0);
+        for (int frame = 1; frame < FadeSlideEffect::kFramesPerDrawing; ++frame) {
+            const qreal left = 1 - qreal(frame) / FadeSlideEffect::kFramesPerDrawing;
+            effect->setState(1 - 0.9 * left, offset * left);
+            area->viewport()->repaint();
+        }
+        QCOMPARE(painted.count, drawn);
+    }
+
+    // The shadow looks as Qt's drop shadow draws it.
+    void themedShadowLooksAsQtDraws_data()
+    {
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<qreal>("blur");
+        QTest::newRow("near, soft") << QPointF(0, 4) << 18.0;
+        QTest::newRow("far, wide") << QPointF(6, 16) << 40.0;
+    }
+
+    void themedShadowLooksAsQtDraws()
+    {
+        QFETCH(QPointF, offset);
+        QFETCH(qreal, blur);
+        ThemedShadow *themed = nullptr;
+        ShadowStage shown([&](QWidget *card) { themed = new ThemedShadow(card, 0.5, 0.3, offset, blur); });
+        ShadowStage qts([themed](QWidget *card) {
+            auto *shadow = new QGraphicsDropShadowEffect;
+            shadow->setColor(themed->color());
+            shadow->setOffset(themed->offset());
+            shadow->setBlurRadius(themed->blurRadius());
+            card->setGraphicsEffect(shadow);
+        });
+        const QImage ours = shown.window.grab().toImage();
+        const QImage theirs = qts.window.grab().toImage();
+        QCOMPARE(ours.size(), theirs.size());
+        const QColor shadowed = ours.pixelColor(130, 102 + int(offset.y()) / 2);
+        QVERIFY2(shadowed.lightness() < ours.pixelColor(2, 198).lightness() - 10,
+                 qPrintable(shadowed.name()));
+        int apart = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x)
+                apart += !testing::nearColour(ours.pixelColor(x, y), theirs.pixelColor(x, y), 2);
+        }
+        QCOMPARE(apart, 0);
+    }
+
+    // A paint beside a card, where its shadow falls, draws nothing of what the card holds; a change inside
+    // the card shows all the same.
+    void themedShadowDrawsOnlyWhatIsPainted()
+    {
+        ShadowStage stage([](QWidget *card) { new ThemedShadow(card, 0.5, 0.3, {0, 8}, 24); });
+        testing::PaintCounter inner(stage.inner);
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.window.repaint();
+        const int painted = inner.count;
+        QVERIFY(painted > 0);
+
+        for (int i = 0; i < 3; ++i)
+            stage.below->repaint();
+        QCOMPARE(inner.count, painted);
+
+        ShadowStage::paint(stage.inner, Qt::green);
+        stage.inner->repaint();
+        const QColor middle = stage.window.grab().toImage().pixelColor(80, 60);
+        QVERIFY2(testing::nearColour(middle, Qt::green), qPrintable(middle.name()));
     }
 
     // Plays when first shown, once.

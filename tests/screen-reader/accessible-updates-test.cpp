@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -137,6 +138,56 @@ private slots:
         QCOMPARE(reportsUntilDone(stage),
                  QList<AtSpiBus::ChangeReport>(
                      {{stage.probe, QStringLiteral("showing=1")}, {stage.probe, name}, {stage.last, name}}));
+    }
+
+    // A part shown (a tab of many views) is told once, by the view that holds it, which a screen reader reads
+    // whole; a view shown by itself in a part already showing is told as it shows.
+    void aPartShownIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a part") << QStringLiteral("Probe");
+        QTest::newRow("a view in a part showing") << QStringLiteral("Inner one");
+    }
+
+    void aPartShownIsToldOnce()
+    {
+        QFETCH(QString, shown);
+        Stage stage;
+        auto *part = new QWidget;
+        auto *column = new QVBoxLayout(part);
+        for (const char *name : {"Inner one", "Inner two"}) {
+            auto *button = new QPushButton(QStringLiteral("Inner"));
+            button->setAccessibleName(QString::fromLatin1(name));
+            column->addWidget(button);
+        }
+        QVERIFY(show(stage, part, QStringLiteral("Probe")));
+        QHash<QString, QString> names{{stage.probe, QStringLiteral("Probe")}};
+        for (const char *name : {"Inner one", "Inner two"}) {
+            const QString path = pathOf(QString::fromLatin1(name));
+            QVERIFY(!path.isEmpty());
+            names.insert(path, QString::fromLatin1(name));
+        }
+        QWidget *view = shown == QLatin1String("Probe") ? part : stage.window->findChild<QPushButton *>();
+        QCOMPARE(view->accessibleName(), shown);
+        view->hide();
+        _bus.takeChangeReports();
+
+        view->show();
+        stage.marker->setAccessibleName(QStringLiteral("Done"));
+        QStringList told;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                for (const AtSpiBus::ChangeReport &report : _bus.takeChangeReports()) {
+                    if (report.path == stage.last)
+                        return true;
+                    if (report.change == QLatin1String("showing=1"))
+                        told << names.value(report.path, report.path);
+                }
+                return false;
+            },
+            20000);
+        QVERIFY(done);
+        QCOMPARE(told, QStringList{shown});
     }
 
     // A value or a state changes, is said again as it is (as a view that does not look before it tells does),

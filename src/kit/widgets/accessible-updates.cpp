@@ -1,15 +1,18 @@
 #include "accessible-updates.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
 #include <bit>
 #include <optional>
+#include <utility>
 
 namespace talvix {
 
@@ -44,6 +47,56 @@ void pass(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(gate);
+}
+
+// Views shown since the last event passed on, in the order they were shown.
+QList<QPointer<QObject>> &shownLately()
+{
+    static auto *views = new QList<QPointer<QObject>>;
+    return *views;
+}
+
+// Whether a view holding `view` was shown with it: Qt tells each view of a part shown (a tab of hundreds)
+// that it shows, children first, and the bridge marshals every one on the UI thread, while a screen reader
+// reads the whole part afresh from the one that holds it.
+bool shownWithHolder(const QObject *view, const QSet<const QObject *> &shown)
+{
+    const auto *widget = qobject_cast<const QWidget *>(view);
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (shown.contains(up))
+            return true;
+        if (up->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Tells what showed lately, each part once by the view that holds it; before any other event, so that the
+// order of what screen readers hear stays.
+void tellShown()
+{
+    if (shownLately().isEmpty())
+        return;
+    const QList<QPointer<QObject>> views = std::exchange(shownLately(), {});
+    QSet<const QObject *> shown;
+    for (const QPointer<QObject> &view : views)
+        shown.insert(view.data());
+    for (const QPointer<QObject> &view : views) {
+        if (!view || shownWithHolder(view, shown))
+            continue;
+        QAccessibleEvent event(view.data(), QAccessible::ObjectShow);
+        pass(&event);
+    }
+}
+
+// Holds back the show of a view until the event that showed it has been handled.
+void holdShow(QObject *view)
+{
+    if (shownLately().isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &tellShown, Qt::QueuedConnection);
+    shownLately().append(view);
 }
 
 // What screen readers were last told of the object the event is about; none for a part of an object (a
@@ -170,6 +223,14 @@ void gate(QAccessibleEvent *event)
 {
     if (!QAccessible::isActive())
         return; // Qt passes nothing on then either
+    // A view Qt shows as it shows its holder; a notice made for screen readers alone stays hidden and is
+    // told at once.
+    if (const auto *view = qobject_cast<QWidget *>(event->object());
+        event->type() == QAccessible::ObjectShow && view && view->isVisible() && event->child() < 0) {
+        holdShow(event->object());
+        return;
+    }
+    tellShown();
     switch (event->type()) {
     case QAccessible::TableModelChanged:
         // Qt has told the table's own interface already, and this Qt's bridge has nothing to pass on for it;

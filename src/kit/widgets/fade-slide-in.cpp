@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace talvix {
 
@@ -48,15 +49,19 @@ void FadeSlideEffect::draw(QPainter *painter)
     const qreal ratio = painter->device()->devicePixelRatio();
     if (_framesSinceDrawn >= kFramesPerDrawing || !_drawnPart.contains(part) ||
         _drawn.devicePixelRatio() != ratio) {
-        const QSize pixels = (QSizeF(part.size()) * ratio).toSize();
+        // What of a view taller than its scroll area is in view moves with it as the shift runs out: drawn
+        // with room for all of that, the next frames find it drawn instead of drawing the view each frame.
+        const int room = qCeil(qAbs(_shift));
+        const QRect drawing = _view->rect() & part.adjusted(0, -room, 0, room);
+        const QSize pixels = (QSizeF(drawing.size()) * ratio).toSize();
         if (_drawn.width() < pixels.width() || _drawn.height() < pixels.height() ||
             _drawn.devicePixelRatio() != ratio) {
             _drawn = QPixmap(pixels);
             _drawn.setDevicePixelRatio(ratio);
         }
         _drawn.fill(Qt::transparent);
-        _view->render(&_drawn, {}, QRegion(part), QWidget::DrawChildren);
-        _drawnPart = part;
+        _view->render(&_drawn, {}, QRegion(drawing), QWidget::DrawChildren);
+        _drawnPart = drawing;
         _framesSinceDrawn = 0;
     }
     painter->save();
