@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/http-client.h"
+#include "core/json-reader.h"
 #include "fixtures/await.h"
 #include "fixtures/cut-reply-server.h"
 #include "fixtures/test-run.h"
@@ -108,6 +109,8 @@ private slots:
     void deadline();
     void cutReplyIsNoReply_data();
     void cutReplyIsNoReply();
+    void longBodyLeavesRoomToParseInPlace_data();
+    void longBodyLeavesRoomToParseInPlace();
     void noRequestWaitsForGood();
     void redirects_data();
     void redirects();
@@ -452,6 +455,45 @@ void HttpTest::cutReplyIsNoReply()
     const HttpResponse response = await(call());
     QCOMPARE(response.status, status);
     QCOMPARE(response.body, body);
+}
+
+void HttpTest::longBodyLeavesRoomToParseInPlace_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with its length") << false;
+    QTest::newRow("chunked") << true;
+}
+
+// A long body is parsed where it lies, never copied first: its allocation holds the room the parser reads
+// past its end.
+void HttpTest::longBodyLeavesRoomToParseInPlace()
+{
+    QFETCH(bool, chunked);
+    QByteArray body = "[0";
+    for (int i = 1; body.size() < 2 * 1024 * 1024; ++i)
+        body += ',' + QByteArray::number(i);
+    body += ']';
+    QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    if (chunked) {
+        answer += "Transfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 4096) {
+            const QByteArray chunk = body.mid(at, 4096);
+            answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        answer += "0\r\n\r\n";
+    } else {
+        answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    testing::CutReplyServer server(answer, testing::CutReplyServer::Then::hangUp);
+    QVERIFY(server.listen());
+
+    const HttpResponse response = await(HttpClient::get(server.url()));
+
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.body, body);
+    QVERIFY2(
+        response.body.capacity() - response.body.size() >= JsonValue::kRoomAfter,
+        qPrintable(QStringLiteral("%1 bytes of room").arg(response.body.capacity() - response.body.size())));
 }
 
 // A request that names no deadline has the standard one.

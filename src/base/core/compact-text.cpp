@@ -80,17 +80,36 @@ PooledText::PooledText(const QString &text)
     if (text.isEmpty())
         return;
     // Thousands of records of one reply give the same few texts in turn, mostly one shared QString each:
-    // found here, they take no lock.
+    // found here by its address, they take no lock. Found by linear probing, which no order of texts turns
+    // into misses, as two or three texts that met in the spot of a smaller cache did on every record.
     struct Recent
     {
         QString text;
         std::uint32_t number = 0;
     };
-    thread_local std::array<Recent, 64> recent;
-    Recent &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
-    if (slot.number == 0 || slot.text != text)
-        slot = {text, numberOf(text)};
-    _index = slot.number;
+    constexpr std::size_t kRecent = 256;
+    thread_local std::array<Recent, kRecent> recent;
+    thread_local std::size_t held = 0;
+    std::uint64_t mixed = quintptr(text.constData());
+    mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebULL;
+    const std::size_t first = (mixed ^ (mixed >> 31)) % kRecent;
+    std::size_t at = first;
+    // A text held here cannot change, nor its address serve another: the same address and size are it.
+    for (; recent[at].number != 0; at = (at + 1) % kRecent) {
+        if (recent[at].text.constData() == text.constData() && recent[at].text.size() == text.size()) {
+            _index = recent[at].number;
+            return;
+        }
+    }
+    if (held >= kRecent * 3 / 4) { // texts of many replies: those of this one come back at once
+        recent = {};
+        held = 0;
+        at = first;
+    }
+    recent[at] = {text, numberOf(text)};
+    ++held;
+    _index = recent[at].number;
 }
 
 const QString &PooledText::toString() const

@@ -15,6 +15,7 @@
 #include "core/app-scoped.h"
 #include "core/errors.h"
 #include "core/in-worker.h"
+#include "core/json-reader.h"
 
 #include <algorithm>
 #include <memory>
@@ -144,7 +145,13 @@ public:
             co_return pieces.first();
         if (_size < kJoinedHereBelow)
             co_return pieces.join();
-        auto joining = inWorker([pieces] { return pieces.join(); });
+        auto joining = inWorker([pieces, size = _size] {
+            QByteArray whole;
+            whole.reserve(size + JsonValue::kRoomAfter);
+            for (const QByteArray &piece : pieces)
+                whole.append(piece);
+            return whole;
+        });
         const QByteArray whole = co_await std::move(joining);
         co_return whole;
     }
@@ -164,7 +171,7 @@ private:
             _announced = true;
             const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > kJoinedHereBelow && length <= kReservedAtMost)
-                _whole.reserve(length);
+                _whole.reserve(length + JsonValue::kRoomAfter);
         }
         while (_reply->bytesAvailable() > 0) {
             const qint64 available = _reply->bytesAvailable();

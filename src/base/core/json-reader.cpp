@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -56,10 +57,13 @@ constexpr std::size_t kPagesAheadFrom = 4 * 1024 * 1024;
 class PagesAhead
 {
 public:
-    PagesAhead(dom::document &document, std::size_t length)
+    PagesAhead(dom::parser &parser, dom::document &document, std::size_t length)
     {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-        // In the order the parse writes them: values and texts side by side, from the start.
+        // In the order the parse writes them: first where each token starts, which the parser finds in a
+        // first pass (4 bytes a token; a reply of records has about one every five bytes), then values and
+        // texts side by side, from the start.
+        const std::size_t tokens = length;
         const std::size_t values = std::min(length, (length + 3) * sizeof(std::uint64_t));
         const std::size_t texts = std::min(length, 5 * length / 3);
         const auto pageAligned = [](void *start, std::size_t size) {
@@ -68,6 +72,10 @@ public:
             const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(page - 1);
             return std::pair<char *, std::size_t>(reinterpret_cast<char *>(from), to > from ? to - from : 0);
         };
+        const auto [tokenStart, tokenSize] =
+            pageAligned(parser.implementation->structural_indexes.get(), tokens);
+        for (std::size_t at = 0; at < tokenSize; at += kChunk)
+            _state->chunks.push_back({tokenStart + at, std::min(kChunk, tokenSize - at)});
         const auto [valueStart, valueSize] = pageAligned(document.tape.get(), values);
         const auto [textStart, textSize] = pageAligned(document.string_buf.get(), texts);
         for (std::size_t at = 0; at < std::max(valueSize, textSize); at += kChunk) {
@@ -80,6 +88,7 @@ public:
         for (int i = 0; i < helpers; ++i)
             QThreadPool::globalInstance()->start([state = _state] { take(*state); });
 #else
+        Q_UNUSED(parser);
         Q_UNUSED(document);
         Q_UNUSED(length);
 #endif
@@ -607,22 +616,30 @@ JsonValue JsonValue::parse(const QByteArray &json)
     auto parse = std::make_shared<Parse>();
     // Parsed in place when the bytes are followed by room enough of their own allocation for the parser's
     // wide reads; else the parser copies them.
-    const bool roomAfter = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    dom::parser parser;
+    static_assert(JsonValue::kRoomAfter >= qsizetype(simdjson::SIMDJSON_PADDING));
+    const bool roomAfter = json.capacity() - json.size() >= kRoomAfter;
+    auto parser = std::make_shared<dom::parser>();
     dom::element root;
     const std::size_t length = std::size_t(json.size());
-    std::optional<PagesAhead> pagesAhead;
-    if (length >= kPagesAheadFrom) {
-        if (parse->document.allocate(length))
-            return {};
-        pagesAhead.emplace(parse->document, length);
-    }
+    const bool isLong = length >= kPagesAheadFrom;
+    // Letting go of a long text's parser gives back tens of megabytes, which the reading need not wait for.
+    const auto letGo = qScopeGuard([&parser, isLong] {
+        if (isLong)
+            QThreadPool::globalInstance()->start([parser]() mutable { parser.reset(); });
+    });
     // simdjson counts the root object as a level of its own: 1,024 nested lists and objects under an object,
     // as before, and no more.
-    if (parser.allocate(length, kDeepest + 1) ||
-        parser
-            .parse_into_document(parse->document, reinterpret_cast<const uint8_t *>(json.constData()), length,
-                                 !roomAfter)
+    if (parser->allocate(length, kDeepest + 1))
+        return {};
+    std::optional<PagesAhead> pagesAhead;
+    if (isLong) {
+        if (parse->document.allocate(length))
+            return {};
+        pagesAhead.emplace(*parser, parse->document, length);
+    }
+    if (parser
+            ->parse_into_document(parse->document, reinterpret_cast<const uint8_t *>(json.constData()),
+                                  length, !roomAfter)
             .get(root))
         return {};
     pagesAhead.reset();
@@ -929,6 +946,72 @@ void JsonReader::forEachItem(const JsonValue &list, const std::function<void(con
         each(JsonValue(stored(item), typeOf(item), nullptr));
 }
 
+namespace {
+// Where piece `piece` of `count` items cut into `pieces` starts: the first pieces take one more.
+qsizetype pieceFrom(qsizetype count, qsizetype pieces, qsizetype piece)
+{
+    return piece * (count / pieces) + std::min(piece, count % pieces);
+}
+
+// The value after `element` in its list or object: the step simdjson's iterators take, which they cannot
+// take from a value of their own.
+dom::element after(const dom::element &element)
+{
+    simdjson::internal::tape_ref tape;
+    static_assert(sizeof tape == sizeof element && std::is_trivially_copyable_v<decltype(tape)>);
+    std::memcpy(static_cast<void *>(&tape), static_cast<const void *>(&element), sizeof tape);
+    tape.json_index = tape.after_element();
+    dom::element next;
+    std::memcpy(static_cast<void *>(&next), static_cast<const void *>(&tape), sizeof next);
+    return next;
+}
+} // namespace
+
+JsonReader::ListWalk::ListWalk(const JsonValue &list, qsizetype pieces)
+    : _list(list._element), _starts(std::size_t(std::max<qsizetype>(pieces, 0)))
+{
+    const qsizetype count = itemCount(list);
+    if (count == 0)
+        _starts.clear();
+    for (qsizetype piece = 0; piece <= qsizetype(_starts.size()); ++piece)
+        _from.push_back(pieceFrom(count, qsizetype(_starts.size()), piece));
+}
+
+void JsonReader::ListWalk::walk()
+{
+    if (_starts.empty())
+        return;
+    const dom::array array = elementOf(_list).get_array().value_unsafe();
+    std::size_t piece = 0;
+    qsizetype at = 0;
+    for (const dom::element item : array) {
+        if (at++ != _from[piece])
+            continue;
+        _starts[piece] = stored(item);
+        _found.store(qsizetype(++piece), std::memory_order_release);
+        _found.notify_all();
+        if (piece == _starts.size())
+            break;
+    }
+}
+
+void JsonReader::ListWalk::forEachItem(qsizetype piece,
+                                       const std::function<void(const JsonValue &item)> &each) const
+{
+    if (std::size_t(piece) >= _starts.size())
+        return;
+    for (qsizetype found = _found.load(std::memory_order_acquire); found <= piece;
+         found = _found.load(std::memory_order_acquire))
+        _found.wait(found, std::memory_order_acquire);
+    dom::element item = elementOf(_starts[std::size_t(piece)]);
+    const qsizetype count = from(piece + 1) - from(piece);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            item = after(item);
+        each(JsonValue(stored(item), typeOf(item), nullptr));
+    }
+}
+
 void JsonReader::inPieces(qsizetype count, qsizetype pieces,
                           const std::function<void(qsizetype piece, qsizetype from, qsizetype to)> &work)
 {
@@ -936,11 +1019,10 @@ void JsonReader::inPieces(qsizetype count, qsizetype pieces,
     std::iota(order.begin(), order.end(), 0);
     std::vector<std::exception_ptr> errors(order.size());
     TextPool *const shared = TextPool::current();
-    const qsizetype each = count / qsizetype(order.size());
-    const qsizetype longer = count % qsizetype(order.size()); // the first pieces take one more
+    const auto pieceCount = qsizetype(order.size());
     QtConcurrent::blockingMap(order, [&](qsizetype piece) {
-        const qsizetype from = piece * each + std::min(piece, longer);
-        const qsizetype to = from + each + (piece < longer ? 1 : 0);
+        const qsizetype from = pieceFrom(count, pieceCount, piece);
+        const qsizetype to = pieceFrom(count, pieceCount, piece + 1);
         try {
             std::optional<TextPool> pool;
             if (shared)

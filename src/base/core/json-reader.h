@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QArrayDataPointer>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -42,6 +45,9 @@ public:
     // `json` parsed as a whole; missing when it is no JSON text (cut, garbled, nested deeper than 1,024
     // lists and objects).
     static JsonValue parse(const QByteArray &json);
+    // Bytes that the allocation of a text should hold past its end for parse to read it where it lies: a
+    // text without them is copied first.
+    static constexpr qsizetype kRoomAfter = 64;
     // Whether `json` is no JSON text only because it ends too soon: nothing but blanks, or the start of one
     // that stops inside a list, an object, a text, a number or a literal. What parse refuses for any other
     // reason (garbled, or complete and nested too deep) is not.
@@ -181,16 +187,47 @@ public:
                         [&](const JsonValue &item) { readObject(records, members, item, read, strict); });
             return records;
         }
-        const QList<JsonValue> items = borrowedItems(list);
-        QList<QList<Record>> pieces(std::min<qsizetype>(items.size(), 4 * QThread::idealThreadCount()));
-        inPieces(items.size(), pieces.size(), [&](qsizetype piece, qsizetype from, qsizetype to) {
-            pieces[piece] = readObjects<Record>(items, from, to, read, strict);
-        });
-        QList<Record> records;
-        records.reserve(items.size());
-        for (QList<Record> &piece : pieces)
-            records.append(std::move(piece));
-        return records;
+        // The pieces make their records in place, in the one list they end in: joining lists of pieces moved
+        // every record once more. The first piece walks the list first, so each other one starts as soon as
+        // its first item is found.
+        const qsizetype pieceCount = std::min<qsizetype>(count, 4 * QThread::idealThreadCount());
+        ListWalk walk(list, pieceCount);
+        QArrayDataPointer<Record> made(QTypedArrayData<Record>::allocate(count));
+        Q_CHECK_PTR(made.data());
+        std::vector<qsizetype> madeBy(std::size_t(pieceCount), 0);
+        try {
+            inPieces(count, pieceCount, [&](qsizetype piece, qsizetype from, qsizetype) {
+                if (piece == 0)
+                    walk.walk();
+                Members members;
+                Record *next = made.data() + from;
+                walk.forEachItem(piece, [&](const JsonValue &item) {
+                    if (item.isObject()) {
+                        new (next) Record(read(JsonReader(item, &members)));
+                        ++next;
+                        ++madeBy[std::size_t(piece)];
+                    } else if (strict) {
+                        throwTypeError(QStringLiteral("list item"), QStringLiteral("an object"));
+                    }
+                });
+            });
+        } catch (...) {
+            for (qsizetype piece = 0; piece < pieceCount; ++piece)
+                std::destroy_n(made.data() + walk.from(piece), madeBy[std::size_t(piece)]);
+            throw;
+        }
+        // Of a lenient list, the items skipped leave gaps, closed here.
+        for (qsizetype piece = 0; piece < pieceCount; ++piece) {
+            for (qsizetype i = 0; i < madeBy[std::size_t(piece)]; ++i) {
+                Record *at = made.data() + walk.from(piece) + i;
+                if (at != made.data() + made.size) {
+                    new (made.data() + made.size) Record(std::move(*at));
+                    at->~Record();
+                }
+                ++made.size;
+            }
+        }
+        return QList<Record>(std::move(made));
     }
 
     // A number cut toward zero to a whole one; none when it is not finite or lies beyond qint64, whose
@@ -217,6 +254,24 @@ private:
     JsonValue member(QStringView key) const;
     JsonValue listMember(const QString &key) const;
     static QList<JsonValue> borrowedItems(const JsonValue &list);
+    // Finds where each of the pieces inPieces cuts a list into starts, in one walk over it, while the pieces
+    // read: so that no piece walks the items before its own, and no list of every item is made.
+    class ListWalk
+    {
+    public:
+        ListWalk(const JsonValue &list, qsizetype pieces);
+        // The walk; each piece's first item is known as soon as it passes it.
+        void walk();
+        qsizetype from(qsizetype piece) const { return _from[std::size_t(piece)]; }
+        // Once the walk passed its first item.
+        void forEachItem(qsizetype piece, const std::function<void(const JsonValue &item)> &each) const;
+
+    private:
+        JsonValue::Element _list;
+        std::vector<qsizetype> _from; // each piece's first item, and the count at the end
+        std::vector<JsonValue::Element> _starts;
+        std::atomic<qsizetype> _found = 0; // pieces whose first item the walk passed
+    };
     static qsizetype itemCount(const JsonValue &list);
     static void forEachItem(const JsonValue &list, const std::function<void(const JsonValue &item)> &each);
 
@@ -239,18 +294,6 @@ private:
     JsonReader(JsonValue object, Members *members) : _object(std::move(object)), _members(members) {}
     JsonValue indexedMember(QStringView key) const;
     static std::optional<QDateTime> isoTimeOf(std::string_view utf8);
-
-    template <typename Record, typename Read>
-    static QList<Record> readObjects(const QList<JsonValue> &items, qsizetype from, qsizetype to,
-                                     const Read &read, bool strict)
-    {
-        QList<Record> records;
-        records.reserve(to - from);
-        Members members;
-        for (qsizetype i = from; i < to; ++i)
-            readObject(records, members, items.at(i), read, strict);
-        return records;
-    }
 
     template <typename Record, typename Read>
     static void readObject(QList<Record> &records, Members &members, const JsonValue &item, const Read &read,
