@@ -101,20 +101,13 @@ public:
         return exportJob(_columns, _rows, std::move(rows));
     }
 
-    // The export of `records` under `columns`: those at `order`, or all of them in their order without one.
-    // The job shares the records with the table (read only, never copied) and makes each row's JSON as it
-    // is written.
-    static ExportRows exportJob(QList<TableColumn<Row>> columns, QList<Row> records,
-                                std::optional<QList<int>> order = {})
+    // The export of the `records` at `order` under `columns`. The job shares the records with the table (read
+    // only, never copied) and makes each row's JSON as it is written.
+    static ExportRows exportJob(QList<TableColumn<Row>> columns, QList<Row> records, QList<int> order)
     {
         return [columns = std::move(columns), records = std::move(records),
                 order = std::move(order)](const ExportRowSink &row) {
-            if (!order) {
-                for (const Row &record : records)
-                    row(exportRecord(columns, record));
-                return;
-            }
-            for (const int at : *order)
+            for (const int at : order)
                 row(exportRecord(columns, records.at(at)));
         };
     }
