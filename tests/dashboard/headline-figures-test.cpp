@@ -102,7 +102,8 @@ private:
         auto *overview = new ExchangeOverview(*spot, tab);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
-        return showPage(scroll, {1240, 900}, [overview] { return !overview->account().isLoading(); })
+        return showPage(scroll, {1240, 900},
+                        [overview] { return !overview->account().isLoading() && isBuilt(overview); })
                    ? overview
                    : nullptr;
     }
@@ -517,7 +518,7 @@ private slots:
         QCOMPARE(table()->message(), unexpected);
         shot(QStringLiteral("wrong-shape-") + records + QStringLiteral("-table"), 300ms);
         _service.clearOverrides();
-        QTRY_VERIFY(table()->state() != LoadStateView::State::error);
+        QTRY_VERIFY(isBuilt(overview) && table()->state() != LoadStateView::State::error);
         QVERIFY(table()->state() != LoadStateView::State::loading);
     }
 

@@ -120,8 +120,9 @@ private:
         auto *overview = new ExchangeOverview(connectionOf(id), tab);
         scroll->column()->addWidget(overview);
         scroll->column()->addStretch(1);
-        const bool loaded =
-            showPage(scroll, {width, 900}, [overview] { return !overview->account().isLoading(); });
+        const bool loaded = showPage(scroll, {width, 900}, [overview] {
+            return !overview->account().isLoading() && isBuilt(overview);
+        });
         return loaded ? overview : nullptr;
     }
 
@@ -524,6 +525,7 @@ private slots:
         QCOMPARE(table->shownRowCount(), 1);
 
         overview->setTab(4);
+        QTRY_VERIFY(isBuilt(overview));
         card = overview->findChild<ExchangeTableCard *>();
         table = card->table();
         QCOMPARE(table->sortColumnId(), QStringLiteral("pair"));
@@ -536,6 +538,7 @@ private slots:
         QVERIFY(table->shownRowCount() < overview->account().orders()->orders.size());
 
         overview->setTab(0);
+        QTRY_VERIFY(isBuilt(overview));
         card = overview->findChild<ExchangeTableCard *>();
         QCOMPARE(card->findChild<TableSearchField *>()->text(), QStringLiteral(" eth "));
         QCOMPARE(card->table()->sortColumnId(), QStringLiteral("available"));
@@ -633,6 +636,7 @@ private slots:
 
         overview->setTab(0);
         overview->setTab(3);
+        QTRY_VERIFY(isBuilt(overview));
         card = overview->findChild<ExchangeTableCard *>();
         QVERIFY(card->findChild<InlineSymbolChart *>());
         table = card->table();

@@ -1015,6 +1015,32 @@ private slots:
         QCOMPARE(entrance->progress(), 1.0);
     }
 
+    // One made lazily makes its block only once its delay has run, shown in it, and only once.
+    void fadeSlideInMakesItsBlockAsItStarts()
+    {
+        QWidget parent;
+        (new QVBoxLayout(&parent))->setContentsMargins(0, 0, 0, 0);
+        int made = 0;
+        auto *entrance = new FadeSlideIn(
+            [&made] {
+                ++made;
+                auto *block = new QWidget;
+                block->setMinimumHeight(40);
+                return block;
+            },
+            50ms, 100ms, 28);
+        parent.layout()->addWidget(entrance);
+        parent.show(); // no event handled yet: the delay has not run
+        QCOMPARE(made, 0);
+        QCOMPARE(entrance->child(), nullptr);
+        QTRY_VERIFY(entrance->child());
+        QVERIFY(entrance->child()->isVisible());
+        QCOMPARE(entrance->child()->parentWidget(), entrance);
+        QTRY_COMPARE(entrance->progress(), 1.0);
+        QTRY_COMPARE(entrance->height(), 40);
+        QCOMPARE(made, 1);
+    }
+
     void refreshButtonRunsOneActionAtATime()
     {
         int runs = 0;

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <utility>
+
 namespace talvix {
 
 FadeSlideEffect::FadeSlideEffect(QWidget *view) : QGraphicsEffect(view), _view(view)
@@ -93,26 +95,46 @@ QRect FadeSlideEffect::partPainted(QPainter *painter) const
 
 FadeSlideIn::FadeSlideIn(QWidget *child, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
                          qreal offset, QWidget *parent)
-    : QWidget(parent), _child(child), _delay(delay), _duration(duration), _offset(offset),
+    : FadeSlideIn([child] { return child; }, delay, duration, offset, parent)
+{
+    makeChild();
+}
+
+FadeSlideIn::FadeSlideIn(std::function<QWidget *()> make, std::chrono::milliseconds delay,
+                         std::chrono::milliseconds duration, qreal offset, QWidget *parent)
+    : QWidget(parent), _make(std::move(make)), _delay(delay), _duration(duration), _offset(offset),
       _effect(new FadeSlideEffect(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
     apply(0);
 
     _run.setStartValue(0.0);
     _run.setEndValue(1.0);
     _run.setDuration(int((delay + duration).count()));
     connect(&_run, &QVariantAnimation::valueChanged, this, [this](const QVariant &linear) {
-        apply(progressAt(std::chrono::milliseconds(qRound64(linear.toDouble() * double(_run.duration()))),
-                         _delay, _duration));
+        const std::chrono::milliseconds elapsed(qRound64(linear.toDouble() * double(_run.duration())));
+        if (elapsed >= _delay)
+            makeChild();
+        apply(progressAt(elapsed, _delay, _duration));
     });
     connect(&_run, &QVariantAnimation::finished, this, [this] {
+        makeChild();
         apply(1);
         setGraphicsEffect(nullptr); // played once: no more off-screen drawing
         _effect = nullptr;
     });
+}
+
+void FadeSlideIn::makeChild()
+{
+    if (!_make)
+        return;
+    _child = std::exchange(_make, nullptr)();
+    layout()->addWidget(_child);
+    const bool keptHidden = _child->isHidden() && _child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (isVisible() && !keptHidden)
+        _child->show(); // drawn in this frame, not after a later event
 }
 
 qreal FadeSlideIn::progressAt(std::chrono::milliseconds elapsed, std::chrono::milliseconds delay,

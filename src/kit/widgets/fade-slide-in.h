@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 namespace talvix {
 
@@ -49,7 +50,12 @@ class FadeSlideIn : public QWidget
 public:
     FadeSlideIn(QWidget *child, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
                 qreal offset, QWidget *parent = nullptr);
+    // Makes its child only as it starts to fade in: the blocks of a view that enter one after another are
+    // then built one at a time with the UI thread free between them, not all in the event that made the view.
+    FadeSlideIn(std::function<QWidget *()> make, std::chrono::milliseconds delay,
+                std::chrono::milliseconds duration, qreal offset, QWidget *parent = nullptr);
 
+    // None until made.
     QWidget *child() const { return _child; }
     // 0 before the entrance starts, 1 once it has played.
     qreal progress() const { return _progress; }
@@ -63,8 +69,10 @@ protected:
 
 private:
     void apply(qreal progress);
+    void makeChild();
 
-    QWidget *_child;
+    std::function<QWidget *()> _make; // until the child is made
+    QWidget *_child = nullptr;
     std::chrono::milliseconds _delay;
     std::chrono::milliseconds _duration;
     qreal _offset;

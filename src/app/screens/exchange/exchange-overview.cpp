@@ -42,6 +42,13 @@ QWidget *entering(QWidget *block, std::chrono::milliseconds delay)
     return new FadeSlideIn(block, delay, kEntrance, kOffset);
 }
 
+// A block of a tab, made as it starts to enter: the blocks are built one by one, each in a frame of its own,
+// so that showing a tab never holds the UI thread for all of them at once.
+QWidget *entering(std::function<QWidget *()> make, std::chrono::milliseconds delay)
+{
+    return new FadeSlideIn(std::move(make), delay, kEntrance, kOffset);
+}
+
 // A titled card around a view: the allocation.
 class TitledCard : public QWidget
 {
@@ -242,39 +249,49 @@ void ExchangeOverview::_buildTab()
     switch (_tab) {
     case 0:
         if (_builtShape & 2)
-            column->addWidget(entering(_views.pnlCard(account), 60ms));
+            column->addWidget(entering([this, &account] { return _views.pnlCard(account); }, 60ms));
         if (_builtShape & 1)
-            column->addWidget(entering(_buildOverviewCharts(), 80ms));
-        column->addWidget(entering(new HoldingsCard(account, _tables.holdings), 160ms));
+            column->addWidget(entering([this] { return _buildOverviewCharts(); }, 80ms));
+        column->addWidget(
+            entering([this, &account] { return new HoldingsCard(account, _tables.holdings); }, 160ms));
         break;
-    case 1: {
-        const QString id = account.connection().id;
-        QPointer owner(&account);
-        auto *withdraw = new WithdrawCard(id, account.holdings(), [owner] {
-            if (owner)
-                detach(owner->load());
-        });
-        connect(&account, &ExchangeAccount::changed, withdraw,
-                [&account, withdraw] { withdraw->setHoldings(account.holdings()); });
-        auto *cards = new SplitRow(new DepositAddressCard(id), withdraw, 1000, kGap);
-        cards->setAlignments(Qt::AlignTop, Qt::AlignTop);
-        column->addWidget(entering(cards, 120ms));
-        column->addWidget(entering(new TransfersCard(account, _tables.transfers), 160ms));
+    case 1:
+        column->addWidget(entering([&account] { return _buildTransferCards(account); }, 120ms));
+        column->addWidget(
+            entering([this, &account] { return new TransfersCard(account, _tables.transfers); }, 160ms));
         break;
-    }
     case 2:
         if (_views.tradePanel)
-            column->addWidget(entering(_views.tradePanel(account), 120ms));
+            column->addWidget(entering([this, &account] { return _views.tradePanel(account); }, 120ms));
         break;
     case 3:
-        column->addWidget(
-            entering(new PositionsCard(account, _tables.chartSymbol, _views.positionHistory), 160ms));
+        column->addWidget(entering(
+            [this, &account] {
+                return new PositionsCard(account, _tables.chartSymbol, _views.positionHistory);
+            },
+            160ms));
         break;
     default:
-        column->addWidget(entering(new OrdersCard(account, _tables.orders), 160ms));
+        column->addWidget(
+            entering([this, &account] { return new OrdersCard(account, _tables.orders); }, 160ms));
         break;
     }
     _tabLayout->addWidget(content);
+}
+
+QWidget *ExchangeOverview::_buildTransferCards(ExchangeAccount &account)
+{
+    const QString id = account.connection().id;
+    QPointer owner(&account);
+    auto *withdraw = new WithdrawCard(id, account.holdings(), [owner] {
+        if (owner)
+            detach(owner->load());
+    });
+    connect(&account, &ExchangeAccount::changed, withdraw,
+            [&account, withdraw] { withdraw->setHoldings(account.holdings()); });
+    auto *cards = new SplitRow(new DepositAddressCard(id), withdraw, 1000, kGap);
+    cards->setAlignments(Qt::AlignTop, Qt::AlignTop);
+    return cards;
 }
 
 QWidget *ExchangeOverview::_buildOverviewCharts()

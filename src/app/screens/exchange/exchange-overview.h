@@ -71,6 +71,8 @@ private:
     void _updateSummary();
     void _buildTab();
     QWidget *_buildOverviewCharts();
+    // The deposit address beside the withdrawal form.
+    static QWidget *_buildTransferCards(ExchangeAccount &account);
     // What decides the shape of the open tab's content: the tab and which of its optional blocks show.
     int _tabShape() const;
 
