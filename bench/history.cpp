@@ -2,11 +2,11 @@
 // on-chain wallets, switches the dashboard's source to the futures connection, opens its position history,
 // sorts it by each sortable column both ways, searches it key by key, pages through it (Page Down in the
 // table and page steps of the page), goes back to the overview, whose statistics and calendar are made
-// anew, and opens the recap and the achievements. For each step it prints the UI thread's longest busy
-// stretch by its run time, however many events it was (what a key press waits behind, as
-// ../shared/tools/ui-stretch.py finds it; its run time in parentheses), and the longest stretch it worked
-// on one event (its own processor time, which other programs do not lengthen; the time that passed
-// meanwhile in parentheses), then the time from the position history's reply to the statistics first
+// anew, opens the recap and the achievements, and switches back to the on-chain wallets. For each step it
+// prints the UI thread's longest busy stretch by its run time, however many events it was (what a key press
+// waits behind, as ../shared/tools/ui-stretch.py finds it; its run time in parentheses), and the longest
+// stretch it worked on one event (its own processor time, which other programs do not lengthen; the time that
+// passed meanwhile in parentheses), then the time from the position history's reply to the statistics first
 // painted, and the App's resident memory on the dashboard before the switch and at rest after all of it.
 // It also exports the position history from its screen and every closed trade from the statistics card, as
 // a user does with their export buttons, and gives each export's time from the tap to its end and the App's
@@ -271,6 +271,8 @@ QCoro::Task<> drive(Run &run)
         QCoreApplication::exit(1);
     };
     const auto settle = [] { return QCoro::sleepFor(kSettle); };
+    // After reading the App's memory, whose few ms would otherwise count in the step that follows.
+    const auto apart = [] { return QCoro::sleepFor(100ms); };
 
     auto waiting = until([] { return shown<QWidget>(QStringLiteral("dashboardScreen")) != nullptr; });
     bool ok = co_await std::move(waiting);
@@ -278,6 +280,7 @@ QCoro::Task<> drive(Run &run)
         co_return fail("the App is not signed in on its dashboard");
     co_await QCoro::sleepFor(8s); // the on-chain dashboard's loads and entrances
     const auto [residentBefore, privateBefore] = ownMemory();
+    co_await apart();
 
     app->setStep(QStringLiteral("switch the source to the connection"));
     statistics.arm();
@@ -347,6 +350,18 @@ QCoro::Task<> drive(Run &run)
     app->setStep({});
     co_await QCoro::sleepFor(5s); // at rest on the dashboard
     const auto [residentAfter, privateAfter] = ownMemory();
+
+    if (!run.onlyExports) {
+        co_await apart();
+        app->setStep(QStringLiteral("switch back to the on-chain wallets"));
+        Settings::dashboardSource.set(Settings::kOnChainSource);
+        waiting = until([] { return shown<QWidget>(QStringLiteral("onChainView")) != nullptr; });
+        ok = co_await std::move(waiting);
+        if (!ok)
+            co_return fail("the on-chain wallets never showed again");
+        co_await settle();
+        app->setStep({});
+    }
     report(run, toStatistics, {residentBefore, privateBefore}, {residentAfter, privateAfter});
     run.code = 0;
     QCoreApplication::exit(0);
