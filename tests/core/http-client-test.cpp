@@ -683,6 +683,9 @@ void HttpTest::longReplyWaitsToBeTaken()
 
     const HttpResponse response = await(HttpClient::send(request));
     QCOMPARE(response.status, 200);
+    if (method == "POST")
+        QCOMPARE(_service->requestsTo(QStringLiteral("/long")).last().rawBody,
+                 QByteArray(R"({"rows":[1,2,3]})"));
     if (inFiles) {
         QVERIFY(replyFile.open());
         QVERIFY(replyFile.readAll() == answer);
