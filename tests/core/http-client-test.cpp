@@ -2,6 +2,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -76,6 +79,16 @@ private:
     QHash<QTcpSocket *, QByteArray> _pending;
 };
 
+// The call's reply while it is under way.
+QNetworkReply *inFlight(const QUrl &url)
+{
+    for (QNetworkReply *reply : HttpClient::manager().findChildren<QNetworkReply *>()) {
+        if (reply->url() == url && reply->isRunning())
+            return reply;
+    }
+    return nullptr;
+}
+
 enum class Target
 {
     SameOrigin,
@@ -116,6 +129,8 @@ private slots:
     void redirects();
     void bodyAndReplyInFiles_data();
     void bodyAndReplyInFiles();
+    void longReplyWaitsToBeTaken_data();
+    void longReplyWaitsToBeTaken();
     void filesThatCannotBeUsed_data();
     void filesThatCannotBeUsed();
 
@@ -615,6 +630,68 @@ void HttpTest::bodyAndReplyInFiles()
     QVERIFY(landed.first().rawBody == sent);
     QVERIFY(replyFile.open());
     QVERIFY(replyFile.readAll() == answer);
+}
+
+void HttpTest::longReplyWaitsToBeTaken_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("inFiles");
+
+    QTest::newRow("GET") << QByteArray("GET") << false;
+    QTest::newRow("POST with its body") << QByteArray("POST") << false;
+    QTest::newRow("POST from a file, into a file") << QByteArray("POST") << true;
+}
+
+// However the request goes out, the network side reads no more of a long reply than one piece ahead of what
+// the call has taken, so that a call slow to take it never has all of it held at once; taken, it comes whole.
+void HttpTest::longReplyWaitsToBeTaken()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, inFiles);
+    QByteArray answer;
+    for (int i = 0; answer.size() < 4 * 1024 * 1024; ++i)
+        answer += QByteArray::number(i) + ';';
+    _service->override(method, QStringLiteral("/long"),
+                       Reply{.status = 200, .body = answer, .contentType = "application/octet-stream"});
+    QTemporaryFile bodyFile;
+    QTemporaryFile replyFile;
+    QVERIFY(bodyFile.open() && replyFile.open());
+    bodyFile.write(R"({"rows":[1,2,3]})");
+    bodyFile.close();
+    replyFile.close();
+    HttpRequest request;
+    request.method = method;
+    request.url = url(QStringLiteral("/long"));
+    if (method == "POST" && inFiles)
+        request.bodyFile = bodyFile.fileName();
+    else if (method == "POST")
+        request.body = R"({"rows":[1,2,3]})";
+    if (inFiles)
+        request.replyFile = replyFile.fileName();
+
+    QCoro::Task<HttpResponse> untaken = HttpClient::send(request);
+    const QPointer<QNetworkReply> reply = inFlight(request.url);
+    QVERIFY(reply);
+    const qint64 piece = reply->readBufferSize();
+    QVERIFY(piece > 0 && piece < answer.size() / 4);
+    QObject::disconnect(reply, &QIODevice::readyRead, nullptr, nullptr); // nothing takes what arrives
+    QTRY_VERIFY(!reply || reply->isFinished() || reply->bytesAvailable() >= piece);
+    QVERIFY2(reply && !reply->isFinished(), "the whole reply came in while nothing took it");
+    QCOMPARE(reply->bytesAvailable(), piece);
+    reply->abort();
+    QVERIFY_THROWS_EXCEPTION(NetworkError, await(std::move(untaken)));
+
+    const HttpResponse response = await(HttpClient::send(request));
+    QCOMPARE(response.status, 200);
+    if (method == "POST")
+        QCOMPARE(_service->requestsTo(QStringLiteral("/long")).last().rawBody,
+                 QByteArray(R"({"rows":[1,2,3]})"));
+    if (inFiles) {
+        QVERIFY(replyFile.open());
+        QVERIFY(replyFile.readAll() == answer);
+    } else {
+        QVERIFY(response.body == answer);
+    }
 }
 
 void HttpTest::filesThatCannotBeUsed_data()

@@ -116,7 +116,13 @@ class ArrivingBody : public QObject
 public:
     ArrivingBody(QNetworkReply *reply, std::unique_ptr<QFile> file) : QObject(reply), _reply(reply)
     {
+        // Qt hands the limit to its network thread only once the request has started there, and a request
+        // with a body starts from the event loop: a limit set before that is lost, and the network thread
+        // then reads a long reply off the connection as fast as it comes, all of it held until taken. Set
+        // again after the start, which was posted first.
         reply->setReadBufferSize(kPiece);
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(kPiece); }, Qt::QueuedConnection);
         if (file) {
             _file = file.release();
             _file->setParent(this);
