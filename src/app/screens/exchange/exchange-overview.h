@@ -19,9 +19,9 @@ class LoadStateView;
 class StatCard;
 
 // The trading desk's views on the overview, handed in by whoever makes it, as the exchange area does not
-// include the trading area. Each is made when its tab shows and dropped with it; it reads the account,
-// follows its `changed`, and reloads it after a change it made (an order placed, a target saved). An unset
-// view leaves its place empty.
+// include the trading area. Each is made as its block of the tab enters and dropped with the tab; it reads
+// the account, follows its `changed`, and reloads it after a change it made (an order placed, a target
+// saved). An unset view leaves its place empty.
 struct ExchangeViews
 {
     // Tab 0, under the summary while positions are open: the unrealized P&L card.
