@@ -54,12 +54,18 @@ struct HistoryView
                                    [this](const TradeHistory &history) { given << history.history.size(); }};
 };
 
-// A view of the figures of its closed trades: the count of each it was given.
+// A view of the figures of its closed trades: the count of each it was given, and the journal tags of the
+// last.
 struct FiguresView
 {
     QList<qsizetype> given;
-    HistoryLoad<ClosedTrades> load{kFutures, &ClosedTrades::of,
-                                   [this](const ClosedTrades &trades) { given << trades.closedCount; }};
+    QStringList tags;
+    HistoryLoad<ClosedTrades> load{kFutures, &ClosedTrades::of, [this](const ClosedTrades &trades) {
+                                       given << trades.closedCount;
+                                       tags.clear();
+                                       for (const TagStat &tag : trades.tags)
+                                           tags << tag.tag;
+                                   }};
 };
 } // namespace
 
@@ -108,6 +114,28 @@ private slots:
         QTRY_COMPARE(history.given, QList<qsizetype>{3});
         QTEST(int(historyRequests()), "requests");
         QTEST(int(_service.requestsTo(futuresPath("journal")).size()), "requests");
+    }
+
+    // A view opened while the held history's figures are made takes them at once, as they were made; once
+    // a saved note changes the journal, the next view works them out again with it.
+    void figuresMadeOnce()
+    {
+        FiguresView first;
+        first.load.start();
+        QTRY_COMPARE(first.given, QList<qsizetype>{3});
+        FiguresView second;
+        second.load.start();
+        QCOMPARE(second.given, QList<qsizetype>{3});
+        QVERIFY(!second.load.isLoading());
+
+        const JournalEntry note{QStringLiteral("Waited for the retest."), {QStringLiteral("plan")}};
+        HistoryStore::instance().noteSaved(kFutures, QStringLiteral("T1"), note);
+        FiguresView third;
+        third.load.start();
+        QTRY_COMPARE(third.given, QList<qsizetype>{3});
+        QCOMPARE(third.tags, QStringList{QStringLiteral("plan")});
+        QVERIFY(second.tags.isEmpty());
+        QCOMPARE(historyRequests(), 1);
     }
 
     // Views that ask while a load is under way share it.

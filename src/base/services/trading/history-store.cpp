@@ -117,8 +117,15 @@ void HistoryStore::_settle(const QString &connectionId, const HistoryFlight &fli
 
 void HistoryStore::_drop(Held &held)
 {
+    _forgetMade(held);
     if (held.history)
         releaseInWorker(*std::exchange(held.history, std::nullopt));
+}
+
+void HistoryStore::_forgetMade(Held &held)
+{
+    if (!held.made.empty())
+        releaseInWorker(std::exchange(held.made, {}));
 }
 
 void HistoryStore::noteSaved(const QString &connectionId, const QString &tradeId,
@@ -127,6 +134,7 @@ void HistoryStore::noteSaved(const QString &connectionId, const QString &tradeId
     const auto found = _held.find(connectionId);
     if (found == _held.end() || !found->history || !found->history->journal)
         return;
+    _forgetMade(*found);
     JournalService::Journal &journal = *found->history->journal;
     if (note)
         journal.insert(tradeId, *note);

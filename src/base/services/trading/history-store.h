@@ -11,10 +11,13 @@
 #include "services/trading/trade-history.h"
 #include "state/load.h"
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
 namespace talvix {
@@ -56,6 +59,27 @@ public:
     // An answer in hand, as an ask gives it.
     static QCoro::Task<ApiResult<TradeHistory>> answered(TradeHistory history);
 
+    // What a kind of view made of the history of load `load` (its figures, worked out in a worker), kept
+    // while that history is held: the next view of that kind shows it at once instead of working it out
+    // again while it enters. Each kind of value is made one way (HistoryLoad's `make`). What was made goes
+    // with the history, and when a saved note changes the journal it was made with.
+    template <typename T> std::optional<T> made(const QString &connectionId, quint64 load) const
+    {
+        const auto found = _held.constFind(connectionId);
+        if (found == _held.cend() || found->load != load || !found->history)
+            return std::nullopt;
+        const auto kept = found->made.find(typeid(T));
+        if (kept == found->made.end())
+            return std::nullopt;
+        return std::any_cast<const T &>(kept->second);
+    }
+    template <typename T> void keepMade(const QString &connectionId, quint64 load, const T &value)
+    {
+        const auto found = _held.find(connectionId);
+        if (found != _held.end() && found->load == load && found->history)
+            found->made.insert_or_assign(typeid(T), std::any(value));
+    }
+
 signals:
     // The connection's history held now is `history`, of load `load`: a view given an older one takes it.
     void replaced(const QString &connectionId, quint64 load, const TradeHistory &history);
@@ -66,6 +90,8 @@ private:
         quint64 load = 0; // of the history held, or of the last one held once it went
         std::optional<TradeHistory> history;
         QElapsedTimer since; // its answer
+        // What views made of the history, by kind of value.
+        std::unordered_map<std::type_index, std::any> made;
         std::shared_ptr<HistoryFlight> flight;
     };
 
@@ -74,6 +100,7 @@ private:
     QCoro::Task<> _load(QString connectionId, std::shared_ptr<HistoryFlight> flight);
     void _settle(const QString &connectionId, const HistoryFlight &flight);
     void _drop(Held &held);
+    static void _forgetMade(Held &held);
     void _clear();
 
     QHash<QString, Held> _held;
@@ -82,9 +109,10 @@ private:
 };
 
 // The load of what one view makes of a connection's history: its fetch asks the store, and `make` turns the
-// answer into the view's value (in a worker, where that grows with the history). Once started, it loads
-// again with each history of the connection that a later load brings for any view, unless it asked for
-// that one itself.
+// answer into the view's value (in a worker, where that grows with the history); a value that another view
+// of its kind made of the same history is taken as it is, at once (HistoryStore::made). Once started, it
+// loads again with each history of the connection that a later load brings for any view, unless it asked
+// for that one itself.
 template <typename T> class HistoryLoad : public Load<T>
 {
 public:
@@ -129,7 +157,20 @@ private:
         else
             ask = store.ask(_connectionId);
         _asked = ask.load;
-        return _make(std::move(ask.answer));
+        if (std::optional<T> made = store.made<T>(_connectionId, ask.load))
+            return _ready(std::move(*made));
+        return _kept(_connectionId, ask.load, _make(std::move(ask.answer)));
+    }
+
+    static QCoro::Task<ApiResult<T>> _ready(T made) { co_return ApiResult<T>(std::move(made)); }
+
+    static QCoro::Task<ApiResult<T>> _kept(QString connectionId, quint64 load,
+                                           QCoro::Task<ApiResult<T>> making)
+    {
+        ApiResult<T> made = co_await std::move(making);
+        if (made)
+            HistoryStore::instance().keepMade(connectionId, load, made.value());
+        co_return made;
     }
 
     QString _connectionId;
