@@ -542,6 +542,33 @@ private slots:
         QTRY_VERIFY(qobject_cast<PositionHistoryScreen *>(_navigator->top()->content()));
     }
 
+    // Tab 0 shown again brings the statistics and the calendar back as they were, at once, as their block
+    // enters; they load anew behind it: the calendar shows its days while its service is silent.
+    void tabShownAgainAsItWas()
+    {
+        ExchangeViews views;
+        addStatisticsViews(views);
+        auto *overview = new ExchangeOverview(_futures, 0, views);
+        showInPage(overview, {1240, 900});
+        QTRY_VERIFY(overview->findChild<PnlCalendar *>() && overview->findChild<PnlCalendar *>()->days());
+        QTRY_VERIFY(overview->findChild<TradingStatsCard *>() &&
+                    !overview->findChild<TradingStatsCard *>()->isLoading());
+        const QList<PnlDay> days = *overview->findChild<PnlCalendar *>()->days();
+        QVERIFY(!days.isEmpty());
+
+        overview->setTab(1);
+        QVERIFY(!overview->findChild<PnlCalendar *>());
+        _service.dropReplies("GET", route(QStringLiteral("pnl-calendar")));
+        overview->setTab(0);
+        QTRY_VERIFY(overview->findChild<TradingStatsCard *>());
+        const auto *card = overview->findChild<TradingStatsCard *>();
+        QVERIFY(!card->isLoading());
+        QVERIFY(!card->closed().isEmpty());
+        const auto *calendar = overview->findChild<PnlCalendar *>();
+        QCOMPARE(calendar->days(), std::optional(days));
+        QVERIFY(!calendar->error());
+    }
+
     // A tour of every view of the connection's history loads it once: the statistics, the position
     // history, the statistics made anew, the recap, the achievements, the history again and another
     // overview of the connection each take the history the first load brought while it is fresh.

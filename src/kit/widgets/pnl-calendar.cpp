@@ -341,7 +341,7 @@ private:
 std::chrono::milliseconds PnlCalendar::reloadInterval = 60s;
 
 PnlCalendar::PnlCalendar(Options options, QWidget *parent)
-    : QWidget(parent), _days(std::move(options.days)),
+    : QWidget(parent), _days(options.days ? std::move(options.days) : std::move(options.lastLoaded)),
       _pnl([load = options.load] { return loadSummed(load); },
            [this](const Loaded &loaded) { _apply(loaded); })
 {
@@ -372,7 +372,7 @@ PnlCalendar::PnlCalendar(Options options, QWidget *parent)
         _figures << figure;
     }
 
-    if (!_days && options.load) {
+    if (!options.days && options.load) {
         // A failed reload keeps the days shown.
         _pnl.onFailure([this](const ApiFailure &failure) {
             if (!_days)
@@ -416,6 +416,7 @@ void PnlCalendar::_apply(const Loaded &loaded)
     _totals = loaded.totals;
     _error.reset();
     _refresh();
+    emit daysLoaded(loaded.days);
 }
 
 void PnlCalendar::_refresh()

@@ -28,7 +28,8 @@ class TextView;
 // Given a loader (a connection's last 182 days) it loads at once and again every 60 s while it is shown,
 // keeping the last days it got through failed reloads; the totals of days loaded are summed in a worker.
 // Given a list of days (a trader's public profile) it only shows them. Made for one connection: another
-// connection gets a new calendar.
+// connection gets a new calendar; one made again for the same connection may be given the days the last
+// one loaded, which it shows while it loads.
 class PnlCalendar : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
         Loader load{};
         // When given, the loader is not used.
         std::optional<QList<PnlDay>> days{};
+        // With a loader: the days loaded last for the same connection, shown until it answers, so that a
+        // calendar made again (its tab shown again) does not grow and draw again as it enters.
+        std::optional<QList<PnlDay>> lastLoaded{};
         // The card's outer width when the caller knows it; otherwise it takes the width it is given.
         std::optional<int> width{};
     };
@@ -96,6 +100,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+signals:
+    // The loader brought days other than those shown.
+    void daysLoaded(const QList<PnlDay> &days);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

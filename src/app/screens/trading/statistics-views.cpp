@@ -36,7 +36,10 @@ void addStatisticsViews(ExchangeViews &views)
     };
     views.pnlCalendar = [](ExchangeAccount &exchange) -> QWidget * {
         const QString id = exchange.connection().id;
-        return new PnlCalendar({.load = [id] { return ExchangeService().pnlCalendar(id); }});
+        auto *calendar = new PnlCalendar(
+            {.load = [id] { return ExchangeService().pnlCalendar(id); }, .lastLoaded = exchange.pnlDays()});
+        QObject::connect(calendar, &PnlCalendar::daysLoaded, &exchange, &ExchangeAccount::setPnlDays);
+        return calendar;
     };
     views.positionHistory = [](const ExchangeConnection &connection) -> QWidget * {
         return new PositionHistoryScreen(connection);

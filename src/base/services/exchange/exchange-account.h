@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/figure.h"
+#include "core/pnl-day.h"
 #include "services/exchange/exchange.service.h"
 #include "state/load.h"
 
@@ -68,6 +69,11 @@ public:
     // with why its last load failed.
     QList<Figure> unknownFigures() const;
 
+    // The P&L calendar's days as a calendar of the account last loaded them (it loads them itself, on its
+    // own rhythm): one made again, as its tab is shown again, shows them at once while it loads.
+    const std::optional<QList<PnlDay>> &pnlDays() const { return _pnlDays; }
+    void setPnlDays(const QList<PnlDay> &days) { _pnlDays = days; }
+
     // Fetches balances, positions, orders and transfers; with `showSpinner`, views are told at the start,
     // so that they show the spinner while nothing is held.
     QCoro::Task<> load(bool showSpinner = false);
@@ -100,6 +106,7 @@ private:
     std::optional<ExchangeOrders> _orders;
     std::optional<QList<TransferEntry>> _transfers;
     std::optional<QDateTime> _transfersTime;
+    std::optional<QList<PnlDay>> _pnlDays;
     bool _spinning = true;        // what views show, not whether a load is under way: polls load quietly
     bool _recordsChanged = false; // since views were told last
     QList<Figure> _unknownTold;
