@@ -1,6 +1,7 @@
 #include "main-window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -11,6 +12,14 @@
 namespace talvix {
 
 namespace {
+using namespace std::chrono_literals;
+
+// The least time between the end of one paint of the window and the next. Updates asked for one after
+// another (blocks made and laid out, records arriving, an entrance's frames) were painted back to back, and a
+// key pressed meanwhile waited behind all of them; gathered, they make one paint, and input comes between.
+// Well under a frame: animations keep their rhythm.
+constexpr auto kRestAfterPaint = 8ms;
+
 // Zero until the platform knows the window's decorations (on X11, once it has been shown).
 QMargins knownFrameMargins(const QWidget &window)
 {
@@ -32,6 +41,27 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     auto *quit = new QShortcut(QKeySequence::Quit, this);
     quit->setContext(Qt::ApplicationShortcut);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+    _paintDue.setSingleShot(true);
+    connect(&_paintDue, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    const auto rested =
+        std::chrono::milliseconds(_sincePaint.isValid() ? _sincePaint.elapsed() : kRestAfterPaint.count());
+    if (rested < kRestAfterPaint) {
+        // Qt asks for no other paint until this one is taken: it is asked for again once the rest is over.
+        if (!_paintDue.isActive())
+            _paintDue.start(kRestAfterPaint - rested);
+        return true;
+    }
+    const bool handled = QWidget::event(event);
+    _sincePaint.start();
+    return handled;
 }
 
 void MainWindow::setRootView(QWidget *root)

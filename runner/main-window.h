@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/window-manager.h"
@@ -30,12 +32,15 @@ signals:
     void closeRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool _preventClose = false;
     QPointer<QWidget> _root;
+    QElapsedTimer _sincePaint; // since the last paint of the window ended
+    QTimer _paintDue;
 };
 
 // WindowManager over the MainWindow.

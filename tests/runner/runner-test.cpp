@@ -47,6 +47,17 @@ bool leaveStaleSocket(const QString &path)
     return bound && QFileInfo::exists(path);
 }
 
+// A view that paints the number it holds, and remembers which it painted last.
+class PaintedNumber : public QWidget
+{
+public:
+    int number = 0;
+    int painted = -1;
+
+protected:
+    void paintEvent(QPaintEvent *) override { painted = number; }
+};
+
 bool answers(const QString &socketPath)
 {
     QLocalSocket socket;
@@ -157,6 +168,28 @@ private slots:
         await(windows.setPreventClose(false));
         QVERIFY(window.close());
         QCOMPARE(requests, 1);
+    }
+
+    // The window rests a moment after each paint, and loses nothing to it: the last of a burst of changes
+    // right after a paint is drawn, and so is one asked to be drawn at once.
+    void everyChangeIsDrawn()
+    {
+        MainWindow window;
+        auto *view = new PaintedNumber;
+        window.setRootView(view);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->painted, 0);
+        for (int number = 1; number <= 5; ++number) {
+            view->number = number;
+            view->update();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(view->painted, 5);
+        view->number = 6;
+        view->repaint();
+        QTRY_COMPARE(view->painted, 6);
     }
 
     void appChannelHidesAndShows()
