@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "fixtures/await.h"
 #include "fixtures/test-run.h"
 #include "widgets/accessible-role.h"
+#include "widgets/form-focus.h"
 #include "widgets/navigator.h"
 
 using namespace talvix;
@@ -206,6 +208,45 @@ private slots:
         track(navigator.push(new PageRoute(named)));
         QCOMPARE(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name),
                  QStringLiteral("Bitcoin, BTC chart"));
+    }
+
+    // A page opened by keys starts on its first named control. A page tab, which screen readers read without
+    // the page around it, comes after a heading, which they read with it.
+    void pageStartsPastItsTabs_data()
+    {
+        QTest::addColumn<QStringList>("parts"); // the page from the top: "tab", "heading" or "button"
+        QTest::addColumn<int>("start");
+        QTest::newRow("tabs, then a control") << QStringList{"tab", "tab", "heading", "button"} << 3;
+        QTest::newRow("a control before the tabs") << QStringList{"button", "tab"} << 0;
+        QTest::newRow("tabs and a heading") << QStringList{"tab", "tab", "heading"} << 2;
+        QTest::newRow("tabs alone") << QStringList{"tab", "tab"} << 0;
+    }
+
+    void pageStartsPastItsTabs()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(int, start);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        QList<QWidget *> made;
+        for (const QString &part : std::as_const(parts)) {
+            QWidget *widget = nullptr;
+            if (part == QLatin1String("heading")) {
+                widget = new QLabel(QStringLiteral("Settings"));
+                setAccessibleRole(widget, QAccessible::Heading);
+            } else {
+                widget = new QPushButton(part + QString::number(made.size()));
+                widget->setAccessibleName(part + QString::number(made.size()));
+                if (part == QLatin1String("tab"))
+                    setAccessibleRole(widget, QAccessible::PageTab);
+            }
+            column->addWidget(widget);
+            made << widget;
+        }
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(focusPageStart(&page));
+        QCOMPARE(page.focusWidget(), made.at(start));
     }
 
     void awaitedRoutesEndWhenTheNavigatorGoes()

@@ -29,6 +29,7 @@
 #include "screens/settings/settings-screen.h"
 #include "screens/shell/home-shell.h"
 #include "screens/shell/lock-screen.h"
+#include "screens/shell/tab.h"
 #include "screens/support/support-screen.h"
 #include "screens/support/ticket-detail-screen.h"
 #include "screens/trading/trade-orders.h"
@@ -415,6 +416,55 @@ private slots:
                                  first.value("symbol").toString() + QStringLiteral(" chart"),
                              QStringLiteral("Back")},
                             [] { return press(QStringLiteral("Return")); }));
+    }
+
+    // A palette command that opens a tab says the tab before the control that takes the keyboard, wherever
+    // the palette was opened from; Orca has read the palette before Return.
+    void paletteCommandSaysThePage_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("from"); // where the keyboard is as the palette opens
+        QTest::newRow("another tab") << int(Tab::wallets) << QString();
+        QTest::newRow("the tab shown") << int(Tab::dashboard) << QString();
+        QTest::newRow("a page over the tab") << int(Tab::wallets) << QStringLiteral("support");
+        QTest::newRow("a text field") << int(Tab::dashboard) << QStringLiteral("tableSearchEdit");
+        QTest::newRow("a tab led by page tabs") << int(Tab::settings) << QString();
+    }
+
+    void paletteCommandSaysThePage()
+    {
+        QFETCH(int, target);
+        QFETCH(QString, from);
+        signIn();
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QTRY_VERIFY(isSettled(_shell->tabScreen(Tab::dashboard)));
+        if (from == QLatin1String("support")) {
+            detach(showSupportScreen(_shell));
+            QTRY_VERIFY(navigator()->routes().size() == 2 && QApplication::focusWidget() &&
+                        navigator()->top()->isAncestorOf(QApplication::focusWidget()));
+        } else if (!from.isEmpty()) {
+            _shell->select(Tab::markets);
+            QTRY_VERIFY(isSettled(_shell->tabScreen(Tab::markets)));
+            QVERIFY(tabTo(from));
+        }
+        QVERIFY(press(QStringLiteral("ctrl+k")));
+        QVERIFY(focusReaches(QStringLiteral("commandSearch")));
+        const QString query = QStringLiteral("go to ") + QLatin1String(tabInfo(Tab(target)).label);
+        QVERIFY(typeText(query));
+        QTRY_COMPARE(find<QLineEdit>(QStringLiteral("commandSearch"))->text(), query);
+
+        QVERIFY(_orca.settle(_app.get()));
+        _orca.mark();
+        QVERIFY(press(QStringLiteral("Return")));
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = _shell->tabScreen(Tab(target))) && QApplication::focusWidget() &&
+                    page->isAncestorOf(QApplication::focusWidget()) && navigator()->routes().size() == 1);
+        const QString control = QApplication::focusWidget()->accessibleName();
+        QVERIFY(!control.isEmpty() && !page->accessibleName().isEmpty());
+        QVERIFY(_orca.waitToSay(control));
+        const QString heard = _orca.said().join(QStringLiteral(" | "));
+        const qsizetype named = heard.indexOf(page->accessibleName());
+        QVERIFY2(named >= 0 && named <= heard.indexOf(control), qPrintable(heard));
     }
 
     // The source menu says where it opens and, once a source is chosen, which it is.

@@ -122,12 +122,19 @@ QWidget *nearestControl(const QWidget *place, const QWidget *root)
 
 bool focusPageStart(QWidget *area)
 {
+    // Screen readers read a page tab alone, never with the page around it, so the page's name would go
+    // unsaid: its tabs come last.
+    QWidget *firstTab = nullptr;
     for (QWidget *widget : tabOrder(area)) {
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
-        if (read && !read->text(QAccessible::Name).trimmed().isEmpty()) {
+        if (!read || read->text(QAccessible::Name).trimmed().isEmpty())
+            continue;
+        if (read->role() != QAccessible::PageTab) {
             widget->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        if (!firstTab)
+            firstTab = widget;
     }
     for (QWidget *widget : area->findChildren<QWidget *>()) {
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
@@ -136,7 +143,9 @@ bool focusPageStart(QWidget *area)
             return true;
         }
     }
-    return false;
+    if (firstTab)
+        firstTab->setFocus(Qt::OtherFocusReason);
+    return firstTab != nullptr;
 }
 
 } // namespace talvix

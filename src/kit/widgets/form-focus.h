@@ -20,7 +20,8 @@ void chainTabOrder(const QList<QWidget *> &widgets);
 QList<QWidget *> tabOrder(const QWidget *root);
 
 // Puts the focus where a page opened by keys starts: on the first control in `area` that Tab reaches and
-// that has a name, else on its first heading; false when it has neither, and the focus stays where it is.
+// that has a name, other than a page tab, else on its first heading, else on its first page tab; false when
+// it has none of them, and the focus stays where it is.
 bool focusPageStart(QWidget *area);
 // Of the controls Tab reaches in `root`, the one nearest to `place` in the widget tree: in the smallest part
 // of the screen they share (its own card rather than another card, its card rather than the dock), one
