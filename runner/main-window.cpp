@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 // The least time between the end of one paint of the window and the next. Updates asked for one after
 // another (blocks made and laid out, records arriving, an entrance's frames) were painted back to back, and a
 // key pressed meanwhile waited behind all of them; gathered, they make one paint, and input comes between.
-// Well under a frame: animations keep their rhythm.
-constexpr auto kRestAfterPaint = 8ms;
+// Under a frame: an entrance still plays at close to 60 frames a second.
+constexpr auto kRestAfterPaint = 12ms;
 
 // Zero until the platform knows the window's decorations (on X11, once it has been shown).
 QMargins knownFrameMargins(const QWidget &window)
