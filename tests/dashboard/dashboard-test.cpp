@@ -99,8 +99,11 @@ private:
         if (!openHome({width, height}))
             return nullptr;
         auto *screen = qobject_cast<DashboardScreen *>(_shell->tabScreen(Tab::dashboard));
+        // The on-chain cards under the figures are made as they enter.
         if (!screen || !testing::waitFor([screen] {
-                return !screen->state().onChain().loadingBalances && !screen->state().connections().isEmpty();
+                return !screen->state().onChain().loadingBalances &&
+                       !screen->state().connections().isEmpty() &&
+                       (screen->state().showsExchange() || screen->findChild<TopAssetsCard *>());
             }))
             return nullptr;
         return screen;
@@ -578,6 +581,60 @@ private slots:
         QVERIFY(total);
         QCOMPARE(total->shown(), balances->totalUsd);
         QCOMPARE(total->textColour(), AppColors::of(total).text());
+    }
+
+    // A poll that brings the same balances makes nothing anew, so a screen reader's place in the card
+    // survives it; a changed value changes only its text, and a wallet gone takes its group with it.
+    void walletBalancesUpdateInPlace()
+    {
+        auto *view = openAlone(new OnChainView([]() -> QCoro::Task<> { co_return; }), 1100);
+        QVERIFY(view);
+        const auto holding = [](const char *symbol, bool native, double amount, double usd) {
+            return AssetBalance{.symbol = QString::fromLatin1(symbol),
+                                .name = QString::fromLatin1(symbol),
+                                .isNative = native,
+                                .amount = amount,
+                                .valueUsd = usd};
+        };
+        OnChainState loaded;
+        loaded.loadingBalances = false;
+        loaded.balances = AllWalletBalances{
+            .totalUsd = 3500,
+            .wallets = {{.label = QStringLiteral("Main"),
+                         .network = QStringLiteral("Ethereum"),
+                         .totalUsd = 3000,
+                         .balances = {holding("ETH", true, 1, 2000), holding("USDC", false, 1000, 1000)}},
+                        {.label = QStringLiteral("Cold"),
+                         .network = QStringLiteral("Bitcoin"),
+                         .totalUsd = 500,
+                         .balances = {holding("BTC", true, 0.01, 500)}}}};
+        view->setState(loaded);
+        const auto groups = [view] {
+            return view->findChildren<QWidget *>(QStringLiteral("walletBalanceGroup"));
+        };
+        QTRY_COMPARE(groups().size(), 2);
+        QCOMPARE(textsOf(groups().first(), QStringLiteral("holdingSymbol")),
+                 QStringList({QStringLiteral("ETH"), QStringLiteral("USDC")}));
+
+        QWidget *main = groups().first();
+        const QWidget *value = main->findChildren<QWidget *>(QStringLiteral("holdingValue")).last();
+        const auto keptViews = [&] {
+            return groups().first() == main &&
+                   main->findChildren<QWidget *>(QStringLiteral("holdingValue")).last() == value;
+        };
+        view->setState(loaded);
+        QVERIFY(keptViews());
+        loaded.balances->wallets[0].balances[1].valueUsd = 1001;
+        view->setState(loaded);
+        QVERIFY(keptViews());
+        QCOMPARE(textsOf(main, QStringLiteral("holdingValue")),
+                 QStringList({QStringLiteral("$2,000.00"), QStringLiteral("$1,001.00")}));
+
+        loaded.balances->wallets.removeFirst();
+        view->setState(loaded);
+        QTRY_COMPARE(groups().size(), 1);
+        QCOMPARE(textOf(groups().first(), QStringLiteral("walletGroupName")),
+                 QStringLiteral("Cold · Bitcoin"));
     }
 
     // The history card loads a week, loads another range on a tap (none for the range shown), shows a

@@ -19,9 +19,9 @@
 #include "widgets/app-colors.h"
 #include "widgets/bordered-box.h"
 #include "widgets/card.h"
-#include "widgets/clear-layout.h"
 #include "widgets/fade-slide-in.h"
 #include "widgets/icon.h"
+#include "widgets/keyed-rows.h"
 #include "widgets/progress-ring.h"
 #include "widgets/refresh-button.h"
 #include "widgets/retry-note.h"
@@ -65,11 +65,47 @@ protected:
     void paintEvent(QPaintEvent *) override { paintCard(this); }
 };
 
+// One holding of a wallet, brought to each poll's figures in place.
+class HoldingRow : public QWidget
+{
+public:
+    explicit HoldingRow(bool native)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setSpacing(6);
+        row->setContentsMargins(26, 0, 0, 0);
+        _amount = new TextView({}, TextView::font(13), [](const AppColors &c) { return c.text(0.85); });
+        _amount->setObjectName(QStringLiteral("holdingAmount"));
+        row->addWidget(_amount);
+        _symbol = new TextView({}, TextView::font(13, QFont::DemiBold), [native](const AppColors &c) {
+            return native ? c.text(0.45) : AppColors::gain();
+        });
+        _symbol->setObjectName(QStringLiteral("holdingSymbol"));
+        row->addWidget(_symbol);
+        row->addStretch(1);
+        _value = new TextView({}, TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
+        _value->setObjectName(QStringLiteral("holdingValue"));
+        row->addWidget(_value);
+    }
+
+    void set(const AssetBalance &holding)
+    {
+        _amount->setText(coinAmountText(holding.amount));
+        _symbol->setText(holding.symbol);
+        _value->setText(holding.valueUsd > 0 ? Currency::format(holding.valueUsd) : kDash);
+    }
+
+private:
+    TextView *_amount;
+    TextView *_symbol;
+    TextView *_value;
+};
+
 // One wallet inside the balances card, sunk into the page colour.
 class WalletGroup : public QWidget
 {
 public:
-    explicit WalletGroup(const WalletBalances &wallet)
+    WalletGroup()
     {
         setObjectName(QStringLiteral("walletBalanceGroup"));
         auto *column = new QVBoxLayout(this);
@@ -80,40 +116,36 @@ public:
         auto *mark = new IconView(QStringLiteral("account_balance_wallet"), 18);
         mark->setColor(AppColors::accent());
         header->addWidget(mark);
-        auto *name =
-            new TextView(wallet.displayName() + QStringLiteral(" · ") + wallet.network,
-                         TextView::font(13, QFont::DemiBold), [](const AppColors &c) { return c.text(); });
-        name->setObjectName(QStringLiteral("walletGroupName"));
-        header->addWidget(name, 1);
-        auto *total = new TextView(Currency::format(wallet.totalUsd), TextView::font(14, QFont::Bold),
-                                   [](const AppColors &c) { return c.text(); });
-        total->setObjectName(QStringLiteral("walletGroupTotal"));
-        header->addWidget(total);
+        _name = new TextView({}, TextView::font(13, QFont::DemiBold),
+                             [](const AppColors &c) { return c.text(); });
+        _name->setObjectName(QStringLiteral("walletGroupName"));
+        header->addWidget(_name, 1);
+        _total =
+            new TextView({}, TextView::font(14, QFont::Bold), [](const AppColors &c) { return c.text(); });
+        _total->setObjectName(QStringLiteral("walletGroupTotal"));
+        header->addWidget(_total);
         column->addLayout(header);
+        _holdings = new KeyedRows(8);
+        column->addWidget(_holdings);
+    }
+
+    void set(const WalletBalances &wallet)
+    {
+        _name->setText(wallet.displayName() + QStringLiteral(" · ") + wallet.network);
+        _total->setText(Currency::format(wallet.totalUsd));
+        // A native coin is listed even when empty; a token only when the wallet holds some.
+        QList<AssetBalance> listed;
         for (const AssetBalance &holding : wallet.balances) {
-            // A native coin is listed even when empty; a token only when the wallet holds some.
-            if (!holding.isNative && !(holding.amount > 0))
-                continue;
-            auto *row = new QHBoxLayout;
-            row->setSpacing(6);
-            row->setContentsMargins(26, 0, 0, 0);
-            auto *amount = new TextView(coinAmountText(holding.amount), TextView::font(13),
-                                        [](const AppColors &c) { return c.text(0.85); });
-            amount->setObjectName(QStringLiteral("holdingAmount"));
-            row->addWidget(amount);
-            const bool native = holding.isNative;
-            auto *symbol = new TextView(
-                holding.symbol, TextView::font(13, QFont::DemiBold),
-                [native](const AppColors &c) { return native ? c.text(0.45) : AppColors::gain(); });
-            symbol->setObjectName(QStringLiteral("holdingSymbol"));
-            row->addWidget(symbol);
-            row->addStretch(1);
-            auto *value = new TextView(holding.valueUsd > 0 ? Currency::format(holding.valueUsd) : kDash,
-                                       TextView::font(12), [](const AppColors &c) { return c.text(0.45); });
-            value->setObjectName(QStringLiteral("holdingValue"));
-            row->addWidget(value);
-            column->addLayout(row);
+            if (holding.isNative || holding.amount > 0)
+                listed << holding;
         }
+        _holdings->setRecords(
+            listed,
+            [](const AssetBalance &holding) {
+                return holding.symbol + (holding.isNative ? QStringLiteral("/native") : QString());
+            },
+            [](const AssetBalance &holding) { return new HoldingRow(holding.isNative); },
+            [](HoldingRow *row, const AssetBalance &holding, qsizetype) { row->set(holding); });
     }
 
 protected:
@@ -123,6 +155,11 @@ protected:
         QPainter p(this);
         paintBorderedBox(p, rect(), colors.background(), colors.text(0.04), 12);
     }
+
+private:
+    TextView *_name;
+    TextView *_total;
+    KeyedRows *_holdings;
 };
 } // namespace
 
@@ -149,15 +186,27 @@ OnChainView::OnChainView(Reload reload, QWidget *parent) : QWidget(parent), _rel
     column->addWidget(new FadeSlideIn(stats, 100ms, 380ms, 14));
     column->addSpacing(24);
 
-    auto *rest = new QWidget;
-    auto *restColumn = new QVBoxLayout(rest);
-    restColumn->setContentsMargins(0, 0, 0, 0);
-    restColumn->setSpacing(0);
+    // The cards below are made as they start to enter, so that a switch to this view makes only its figures
+    // in the event that asked for it.
+    column->addWidget(new FadeSlideIn([this] { return _makeCards(); }, 170ms, 380ms, 14));
+
+    connect(&Currency::notifier(), &Currency::changed, this, &OnChainView::_refresh);
+    _arrangeStatCards();
+    _refresh();
+}
+
+QWidget *OnChainView::_makeCards()
+{
+    auto *cards = new QWidget;
+    auto *column = new QVBoxLayout(cards);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     _buildWalletBalancesCard();
-    restColumn->addWidget(_balancesCard);
+    column->addWidget(_balancesCard);
     _chartsRow = new QWidget;
     _chartsRow->setObjectName(QStringLiteral("chartsRow"));
     _walletChart = new WalletChart({});
+    _walletChart->setWallets(_state.wallets);
     _assetsTable = new AssetsTable;
     _allocation = new AllocationChart;
     _topAssets = new TopAssetsCard;
@@ -165,13 +214,10 @@ OnChainView::OnChainView(Reload reload, QWidget *parent) : QWidget(parent), _rel
     for (QWidget *card :
          std::initializer_list<QWidget *>{_walletChart, _assetsTable, _allocation, _topAssets, _alerts})
         card->setParent(_chartsRow);
-    restColumn->addWidget(_chartsRow);
-    column->addWidget(new FadeSlideIn(rest, 170ms, 380ms, 14));
-
-    connect(&Currency::notifier(), &Currency::changed, this, &OnChainView::_refresh);
-    _arrangeStatCards();
+    column->addWidget(_chartsRow);
     _arrangeChartsRow();
-    _refresh();
+    _refreshBalances();
+    return cards;
 }
 
 void OnChainView::_buildStatCards()
@@ -213,15 +259,15 @@ void OnChainView::_buildWalletBalancesCard()
     column->addLayout(header);
     _balancesSpinner = new ProgressRing(20, 2.5);
     column->addWidget(_balancesSpinner, 0, Qt::AlignHCenter);
-    _walletGroups = new QVBoxLayout;
-    _walletGroups->setSpacing(10);
-    column->addLayout(_walletGroups);
+    _walletGroups = new KeyedRows(10);
+    column->addWidget(_walletGroups);
 }
 
 void OnChainView::setState(const OnChainState &state)
 {
     _state = state;
-    _walletChart->setWallets(state.wallets);
+    if (_walletChart)
+        _walletChart->setWallets(state.wallets);
     _refresh();
 }
 
@@ -234,7 +280,7 @@ void OnChainView::setLayoutWidth(int width)
     _width = width;
     if (cardsChange)
         _arrangeStatCards();
-    if (chartsChange)
+    if (chartsChange && _chartsRow)
         _arrangeChartsRow();
 }
 
@@ -337,14 +383,23 @@ void OnChainView::_refresh()
     }
     _note->setText(Figure::notes(unknown));
 
+    _refreshBalances();
+}
+
+void OnChainView::_refreshBalances()
+{
+    if (!_balancesCard)
+        return;
+    const bool waiting = _state.loadingBalances && !_state.balances;
     const bool noWallets = !_state.balances || _state.balances->wallets.isEmpty();
     _balancesCard->setVisible(_state.loadingBalances || !noWallets);
     _balancesSpinner->setVisible(waiting);
-    clearLayout(_walletGroups);
-    if (!waiting && _state.balances) {
-        for (const WalletBalances &wallet : std::as_const(_state.balances->wallets))
-            _walletGroups->addWidget(new WalletGroup(wallet));
-    }
+    const QList<WalletBalances> shown = _state.balances ? _state.balances->wallets : QList<WalletBalances>();
+    _walletGroups->setRecords(
+        shown, [](const WalletBalances &wallet) { return wallet.network + QLatin1Char('/') + wallet.label; },
+        [](const WalletBalances &) { return new WalletGroup; },
+        [](WalletGroup *group, const WalletBalances &wallet, qsizetype) { group->set(wallet); });
+    _walletGroups->setVisible(!shown.isEmpty());
 }
 
 } // namespace talvix

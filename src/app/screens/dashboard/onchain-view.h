@@ -11,12 +11,12 @@
 
 class QGridLayout;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace talvix {
 
 class AllocationChart;
 class AssetsTable;
+class KeyedRows;
 class PriceAlertsCard;
 class RetryNote;
 class StatCard;
@@ -45,6 +45,8 @@ public:
 
 private:
     void _refresh();
+    void _refreshBalances();
+    QWidget *_makeCards();
     void _buildStatCards();
     void _buildWalletBalancesCard();
     void _arrangeStatCards();
@@ -58,9 +60,10 @@ private:
     QStackedWidget *_balanceSlot = nullptr;
     QList<StatCard *> _statCards; // TOTAL BALANCE, 24H P&L, ASSETS HELD, STABLECOINS
     RetryNote *_note = nullptr;   // why a card reads "—"
+    // The cards under the figures, none until they start to enter.
     QWidget *_balancesCard = nullptr;
     QWidget *_balancesSpinner = nullptr;
-    QVBoxLayout *_walletGroups = nullptr;
+    KeyedRows *_walletGroups = nullptr;
     QWidget *_chartsRow = nullptr;
     WalletChart *_walletChart = nullptr;
     AssetsTable *_assetsTable = nullptr;
