@@ -387,6 +387,9 @@ private slots:
         QVERIFY(screen);
         auto *body = screen->findChild<LoadStateView *>(QStringLiteral("walletsBody"));
         QTRY_COMPARE(body->message(), kUnexpectedResponseText);
+        // Its Retry says what failed to one who tabs to it.
+        QCOMPARE(body->findChild<QWidget *>(QStringLiteral("retryButton"))->accessibleDescription(),
+                 kUnexpectedResponseText);
         _service.clearOverrides();
         QTRY_VERIFY(screen->wallets() && screen->wallets()->size() == 6);
         QCOMPARE(body->state(), LoadStateView::State::content);
