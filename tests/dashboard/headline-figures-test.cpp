@@ -30,6 +30,7 @@
 #include "services/wallets/wallet.service.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/animated-count.h"
+#include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/retry-note.h"
 #include "widgets/scroll-column.h"
@@ -624,6 +625,9 @@ private slots:
         QVERIFY(leftOut && leftOut->isVisible());
         QCOMPARE(textOf(view, QStringLiteral("chartLeftOut")),
                  QStringLiteral("1 point could not be read as a real value and is left out."));
+        // Tab reaches the note, read whole: the chart itself is no stop.
+        QVERIFY(tabOrder(view).contains(leftOut));
+        QCOMPARE(leftOut->accessibleName(), textOf(view, QStringLiteral("chartLeftOut")));
     }
 
     // The Allocation total is a sum of holdings: one missing, not a number or not real is a reply of the
@@ -656,6 +660,8 @@ private slots:
         QVERIFY(showPage(page, {1000, 900}));
         QTRY_COMPARE(card->error(), std::optional<QString>(kUnexpectedResponseText));
         QVERIFY(findShown<QAbstractButton>(QStringLiteral("allocationRetry")));
+        QCOMPARE(findShown<QAbstractButton>(QStringLiteral("allocationRetry"))->accessibleDescription(),
+                 kUnexpectedResponseText);
         QCOMPARE(card->findChild<QWidget *>(QStringLiteral("allocationDonut"))->accessibleName(),
                  QStringLiteral("Allocation, total —"));
 

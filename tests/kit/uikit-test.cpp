@@ -267,8 +267,8 @@ struct SendingForm : QWidget
     QList<ApiFailureKind> failures;
 };
 
-// Makes a button of the kit.
-using MakeButton = std::function<PaintedButton *()>;
+// Makes a control of the kit.
+using MakeButton = std::function<QWidget *()>;
 
 // A choice shown as chosen.
 template <typename Button> Button *chosen(Button *button)
@@ -327,8 +327,8 @@ private slots:
         await(ThemeController::setDark(true));
     }
 
-    // The ring around the button with the keyboard stands at least 3:1 against the page and against what the
-    // button shows there without it, in both looks, also on a chosen (filled) chip.
+    // The ring around the control with the keyboard stands at least 3:1 against the page and against what the
+    // control shows there without it, in both looks, also on a chosen (filled) chip and on a text to be read.
     void focusRingStandsOut_data()
     {
         QTest::addColumn<MakeButton>("make");
@@ -346,6 +346,14 @@ private slots:
              }},
             {"primary", [] { return new PrimaryButton(QStringLiteral("Continue")); }},
             {"switch", [] { return new SwitchButton(QStringLiteral("Alerts")); }},
+            {"text made a reading stop",
+             [] {
+                 TextView *note =
+                     talvix::text(QStringLiteral("1 point is left out."), TextView::font(12), 0.55);
+                 setReadingStop(note, note->text());
+                 note->resize(note->sizeHint() + QSize(8, 8));
+                 return note;
+             }},
         };
         for (const auto &[name, make] : buttons) {
             QTest::addRow("%s, dark", name) << make << true;
@@ -364,7 +372,7 @@ private slots:
         QPalette palette = page.palette();
         palette.setColor(QPalette::Window, colors.background());
         page.setPalette(palette);
-        PaintedButton *button = make();
+        QWidget *button = make();
         button->setParent(&page);
         button->move(10, 10);
         if (button->width() < 60)

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 #include "core/detach.h"
@@ -23,6 +25,7 @@
 #include "screens/community/leaderboard-screen.h"
 #include "screens/community/trader-profile-link.h"
 #include "screens/dashboard/price-alerts-card.h"
+#include "screens/exchange/withdraw-card.h"
 #include "screens/markets/asset-chart-screen.h"
 #include "screens/markets/markets-screen.h"
 #include "screens/notifications/notifications-screen.h"
@@ -39,7 +42,9 @@
 #include "services/support/ticket-chat-connection.h"
 #include "services/support/ticket-chat.h"
 #include "services/trading/trade-desk.h"
+#include "stand-in.h"
 #include "state/biometric-lock.h"
+#include "state/settings.h"
 #include "trading/spot-panel.h"
 #include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
@@ -208,6 +213,17 @@ private:
             return navigator()->top()->content()->objectName() == QStringLiteral("addAlertDialog");
         });
         return open ? navigator()->top()->content() : nullptr;
+    }
+
+    // The keyboard on the stop just before `target` in its page's Tab order, so that Tab brings it there.
+    static bool focusJustBefore(QWidget *target)
+    {
+        const QList<QWidget *> order = tabOrder(navigator()->top()->content());
+        const qsizetype at = order.indexOf(target);
+        if (at <= 0)
+            return false;
+        order.at(at - 1)->setFocus(Qt::TabFocusReason);
+        return testing::waitFor([&order, at] { return order.at(at - 1)->hasFocus(); });
     }
 
 private slots:
@@ -798,6 +814,90 @@ private slots:
         QVERIFY(says(dayText(today.addDays(-8)), [] { return press(QStringLiteral("Left")); }));
         QVERIFY(says(dayText(today.addDays(-7)), [] { return press(QStringLiteral("Down")); }));
         QVERIFY(grid->hasFocus());
+    }
+
+    // A note on figures left out as they cannot be real (a chart's point, a trade's P&L) is read when Tab
+    // comes to it on the way through its card.
+    void figuresLeftOutSaid_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a chart's point") << QStringLiteral("chartLeftOut");
+        QTest::newRow("a trade's P&L") << QStringLiteral("statsUncounted");
+    }
+
+    void figuresLeftOutSaid()
+    {
+        QFETCH(QString, note);
+        const auto reseed = qScopeGuard([this] {
+            _service.data().exchange = standin::ExchangeData();
+            _service.data().exchange.seed(_service.data().user);
+        });
+        if (note == QLatin1String("chartLeftOut")) {
+            _service.override(
+                "GET", QStringLiteral("/api/3005/web3/wallets/history"),
+                standin::Reply{.body = "{\"data\":{\"points\":[{\"t\":1000,\"usd\":100},{\"t\":2000,"
+                                       "\"usd\":1e300},{\"t\":3000,\"usd\":110}]}}"});
+        } else {
+            standin::DemoConnection *futures = _service.data().exchange.connection("u-1001", kFutures);
+            QVERIFY(futures && !futures->history.isEmpty());
+            const auto newest =
+                std::max_element(futures->history.begin(), futures->history.end(),
+                                 [](const auto &a, const auto &b) { return a.closedAt < b.closedAt; });
+            newest->pnl = 1e300;
+            showFuturesDesk(true);
+        }
+        signIn();
+        QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+        QLabel *shown = nullptr;
+        QTRY_VERIFY((shown = findShown<QLabel>(note)) && shown->isVisible());
+        QVERIFY(focusJustBefore(shown));
+        QVERIFY(says(shown->text(), [] { return press(QStringLiteral("Tab")); }));
+        QVERIFY(shown->hasFocus());
+    }
+
+    // A send that moves money whose reply was lost, listed by the exchange net of its fee: Orca says that it
+    // is not known whether it went through, and "Check again" reads the question with the amount it would
+    // send a second time.
+    void lostWithdrawalSaidUnknown()
+    {
+        _service.data().exchange.withdrawalListing = standin::WithdrawalListing::netOfFee;
+        const auto reseed = qScopeGuard([this] {
+            Settings::unknownSends.remove();
+            _service.data().exchange = standin::ExchangeData();
+            _service.data().exchange.seed(_service.data().user);
+        });
+        signIn();
+        ExchangeHolding usdt;
+        usdt.asset = "USDT";
+        usdt.free = usdt.total = 1234.5;
+        auto *card = new WithdrawCard(kSpot, {usdt}, [] {});
+        QVERIFY(showPage(card, {1100, 860}, [card] { return card->assets().has_value(); }) &&
+                activate(_window.get()));
+        await(card->selectAsset({"USDT", "Tether", {}}));
+        card->chooseNetwork(0);
+        QTRY_VERIFY(findShown<QWidget>(QStringLiteral("withdrawSubmit")));
+        findShown<QLineEdit>(QStringLiteral("withdrawAddress"))
+            ->setText("TLa2f6VPqDgRE67v1736s7bJ8Ray5wYjU7");
+        findShown<QLineEdit>(QStringLiteral("withdrawAmount"))->setText(QStringLiteral("100"));
+        _service.dropReplies("POST", QStringLiteral("/api/3006/exchange/connections/:id/withdraw"));
+        QVERIFY(tabTo(QStringLiteral("withdrawSubmit")));
+        QVERIFY(press(QStringLiteral("space")));
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("confirmWithdrawDialog"));
+        QVERIFY(tabTo(QStringLiteral("confirmWithdraw")));
+        QVERIFY(says(QStringLiteral("It is not known yet whether your withdrawal went through. Check the "
+                                    "account's transfers."),
+                     [] { return press(QStringLiteral("space")); }));
+        _service.clearOverrides();
+        // However soon after the send: a press within a double-click's time of it would only repeat it.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const auto restore =
+            qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        QVERIFY(focusReaches(QStringLiteral("withdrawSubmit")));
+        QVERIFY(saysInOrder(
+            {QStringLiteral("Send again? dialog"), QStringLiteral("this sends 100 USDT a second time")},
+            [] { return press(QStringLiteral("space")); }));
+        QVERIFY(focusReaches(QStringLiteral("confirmCancelButton")));
     }
 
     // A total balance that cannot be real reads "—", says why, and Tab to its Retry says what it retries.

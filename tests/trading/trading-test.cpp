@@ -647,12 +647,17 @@ private slots:
         QTRY_VERIFY(panel->desk().market());
         QCOMPARE(text(QStringLiteral("buyAvail")), QStringLiteral("Avail — USDT"));
         QCOMPARE(text(QStringLiteral("sellAvail")), QStringLiteral("Avail — BTC"));
+        // The amount fields say it, where the keyboard is when an order is written.
+        QCOMPARE(findShown<QWidget>(QStringLiteral("buyAmount"))->accessibleDescription(),
+                 QStringLiteral("Avail — USDT"));
         QVERIFY(!panel->desk().figures(true).avail);
         QVERIFY(!findShown<QWidget>(QStringLiteral("buyChip50"))->isEnabled());
 
         fixBalances(_service, {holding(QStringLiteral("USDT"), 1000)});
         await(account->load());
         QTRY_COMPARE(text(QStringLiteral("buyAvail")), QStringLiteral("Avail 1000.00 USDT"));
+        QCOMPARE(findShown<QWidget>(QStringLiteral("buyAmount"))->accessibleDescription(),
+                 QStringLiteral("Avail 1000.00 USDT"));
         QCOMPARE(text(QStringLiteral("sellAvail")), QStringLiteral("Avail 0 BTC")); // none held: known, 0
         QVERIFY(findShown<QWidget>(QStringLiteral("buyChip50"))->isEnabled());
     }

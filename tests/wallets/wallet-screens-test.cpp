@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -387,6 +388,9 @@ private slots:
         QVERIFY(screen);
         auto *body = screen->findChild<LoadStateView *>(QStringLiteral("walletsBody"));
         QTRY_COMPARE(body->message(), kUnexpectedResponseText);
+        // Its Retry says what failed to one who tabs to it.
+        QCOMPARE(body->findChild<QWidget *>(QStringLiteral("retryButton"))->accessibleDescription(),
+                 kUnexpectedResponseText);
         _service.clearOverrides();
         QTRY_VERIFY(screen->wallets() && screen->wallets()->size() == 6);
         QCOMPARE(body->state(), LoadStateView::State::content);
@@ -555,6 +559,41 @@ private slots:
             _service.requestsTo(kWallets + QStringLiteral("/generate")).first().body.toObject();
         QCOMPARE(body, (QJsonObject{{"network", "BSC"}, {"label", QString(80, QLatin1Char('g'))}}));
         WalletService::resetNetworkCache();
+    }
+
+    // A Generate whose reply was lost, sent while the wallet list could not be read: once the list reads and
+    // holds a deposit wallet of the network and label sent, "Check again" finds it generated and says so;
+    // nothing is sent again nor asked.
+    void lostGenerateJudgedOnceTheListReads()
+    {
+        WalletsScreen *screen = openWallets();
+        QVERIFY(screen);
+        click(screen, QStringLiteral("addWalletButton"));
+        QTRY_VERIFY(shown(QStringLiteral("generateSegment")));
+        click(top(), QStringLiteral("generateSegment"));
+        type(top(), QStringLiteral("walletLabelField"), QStringLiteral("Cold vault"));
+        _service.override("GET", kWallets, Reply::message(503, QStringLiteral("Service Unavailable")));
+        _service.dropReplies("POST", kWallets + QStringLiteral("/generate"));
+        auto *submit = top()->findChild<QAbstractButton *>(QStringLiteral("walletFormSubmit"));
+        click(top(), QStringLiteral("walletFormSubmit"));
+        QTRY_COMPARE(shownText(QStringLiteral("bannerText")),
+                     QStringLiteral("It is not known yet whether your wallet was generated."));
+        QCOMPARE(submit->accessibleName(), QStringLiteral("Check again"));
+
+        _service.clearOverrides();
+        // However soon after the send: a press within a double-click's time of it would only repeat it.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const auto restore =
+            qScopeGuard([interval] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        click(top(), QStringLiteral("walletFormSubmit"));
+        QTRY_COMPARE(toastText(),
+                     QStringLiteral(
+                         "Wallet generated. The service's answer was lost, but your wallet was generated."));
+        QVERIFY(!find(QStringLiteral("walletFormDialog")));
+        QVERIFY(!find(QStringLiteral("confirmDialog"))); // not "Send again?"
+        QCOMPARE(_service.requestsTo(kWallets + QStringLiteral("/generate")).size(), 1);
+        QTRY_COMPARE(textOf(screen, QStringLiteral("walletsSubtitle")), QStringLiteral("7 wallets added"));
     }
 
     void renameWallet()

@@ -250,6 +250,7 @@ void LoadStateView::showError(const QString &text)
     // What the view asked for by itself and that failed as before is no news.
     const bool told = _askedByItself && _state == State::error && _errorText->text() == text;
     _errorText->setText(text);
+    _retry->setAccessibleDescription(text); // what is tried again, for one who tabs to it
     enter(State::error, _error);
     if (isVisible() && !told)
         AccessibleAlerts::announce(_errorText, text);

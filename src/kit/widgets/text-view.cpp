@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include "widgets/app-colors.h"
+#include "widgets/focus-ring.h"
 #include "widgets/text-width.h"
 
 #include <cmath>
@@ -136,6 +137,8 @@ void TextView::paintEvent(QPaintEvent *)
 {
     // Drawn here rather than by the label, which would neither cut the last line nor use the look's colour.
     QPainter p(this);
+    if (hasFocus()) // a text made a stop of Tab, to be read
+        paintFocusRing(p, rect(), 4, AppColors::of(this));
     p.setFont(font());
     p.setPen(colour());
     const QFontMetricsF metrics(font());

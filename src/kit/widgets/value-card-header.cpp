@@ -97,6 +97,8 @@ void ValueCardHeader::setPoints(const QList<WalletChartPoint> &points, int leftO
         leftOut == 1
             ? QStringLiteral("1 point could not be read as a real value and is left out.")
             : QStringLiteral("%1 points could not be read as real values and are left out.").arg(leftOut));
+    // The chart is no stop of Tab: one who tabs through the card hears the note on the way to its ranges.
+    setReadingStop(_leftOut, _leftOut->text());
     _leftOut->setVisible(leftOut > 0);
     _emptyLine->setVisible(points.isEmpty());
     _value->setVisible(!points.isEmpty());

@@ -268,6 +268,7 @@ void AllocationChart::_build()
         auto *retry = new TextButton(QStringLiteral("Retry"), {}, TextButton::Style::plain);
         retry->setObjectName(QStringLiteral("allocationRetry"));
         retry->setPixelSize(13);
+        retry->setAccessibleDescription(*error); // what is tried again, for one who tabs to it
         connect(retry, &QAbstractButton::clicked, this, [this] { detach(_load()); });
         _sideColumn->addWidget(retry, 0, Qt::AlignLeft);
     } else if (segments) {

@@ -327,6 +327,9 @@ void OrderCard::refresh()
     const QString asset = _isBuy ? f.quote : f.base;
     _avail->setText(QStringLiteral("Avail ") + (f.avail ? shortFigureText(*f.avail) : QStringLiteral("—")) +
                     QLatin1Char(' ') + asset);
+    // Said with the amount, where the keyboard is as the order is written; its placeholder only repeats its
+    // name.
+    _amount->edit()->setAccessibleDescription(_avail->text());
     _priceBlock->setVisible(_desk.isLimit());
     _priceLabel->setText(QStringLiteral("PRICE (") + f.quote + QLatin1Char(')'));
     const std::optional<QString> notice = f.offMarketNotice();

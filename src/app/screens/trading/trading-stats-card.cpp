@@ -713,6 +713,8 @@ QWidget *TradingStatsCard::_buildBody()
     if (!_trades.uncounted.isEmpty()) {
         auto *uncounted = text(uncountedText(_trades.uncounted), TextView::font(12), 0.6, 3);
         uncounted->setObjectName(QStringLiteral("statsUncounted"));
+        // Reached by Tab, as what the figures above it leave out is part of reading them.
+        setReadingStop(uncounted, uncounted->text());
         add(body, uncounted);
     }
 
