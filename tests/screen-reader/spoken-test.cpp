@@ -503,8 +503,7 @@ private slots:
         std::function<bool()> lastKey;
         std::function<QWidget *()> opened;
         if (dialog == QLatin1String("following")) {
-            _service.data().user.following = {{QStringLiteral("u-1001"), {QStringLiteral("quantqueen")}}};
-            signIn();
+            signIn(); // the demo follows two traders
             QVERIFY(openHome({1400, 900}) && activate(_app.get()));
             _shell->select(Tab::settings);
             QTRY_VERIFY(isSettled(_shell->tabScreen(Tab::settings)));
