@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -247,6 +248,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(focusPageStart(&page));
         QCOMPARE(page.focusWidget(), made.at(start));
+    }
+
+    // Without a screen reader a dialog that closed goes as it closes: nothing of it stays.
+    void closedDialogGoesWithoutAScreenReader()
+    {
+        QVERIFY(!QAccessible::isActive());
+        Navigator navigator;
+        navigator.resize(800, 600);
+        navigator.show();
+        track(navigator.push(new PageRoute(new QLabel("page"))));
+        const QPointer<QWidget> panel(new QLabel("panel"));
+        track(navigator.push(new DialogRoute(panel)));
+        navigator.pop();
+        track(navigator.push(new PageRoute(new QLabel("opened"))));
+        QTRY_VERIFY(!panel);
     }
 
     void awaitedRoutesEndWhenTheNavigatorGoes()

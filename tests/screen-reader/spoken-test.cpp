@@ -24,6 +24,7 @@
 #include "screens/community/goal-planner-screen.h"
 #include "screens/community/leaderboard-screen.h"
 #include "screens/community/trader-profile-link.h"
+#include "screens/community/trader-profile-screen.h"
 #include "screens/dashboard/price-alerts-card.h"
 #include "screens/exchange/withdraw-card.h"
 #include "screens/markets/asset-chart-screen.h"
@@ -152,6 +153,32 @@ private:
         heard.removeIf([](const QString &phrase) { return phrase.contains(QLatin1String("Orca check ")); });
         qInfo().noquote() << "Orca said:" << heard.join(QStringLiteral(" | "));
         return heard;
+    }
+
+    // Whether Orca, since the mark, names the page `opened` gives before the control in it that takes the
+    // keyboard; what it said is in the failure.
+    bool saysPageBeforeControl(const std::function<QWidget *()> &opened)
+    {
+        QWidget *page = nullptr;
+        if (!testing::waitFor([&page, &opened] {
+                page = opened();
+                return page && QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget());
+            }))
+            return false;
+        const QString control = QApplication::focusWidget()->accessibleName();
+        if (control.isEmpty() || page->accessibleName().isEmpty() || !_orca.waitToSay(control)) {
+            qWarning().noquote() << "Page" << page->accessibleName() << "control" << control
+                                 << "Orca said:" << _orca.said();
+            return false;
+        }
+        const QString heard = _orca.said().join(QStringLiteral(" | "));
+        const qsizetype named = heard.indexOf(page->accessibleName());
+        if (named >= 0 && named <= heard.indexOf(control)) {
+            qInfo().noquote() << "Orca said:" << heard;
+            return true;
+        }
+        qWarning().noquote() << "Not the page" << page->accessibleName() << "first:" << heard;
+        return false;
     }
 
     // The markets tab, its first page in and the window active; its table.
@@ -472,15 +499,67 @@ private slots:
         QVERIFY(_orca.settle(_app.get()));
         _orca.mark();
         QVERIFY(press(QStringLiteral("Return")));
-        QWidget *page = nullptr;
-        QTRY_VERIFY((page = _shell->tabScreen(Tab(target))) && QApplication::focusWidget() &&
-                    page->isAncestorOf(QApplication::focusWidget()) && navigator()->routes().size() == 1);
-        const QString control = QApplication::focusWidget()->accessibleName();
-        QVERIFY(!control.isEmpty() && !page->accessibleName().isEmpty());
-        QVERIFY(_orca.waitToSay(control));
-        const QString heard = _orca.said().join(QStringLiteral(" | "));
-        const qsizetype named = heard.indexOf(page->accessibleName());
-        QVERIFY2(named >= 0 && named <= heard.indexOf(control), qPrintable(heard));
+        QVERIFY(saysPageBeforeControl([this, target] {
+            return navigator()->routes().size() == 1 ? _shell->tabScreen(Tab(target)) : nullptr;
+        }));
+    }
+
+    // A choice in a dialog that closes it and opens a page says the page before the control that takes the
+    // keyboard; Orca has read the dialog before the last key.
+    void dialogChoiceSaysThePage_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("a followed trader's profile") << QStringLiteral("following");
+        QTest::newRow("the home after the sign-in code") << QStringLiteral("sign-in code");
+    }
+
+    void dialogChoiceSaysThePage()
+    {
+        QFETCH(QString, dialog);
+        std::function<bool()> lastKey;
+        std::function<QWidget *()> opened;
+        if (dialog == QLatin1String("following")) {
+            signIn(); // the demo follows two traders
+            QVERIFY(openHome({1400, 900}) && activate(_app.get()));
+            _shell->select(Tab::settings);
+            QTRY_VERIFY(isSettled(_shell->tabScreen(Tab::settings)));
+            QAbstractButton *row = nullptr; // the settings row that opens the dialog
+            for (QAbstractButton *each :
+                 _shell->tabScreen(Tab::settings)->findChildren<QAbstractButton *>()) {
+                if (each->accessibleName() == QLatin1String("Following"))
+                    row = each;
+            }
+            QVERIFY(row);
+            row->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(row->hasFocus());
+            QVERIFY(press(QStringLiteral("Return")));
+            QTRY_VERIFY(findShown<QWidget>(QStringLiteral("followedTrader")) &&
+                        findShown<QWidget>(QStringLiteral("followedTrader"))->isVisible());
+            QVERIFY(tabTo(QStringLiteral("followedTrader")));
+            lastKey = [] { return press(QStringLiteral("Return")); };
+            opened = [] { return qobject_cast<TraderProfileScreen *>(top()); };
+        } else {
+            QVERIFY(openApp({1400, 900}) && activate(_app.get()));
+            QVERIFY(focusReaches(QStringLiteral("identifierField")));
+            find<QLineEdit>(QStringLiteral("identifierField"))->setText(QStringLiteral("2fa@talvix.app"));
+            find<QLineEdit>(QStringLiteral("passwordField"))->setText(QStringLiteral("demo1234"));
+            QVERIFY(tabTo(QStringLiteral("passwordField")));
+            QVERIFY(press(QStringLiteral("Return")));
+            QVERIFY(focusReaches(QStringLiteral("twoFactorCodeField")));
+            QVERIFY(typeText(QStringLiteral("12345")));
+            QTRY_COMPARE(find<QLineEdit>(QStringLiteral("twoFactorCodeField"))->text(),
+                         QStringLiteral("12345"));
+            lastKey = [] { return typeText(QStringLiteral("6")); }; // the sixth digit sends the code
+            opened = [] {
+                auto *shell = qobject_cast<HomeShell *>(top());
+                return shell && navigator()->routes().size() == 1 ? shell->tabScreen(Tab::dashboard)
+                                                                  : nullptr;
+            };
+        }
+        QVERIFY(_orca.settle(QApplication::activeWindow()));
+        _orca.mark();
+        QVERIFY(lastKey());
+        QVERIFY(saysPageBeforeControl(opened));
     }
 
     // The source menu says where it opens and, once a source is chosen, which it is.

@@ -12,6 +12,7 @@
 
 #include <climits>
 
+#include "state/session.h"
 #include "widgets/accessible-alerts.h"
 #include "widgets/accessible-role.h"
 #include "widgets/accessible-updates.h"
@@ -316,6 +317,8 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent), _overlay(new QWidget(th
     _overlay->setObjectName(QStringLiteral("overlay"));
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(qApp, &QApplication::focusChanged, this, &Navigator::guardFocus);
+    // A closed dialog kept for a screen reader holds the user's data.
+    connect(&Session::instance(), &Session::signedOut, this, &Navigator::dropLingering);
     addWindowShortcut(this, QKeySequence(Qt::Key_Escape), this, [this] { goBack(); });
 }
 
@@ -331,7 +334,8 @@ Navigator::~Navigator()
     }
 }
 
-Navigator *Navigator::of(const QWidget *view)
+namespace {
+Navigator *enclosing(const QWidget *view)
 {
     for (QWidget *w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (auto *navigator = qobject_cast<Navigator *>(w))
@@ -339,14 +343,27 @@ Navigator *Navigator::of(const QWidget *view)
     }
     return nullptr;
 }
+} // namespace
+
+Navigator *Navigator::of(const QWidget *view)
+{
+    // A dialog kept for a screen reader is off the stack: what it still runs opens and closes nothing.
+    Navigator *navigator = enclosing(view);
+    return navigator && navigator->lingers(view) ? nullptr : navigator;
+}
 
 bool Navigator::withholds(const QWidget *view)
 {
-    for (const Navigator *navigator = of(view); navigator; navigator = of(navigator)) {
-        if (navigator->isWithheld())
+    for (const Navigator *navigator = enclosing(view); navigator; navigator = enclosing(navigator)) {
+        if (navigator->isWithheld() || navigator->lingers(view))
             return true;
     }
     return false;
+}
+
+bool Navigator::lingers(const QWidget *view) const
+{
+    return _lingering && _lingering->_lingers && (view == _lingering || _lingering->isAncestorOf(view));
 }
 
 void Navigator::setWithheld(bool withheld)
@@ -425,8 +442,10 @@ QCoro::Task<std::optional<QVariant>> Navigator::pushAndRemoveAll(Route *route)
     RouteResult pushed = route->result();
     const QList<Route *> below = routes();
     insert(route);
+    // A fresh start (signed in or out): nothing of before stays, not even for a screen reader.
     for (Route *old : below)
-        remove(old, std::nullopt);
+        remove(old, std::nullopt, false);
+    dropLingering();
     co_return co_await pushed;
 }
 
@@ -480,6 +499,8 @@ void nameByHeading(QWidget *page)
 
 void Navigator::insert(Route *route)
 {
+    if (route->isDialog())
+        dropLingering();
     QWidget *focused = QApplication::focusWidget();
     route->_focusBefore = isAncestorOf(focused) ? focused : nullptr;
     route->_navigator = this;
@@ -568,7 +589,7 @@ void Navigator::focusStart(Route *route)
         new FirstControlWatch(route, panel, this);
 }
 
-void Navigator::remove(Route *route, std::optional<QVariant> result)
+void Navigator::remove(Route *route, std::optional<QVariant> result, bool mayLinger)
 {
     const bool wasTop = route == top();
     route->_navigator = nullptr;
@@ -579,8 +600,29 @@ void Navigator::remove(Route *route, std::optional<QVariant> result)
         settleFocus(route->_focusBefore);
     route->hide();
     route->end(std::move(result));
-    route->deleteLater();
+    if (mayLinger && route->isDialog() && QAccessible::isActive()) {
+        // Kept in place of being deleted later, for a screen reader (see the class). Until then it is as a
+        // dialog deleted later is: what it does right after closing (opening a page) still finds the stack.
+        dropLingering();
+        _lingering = route;
+        QTimer::singleShot(0, route, [route] {
+            route->_lingers = true;
+            // Its own timers and what it tells others stop here; out of sight, its polls have stopped.
+            route->blockSignals(true);
+            for (QObject *part : route->findChildren<QObject *>())
+                part->blockSignals(true);
+        });
+    } else {
+        route->deleteLater();
+    }
     emit changed();
+}
+
+void Navigator::dropLingering()
+{
+    if (_lingering)
+        _lingering->deleteLater();
+    _lingering = nullptr;
 }
 
 void Navigator::forget(Route *route)

@@ -71,6 +71,7 @@ private:
     std::shared_ptr<RouteResult::State> _state = std::make_shared<RouteResult::State>();
     Navigator *_navigator = nullptr; // while on a navigator's stack
     QPointer<QWidget> _focusBefore;  // what had the focus when the route was pushed
+    bool _lingers = false;           // ended, and kept out of sight for a screen reader
 };
 
 // A full-window page.
@@ -113,6 +114,11 @@ private:
 // it opens. The control the keyboard or the app moved the focus to is kept in view, clear of what floats
 // over the page; a control a click gave the focus stays where it is, so that the click lands. When the
 // control with the keyboard goes out of sight or is deleted, the control nearest to it takes the keyboard.
+// While a screen reader is active, a dialog that closes stays, hidden, until the next dialog opens, the stack
+// starts anew (pushAndRemoveAll) or the session ends: a screen reader reads the control that takes the
+// keyboard next against the last one it read, in the dialog, and once that is deleted it reads the control
+// alone, without the page around it. From the next turn of the event loop on, such a dialog names no
+// navigator, says nothing and sends no signal.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -163,7 +169,12 @@ protected:
 private:
     friend class Route;
     void insert(Route *route);
-    void remove(Route *route, std::optional<QVariant> result);
+    // `mayLinger`: a dialog may stay for a screen reader (see above).
+    void remove(Route *route, std::optional<QVariant> result, bool mayLinger = true);
+    // The dialog kept for a screen reader goes.
+    void dropLingering();
+    // Whether `view` lies in the dialog kept for a screen reader, once it has fallen silent.
+    bool lingers(const QWidget *view) const;
     // A route deleted without the navigator leaves the stack.
     void forget(Route *route);
     void relayout();
@@ -183,6 +194,7 @@ private:
     int _lastFocusAt = 0;
     bool _withheld = false;
     QPointer<QWidget> _heldFocus; // what takes the keyboard again once released
+    QPointer<Route> _lingering;   // the dialog that closed last, kept for a screen reader
 };
 
 // The root navigator, for what has no view of its own to start from (the toast, the session-expired hook).

@@ -312,21 +312,9 @@ QCoro::Task<> CommandPalette::open(QWidget *context, std::function<void(Tab)> on
     Navigator *navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    // The one that closed before lingers for a screen reader (below) until now.
-    qDeleteAll(navigator->findChildren<CommandPalette *>(Qt::FindDirectChildrenOnly));
     auto *palette = new CommandPalette(std::move(onSelect));
     auto *route = new DialogRoute(palette, true, QColor(0, 0, 0, 115));
     route->setFocusProxy(palette->_search); // typing goes to the search field at once
-    // A screen reader tells the control that takes the keyboard next by what differs from the last one it
-    // read, here in the palette: once that is gone it reads the control alone, without the page a command
-    // opened. So while one reads, the palette outlives its route, out of sight, until the next one opens.
-    QObject::connect(route, &Route::ended, palette, [palette, navigator = QPointer(navigator)] {
-        if (!navigator || !QAccessible::isActive())
-            return;
-        QObject::disconnect(&Platform::menuBarItem(), nullptr, palette, nullptr); // it says nothing more
-        palette->hide();
-        palette->setParent(navigator);
-    });
     co_await navigator->push(route);
 }
 
