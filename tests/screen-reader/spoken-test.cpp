@@ -650,6 +650,7 @@ private slots:
             await(screen->load());
             return true;
         }));
+        QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->accessibleName(), next);
     }
 
@@ -788,6 +789,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("opened"); // said as the menu opens, then on Down
         QTest::addColumn<QStringList>("chosen"); // said once Space chose
+        // The selector's entries are the demo's wallets: its first two are read from it below.
         QTest::newRow("wallet selector")
             << QStringLiteral("walletSelector") << QStringList{} << QStringList{" collapsed push button"};
         QTest::newRow("trade history's sort")
