@@ -47,6 +47,7 @@
 #include "state/biometric-lock.h"
 #include "state/settings.h"
 #include "trading/spot-panel.h"
+#include "widgets/drop-down-button.h"
 #include "widgets/form-focus.h"
 #include "widgets/load-state-view.h"
 #include "widgets/navigator.h"
@@ -676,7 +677,8 @@ private slots:
     }
 
     // The leaderboard's refresh leaves the keyboard on the row it was on, and Orca where it was: the same
-    // figures say nothing, a row whose figures changed under the keyboard is read again.
+    // figures say nothing, a row whose figures or place changed under the keyboard is read again, and when
+    // the row goes the keyboard and Orca are on the one that took its place.
     void leaderboardRefreshKeepsTheRow()
     {
         signIn();
@@ -703,20 +705,21 @@ private slots:
         QVERIFY(kept && kept->hasFocus());
         QCOMPARE(same, QStringList());
 
-        QJsonArray entries;
-        for (const LeaderboardEntry &entry : *screen->rows()) {
-            const double pnl = entry.username == trader ? entry.pnl + 1000 : entry.pnl;
-            entries << QJsonObject{{"rank", entry.rank},
-                                   {"username", entry.username},
-                                   {"avatar", entry.avatar},
-                                   {"pnl", pnl},
-                                   {"pnlPercent", entry.pnlPercent},
-                                   {"profitDays", entry.profitDays},
-                                   {"lossDays", entry.lossDays},
-                                   {"tradedDays", entry.tradedDays}};
-        }
-        _service.override("GET", QStringLiteral("/api/3006/exchange/leaderboard"),
-                          standin::Reply::json(QJsonObject{{"entries", entries}}));
+        // The board the service gives next: `rows` ranked in their order.
+        const auto serve = [this](const QList<LeaderboardEntry> &rows) {
+            QJsonArray entries;
+            for (const LeaderboardEntry &entry : rows) {
+                entries << QJsonObject{{"rank", entries.size() + 1},     {"username", entry.username},
+                                       {"avatar", entry.avatar},         {"pnl", entry.pnl},
+                                       {"pnlPercent", entry.pnlPercent}, {"profitDays", entry.profitDays},
+                                       {"lossDays", entry.lossDays},     {"tradedDays", entry.tradedDays}};
+            }
+            _service.override("GET", QStringLiteral("/api/3006/exchange/leaderboard"),
+                              standin::Reply::json(QJsonObject{{"entries", entries}}));
+        };
+        QList<LeaderboardEntry> rows = *screen->rows();
+        rows[2].pnl += 1000;
+        serve(rows);
         const QString before = kept->accessibleDescription();
         const QStringList changed = heardAfter([screen] {
             await(screen->load());
@@ -726,6 +729,24 @@ private slots:
         QVERIFY(kept->accessibleDescription() != before);
         QVERIFY2(changed.join(QLatin1Char(' ')).contains(kept->accessibleDescription()),
                  qPrintable(kept->accessibleDescription()));
+
+        rows.move(2, 0);
+        serve(rows);
+        QVERIFY(says(trader + QStringLiteral(", Rank 1,"), [screen] {
+            await(screen->load());
+            return true;
+        }));
+        QVERIFY(kept && kept->hasFocus());
+
+        const QString next = rows.at(1).username;
+        rows.removeFirst();
+        serve(rows);
+        QVERIFY(says(next + QStringLiteral(" push button"), [screen] {
+            await(screen->load());
+            return true;
+        }));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), next);
     }
 
     // A message that arrives while a bubble of the thread has the keyboard is read out, the keyboard staying.
@@ -854,6 +875,48 @@ private slots:
                      [] { return press(QStringLiteral("space")); }));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sourcePill"));
         QTRY_VERIFY(QApplication::focusWidget()->accessibleName().startsWith(QLatin1String("Main spot")));
+    }
+
+    // Space chooses the highlighted entry of the wallet selector and of the trade history's sort menu, and
+    // Orca reads the button with what was chosen once the keyboard is back on it.
+    void menuEntryChosenBySpace_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("opened"); // said as the menu opens, then on Down
+        QTest::addColumn<QStringList>("chosen"); // said once Space chose
+        // The selector's entries are the demo's wallets: its first two are read from it below.
+        QTest::newRow("wallet selector")
+            << QStringLiteral("walletSelector") << QStringList{} << QStringList{" collapsed push button"};
+        QTest::newRow("trade history's sort")
+            << QStringLiteral("historySort") << QStringList{"Newest first checked", "Oldest first"}
+            << QStringList{"Sort collapsed push button", "Oldest first"};
+    }
+
+    void menuEntryChosenBySpace()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, chosen);
+        signIn();
+        if (button == QLatin1String("walletSelector")) {
+            QVERIFY(openTab<QWidget>(Tab::wallets, {1400, 900},
+                                     [&button](QWidget *screen) {
+                                         auto *selector = screen->findChild<DropDownButton *>(button);
+                                         return selector && selector->isVisible() &&
+                                                selector->choices().size() >= 2;
+                                     }) &&
+                    activate(_app.get()));
+            const QList<Choice> choices = findShown<DropDownButton>(button)->choices();
+            opened = QStringList{choices.at(0).title + QStringLiteral(", "), choices.at(1).title};
+            chosen.prepend(choices.at(1).title);
+        } else {
+            QVERIFY(openPanel());
+        }
+        QVERIFY(tabTo(button));
+        QVERIFY(says(opened.at(0), [] { return press(QStringLiteral("space")); }));
+        QVERIFY(says(opened.at(1), [] { return press(QStringLiteral("Down")); }));
+        QVERIFY(saysInOrder(chosen, [] { return press(QStringLiteral("space")); }));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), button);
     }
 
     // Tab reaches the P&L calendar on today; the arrows go from day to day, each read with its P&L.

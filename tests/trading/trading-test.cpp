@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -912,6 +913,35 @@ private slots:
         auto *card = findShown<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
         QCOMPARE(card->body()->state(), LoadStateView::State::error);
         QCOMPARE(card->body()->message(), *panel->desk().historyError());
+    }
+
+    // The history's sort button shows an icon only: it tells a screen reader the order in force, whether
+    // chosen from its menu by keyboard or by a column's caption, and none when the captions sort otherwise.
+    void historySortReadWithItsButton()
+    {
+        TradePanel *panel = openPanel({});
+        QVERIFY(panel);
+        QVERIFY(activate(_window.get()));
+        auto *card = findShown<TradeHistoryCard>(QStringLiteral("tradeHistoryCard"));
+        auto *button = findShown<QWidget>(QStringLiteral("historySort"));
+        QCOMPARE(button->accessibleDescription(), QStringLiteral("Newest first"));
+
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) &&
+                    menu->activeAction());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Space);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(card->sort(), QStringLiteral("time_asc"));
+        QCOMPARE(button->accessibleDescription(), QStringLiteral("Oldest first"));
+
+        card->table()->sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+        QCOMPARE(button->accessibleDescription(), QStringLiteral("Price: high → low"));
+        card->table()->sortBy(QStringLiteral("symbol"), Qt::DescendingOrder); // no entry of the menu
+        QCOMPARE(card->sort(), QString());
+        QCOMPARE(button->accessibleDescription(), QString());
     }
 
     // The book is one Tab stop: the arrows move along its levels, buyers then sellers, Home and End to the

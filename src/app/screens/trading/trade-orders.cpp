@@ -367,6 +367,8 @@ TradeHistoryCard::TradeHistoryCard(TradeDesk &desk, QWidget *parent)
     connect(_table, &TableView::sorted, this, [this] {
         if (!_sorts.follow(_table))
             _sorts.setCurrent({});
+        // The icon shows no order: a screen reader hears the one in force with the button.
+        _sortButton->setAccessibleDescription(_sorts.label());
         _table->setPage(0);
     });
     connect(&desk, &TradeDesk::historyChanged, this, &TradeHistoryCard::_showHistory);
