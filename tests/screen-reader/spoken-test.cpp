@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
@@ -252,6 +253,46 @@ private:
             return false;
         order.at(at - 1)->setFocus(Qt::TabFocusReason);
         return testing::waitFor([&order, at] { return order.at(at - 1)->hasFocus(); });
+    }
+
+    // The field of the open ticket's reply, typed into; null when the ticket page does not open.
+    QWidget *typedReply(const QString &typed)
+    {
+        QAbstractButton *card = openSupport(QStringLiteral("Kestrel API key refused"));
+        if (!card)
+            return nullptr;
+        card->setFocus(Qt::TabFocusReason);
+        if (!focusReaches(QStringLiteral("ticketCard")) || !press(QStringLiteral("Return")))
+            return nullptr;
+        TicketDetailScreen *screen = nullptr;
+        if (!testing::waitFor([this, &screen] {
+                return (screen = _app->findChild<TicketDetailScreen *>()) && screen->chat()->ticket();
+            }) ||
+            !focusReaches(QStringLiteral("replyField")))
+            return nullptr;
+        auto *field = screen->findChild<QPlainTextEdit *>(QStringLiteral("replyField"));
+        QTest::keyClicks(field, typed);
+        return testing::waitFor([field, &typed] { return field->toPlainText() == typed; }) ? field : nullptr;
+    }
+
+    // The amount field of a withdrawal, its address and amount typed; null when the dialog does not open.
+    QWidget *typedAmount(const QString &typed)
+    {
+        QLineEdit *address = openWithdrawal();
+        if (!address)
+            return nullptr;
+        address->setFocus();
+        const QString destination = QStringLiteral("0x1234567890abcdef1234567890abcdef12345678");
+        QTest::keyClicks(address, destination);
+        // A key reaches the app once Orca has seen it.
+        if (!testing::waitFor([address, &destination] { return address->text() == destination; }))
+            return nullptr;
+        auto *amount = top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
+        amount->setFocus(Qt::TabFocusReason);
+        if (!focusReaches(QStringLiteral("amountField")))
+            return nullptr;
+        QTest::keyClicks(amount, typed);
+        return testing::waitFor([amount, &typed] { return amount->text() == typed; }) ? amount : nullptr;
     }
 
 private slots:
@@ -808,23 +849,41 @@ private slots:
         QVERIFY(kept && kept->hasFocus());
     }
 
-    // Locked while a withdrawal's amount is typed: the lock is read as such with its Unlock button, and once
-    // open the keyboard is back in the field with what was typed.
+    // Locked while a field of a dialog or a page is typed into: the lock is read as such with its Unlock
+    // button, and once open the dialog or page is named, then the field with what was typed, and the keyboard
+    // is back in it.
+    void lockAndUnlockKeepTheField_data()
+    {
+        QTest::addColumn<QString>("name"); // of the field typed into
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("heard"); // said in order as the lock opens
+        QTest::addColumn<QString>("fieldRead"); // the phrase read after the field's role
+        // The field is read whole after its role: Orca reads it in runs of like text attributes, which Qt's
+        // own line edit makes one short ("0.2").
+        QTest::newRow("withdrawal dialog")
+            << QStringLiteral("amountField") << QStringLiteral("0.25")
+            << QStringList{"Withdraw dialog", "Amount text", "0.2"} << QStringLiteral("0.25.");
+        QTest::newRow("ticket reply page")
+            << QStringLiteral("replyField") << QStringLiteral("Still there?")
+            << QStringList{"Kestrel API key refused, Open", "Reply text", "Still there?"}
+            << QStringLiteral("Still there?");
+    }
+
     void lockAndUnlockKeepTheField()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, heard);
+        QFETCH(QString, fieldRead);
         signIn();
-        QVERIFY(openHome({1100, 800}) && activate(_app.get()));
-        QLineEdit *address = openWithdrawal();
-        QVERIFY(address);
-        address->setFocus();
-        const QString destination = QStringLiteral("0x1234567890abcdef1234567890abcdef12345678");
-        QTest::keyClicks(address, destination);
-        QTRY_COMPARE(address->text(), destination); // a key reaches the app once Orca has seen it
-        auto *amount = top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
-        amount->setFocus(Qt::TabFocusReason);
-        QVERIFY(focusReaches(QStringLiteral("amountField")));
-        QTest::keyClicks(amount, QStringLiteral("0.25"));
-        QTRY_COMPARE(amount->text(), QStringLiteral("0.25"));
+        QWidget *field = nullptr;
+        if (name == QLatin1String("replyField")) {
+            field = typedReply(typed);
+        } else {
+            QVERIFY(openHome({1100, 800}) && activate(_app.get()));
+            field = typedAmount(typed);
+        }
+        QVERIFY(field);
 
         _platform.authenticator->hold = true;
         _platform.authenticator->confirm = false;
@@ -843,24 +902,23 @@ private slots:
         QTRY_VERIFY(lock->hasFailed());
         QVERIFY(focusReaches(QStringLiteral("unlockButton")));
         _platform.authenticator->confirm = true;
-        // The field is read whole after its role: Orca reads it in runs of like text attributes, which
-        // Qt's own line edit makes one short ("0.2").
-        QVERIFY(saysInOrder(
-            {QStringLiteral("Withdraw dialog"), QStringLiteral("Amount text"), QStringLiteral("0.2")},
-            [this] {
-                if (!press(QStringLiteral("space")))
-                    return false;
-                _platform.authenticator->hold = false;
-                _platform.authenticator->release();
-                return true;
-            }));
-        const QStringList heard = _orca.said();
-        const qsizetype field = heard.lastIndexOf(QStringLiteral("Amount text."));
-        QVERIFY2(field >= 0 && field + 1 < heard.size(), qPrintable(heard.join(QStringLiteral(" | "))));
-        QCOMPARE(heard.at(field + 1), QStringLiteral("0.25."));
+        QVERIFY(saysInOrder(heard, [this] {
+            if (!press(QStringLiteral("space")))
+                return false;
+            _platform.authenticator->hold = false;
+            _platform.authenticator->release();
+            return true;
+        }));
+        const QStringList said = _orca.said();
+        const QString all = said.join(QStringLiteral(" | "));
+        // Orca counts the items of a layer none of whose children it finds showing.
+        QVERIFY2(!all.contains(QRegularExpression(QStringLiteral("\\b\\d+ items?\\b"))), qPrintable(all));
+        const qsizetype at = said.lastIndexOf(heard.at(1) + QLatin1Char('.'));
+        QVERIFY2(at >= 0 && at + 1 < said.size(), qPrintable(all));
+        QCOMPARE(said.at(at + 1), fieldRead);
         QTRY_VERIFY(!BiometricLock::locked());
-        QVERIFY(focusReaches(QStringLiteral("amountField")));
-        QCOMPARE(amount->text(), QStringLiteral("0.25"));
+        QVERIFY(focusReaches(name));
+        QCOMPARE(field->property(qobject_cast<QLineEdit *>(field) ? "text" : "plainText").toString(), typed);
     }
 
     // Space on the source menu's highlighted entry chooses it, as Return does.

@@ -278,6 +278,19 @@ void gateAccessibleUpdates()
     Q_UNUSED(installed);
 }
 
+void tellShownAgain(QWidget *holder)
+{
+    if (!QAccessible::isActive())
+        return;
+    tellShown();
+    for (QWidget *view : holder->findChildren<QWidget *>()) {
+        if (view->isVisible() && !view->isWindow()) {
+            QAccessibleEvent event(view, QAccessible::ObjectShow);
+            pass(&event);
+        }
+    }
+}
+
 void holdCaretOf(QObject *field)
 {
     heldCaret() = field;

@@ -1,6 +1,7 @@
 #pragma once
 
 class QObject;
+class QWidget;
 
 namespace talvix {
 
@@ -11,6 +12,12 @@ namespace talvix {
 // on, and nothing of a view off screen, which a screen reader reads afresh when it shows. A text event of a
 // field in password mode carries what the field shows (its bullets, or nothing), never the characters typed.
 void gateAccessibleUpdates();
+
+// Tells screen readers that each view shown under `holder` shows again. Qt tells them of every view that
+// hides with its holder, one by one, and a screen reader keeps those states (Orca's cache); the gate tells
+// only the holder as it shows again, so a part hidden and shown whole would still be taken for hidden: a
+// named page read as "0 items".
+void tellShownAgain(QWidget *holder);
 
 // Holds back the caret and the selection of `field` until it is released with a null field (a field taking
 // the focus moves them before the focus is reported).

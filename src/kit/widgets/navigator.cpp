@@ -391,6 +391,8 @@ void Navigator::setWithheld(bool withheld)
     if (returns)
         back->setFocus(Qt::OtherFocusReason);
     show();
+    // Qt told screen readers that every view of the routes hid, and tells only the navigator shows again.
+    tellShownAgain(this);
     if (returns) {
         if (!back->hasFocus())
             back->setFocus(Qt::OtherFocusReason);
