@@ -69,6 +69,13 @@ private:
     }
 
     IdeaComposer *composer() const { return _app->findChild<IdeaComposer *>(); }
+    // The composer's coin searches, apart from the dashboard's top assets, which load as their card enters.
+    QList<standin::RecordedRequest> coinSearches() const
+    {
+        QList<standin::RecordedRequest> searches = _service.requestsTo(kAssets);
+        searches.removeIf([](const standin::RecordedRequest &r) { return !r.query.hasQueryItem("search"); });
+        return searches;
+    }
     template <typename T = QWidget> T *find(const QString &name) const { return _app->findChild<T *>(name); }
     bool shown(const QString &name) const
     {
@@ -177,8 +184,8 @@ private slots:
         const QList<QAbstractButton *> rows = _app->findChildren<QAbstractButton *>("coinRow");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->accessibleName(), QString("SOL, Solana"));
-        QCOMPARE(_service.requestsTo(kAssets).last().query.toString(), QString("page=1&limit=8&search=sola"));
-        QVERIFY(_service.requestsTo(kAssets).last().header("Authorization").isEmpty());
+        QCOMPARE(coinSearches().last().query.toString(), QString("page=1&limit=8&search=sola"));
+        QVERIFY(coinSearches().last().header("Authorization").isEmpty());
         QTest::mouseClick(rows.first(), Qt::LeftButton);
         QCOMPARE(find<QLineEdit>("coinField")->text(), QString("SOL"));
         QTRY_VERIFY(!shown("coinResults"));
@@ -290,7 +297,7 @@ private slots:
         QVERIFY(openComposer());
         typeCoin("   ");
         QTest::qWait(50);
-        QCOMPARE(_service.requestsTo(kAssets).size(), 0);
+        QCOMPARE(coinSearches().size(), 0);
         QVERIFY(!shown("coinSearching"));
         QVERIFY(!shown("coinResults"));
 
@@ -301,7 +308,7 @@ private slots:
                          .delay = slow ? 300ms : 0ms};
         });
         typeCoin("bt");
-        QTRY_COMPARE(_service.requestsTo(kAssets).size(), 1);
+        QTRY_COMPARE(coinSearches().size(), 1);
         QVERIFY(shown("coinSearching"));
         typeCoin("btc");
         QTRY_VERIFY(shown("coinResults"));

@@ -71,7 +71,9 @@ class WalletScreensTest : public QObject, public testing::ScreenFixture
 private:
     WalletsScreen *openWallets()
     {
-        if (!openHome({1200, 900}))
+        // The dashboard's cards load as they enter: the tests here count their own requests after.
+        if (!openHome({1200, 900}) ||
+            !testing::waitFor([this] { return isBuilt(_shell->tabScreen(Tab::dashboard)); }))
             return nullptr;
         _shell->select(Tab::wallets);
         auto *screen = qobject_cast<WalletsScreen *>(_shell->tabScreen(Tab::wallets));
