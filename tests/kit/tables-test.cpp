@@ -30,6 +30,7 @@
 #include "widgets/app-toast.h"
 #include "widgets/card.h"
 #include "widgets/export-button.h"
+#include "widgets/laid-out-texts.h"
 #include "widgets/record-table.h"
 #include "widgets/scroll-area.h"
 #include "widgets/sort-choices.h"
@@ -217,6 +218,35 @@ private slots:
         const QImage reference = painted(true);
         QCOMPARE(painted(false), reference);
         QCOMPARE(painted(false), reference); // the second time from what was laid out
+        LaidOutTexts::instance().turn();
+        QCOMPARE(painted(false), reference); // laid out before the last turn
+    }
+
+    // A text stays while it is drawn and goes once it has not been for a whole turn: a table paged through
+    // leaves none of its texts behind.
+    void textsNoLongerDrawnGo()
+    {
+        LaidOutTexts &texts = LaidOutTexts::instance();
+        texts.turn();
+        texts.turn();
+        QCOMPARE(texts.size(), 0);
+        QImage image(200, 30, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        const auto draw = [&p](const QString &text) {
+            TableDelegate::paintLine(p, QRectF(0, 0, 200, 30), text, TableDelegate::cellFont(), Qt::black,
+                                     Qt::AlignLeft);
+        };
+        draw(QStringLiteral("on the screen"));
+        draw(QStringLiteral("scrolled past"));
+        QCOMPARE(texts.size(), 2);
+        texts.turn();
+        draw(QStringLiteral("on the screen"));
+        texts.turn();
+        QCOMPARE(texts.size(), 1);
+        draw(QStringLiteral("on the screen"));
+        texts.turn();
+        texts.turn();
+        QCOMPARE(texts.size(), 0);
     }
 
     // A card far taller than a window shows the same outline wherever it is painted, cut or not.

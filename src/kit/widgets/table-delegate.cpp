@@ -1,83 +1,22 @@
 #include "table-delegate.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
-#include "core/app-scoped.h"
-#include "state/session.h"
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
+#include "widgets/laid-out-texts.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"
 #include "widgets/table-proxy.h"
 #include "widgets/table-view.h"
 #include "widgets/text-view.h"
 
-#include <memory>
-
 namespace talvix {
 
 namespace {
 constexpr qreal kLineGap = 3;
-// Enough for every text of a few screens of tables; the cache starts over when it is full.
-constexpr qsizetype kLaidOutLimit = 4096;
-
-// Shaping a text is most of what drawing it costs, and views draw the same texts again and again (a poll
-// that changes a few figures, a hover, a scroll): each text is shaped once per font and kept.
-struct LaidOutKey
-{
-    QString text;
-    QFont font;
-    bool operator==(const LaidOutKey &) const = default;
-};
-
-size_t qHash(const LaidOutKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.font);
-}
-
-struct LaidOut
-{
-    QHash<LaidOutKey, std::shared_ptr<QTextLayout>> layouts;
-    QMetaObject::Connection dropAtSignOut;
-
-    ~LaidOut() { QObject::disconnect(dropAtSignOut); }
-};
-
-// The layouts hold font engines: they go with the application, before Qt's fonts do.
-QHash<LaidOutKey, std::shared_ptr<QTextLayout>> &laidOutCache()
-{
-    static AppScoped<LaidOut> kept([] {
-        auto *made = new LaidOut;
-        // The texts are the user's figures: they go with the user.
-        made->dropAtSignOut =
-            QObject::connect(&Session::instance(), &Session::signedOut, [made] { made->layouts.clear(); });
-        return made;
-    });
-    return kept.get().layouts;
-}
-
-const QTextLayout &laidOut(const QString &text, const QFont &font)
-{
-    QHash<LaidOutKey, std::shared_ptr<QTextLayout>> &cache = laidOutCache();
-    LaidOutKey key{text, font};
-    if (const auto found = cache.constFind(key); found != cache.cend())
-        return **found;
-    if (cache.size() >= kLaidOutLimit)
-        cache.clear();
-    auto layout = std::make_shared<QTextLayout>(text, font);
-    layout->setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    layout->createLine();
-    layout->endLayout();
-    return *cache.insert(std::move(key), std::move(layout)).value();
-}
 } // namespace
 
 TableDelegate::TableDelegate(TableView *view) : QStyledItemDelegate(view), _view(view) {}
@@ -95,7 +34,7 @@ void TableDelegate::paintLine(QPainter &painter, const QRectF &box, const QStrin
     // A text that fits its box is drawn as laid out before, where QPainter::drawText would put it; one to
     // cut short, of several lines or right to left goes the long way.
     const bool simple = painter.layoutDirection() != Qt::RightToLeft && !text.contains(QLatin1Char('\n'));
-    const QTextLayout *layout = simple ? &laidOut(text, font) : nullptr;
+    const QTextLayout *layout = simple ? &LaidOutTexts::instance().of(text, font) : nullptr;
     const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
     const qreal advance = line.isValid() ? qMax(line.naturalTextWidth(), line.horizontalAdvance()) : 0;
     const qreal height = line.isValid() ? line.ascent() + line.descent() : 0;
