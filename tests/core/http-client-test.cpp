@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +134,7 @@ private slots:
     void longReplyWaitsToBeTaken();
     void filesThatCannotBeUsed_data();
     void filesThatCannotBeUsed();
+    void replyFileThatFillsUp();
 
 private:
     QUrl url(const QString &pathAndQuery) const { return _service->origin().resolved(QUrl(pathAndQuery)); }
@@ -728,6 +730,26 @@ void HttpTest::filesThatCannotBeUsed()
     QVERIFY(_service->requestsTo(QStringLiteral("/landing")).isEmpty());
     if (replyGone)
         QVERIFY(!QFile::exists(*request.replyFile));
+}
+
+// A reply file that cannot take the whole reply (a full disk) fails the call with FileError, never as a reply
+// that came whole.
+void HttpTest::replyFileThatFillsUp()
+{
+    const QString full = QStringLiteral("/dev/full");
+    if (!QFileInfo::exists(full))
+        QSKIP("no /dev/full here");
+    _service->override("POST", QStringLiteral("/landing"),
+                       Reply{.status = 200,
+                             .body = QByteArray(2 * 1024 * 1024, 'w'),
+                             .contentType = "application/octet-stream"});
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url(QStringLiteral("/landing"));
+    request.body = "{}";
+    request.replyFile = full;
+
+    QVERIFY_THROWS_EXCEPTION(FileError, await(HttpClient::send(request)));
 }
 
 } // namespace talvix

@@ -464,7 +464,8 @@ private slots:
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.write("mine");
         taken.close();
-        const std::optional<ExportService::SavedPicture> first = ExportService::savePicture("card", "png1");
+        const std::optional<ExportService::SavedPicture> first =
+            await(ExportService::savePicture("card", "png1"));
         QVERIFY(first);
         QCOMPARE(first->folder, QStringLiteral("Downloads"));
         QCOMPARE(first->path, QDir(_home.downloads()).filePath(QStringLiteral("card-1.png")));
@@ -478,7 +479,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(QDir().mkpath(_home.documents()));
-        const std::optional<ExportService::SavedPicture> second = ExportService::savePicture("card", "png2");
+        const std::optional<ExportService::SavedPicture> second =
+            await(ExportService::savePicture("card", "png2"));
         QVERIFY(second);
         QCOMPARE(second->folder, QStringLiteral("Documents"));
         QCOMPARE(second->path, QDir(_home.documents()).filePath(QStringLiteral("card.png")));

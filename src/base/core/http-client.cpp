@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace talvix {
@@ -111,6 +112,14 @@ private:
 // before it waits for it to be taken, so that the UI thread copies no more at once. A body whose length is
 // announced goes straight into one buffer of that length; any other long body is joined in a worker. A body
 // kept in a file goes there a piece at a time, and nothing of it is held.
+// A reply's file with what went into it. Only a worker touches the file once the reply is under way.
+struct FileSink
+{
+    std::unique_ptr<QFile> file;
+    qint64 kept = 0;
+    bool failed = false;
+};
+
 class ArrivingBody : public QObject
 {
 public:
@@ -123,27 +132,24 @@ public:
         reply->setReadBufferSize(kPiece);
         QMetaObject::invokeMethod(
             reply, [reply] { reply->setReadBufferSize(kPiece); }, Qt::QueuedConnection);
-        if (file) {
-            _file = file.release();
-            _file->setParent(this);
-        }
+        if (file)
+            _sink = std::make_shared<FileSink>(FileSink{std::move(file)});
         connect(reply, &QIODevice::readyRead, this, &ArrivingBody::take);
     }
 
     // The bytes that went into its file.
-    qint64 kept() const { return _kept; }
+    qint64 kept() const { return _sink ? _sink->kept : 0; }
     // Its file could not take all of it.
-    bool failed() const { return _failed; }
+    bool failed() const { return _sink && _sink->failed; }
 
     // The body; empty when it went into its file, which then holds all of it.
     QCoro::Task<QByteArray> all()
     {
-        take();
-        if (_file) {
-            _failed = !_file->flush() || _failed;
-            _file->close();
+        if (_sink) {
+            co_await intoFile();
             co_return QByteArray();
         }
+        take();
         if (_pieces.isEmpty())
             co_return _whole;
         QByteArrayList pieces = std::move(_pieces);
@@ -169,8 +175,9 @@ private:
 
     void take()
     {
-        if (_file) {
-            keep();
+        if (_sink) {
+            if (!_writing || _writing->isReady())
+                _writing.emplace(writePieces(_reply, _sink));
             return;
         }
         if (!_announced) {
@@ -202,30 +209,53 @@ private:
         }
     }
 
-    void keep()
+    // The reply's bytes so far into its file, a piece at a time, each written by a worker: a slow disk then
+    // never holds the UI thread (a workbook of megabytes written here took it 50 ms and more). The next piece
+    // is taken once the last is written, so Qt's read buffer holds the rest back as it does without a file.
+    static QCoro::Task<> writePieces(QPointer<QNetworkReply> reply, std::shared_ptr<FileSink> sink)
     {
-        if (_failed)
-            return;
-        if (_piece.isEmpty())
-            _piece.resize(kPiece);
-        while (_reply->bytesAvailable() > 0) {
-            const qint64 read = _reply->read(_piece.data(), _piece.size());
-            if (read <= 0)
-                return;
-            if (_file->write(_piece.constData(), read) != read) {
-                _failed = true;
-                _reply->abort();
-                return;
+        while (reply && !sink->failed && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kPiece);
+            if (piece.isEmpty())
+                co_return;
+            QCoro::Task<bool> writing =
+                inWorker([file = sink->file.get(), piece] { return file->write(piece) == piece.size(); });
+            const bool whole = co_await std::move(writing);
+            if (!whole) {
+                sink->failed = true;
+                if (reply)
+                    reply->abort();
+                co_return;
             }
-            _kept += read;
+            sink->kept += piece.size();
         }
     }
 
+    // Once the reply ended: the rest of it into its file, which is then closed.
+    QCoro::Task<> intoFile()
+    {
+        while (!_sink->failed) {
+            if (_writing && !_writing->isReady()) {
+                QCoro::Task<> underWay = std::move(*_writing);
+                _writing.reset();
+                co_await std::move(underWay);
+                continue;
+            }
+            if (_reply->bytesAvailable() == 0)
+                break;
+            _writing.emplace(writePieces(_reply, _sink));
+        }
+        QCoro::Task<bool> closing = inWorker([file = _sink->file.get()] {
+            file->close();
+            return file->error() == QFileDevice::NoError;
+        });
+        const bool closed = co_await std::move(closing);
+        _sink->failed = _sink->failed || !closed;
+    }
+
     QNetworkReply *_reply;
-    QFile *_file = nullptr;
-    QByteArray _piece; // what goes from the reply into the file, reused
-    qint64 _kept = 0;
-    bool _failed = false;
+    std::shared_ptr<FileSink> _sink;       // when the body goes into a file
+    std::optional<QCoro::Task<>> _writing; // what of it is being written
     bool _announced = false;
     QByteArray _whole; // the body so far, while it fits the length announced
     QByteArrayList _pieces;
@@ -291,7 +321,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (request.replyFile) {
         replyFile = std::make_unique<QFile>(*request.replyFile);
         // Never made anew: a file its owner removed meanwhile is not left behind.
-        if (!replyFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly))
+        if (!replyFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly |
+                             QIODevice::Unbuffered))
             throw FileError("the reply's file cannot be written: " + replyFile->errorString().toStdString());
     }
 

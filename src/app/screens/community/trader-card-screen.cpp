@@ -274,8 +274,12 @@ QCoro::Task<> TraderCardScreen::_save()
         co_return;
     const QByteArray png = renderPng(_card);
     const QString name = QStringLiteral("talvix-trader-card-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    const std::optional<ExportService::SavedPicture> saved =
-        png.isEmpty() ? std::nullopt : ExportService::savePicture(name, png);
+    std::optional<ExportService::SavedPicture> saved;
+    if (!png.isEmpty()) {
+        QCoro::Task<std::optional<ExportService::SavedPicture>> saving =
+            ExportService::savePicture(name, png);
+        saved = co_await std::move(saving);
+    }
     if (saved)
         AppToast::success(QStringLiteral("Saved to ") + saved->folder);
     else

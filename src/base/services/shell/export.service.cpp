@@ -193,15 +193,20 @@ std::optional<QString> ExportService::writeUnique(const QString &dir, const QStr
                        [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
 }
 
-std::optional<ExportService::SavedPicture> ExportService::savePicture(const QString &baseName,
-                                                                      const QByteArray &png)
+QCoro::Task<std::optional<ExportService::SavedPicture>> ExportService::savePicture(QString baseName,
+                                                                                   QByteArray png)
 {
     const std::optional<Folder> folder = targetDir();
-    const std::optional<QString> path =
-        folder ? writeUnique(folder->path, sanitize(baseName), png, QStringLiteral(".png")) : std::nullopt;
+    if (!folder)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> writing =
+        inWorker([dir = folder->path, name = sanitize(baseName), png = std::move(png)] {
+            return writeUnique(dir, name, png, QStringLiteral(".png"));
+        });
+    const std::optional<QString> path = co_await std::move(writing);
     if (!path)
-        return std::nullopt;
-    return SavedPicture{*path, folder->name};
+        co_return std::nullopt;
+    co_return SavedPicture{*path, folder->name};
 }
 
 namespace {
@@ -270,8 +275,14 @@ QCoro::Task<ExportResult> ExportService::exportXlsx(QList<ExportColumn> columns,
         co_return ExportResult::fail(kUnreachableText);
     }
     const std::optional<Folder> folder = targetDir();
-    const std::optional<QString> path =
-        folder ? copyUnique(folder->path, sanitize(fileName), workbookPath) : std::nullopt;
+    if (!folder)
+        co_return ExportResult::fail(kNotSavedText);
+    // The workbook is megabytes: a slow disk would hold the UI thread.
+    QCoro::Task<std::optional<QString>> copying =
+        inWorker([dir = folder->path, name = sanitize(fileName), workbookPath] {
+            return copyUnique(dir, name, workbookPath);
+        });
+    const std::optional<QString> path = co_await std::move(copying);
     if (!path)
         co_return ExportResult::fail(kNotSavedText);
     co_return ExportResult::ok(*path);

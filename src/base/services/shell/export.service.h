@@ -71,8 +71,8 @@ public:
         QString folder;
     };
     // Saves PNG bytes as a new file named after `baseName` in the folder of an export, exclusively like an
-    // export; none when it could not be written.
-    static std::optional<SavedPicture> savePicture(const QString &baseName, const QByteArray &png);
+    // export, in a worker (it waits for the disk); none when it could not be written.
+    static QCoro::Task<std::optional<SavedPicture>> savePicture(QString baseName, QByteArray png);
 };
 
 } // namespace talvix
