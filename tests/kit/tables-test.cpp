@@ -218,35 +218,29 @@ private slots:
         const QImage reference = painted(true);
         QCOMPARE(painted(false), reference);
         QCOMPARE(painted(false), reference); // the second time from what was laid out
-        LaidOutTexts::instance().turn();
-        QCOMPARE(painted(false), reference); // laid out before the last turn
     }
 
-    // A text stays while it is drawn and goes once it has not been for a whole turn: a table paged through
-    // leaves none of its texts behind.
-    void textsNoLongerDrawnGo()
+    // A table keeps the texts of its cells itself, so that they go with it rather than stay behind in the set
+    // other views share.
+    void tableKeepsTheTextsOfItsCells()
     {
-        LaidOutTexts &texts = LaidOutTexts::instance();
-        texts.turn();
-        texts.turn();
-        QCOMPARE(texts.size(), 0);
+        const qsizetype shared = LaidOutTexts::current().size();
+        {
+            RecordTable<Coin> table(coinColumns());
+            table.setRows({{QStringLiteral("ZQX"), QStringLiteral("Only here"), 123.25}});
+            table.resize(400, 200);
+            table.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&table));
+            const QImage drawn = table.grab().toImage();
+            QVERIFY(!drawn.isNull());
+        }
+        QCOMPARE(LaidOutTexts::current().size(), shared);
+
         QImage image(200, 30, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        const auto draw = [&p](const QString &text) {
-            TableDelegate::paintLine(p, QRectF(0, 0, 200, 30), text, TableDelegate::cellFont(), Qt::black,
-                                     Qt::AlignLeft);
-        };
-        draw(QStringLiteral("on the screen"));
-        draw(QStringLiteral("scrolled past"));
-        QCOMPARE(texts.size(), 2);
-        texts.turn();
-        draw(QStringLiteral("on the screen"));
-        texts.turn();
-        QCOMPARE(texts.size(), 1);
-        draw(QStringLiteral("on the screen"));
-        texts.turn();
-        texts.turn();
-        QCOMPARE(texts.size(), 0);
+        TableDelegate::paintLine(p, QRectF(0, 0, 200, 30), QStringLiteral("drawn outside any table"),
+                                 TableDelegate::cellFont(), Qt::black, Qt::AlignLeft);
+        QCOMPARE(LaidOutTexts::current().size(), shared + 1);
     }
 
     // A card far taller than a window shows the same outline wherever it is painted, cut or not.

@@ -2,9 +2,7 @@
 
 #include <QFont>
 #include <QHash>
-#include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
@@ -12,22 +10,36 @@ class QTextLayout;
 
 namespace talvix {
 
-// The texts that views draw, each shaped once per font and kept while it is drawn: shaping is most of what
-// drawing a text costs, and views draw the same texts again and again (a poll that changes a few figures, a
-// hover, a scroll). A text not drawn for a while (a screen left, rows scrolled past) goes, so that the App
-// at rest holds what it shows and not every text of a long table it once paged through.
-class LaidOutTexts : public QObject
+// Texts as drawn, each shaped once per font and kept: shaping is most of what drawing a text costs, and views
+// draw the same texts again and again (a poll that changes a few figures, a hover, a scroll). A table keeps
+// the texts of its cells itself, so that they go with it: a long table paged through would otherwise leave
+// thousands behind (2 MB after 100,000 closed positions). Other views share one set.
+class LaidOutTexts
 {
-    Q_OBJECT
 public:
-    static LaidOutTexts &instance();
+    LaidOutTexts() = default;
+    LaidOutTexts(const LaidOutTexts &) = delete;
+    LaidOutTexts &operator=(const LaidOutTexts &) = delete;
+
+    // The set that texts drawn now go to: the table's being painted, else the shared one.
+    static LaidOutTexts &current();
+
+    // While it lives, texts drawn on this thread go to `texts`.
+    class Scope
+    {
+    public:
+        explicit Scope(LaidOutTexts &texts);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        LaidOutTexts *_outer;
+    };
 
     // On one line, with its trailing spaces; valid until the next text is asked for.
     const QTextLayout &of(const QString &text, const QFont &font);
-    qsizetype size() const { return _recent.size() + _older.size(); }
-
-    // The texts drawn since the last turn stay; the others go. Turns by itself while texts are kept.
-    void turn();
+    qsizetype size() const { return _layouts.size(); }
 
 private:
     struct Key
@@ -37,13 +49,10 @@ private:
         bool operator==(const Key &) const = default;
     };
     friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.text, key.font); }
-    using Layouts = QHash<Key, std::shared_ptr<QTextLayout>>;
 
-    LaidOutTexts();
+    static LaidOutTexts &shared();
 
-    Layouts _recent; // drawn since the last turn
-    Layouts _older;  // drawn before it, and not since
-    QTimer _turns;
+    QHash<Key, std::shared_ptr<QTextLayout>> _layouts;
 };
 
 } // namespace talvix

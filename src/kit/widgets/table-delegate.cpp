@@ -6,7 +6,6 @@
 
 #include "widgets/app-colors.h"
 #include "widgets/band-fill.h"
-#include "widgets/laid-out-texts.h"
 #include "widgets/table-column.h"
 #include "widgets/table-model.h"
 #include "widgets/table-proxy.h"
@@ -34,7 +33,7 @@ void TableDelegate::paintLine(QPainter &painter, const QRectF &box, const QStrin
     // A text that fits its box is drawn as laid out before, where QPainter::drawText would put it; one to
     // cut short, of several lines or right to left goes the long way.
     const bool simple = painter.layoutDirection() != Qt::RightToLeft && !text.contains(QLatin1Char('\n'));
-    const QTextLayout *layout = simple ? &LaidOutTexts::instance().of(text, font) : nullptr;
+    const QTextLayout *layout = simple ? &LaidOutTexts::current().of(text, font) : nullptr;
     const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
     const qreal advance = line.isValid() ? qMax(line.naturalTextWidth(), line.horizontalAdvance()) : 0;
     const qreal height = line.isValid() ? line.ascent() + line.descent() : 0;
@@ -84,6 +83,7 @@ QSize TableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &)
 void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
+    const LaidOutTexts::Scope texts(_texts);
     const AppColors colors = _view->paintColors();
     // A row with a view under it is painted in its usual height; the view covers the rest.
     QRectF cell(option.rect);

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include "widgets/laid-out-texts.h"
+
 namespace talvix {
 
 class TableView;
@@ -33,6 +35,8 @@ public:
 
 private:
     TableView *_view;
+    // The texts of its cells, which go with the table.
+    mutable LaidOutTexts _texts;
 };
 
 } // namespace talvix
