@@ -108,11 +108,7 @@ private:
     QPointer<QNetworkReply> _reply;
 };
 
-// A reply's body, taken as it arrives, a piece at a time: the network thread hands over at most a piece
-// before it waits for it to be taken, so that the UI thread copies no more at once. A body whose length is
-// announced goes straight into one buffer of that length; any other long body is joined in a worker. A body
-// kept in a file goes there a piece at a time, and nothing of it is held.
-// A reply's file with what went into it. Only a worker touches the file once the reply is under way.
+// A reply's file and what went into it: the file is written and closed by workers, one job at a time.
 struct FileSink
 {
     std::unique_ptr<QFile> file;
@@ -120,6 +116,10 @@ struct FileSink
     bool failed = false;
 };
 
+// A reply's body, taken as it arrives, a piece at a time: the network thread hands over at most a piece
+// before it waits for it to be taken, so that the UI thread copies no more at once. A body whose length is
+// announced goes straight into one buffer of that length; any other long body is joined in a worker. A body
+// kept in a file goes there a piece at a time, and nothing of it is held.
 class ArrivingBody : public QObject
 {
 public:
